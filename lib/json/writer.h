@@ -1,0 +1,32 @@
+// JSON text from values. Members keep their order; "/" and non-ASCII characters are written raw.
+
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json/value.h"
+
+namespace tarnwhisk::json {
+
+// Compact text, without any white space.
+std::string to_string(const Value& value);
+
+// Two spaces a level, one member or element a line, no final line feed.
+std::string to_pretty_string(const Value& value);
+
+// `text` as a JSON string, with its quotes.
+std::string quote(std::string_view text);
+
+// The shortest digits that read back exactly: positional, with a fraction, for 1e-5 <= |x| < 1e16, else as in `2.5e-7`
+// and `1e+16`. NaN and the infinities are "null".
+std::string format_float(double number);
+
+// The same, appended to `out`.
+void write(std::string& out, const Value& value);
+void write(std::string& out, const Object& object);
+void write_quoted(std::string& out, std::string_view text);
+void write_escaped(std::string& out, std::string_view text);  // A string's content, without the quotes.
+void write_float(std::string& out, double number);
+
+}  // namespace tarnwhisk::json
