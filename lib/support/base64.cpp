@@ -1,0 +1,67 @@
+#include "support/base64.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tarnwhisk::support {
+namespace {
+
+constexpr std::string_view kStandard = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view kUrlSafe = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+constexpr std::uint8_t kNoSymbol = 0xFF;
+
+constexpr auto kSymbolValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNoSymbol);
+  for (std::uint8_t value = 0; value < 64; ++value) values[static_cast<unsigned char>(kStandard[value])] = value;
+  return values;
+}();
+
+std::string encode_unpadded(std::string_view bytes, std::string_view alphabet) {
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const char byte : bytes) {
+    bits = bits << 8 | static_cast<unsigned char>(byte);
+    for (held += 8; held >= 6; held -= 6) text += alphabet[bits >> (held - 6) & 0x3F];
+  }
+  if (held > 0) text += alphabet[bits << (6 - held) & 0x3F];
+  return text;
+}
+
+}  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+  std::string text = encode_unpadded(bytes, kStandard);
+  text.resize((text.size() + 3) / 4 * 4, '=');
+  return text;
+}
+
+std::string base64url_encode(std::string_view bytes) { return encode_unpadded(bytes, kUrlSafe); }
+
+Result<std::string> base64_decode(std::string_view text) {
+  const std::string_view symbols = text.substr(0, text.find_last_not_of('=') + 1);
+  std::string bytes;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (std::size_t offset = 0; offset < symbols.size(); ++offset) {
+    const auto symbol = static_cast<unsigned char>(symbols[offset]);
+    if (kSymbolValues[symbol] == kNoSymbol) return fail("Invalid symbol {}, offset {}.", symbol, offset);
+    bits = bits << 6 | kSymbolValues[symbol];
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes += static_cast<char>(bits >> held);
+    }
+  }
+  if (symbols.size() % 4 == 1) return fail("Invalid input length: {}", symbols.size());
+  if (text.size() != (symbols.size() + 3) / 4 * 4) return fail("Invalid padding");
+  if ((bits & ((1U << held) - 1)) != 0) {
+    return fail("Invalid last symbol {}, offset {}.", static_cast<int>(symbols.back()), symbols.size() - 1);
+  }
+  return bytes;
+}
+
+}  // namespace tarnwhisk::support
