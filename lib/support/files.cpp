@@ -147,7 +147,7 @@ Result<std::vector<Path>> list_directory(const Path& path) {
   TRY(check_name(path));
   std::vector<Path> entries;
   std::error_code error;
-  for (fs::directory_iterator entry(path, error); !error && entry != std::default_sentinel; entry.increment(error)) {
+  for (fs::directory_iterator entry(path, error); !error && entry != end(entry); entry.increment(error)) {
     entries.push_back(entry->path());
   }
   if (error) return os_failure(error.value());
