@@ -12,7 +12,7 @@ namespace {
 
 using Clock = PersistenceStore::Clock;
 
-constexpr std::size_t kShardCount = 32;
+constexpr std::size_t kShardCount = 64;
 
 struct Entry {
   json::Value value;
@@ -44,7 +44,8 @@ std::int64_t wrapping_add(std::int64_t value, std::int64_t step) {
 
 }  // namespace
 
-struct PersistenceStore::Shard {
+// A cache line each, so that writers of neighbouring shards do not slow one another.
+struct alignas(64) PersistenceStore::Shard {
   std::shared_mutex mutex;
   support::StringMap<Entry> entries;
 };
