@@ -54,6 +54,7 @@ class PersistenceStore {
 
   // The value of the live entry of `key`; when there is none, stores `value` with `lifetime` and gives none. The look
   // and the store are one step, so concurrent callers on an absent key all end with the one value that was stored.
+  // A caller whose offer costs something to build, or may fail to, looks with `get` first and builds it on a miss.
   std::optional<json::Value> get_or_set(std::string_view key, json::Value value, std::optional<Lifetime> lifetime);
 
   // Adds `step` to the signed 64-bit integer of a live entry, wrapping around at the ends of that range, restarts its

@@ -178,6 +178,7 @@ TEST(StoreThreads, StayExactUnderConcurrentWriters) {
   std::vector<std::optional<json::Value>> seen(kThreads);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(kThreads);
     for (int thread = 0; thread < kThreads; ++thread) {
       threads.emplace_back([&, thread] {
         if (store.set_nx_with_ttl("once", thread, kNoLifetime)) ++stored;
@@ -205,6 +206,7 @@ TEST(StoreThreads, ShareOneGlobalStore) {
   std::vector<const PersistenceStore*> seen(4);
   {
     std::vector<std::jthread> threads;
+    threads.reserve(seen.size());
     for (std::size_t thread = 0; thread < seen.size(); ++thread) {
       threads.emplace_back([&, thread] { seen[thread] = global_persistence_store().get(); });
     }

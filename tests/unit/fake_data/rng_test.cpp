@@ -239,6 +239,7 @@ TEST(Seed, SharesTheGlobalStreamBetweenThreadsWithoutLosingSteps) {
   std::set<std::pair<std::uint64_t, std::uint64_t>> drawn;
   {
     std::vector<std::jthread> threads;
+    threads.reserve(kThreads);
     for (int thread = 0; thread < kThreads; ++thread) {
       threads.emplace_back([&] {
         std::vector<std::pair<std::uint64_t, std::uint64_t>> mine;
