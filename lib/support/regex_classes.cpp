@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 #include <utf8proc.h>
 
@@ -46,38 +45,26 @@ char32_t simple_fold(char32_t c) {
   return static_cast<char32_t>(utf8proc_tolower(upper));
 }
 
-// Every cased character with the others that fold with it, sorted by character.
-struct FoldTable {
-  std::vector<char32_t> characters;
-  std::vector<char32_t> keys;
-  std::map<char32_t, std::vector<char32_t>> orbits;
+// Each character that shares its case fold with another, beside that fold, sorted by character.
+struct FoldEntry {
+  char32_t character;
+  char32_t fold;
 };
 
-const FoldTable& folds() {
-  static const FoldTable table = [] {
-    std::map<char32_t, std::vector<char32_t>> orbits;
-    for (char32_t c = 0; c < kCasedEnd; ++c) orbits[simple_fold(c)].push_back(c);
-    FoldTable built;
-    for (auto& [key, members] : orbits) {
-      if (members.size() < 2) continue;
-      for (char32_t member : members) {
-        built.characters.push_back(member);
-        built.keys.push_back(key);
-      }
-      built.orbits.emplace(key, std::move(members));
+const std::vector<FoldEntry>& folds() {
+  static const std::vector<FoldEntry> table = [] {
+    std::vector<FoldEntry> folded;
+    for (char32_t c = 0; c < kCasedEnd; ++c) {
+      char32_t fold = simple_fold(c);
+      if (fold != c) folded.push_back({c, fold});
     }
-    std::vector<std::size_t> order(built.characters.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::sort(order, {}, [&](std::size_t i) { return built.characters[i]; });
-    std::vector<char32_t> characters;
-    std::vector<char32_t> keys;
-    for (std::size_t i : order) {
-      characters.push_back(built.characters[i]);
-      keys.push_back(built.keys[i]);
-    }
-    built.characters = std::move(characters);
-    built.keys = std::move(keys);
-    return built;
+    // A fold is itself a member of its orbit.
+    std::vector<FoldEntry> entries = folded;
+    for (const auto& entry : folded) entries.push_back({entry.fold, entry.fold});
+    std::ranges::sort(entries, {}, &FoldEntry::character);
+    auto duplicates = std::ranges::unique(entries, {}, &FoldEntry::character);
+    entries.erase(duplicates.begin(), duplicates.end());
+    return entries;
   }();
   return table;
 }
@@ -157,12 +144,15 @@ void add_case_folds(Ranges& ranges, Mode mode) {
     }
   } else {
     const auto& table = folds();
+    std::vector<char32_t> wanted;
     for (const auto& range : ranges) {
-      auto begin = std::ranges::lower_bound(table.characters, range.first);
-      for (auto it = begin; it != table.characters.end() && *it <= range.last; ++it) {
-        auto key = table.keys[static_cast<std::size_t>(it - table.characters.begin())];
-        for (char32_t member : table.orbits.at(key)) added.push_back({member, member});
-      }
+      auto it = std::ranges::lower_bound(table, range.first, {}, &FoldEntry::character);
+      for (; it != table.end() && it->character <= range.last; ++it) wanted.push_back(it->fold);
+    }
+    std::ranges::sort(wanted);
+    // Every member of an orbit whose fold is wanted; the table is small enough to scan.
+    for (const auto& entry : table) {
+      if (std::ranges::binary_search(wanted, entry.fold)) added.push_back({entry.character, entry.character});
     }
   }
   ranges.insert(ranges.end(), added.begin(), added.end());
