@@ -87,6 +87,12 @@ TEST(Regex, AcceptsTheWiderSyntax) {
       {R"(\Bor)", "word", true},
       {R"(\Aab\z)", "ab", true},
       {"(?U)^a+", "aaa", true},
+      // What URL patterns and handler paths generate.
+      {R"(^/users(/(?P<id>[^/]+))?$)", "/users", true},
+      {R"(^/api/(?P<a>[^/]+),b\}$)", "/api/x,b}", true},
+      {R"(^/a\.b/(?P<id>[^/]+)$)", "/aXb/1", false},
+      {R"(^/files/(?P<__wc0>.*)/(?P<__rpitems>[^/]*)$)", "/files/a/b/", true},
+      {R"(^/(?P<nämé>[^/]+)$)", "/x", true},
   };
   for (const auto& [pattern, text, matches] : cases) {
     EXPECT_EQ(unwrap(Regex::compile(pattern)).is_match(text), matches) << pattern << " on " << text;
