@@ -97,6 +97,7 @@ Ranges unicode_space() {
 
 struct NamedCategory {
   std::string_view name;
+  std::string_view long_name;
   std::initializer_list<utf8proc_category_t> categories;
 };
 
@@ -183,50 +184,69 @@ Ranges perl_class(char letter, Mode mode) {
 std::optional<Ranges> unicode_class(std::string_view name) {
   static const NamedCategory kNames[] = {
       {"L",
+       "Letter",
        {UTF8PROC_CATEGORY_LU, UTF8PROC_CATEGORY_LL, UTF8PROC_CATEGORY_LT, UTF8PROC_CATEGORY_LM, UTF8PROC_CATEGORY_LO}},
-      {"Lu", {UTF8PROC_CATEGORY_LU}},
-      {"Ll", {UTF8PROC_CATEGORY_LL}},
-      {"Lt", {UTF8PROC_CATEGORY_LT}},
-      {"Lm", {UTF8PROC_CATEGORY_LM}},
-      {"Lo", {UTF8PROC_CATEGORY_LO}},
-      {"M", {UTF8PROC_CATEGORY_MN, UTF8PROC_CATEGORY_MC, UTF8PROC_CATEGORY_ME}},
-      {"Mn", {UTF8PROC_CATEGORY_MN}},
-      {"Mc", {UTF8PROC_CATEGORY_MC}},
-      {"Me", {UTF8PROC_CATEGORY_ME}},
-      {"N", {UTF8PROC_CATEGORY_ND, UTF8PROC_CATEGORY_NL, UTF8PROC_CATEGORY_NO}},
-      {"Nd", {UTF8PROC_CATEGORY_ND}},
-      {"Nl", {UTF8PROC_CATEGORY_NL}},
-      {"No", {UTF8PROC_CATEGORY_NO}},
+      {"Lu", "Uppercase_Letter", {UTF8PROC_CATEGORY_LU}},
+      {"Ll", "Lowercase_Letter", {UTF8PROC_CATEGORY_LL}},
+      {"Lt", "Titlecase_Letter", {UTF8PROC_CATEGORY_LT}},
+      {"Lm", "Modifier_Letter", {UTF8PROC_CATEGORY_LM}},
+      {"Lo", "Other_Letter", {UTF8PROC_CATEGORY_LO}},
+      {"M", "Mark", {UTF8PROC_CATEGORY_MN, UTF8PROC_CATEGORY_MC, UTF8PROC_CATEGORY_ME}},
+      {"Mn", "Nonspacing_Mark", {UTF8PROC_CATEGORY_MN}},
+      {"Mc", "Spacing_Mark", {UTF8PROC_CATEGORY_MC}},
+      {"Me", "Enclosing_Mark", {UTF8PROC_CATEGORY_ME}},
+      {"N", "Number", {UTF8PROC_CATEGORY_ND, UTF8PROC_CATEGORY_NL, UTF8PROC_CATEGORY_NO}},
+      {"Nd", "Decimal_Number", {UTF8PROC_CATEGORY_ND}},
+      {"Nl", "Letter_Number", {UTF8PROC_CATEGORY_NL}},
+      {"No", "Other_Number", {UTF8PROC_CATEGORY_NO}},
       {"P",
+       "Punctuation",
        {UTF8PROC_CATEGORY_PC, UTF8PROC_CATEGORY_PD, UTF8PROC_CATEGORY_PS, UTF8PROC_CATEGORY_PE, UTF8PROC_CATEGORY_PI,
         UTF8PROC_CATEGORY_PF, UTF8PROC_CATEGORY_PO}},
-      {"Pc", {UTF8PROC_CATEGORY_PC}},
-      {"Pd", {UTF8PROC_CATEGORY_PD}},
-      {"Ps", {UTF8PROC_CATEGORY_PS}},
-      {"Pe", {UTF8PROC_CATEGORY_PE}},
-      {"Pi", {UTF8PROC_CATEGORY_PI}},
-      {"Pf", {UTF8PROC_CATEGORY_PF}},
-      {"Po", {UTF8PROC_CATEGORY_PO}},
-      {"S", {UTF8PROC_CATEGORY_SM, UTF8PROC_CATEGORY_SC, UTF8PROC_CATEGORY_SK, UTF8PROC_CATEGORY_SO}},
-      {"Sm", {UTF8PROC_CATEGORY_SM}},
-      {"Sc", {UTF8PROC_CATEGORY_SC}},
-      {"Sk", {UTF8PROC_CATEGORY_SK}},
-      {"So", {UTF8PROC_CATEGORY_SO}},
-      {"Z", {UTF8PROC_CATEGORY_ZS, UTF8PROC_CATEGORY_ZL, UTF8PROC_CATEGORY_ZP}},
-      {"Zs", {UTF8PROC_CATEGORY_ZS}},
-      {"Zl", {UTF8PROC_CATEGORY_ZL}},
-      {"Zp", {UTF8PROC_CATEGORY_ZP}},
+      {"Pc", "Connector_Punctuation", {UTF8PROC_CATEGORY_PC}},
+      {"Pd", "Dash_Punctuation", {UTF8PROC_CATEGORY_PD}},
+      {"Ps", "Open_Punctuation", {UTF8PROC_CATEGORY_PS}},
+      {"Pe", "Close_Punctuation", {UTF8PROC_CATEGORY_PE}},
+      {"Pi", "Initial_Punctuation", {UTF8PROC_CATEGORY_PI}},
+      {"Pf", "Final_Punctuation", {UTF8PROC_CATEGORY_PF}},
+      {"Po", "Other_Punctuation", {UTF8PROC_CATEGORY_PO}},
+      {"S", "Symbol", {UTF8PROC_CATEGORY_SM, UTF8PROC_CATEGORY_SC, UTF8PROC_CATEGORY_SK, UTF8PROC_CATEGORY_SO}},
+      {"Sm", "Math_Symbol", {UTF8PROC_CATEGORY_SM}},
+      {"Sc", "Currency_Symbol", {UTF8PROC_CATEGORY_SC}},
+      {"Sk", "Modifier_Symbol", {UTF8PROC_CATEGORY_SK}},
+      {"So", "Other_Symbol", {UTF8PROC_CATEGORY_SO}},
+      {"Z", "Separator", {UTF8PROC_CATEGORY_ZS, UTF8PROC_CATEGORY_ZL, UTF8PROC_CATEGORY_ZP}},
+      {"Zs", "Space_Separator", {UTF8PROC_CATEGORY_ZS}},
+      {"Zl", "Line_Separator", {UTF8PROC_CATEGORY_ZL}},
+      {"Zp", "Paragraph_Separator", {UTF8PROC_CATEGORY_ZP}},
       {"C",
+       "Other",
        {UTF8PROC_CATEGORY_CC, UTF8PROC_CATEGORY_CF, UTF8PROC_CATEGORY_CS, UTF8PROC_CATEGORY_CO, UTF8PROC_CATEGORY_CN}},
-      {"Cc", {UTF8PROC_CATEGORY_CC}},
-      {"Cf", {UTF8PROC_CATEGORY_CF}},
-      {"Cs", {UTF8PROC_CATEGORY_CS}},
-      {"Co", {UTF8PROC_CATEGORY_CO}},
-      {"Cn", {UTF8PROC_CATEGORY_CN}},
+      {"Cc", "Control", {UTF8PROC_CATEGORY_CC}},
+      {"Cf", "Format", {UTF8PROC_CATEGORY_CF}},
+      {"Cs", "Surrogate", {UTF8PROC_CATEGORY_CS}},
+      {"Co", "Private_Use", {UTF8PROC_CATEGORY_CO}},
+      {"Cn", "Unassigned", {UTF8PROC_CATEGORY_CN}},
   };
+  for (std::string_view prefix : {"gc=", "General_Category="}) {
+    if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
+  }
   if (name == "Any") return Ranges{{0, kMaxCodePoint}};
+  if (name == "ASCII") return Ranges{{0, 0x7F}};
+  if (name == "White_Space") return unicode_space();
+  if (name == "Alphabetic") {
+    static const Ranges alphabetic = [] {
+      Ranges ranges;
+      for (char32_t c = 0; c <= kMaxCodePoint; ++c) {
+        if (is_alphabetic(c)) ranges.push_back({c, c});
+      }
+      normalize(ranges);
+      return ranges;
+    }();
+    return alphabetic;
+  }
   for (const auto& named : kNames) {
-    if (named.name == name) return categories_of(named.categories);
+    if (named.name == name || named.long_name == name) return categories_of(named.categories);
   }
   return std::nullopt;
 }

@@ -88,7 +88,7 @@ struct Tree {
   std::vector<std::string> group_names;
 };
 
-// Groups, classes and repetitions nest at most this deep.
+// Groups nest at most this deep.
 inline constexpr int kMaxNesting = 200;
 
 // Reads a pattern. Fails with a `Message` error that names the fault, such as "missing closing )".
@@ -117,7 +117,8 @@ void add_case_folds(Ranges& ranges, Mode mode);
 // `\d`, `\s` and `\w` by their letter: Unicode classes, or ASCII ones for bytes.
 Ranges perl_class(char letter, Mode mode);
 
-// A general category by its one- or two-letter name ("L", "Nd"), or "Any"; none for an unknown name.
+// A general category by its short or long name ("Lu", "Uppercase_Letter", "gc=Lu"), or one of "Any", "ASCII",
+// "Alphabetic" and "White_Space"; none for an unknown name, such as that of a script.
 std::optional<Ranges> unicode_class(std::string_view name);
 
 // An ASCII class by its name in "[:alpha:]"; none for an unknown name.

@@ -62,6 +62,7 @@ TEST(Regex, AcceptsTheWiderSyntax) {
       {R"(^\W$)", "é", false},
       {R"(^\p{Lu}\P{Lu}$)", "Éa", true},
       {R"(^\p{^L}$)", "1", true},
+      {R"(^\p{Letter}\p{gc=Nd}\p{White_Space}$)", "ж٣ ", true},
       {R"(^[[:alpha:]]+[[:^digit:]]$)", "ab-", true},
       {"(?x) ^ a b  # a comment\n c $", "abc", true},
       {"(?x)^a\\ b$", "a b", true},
