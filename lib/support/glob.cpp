@@ -27,6 +27,12 @@ void append_class_byte(std::string& out, unsigned char byte) {
   fmt::format_to(std::back_inserter(out), "\\x{:02X}", byte);
 }
 
+// A class holds bytes; one that is not ASCII is shown escaped, since it is only part of a character.
+std::string display_byte(unsigned char byte) {
+  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
+  return fmt::format("\\x{:02X}", byte);
+}
+
 // An open brace group: the alternatives read so far, and the one being read.
 struct Alternatives {
   std::vector<std::string> finished;
@@ -102,7 +108,7 @@ class Translator {
       append_class_byte(items, low);
       if (position_ + 1 < glob_.size() && glob_[position_] == '-' && glob_[position_ + 1] != ']') {
         auto high = static_cast<unsigned char>(glob_[position_ + 1]);
-        if (high < low) return fail("invalid range; '{}' > '{}'", static_cast<char>(low), static_cast<char>(high));
+        if (high < low) return fail("invalid range; '{}' > '{}'", display_byte(low), display_byte(high));
         items += '-';
         append_class_byte(items, high);
         position_ += 2;

@@ -62,6 +62,7 @@ TEST(Glob, ReportsItsErrors) {
       {"[", "error parsing glob '[': unclosed character class; missing ']'"},
       {"a[b", "error parsing glob 'a[b': unclosed character class; missing ']'"},
       {"[z-a]", "error parsing glob '[z-a]': invalid range; 'z' > 'a'"},
+      {"[é-a]", "error parsing glob '[é-a]': invalid range; '\\xA9' > 'a'"},
       {"a}", "error parsing glob 'a}': unopened alternate group; missing '{' (maybe escape '}' with '[}]'?)"},
       {"{a", "error parsing glob '{a': unclosed alternate group; missing '}' (maybe escape '{' with '[{]'?)"},
       {"a\\", "error parsing glob 'a\\': dangling '\\'"},
