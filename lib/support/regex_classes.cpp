@@ -56,7 +56,8 @@ const std::vector<FoldEntry>& folds() {
     std::vector<FoldEntry> folded;
     for (char32_t c = 0; c < kCasedEnd; ++c) {
       char32_t fold = simple_fold(c);
-      if (fold != c) folded.push_back({c, fold});
+      // The dotted and dotless i of Turkish fold with "i" only in Turkish text.
+      if (fold != c && c != 0x130 && c != 0x131) folded.push_back({c, fold});
     }
     // A fold is itself a member of its orbit.
     std::vector<FoldEntry> entries = folded;

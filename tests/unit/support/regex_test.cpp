@@ -70,6 +70,8 @@ TEST(Regex, AcceptsTheWiderSyntax) {
       {"(?i)^straße$", "STRASSE", false},
       {"(?i)^k$", "\u212A", true},
       {"(?i)^[^k]$", "K", false},
+      {"(?i)^[a-z]$", "\u0131", false},
+      {"(?i)^[α-ω]+$", "ΑΣ", true},
       {"(?i:a)b", "AB", false},
       {"a(?i)b|c", "aB", true},
       {"a(?i)b|c", "C", true},
