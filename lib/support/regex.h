@@ -6,7 +6,8 @@
 // case-sensitive and Unicode-aware unless the pattern says otherwise.
 //
 // A `Regex` is immutable and cheap to copy: copies share the compiled form, and any number of threads may match with
-// it at once. Large patterns are compiled on first use, not when they are read.
+// it at once. Large patterns are compiled on first use, not when they are read; a pattern too large for the engine is
+// refused when it is read. `\b` and `\B` know ASCII word characters only: the engine has no Unicode word boundary.
 
 #pragma once
 
@@ -22,6 +23,7 @@ namespace tarnwhisk::support {
 
 namespace regex_syntax {
 struct Node;
+struct Tree;
 }  // namespace regex_syntax
 
 // One named group of a match: the group's name and what it matched, if it took part.
@@ -36,7 +38,8 @@ class Regex {
   // "duplicate capture group name `id`". Callers put the pattern around it.
   static Result<Regex> compile(std::string_view pattern);
 
-  // The same over bytes rather than characters: `.` and a class take one byte, and the text need not be UTF-8.
+  // The same over bytes rather than characters: `.` and a class take one byte, and the text need not be UTF-8. The
+  // pattern's own bytes are characters 0 to 255; "\x" and "\u" escapes must stay below 256.
   static Result<Regex> compile_bytes(std::string_view pattern);
 
   // The text it was compiled from, as written.
@@ -51,7 +54,7 @@ class Regex {
   // The names of the named groups, in group order.
   std::vector<std::string_view> group_names() const;
 
-  // The syntax tree, for those that generate text from a pattern.
+  // The syntax tree, for those that generate text from a pattern (`regex_syntax::parse` gives it on its own).
   const regex_syntax::Node& syntax() const;
 
   // "Regex(\"…\")": the source quoted as a debug string.
@@ -60,11 +63,16 @@ class Regex {
  private:
   struct Compiled;
   explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+  static Result<Regex> from_tree(std::string_view pattern, regex_syntax::Tree&& tree);
 
   std::shared_ptr<const Compiled> compiled_;
 };
 
 // `literal` with every character that the syntax gives a meaning escaped, so that it matches only itself.
 std::string regex_escape(std::string_view literal);
+
+// `text` between double quotes, as debug texts show it: a backslash before each quote and backslash, the escapes \n,
+// \r, \t and \0, \u{..} in hexadecimal for the other controls, and \x.. for a byte that is not part of UTF-8.
+std::string debug_quote(std::string_view text);
 
 }  // namespace tarnwhisk::support
