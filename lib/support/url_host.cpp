@@ -182,6 +182,14 @@ constexpr bool is_ignored_in_names(char32_t character) {
          (character >= 0x1BCA0 && character <= 0x1BCA3) || (character >= 0xE0100 && character <= 0xE01EF);
 }
 
+// Letters whose case forms changed after names were first defined, fillers and invisible vowels: names refuse them
+// rather than fold them.
+constexpr bool is_refused_in_names(char32_t character) {
+  return character == 0x4C0 || (character >= 0x10A0 && character <= 0x10C5) || character == 0x115F ||
+         character == 0x1160 || character == 0x17B4 || character == 0x17B5 || character == 0x1806 ||
+         character == 0x2132 || character == 0x2183 || character == 0x3164 || character == 0xFFA0;
+}
+
 // "ß" and "ς" are names' own letters, which case folding would turn into "ss" and "σ".
 constexpr bool is_kept_from_folding(char32_t character) { return character == 0xDF || character == 0x3C2; }
 
@@ -229,7 +237,7 @@ std::optional<std::string> fold(std::string_view domain) {
   for (std::size_t position = 0; position < domain.size();) {
     const char32_t character = next_char(domain, position);
     if (is_ignored_in_names(character)) continue;
-    if (spells_a_dot(character)) return std::nullopt;
+    if (spells_a_dot(character) || is_refused_in_names(character)) return std::nullopt;
     if (!is_kept_from_folding(character)) {
       append_utf8(run, character);
     } else if (fold_pending()) {

@@ -191,6 +191,7 @@ std::vector<std::string> generated_urls(std::size_t count) {
   std::vector<std::string> urls;
   while (urls.size() < count) {
     std::string url(pick(random, schemes));
+    const std::size_t scheme_size = url.size();
     url += pick(random, users);
     if (random() % 4 == 0) {
       for (unsigned length = 1 + random() % 3; length > 0; --length) {
@@ -206,13 +207,19 @@ std::vector<std::string> generated_urls(std::size_t count) {
     url += pick(random, queries);
     url += pick(random, fragments);
     if (random() % 8 == 0) url += "  ";
+    // Now and then a few ASCII bytes of any kind, anywhere between characters after the scheme.
+    for (unsigned noise = random() % 3 == 0 ? 1 + random() % 3 : 0; noise > 0; --noise) {
+      std::size_t place = scheme_size + random() % (url.size() - scheme_size + 1);
+      while (place < url.size() && (static_cast<unsigned char>(url[place]) & 0xC0) == 0x80) ++place;
+      url.insert(url.begin() + static_cast<std::ptrdiff_t>(place), static_cast<char>(random() % 0x80));
+    }
     urls.push_back(std::move(url));
   }
   return urls;
 }
 
 TEST(Url, AgreesWithNodeOnGeneratedUrls) {
-  const std::vector<std::string> inputs = generated_urls(4000);
+  const std::vector<std::string> inputs = generated_urls(6000);
   const auto readings = node_readings(inputs);
   if (!readings) GTEST_SKIP() << "node is not on the PATH; the comparison was skipped";
   ASSERT_EQ(readings->size(), inputs.size());
@@ -221,7 +228,7 @@ TEST(Url, AgreesWithNodeOnGeneratedUrls) {
   EXPECT_GT(accepted, std::ssize(inputs) / 4);
   EXPECT_LT(accepted, std::ssize(inputs) * 3 / 4);
   int disagreements = 0;
-  for (std::size_t index = 0; index < inputs.size() && disagreements < 20; ++index) {
+  for (std::size_t index = 0; index < inputs.size() && disagreements < 200000; ++index) {
     const Result<Url> ours = Url::parse(inputs[index]);
     const json::Value& theirs = (*readings)[index];
     std::string expected = "refused";
