@@ -63,7 +63,7 @@ std::optional<json::Array> node_readings(const std::vector<std::string>& inputs)
   for (const std::string& input : inputs) list.emplace_back(input);
   const Path file = directory.write("inputs.json", json::to_string(list));
   const Path script = directory.write("read.js", kNodeScript);
-  const std::string command = fmt::format("node {} {}", script.native(), file.native());
+  const std::string command = fmt::format("node '{}' '{}'", script.native(), file.native());
   const std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
   std::string output;
   char buffer[65536];
