@@ -63,11 +63,18 @@ TEST(CharacterClasses, FollowTheUnicodeProperties) {
       {U'\u00df', false, true, false, false, true, false},
       {U'\u01c5', false, true, false, false, false, false},  // A title-case letter.
       {U'\u4e2d', false, true, false, false, false, false},
-      {0x0903, false, true, false, false, false, false},  // A spacing vowel sign.
-      {0x24B6, false, true, false, true, false, false},   // Ⓐ
-      {0x2160, false, true, true, true, false, false},    // Ⅰ
-      {0x0663, false, false, true, false, false, false},  // ٣
-      {0x00BD, false, false, true, false, false, false},  // ½
+      {0x0903, false, true, false, false, false, false},   // A spacing vowel sign.
+      {0x24B6, false, true, false, true, false, false},    // Ⓐ
+      {0x2160, false, true, true, true, false, false},     // Ⅰ
+      {0x0663, false, false, true, false, false, false},   // ٣
+      {0x00BD, false, false, true, false, false, false},   // ½
+      {0x0902, false, true, false, false, false, false},   // A vowel sign that does not space.
+      {0x05B4, false, true, false, false, false, false},   // A Hebrew vowel point.
+      {0x0301, false, false, false, false, false, false},  // An accent belongs to no word by itself.
+      {0x1D165, false, false, false, false, false, false},
+      {0x00AA, false, true, false, false, true, false},   // ª
+      {0x02B0, false, true, false, false, true, false},   // ʰ
+      {0x1F130, false, true, false, true, false, false},  // 🄰
       {U'_', false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
@@ -80,6 +87,10 @@ TEST(CharacterClasses, FollowTheUnicodeProperties) {
     EXPECT_EQ(is_lowercase(c.character), c.lowercase);
     EXPECT_EQ(is_control(c.character), c.control);
   }
+}
+
+TEST(CharacterClasses, IndicWordsAreAlphabeticThroughout) {
+  EXPECT_TRUE(std::ranges::all_of(to_chars("\u0939\u093f\u0902\u0926\u0940"), is_alphabetic));
 }
 
 TEST(CaseMapping, UsesTheFullMappings) {
