@@ -1,0 +1,15 @@
+// Any text either reads as a URL or fails. What reads is written, and the text written reads back as the same URL.
+
+#include "support/url.h"
+#include "tests/fuzz/driver/target.h"
+
+using namespace tarnwhisk;
+
+FUZZ_TARGET(input) {
+  const auto url = support::Url::parse(input);
+  if (!url) return;
+  const std::string text = url->to_string();
+  const auto again = support::Url::parse(text);
+  fuzz::require(again.has_value() && again->to_string() == text && again->authority() == url->authority() &&
+                again->target() == url->target());
+}
