@@ -12,9 +12,10 @@
 namespace tarnwhisk::yaml {
 namespace {
 
-Result<json::Value> scalar_value(const Event& scalar, std::string_view path) {
+// The JSON value of a scalar, or the message of its failure.
+std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
   const auto resolved = resolve(scalar);
-  if (!resolved) return Failure(node_error(path, resolved.error(), scalar.mark));
+  if (!resolved) return std::unexpected(resolved.error());
   struct ToJson {
     json::Value operator()(std::nullptr_t) const { return nullptr; }
     json::Value operator()(bool flag) const { return flag; }
@@ -27,28 +28,29 @@ Result<json::Value> scalar_value(const Event& scalar, std::string_view path) {
     json::Value operator()(double number) const { return json::from_f64(number); }
     json::Value operator()(std::string_view text) const { return json::Value(text); }
   };
-  if (std::holds_alternative<WideInteger>(*resolved)) {
-    return Failure(node_error(path, "JSON number out of range", scalar.mark));
-  }
+  if (std::holds_alternative<WideInteger>(*resolved)) return std::unexpected("JSON number out of range");
   return std::visit(ToJson{}, *resolved);
 }
 
-// A mapping or sequence being filled.
+// A mapping or sequence being filled, and where its latest entry stands.
 struct Open {
   json::Value* value;
-  std::string path;
   std::size_t count = 0;
+  std::string key;
+  bool key_is_alias = false;
 };
 
-// The key of a mapping's next entry, as written, and the path of its value.
-Result<std::pair<std::string, std::string>> read_key(Cursor& cursor, const Open& mapping) {
-  const Event& key = *TRY(cursor.next());
-  if (key.kind != EventKind::Scalar) {
-    return Failure(
-        node_error(mapping.path, fmt::format("invalid type: {}, expected a string", describe(key)), key.mark));
+// The path of the node being read, built only for a message.
+std::string path_of(std::string_view path, const std::vector<Open>& open) {
+  std::string joined(path);
+  for (const Open& node : open) {
+    if (node.value->is_array()) {
+      joined = index_path(joined, node.count - 1);
+    } else {
+      joined = key_path(joined, node.key_is_alias ? "?" : std::string_view(node.key));
+    }
   }
-  std::string path = key_path(mapping.path, cursor.at_alias() ? "?" : std::string_view(key.value));
-  return std::pair{key.value, std::move(path)};
+  return joined;
 }
 
 }  // namespace
@@ -57,20 +59,21 @@ Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
   json::Value root;
   std::vector<Open> open;
   json::Value* slot = &root;
-  std::string slot_path(path);
   for (;;) {
     const Event& event = *TRY(cursor.next());
     if (event.has_local_tag()) {
-      return Failure(node_error(slot_path, "invalid type: enum, expected any valid JSON value", event.mark));
+      return Failure(node_error(path_of(path, open), "invalid type: enum, expected any valid JSON value", event.mark));
     }
     if (event.kind == EventKind::Scalar) {
-      *slot = TRY(scalar_value(event, slot_path));
+      const auto value = scalar_value(event);
+      if (!value) return Failure(node_error(path_of(path, open), value.error(), event.mark));
+      *slot = *value;
     } else if (event.kind == EventKind::SequenceStart) {
       slot->emplace_array();
-      open.push_back({slot, std::move(slot_path)});
+      open.push_back({slot});
     } else if (event.kind == EventKind::MappingStart) {
       slot->emplace_object();
-      open.push_back({slot, std::move(slot_path)});
+      open.push_back({slot});
     }
 
     for (;;) {
@@ -81,14 +84,21 @@ Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
         open.pop_back();
         continue;
       }
+      ++top.count;
       if (json::Array* array = top.value->if_array()) {
         slot = &array->emplace_back(nullptr);
-        slot_path = index_path(top.path, top.count++);
-      } else {
-        auto [key, value_path] = TRY(read_key(cursor, top));
-        slot = &top.value->as_object()[key];
-        slot_path = std::move(value_path);
+        break;
       }
+      const Event& key = *TRY(cursor.next());
+      if (key.kind != EventKind::Scalar) {
+        // Reported under the path of the mapping itself.
+        const std::string message = fmt::format("invalid type: {}, expected a string", describe(key));
+        open.pop_back();
+        return Failure(node_error(path_of(path, open), message, key.mark));
+      }
+      top.key = key.value;
+      top.key_is_alias = cursor.at_alias();
+      slot = &top.value->as_object()[top.key];
       break;
     }
   }
