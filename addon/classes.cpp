@@ -62,9 +62,13 @@ void define_classes(Napi::Env env, Napi::Object exports) {
     const napi_callback own = constructor_of_class(id);
     const std::vector<napi_property_descriptor> members = members_of(id);
     napi_value constructor = nullptr;
-    NAPI_THROW_IF_FAILED_VOID(env, napi_define_class(env, name.data(), name.size(), own ? own : &refuse_construction,
-                                                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)),
-                                                     members.size(), members.data(), &constructor));
+    NAPI_THROW_IF_FAILED_VOID(
+        env, napi_define_class(env, name.data(), name.size(), own ? own : &refuse_construction,
+                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), 0, nullptr, &constructor));
+    // Members defined with the class would let the engine refuse a foreign `this` in its own words; set on the
+    // prototype they reach the member, which names the class it expected.
+    const Napi::Value prototype = Napi::Function(env, constructor).Get("prototype");
+    NAPI_THROW_IF_FAILED_VOID(env, napi_define_properties(env, prototype, members.size(), members.data()));
     exports.Set(Napi::String::New(env, name.data(), name.size()), constructor);
     data.constructors[index] = Napi::Persistent(Napi::Function(env, constructor));
     // The environment frees its references as it goes; this one must not be freed after it.

@@ -40,7 +40,9 @@ JsResult<void*> native_of(Napi::Value value, ClassId id);
 
 template <NativeObject T>
 JsResult<T*> native_of(Napi::Value value) {
-  return native_of(value, T::class_id).transform([](void* native) { return static_cast<T*>(native); });
+  JsResult<void*> native = native_of(value, T::class_id);
+  if (!native) return JsFail(std::move(native).error());
+  return static_cast<T*>(*native);
 }
 
 template <typename T>

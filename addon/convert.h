@@ -87,7 +87,9 @@ template <typename T>
 struct Convert<std::optional<T>> {
   static JsResult<std::optional<T>> from_js(Napi::Value value) {
     if (value.IsUndefined() || value.IsNull()) return std::nullopt;
-    return Convert<T>::from_js(value).transform([](T read) { return std::optional<T>(std::move(read)); });
+    JsResult<T> read = Convert<T>::from_js(value);
+    if (!read) return JsFail(std::move(read).error());
+    return std::optional<T>(*std::move(read));
   }
   // Absent is undefined.
   static Napi::Value to_js(Napi::Env env, const std::optional<T>& value) {

@@ -8,8 +8,9 @@
 //   - `Result<T>` or `JsResult<T>`: the value, or the failure thrown as an Error;
 //   - `Task<Result<T>>`: a promise; the task runs on the runtime and the promise settles on the JavaScript thread
 //     (promise.h). Its parameters are taken by value, since the task runs after the call has returned.
-// A method or getter is a member function of a native type (classes.h); it first checks that `this` is an instance
-// of that type's class, and an asynchronous method keeps `this` alive until its promise settles.
+// A method or getter is a member function of a native type (classes.h), or a function whose first parameter is a
+// reference to one; it checks that `this` is an instance of that type's class after converting the arguments, and an
+// asynchronous method keeps `this` alive until its promise settles.
 //
 //   const Registration parse_entry = js_function<&parse_config_string>(Namespace::Root, "parseConfigString");
 //   const Registration load_entry = js_method<&Server::load_mocks>("loadMocks");
@@ -61,6 +62,19 @@ template <typename R, typename C, typename... A>
 struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
 template <typename R, typename C, typename... A>
 struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...)> {};
+
+// A method is a member function of its native type, or a function whose first parameter is that type.
+template <typename F>
+struct MethodSignature : Signature<F> {
+  static constexpr bool member = true;
+};
+
+template <typename R, typename C, typename... A>
+  requires NativeObject<C>
+struct MethodSignature<R (*)(C&, A...)> : Signature<R (*)(A...)> {
+  using Class = C;
+  static constexpr bool member = false;
+};
 
 template <typename T>
 struct TaskValue {};
@@ -186,13 +200,17 @@ template <auto m>
 napi_value method_callback(napi_env env, napi_callback_info raw) noexcept {
   return guarded(env, [&]() -> napi_value {
     const Napi::CallbackInfo info(env, raw);
-    using S = Signature<decltype(m)>;
+    using S = MethodSignature<decltype(m)>;
     using Native = typename S::Class;
     // Arguments are converted before `this` is looked at.
     auto arguments = read_arguments(info, typename S::Params{});
     Native& self = self_of<Native>(info);
     const auto call = [&](auto&&... args) -> decltype(auto) {
-      return (self.*m)(std::forward<decltype(args)>(args)...);
+      if constexpr (S::member) {
+        return (self.*m)(std::forward<decltype(args)>(args)...);
+      } else {
+        return m(self, std::forward<decltype(args)>(args)...);
+      }
     };
     using Return = typename S::Return;
     static_assert(!IsTask<Return> || all_by_value(typename S::Params{}),
@@ -225,15 +243,15 @@ ExportRecord js_function(Namespace place, const char* name) {
 // A method on the prototype of the class of `m`'s native type.
 template <auto m>
 MemberRecord js_method(const char* name) {
-  using Native = typename detail::Signature<decltype(m)>::Class;
+  using Native = typename detail::MethodSignature<decltype(m)>::Class;
   return {.owner = Native::class_id, .name = name, .method = &detail::method_callback<m>};
 }
 
 // A read-only accessor on the prototype of the class of `m`'s native type; `m` takes no parameter.
 template <auto m>
 MemberRecord js_getter(const char* name) {
-  using Native = typename detail::Signature<decltype(m)>::Class;
-  static_assert(std::is_same_v<typename detail::Signature<decltype(m)>::Params, detail::Types<>>);
+  using Native = typename detail::MethodSignature<decltype(m)>::Class;
+  static_assert(std::is_same_v<typename detail::MethodSignature<decltype(m)>::Params, detail::Types<>>);
   return {.owner = Native::class_id, .name = name, .getter = &detail::method_callback<m>};
 }
 
