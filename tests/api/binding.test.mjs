@@ -75,6 +75,34 @@ test('arguments are read one per parameter, converted left to right', { skip }, 
   assert.throws(() => probe.describeArguments(1, 2, 3), failure('StringExpected', /received a number \(1\)/));
 });
 
+test('records read their fields in order and write the present ones', { skip }, () => {
+  const cases = [
+    [{ status: 200.9, statusText: 'OK', extra: 1 }, { status: 200, statusText: 'OK' }],
+    [{ status: -1 }, { status: 4294967295 }],
+    [{ status: undefined, bodyJson: null }, { bodyJson: null }],
+    [{ tags: ['a', 'b'], bodyJson: { x: [1] } }, { bodyJson: { x: [1] }, tags: ['a', 'b'] }],
+    [Object.create({ statusText: 'inherited' }), { statusText: 'inherited' }],
+    [{}, {}],
+    ['a string', {}],
+    [42, {}],
+  ];
+  for (const [value, written] of cases) {
+    const echoed = probe.echoRecord(value);
+    assert.deepEqual(echoed, written);
+    assert.deepEqual(Object.keys(echoed), Object.keys(written));
+  }
+  const refused = [
+    [{ status: '200' }, 'NumberExpected', /^Expected a number, received a string \("200"\) on ProbeRecord\.status$/],
+    [{ status: null }, 'NumberExpected', /received null on ProbeRecord\.status$/],
+    [{ statusText: 1, status: 'x' }, 'NumberExpected', /on ProbeRecord\.status$/],
+    [{ tags: ['a', 2] }, 'StringExpected', /on ProbeRecord\.tags$/],
+    [{ bodyJson: NaN }, 'InvalidArg', /on ProbeRecord\.bodyJson$/],
+  ];
+  for (const [value, code, message] of refused) {
+    assert.throws(() => probe.echoRecord(value), failure(code, message), JSON.stringify(value));
+  }
+});
+
 test('engine failures are thrown as GenericFailure errors', { skip }, () => {
   assert.throws(() => probe.services.failWith('boom'), failure('GenericFailure', 'boom'));
 });
@@ -87,6 +115,7 @@ test('async functions settle their promises from runtime work', { skip }, async 
   assert.throws(() => probe.later('soon', 1), failure('NumberExpected'));
   const values = await Promise.all(Array.from({ length: 2000 }, (_, index) => probe.later(index % 3, index)));
   assert.deepEqual(values, Array.from({ length: 2000 }, (_, index) => index));
+  assert.deepEqual(await Promise.all([probe.blockFor(50), probe.blockFor(50)]), [50, 50]);
 });
 
 test('a pending promise keeps the process alive until it settles', { skip }, async () => {
@@ -105,8 +134,12 @@ test('environments that go with work pending end cleanly', { skip }, async () =>
         await new Promise((resolve) => worker.once('message', resolve));
         await worker.terminate();
       }
+      // process.exit() while tasks wait on timers and the blocking pool is busy.
       const probe = require(${JSON.stringify(probePath)});
-      probe.later(60000, 1);
+      for (let task = 0; task < 20; ++task) {
+        probe.later(60000, 1);
+        probe.blockFor(5000);
+      }
       setTimeout(() => process.exit(0), 50);
     })();
   `);
