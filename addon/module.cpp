@@ -41,6 +41,8 @@ Napi::Object initialise(Napi::Env env, Napi::Object exports) {
     throw;
   } catch (const std::exception& error) {
     throw make_error(env, {std::string("Failed to load the module: ") + error.what()});
+  } catch (...) {
+    throw make_error(env, {"Failed to load the module"});
   }
   return exports;
 }

@@ -1,7 +1,8 @@
 // A wake-up call for one waiting task, given from any thread. The building block of the channels.
 //
 // A `wake` that finds no task waiting is kept, and the next `wait` returns at once; several such calls count as one.
-// At most one task waits at a time. Thread-safe.
+// At most one task waits at a time, on an executor that runs on one thread at a time, as each worker of the runtime
+// does. Thread-safe.
 
 #pragma once
 
