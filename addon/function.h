@@ -198,29 +198,20 @@ Native& self_of(const Napi::CallbackInfo& info) {
 
 template <auto m>
 napi_value method_callback(napi_env env, napi_callback_info raw) noexcept {
-  return guarded(env, [&]() -> napi_value {
+  return guarded(env, [&] {
     const Napi::CallbackInfo info(env, raw);
     using S = MethodSignature<decltype(m)>;
     using Native = typename S::Class;
-    // Arguments are converted before `this` is looked at.
-    auto arguments = read_arguments(info, typename S::Params{});
-    Native& self = self_of<Native>(info);
+    // Runs once the arguments are converted, so that their failures come before one of `this`.
     const auto call = [&](auto&&... args) -> decltype(auto) {
+      Native& self = self_of<Native>(info);
       if constexpr (S::member) {
         return (self.*m)(std::forward<decltype(args)>(args)...);
       } else {
         return m(self, std::forward<decltype(args)>(args)...);
       }
     };
-    using Return = typename S::Return;
-    static_assert(!IsTask<Return> || all_by_value(typename S::Params{}),
-                  "an asynchronous method takes its parameters by value: it runs after the call has returned");
-    if constexpr (std::is_void_v<Return>) {
-      std::apply(call, std::move(arguments));
-      return info.Env().Undefined();
-    } else {
-      return finish(info.Env(), std::apply(call, std::move(arguments)), info.This());
-    }
+    return invoke<typename S::Return, typename S::Params>(info, call, info.This());
   });
 }
 

@@ -134,8 +134,15 @@ test('environments that go with work pending end cleanly', { skip }, async () =>
         await new Promise((resolve) => worker.once('message', resolve));
         await worker.terminate();
       }
-      // process.exit() while tasks wait on timers and the blocking pool is busy.
+      // Work of a worker that has gone settles into nothing while another environment keeps the runtime up.
       const probe = require(${JSON.stringify(probePath)});
+      for (let round = 0; round < 5; ++round) {
+        const worker = new Worker(source.replace('60000', '100'), { eval: true });
+        await new Promise((resolve) => worker.once('message', resolve));
+        await worker.terminate();
+      }
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      // process.exit() while tasks wait on timers and the blocking pool is busy.
       for (let task = 0; task < 20; ++task) {
         probe.later(60000, 1);
         probe.blockFor(5000);
