@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 preset=${TARNWHISK_BUILD:-release}
 export TARNWHISK_BUILD=$preset
 
-bash scripts/build.sh "$preset" addon unit_tests fuzz_targets
+bash scripts/build.sh "$preset" addon addon_probe unit_tests fuzz_targets
 
 if [[ $preset == asan || $preset == tsan || $preset == fuzz ]]; then
   runtime=$(clang++-19 -print-file-name="libclang_rt.${preset/fuzz/asan}-x86_64.so")
