@@ -144,7 +144,10 @@ bool is_case_ignorable(char32_t character) {
     case UTF8PROC_CATEGORY_CF:
     case UTF8PROC_CATEGORY_LM:
     case UTF8PROC_CATEGORY_SK: return true;
-    default: return std::u32string_view(U"'.:\u00B7\u0387\u2018\u2019\u2024\u2027").contains(character);
+    default:
+      return std::u32string_view(
+                 U"'.:\u00B7\u0387\u055F\u05F4\u2018\u2019\u2024\u2027\uFE13\uFE52\uFE55\uFF07\uFF0E\uFF1A")
+          .contains(character);
   }
 }
 

@@ -175,6 +175,7 @@ class Punycode {
   }
 };
 
+// Soft hyphens, variation selectors and invisible spaces, which names drop.
 constexpr bool is_ignored_in_names(char32_t character) {
   return character == 0xAD || character == 0x34F || (character >= 0x180B && character <= 0x180F) ||
          character == 0x200B || character == 0x2060 || character == 0x2064 ||
@@ -206,6 +207,7 @@ bool spells_a_dot(char32_t character) {
   return std::ranges::find(decomposed, '.') != decomposed.end();
 }
 
+// A run of characters that all fold.
 std::optional<std::string> fold_run(std::string_view run) {
   constexpr int kOptions = UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD | UTF8PROC_REJECTNA;
   std::string text(run);
@@ -282,6 +284,7 @@ bool is_disallowed(char32_t character) {
   }
 }
 
+// A mark belongs to the character before it, so none may begin a label.
 bool is_mark(char32_t character) {
   const utf8proc_category_t category = category_of(character);
   return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC || category == UTF8PROC_CATEGORY_ME;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "json/scanner.h"
 #include "json/writer.h"
 #include "support/base64.h"
 #include "support/files.h"
@@ -133,6 +134,10 @@ TEST(Parse, DecidesEachConformanceCase) {
       EXPECT_FALSE(result) << name;
     }
     if (!result) EXPECT_TRUE(result.error().text().contains(" at line ")) << name;
+    // Skipping, which has no depth limit, must cope with the same text, and take what reading takes.
+    Scanner scanner(text);
+    const bool skipped = scanner.skip_value() && scanner.finish();
+    if (result) EXPECT_TRUE(skipped) << name;
   }
 }
 

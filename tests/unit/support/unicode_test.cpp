@@ -107,6 +107,7 @@ TEST(CaseMapping, UsesTheFullMappings) {
       {"\u0391\u03a3 \u0391\u03a3\u0391", "\u03b1\u03c2 \u03b1\u03c3\u03b1"},
       {"\u0391\u03a3'.", "\u03b1\u03c2'."},  // Punctuation inside words is skipped.
       {"\u0391\u03a3'\u0391", "\u03b1\u03c3'\u03b1"},
+      {"\u0391\u03a3\uff07\u0391", "\u03b1\u03c3\uff07\u03b1"},
       {"\u0130", "i\u0307"},
       {"\u00c9COLE", "\u00e9cole"},
       {"MiXeD", "mixed"},
