@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-
 #include "yaml/document.h"
 #include "yaml/message.h"
 #include "yaml/scalar.h"
