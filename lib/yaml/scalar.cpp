@@ -8,6 +8,7 @@
 #include "support/ascii.h"
 #include "support/number.h"
 #include "support/text.h"
+#include "yaml/message.h"
 
 namespace tarnwhisk::yaml {
 namespace {
@@ -30,7 +31,7 @@ std::optional<Magnitude> parse_magnitude(std::string_view digits, unsigned base)
 }
 
 std::string resolved_kind_failure(std::string_view text, std::string_view expected) {
-  return fmt::format("invalid value: string {}, expected {}", quote_for_message(text), expected);
+  return invalid_value("string " + quote_for_message(text), expected);
 }
 
 }  // namespace

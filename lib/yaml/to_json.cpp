@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "yaml/document.h"
 #include "yaml/message.h"
 #include "yaml/scalar.h"
@@ -66,7 +64,7 @@ Result<json::Value*> next_slot(Cursor& cursor, std::vector<Open>& open, std::str
   if (json::Array* array = top.value->if_array()) return &array->emplace_back(nullptr);
   const Event& key = *TRY(cursor.next());
   if (key.kind != EventKind::Scalar) {
-    const std::string message = fmt::format("invalid type: {}, expected a string", describe(key));
+    const std::string message = invalid_type(describe(key), "a string");
     open.pop_back();  // Reported under the path of the mapping itself.
     return Failure(node_error(path_of(path, open), message, key.mark));
   }
@@ -83,7 +81,7 @@ Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
   for (json::Value* slot = &root; slot; slot = TRY(next_slot(cursor, open, path))) {
     const Event& event = *TRY(cursor.next());
     if (event.has_local_tag()) {
-      return Failure(node_error(path_of(path, open), "invalid type: enum, expected any valid JSON value", event.mark));
+      return Failure(node_error(path_of(path, open), invalid_type("enum", "any valid JSON value"), event.mark));
     }
     if (event.kind == EventKind::Scalar) {
       auto value = scalar_value(event);
