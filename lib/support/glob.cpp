@@ -11,7 +11,8 @@ namespace tarnwhisk::support {
 
 namespace {
 
-// Every byte of the translation is written either as itself, when it is a letter or digit, or escaped.
+// A byte of the glob as a literal of the translation: letters, digits, "/" and "_" as they are, other printable
+// ASCII behind a backslash, anything else in hexadecimal.
 void append_byte(std::string& out, unsigned char byte) {
   if (is_ascii_alnum(static_cast<char>(byte)) || byte == '/' || byte == '_') {
     out += static_cast<char>(byte);

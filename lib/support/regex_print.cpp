@@ -224,23 +224,32 @@ class Printer {
     print_runs(*repetition.sub, budget, repetition.min, repetition.max, repetition.greedy);
   }
 
-  // `min` to `max` copies of `sub`, none of which captures, as counts that each fit the budget.
+  // `min` to `max` copies of `sub`, none of which captures, as counts that each fit the budget. The engine would
+  // merge neighbouring counts of one thing back into a large one, which it expands in quadratic time: an empty group
+  // between them keeps them apart.
   void print_runs(const Node& sub, std::uint32_t budget, std::uint32_t min, std::optional<std::uint32_t> max,
                   bool greedy) {
     std::uint64_t need = budget_need(sub);
     auto run = static_cast<std::uint32_t>(need > budget ? 1 : budget / need);
+    std::string_view separator;
+    auto print_run = [&](std::uint32_t run_min, std::optional<std::uint32_t> run_max) {
+      out_ += separator;
+      separator = "(?:)";
+      std::uint32_t count = std::max<std::uint32_t>(run_max.value_or(1), 1);
+      print_counted(sub, budget / count, false, run_min, run_max, greedy);
+    };
     for (std::uint32_t left = min; left > 0 && !full();) {
       std::uint32_t count = std::min(left, run);
-      print_counted(sub, budget / count, false, count, count, greedy);
+      print_run(count, count);
       left -= count;
     }
     if (!max) {
-      print_counted(sub, budget, false, 0, std::nullopt, greedy);
+      print_run(0, std::nullopt);
       return;
     }
     for (std::uint32_t left = *max - min; left > 0 && !full();) {
       std::uint32_t count = std::min(left, run);
-      print_counted(sub, budget / count, false, 0, count, greedy);
+      print_run(0, count);
       left -= count;
     }
   }
