@@ -67,4 +67,8 @@ class Regex {
 // `literal` with every character that the syntax gives a meaning escaped, so that it matches only itself.
 std::string regex_escape(std::string_view literal);
 
+// `text` between double quotes, as debug texts show it: a backslash before each quote and backslash, the escapes \n,
+// \r, \t and \0, \u{..} in hexadecimal for the other controls, and \x.. for a byte that is not part of UTF-8.
+std::string debug_quote(std::string_view text);
+
 }  // namespace tarnwhisk::support
