@@ -23,6 +23,7 @@ class SharedText {
 
   friend bool operator==(const SharedText& a, const SharedText& b) { return a.view() == b.view(); }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const SharedText& a, const char* b) { return a.view() == b; }
   friend auto operator<=>(const SharedText& a, const SharedText& b) { return a.view() <=> b.view(); }
 
  private:

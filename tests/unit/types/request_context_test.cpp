@@ -7,8 +7,8 @@ namespace {
 
 TEST(RequestContext, KeepsTheQueryRaw) {
   const HeaderMap none;
-  const auto context = RequestContext::from_request_selective("GET", "/a/b?x=1&y", "x=1&y", none, std::nullopt,
-                                                              false, false);
+  const auto context =
+      RequestContext::from_request_selective("GET", "/a/b?x=1&y", "x=1&y", none, std::nullopt, false, false);
   EXPECT_EQ(context.path, "/a/b");
   EXPECT_EQ(context.uri, "/a/b?x=1&y");
   EXPECT_EQ(context.query, (support::StringMap<std::string>{{"x", "1"}, {"y", ""}}));

@@ -36,7 +36,8 @@ TEST(UrlPattern, TestsEachKindOnItsText) {
       {glob("/a/[bc]"), "/a/d", false},
       {glob("/f/{x,y}.json"), "/f/y.json", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.pattern.matches(c.text), c.matches) << c.pattern.debug_text() << " " << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.pattern.matches(c.text), c.matches) << c.pattern.debug_text() << " " << c.text;
 }
 
 TEST(UrlPattern, ExtractsNamedCapturesOfRegexOnly) {
@@ -53,9 +54,8 @@ TEST(UrlPattern, ExtractsNamedCapturesOfRegexOnly) {
 }
 
 TEST(UrlPattern, RenamesWildcardsAndDropsEmptyRepeatables) {
-  const auto captures =
-      regex("^/(?P<__rpitems>.*)(?P<__rp>.*)/(?P<__wc12>[a-z]*)/(?P<__wcx>[a-z]*)/(?P<__wc>[a-z]*)$")
-          .extract_captures("//ab/cd/ef");
+  const auto captures = regex("^/(?P<__rpitems>.*)(?P<__rp>.*)/(?P<__wc12>[a-z]*)/(?P<__wcx>[a-z]*)/(?P<__wc>[a-z]*)$")
+                            .extract_captures("//ab/cd/ef");
   ASSERT_TRUE(captures);
   EXPECT_FALSE(captures->contains("__rpitems"));
   EXPECT_EQ(captures->at("__rp"), "");
