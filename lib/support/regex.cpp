@@ -1,62 +1,96 @@
 #include "support/regex.h"
 
+#include <mutex>
+
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "support/regex_syntax.h"
 #include "support/unicode.h"
 
 namespace tarnwhisk::support {
 
 namespace {
 
-struct Engine {
-  std::unique_ptr<RE2> re2;
-  // The name of each capture group, by index from 1; unnamed groups have an empty name.
-  std::vector<std::string> names;
-};
-
 // The characters that have a meaning outside a class, or inside one.
 constexpr std::string_view kMetaCharacters = "\\.+*?()|[]{}^$#&-~";
 
-Result<Engine> build(std::string_view pattern, RE2::Options::Encoding encoding) {
+// Larger programs are compiled on first use: "\w{1,64}" is about 90,000 instructions and takes tens of milliseconds.
+constexpr std::uint64_t kEagerProgramSize = 10'000;
+
+// Larger ones are refused. The engine's default memory holds about 90,000 instructions; a program beyond that is
+// given `kLargeProgramMemory`.
+constexpr std::uint64_t kMaxProgramSize = 500'000;
+constexpr std::int64_t kLargeProgramMemory = 128 << 20;
+
+RE2::Options engine_options(regex_syntax::Mode mode, bool large) {
   RE2::Options options;
-  options.set_encoding(encoding);
+  if (large) options.set_max_mem(kLargeProgramMemory);
+  options.set_encoding(mode == regex_syntax::Mode::Bytes ? RE2::Options::EncodingLatin1 : RE2::Options::EncodingUTF8);
   options.set_log_errors(false);
-  auto engine = std::make_unique<RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
-  if (!engine->ok()) return fail("{}", engine->error());
-  std::vector<std::string> names(static_cast<std::size_t>(engine->NumberOfCapturingGroups()));
-  for (const auto& [index, name] : engine->CapturingGroupNames()) names[static_cast<std::size_t>(index - 1)] = name;
-  return Engine{std::move(engine), std::move(names)};
+  return options;
 }
 
 }  // namespace
 
+// The shared form: the tree, what the engine is given, and the engine itself, built once by whichever thread needs
+// it first.
 struct Regex::Compiled {
+  Compiled(std::string source_text, regex_syntax::Tree syntax_tree, std::string pattern)
+      : source(std::move(source_text)), tree(std::move(syntax_tree)), engine_pattern(std::move(pattern)) {}
+
+  const RE2& engine() const {
+    std::call_once(built, [this] {
+      engine_instance = std::make_unique<RE2>(engine_pattern, engine_options(tree.mode, false));
+      if (engine_instance->error_code() == RE2::ErrorPatternTooLarge) {
+        engine_instance = std::make_unique<RE2>(engine_pattern, engine_options(tree.mode, true));
+      }
+    });
+    return *engine_instance;
+  }
+
   std::string source;
-  Engine engine;
+  regex_syntax::Tree tree;
+  std::string engine_pattern;
+  mutable std::once_flag built;
+  mutable std::unique_ptr<RE2> engine_instance;
 };
 
+Result<Regex> Regex::from_tree(std::string_view pattern, regex_syntax::Tree&& tree) {
+  std::uint64_t program_size = regex_syntax::estimated_program_size(tree);
+  if (program_size > kMaxProgramSize) return fail("the regular expression is too large");
+  auto printed = TRY(regex_syntax::print_engine_syntax(tree));
+  auto compiled = std::make_shared<const Compiled>(std::string(pattern), std::move(tree), std::move(printed));
+  if (program_size <= kEagerProgramSize && !compiled->engine().ok()) {
+    return fail("{}", compiled->engine().error());
+  }
+  return Regex(std::move(compiled));
+}
+
 Result<Regex> Regex::compile(std::string_view pattern) {
-  auto engine = TRY(build(pattern, RE2::Options::EncodingUTF8));
-  return Regex(std::make_shared<const Compiled>(std::string(pattern), std::move(engine)));
+  return from_tree(pattern, TRY(regex_syntax::parse(pattern, regex_syntax::Mode::Unicode)));
 }
 
 Result<Regex> Regex::compile_bytes(std::string_view pattern) {
-  auto engine = TRY(build(pattern, RE2::Options::EncodingLatin1));
-  return Regex(std::make_shared<const Compiled>(std::string(pattern), std::move(engine)));
+  return from_tree(pattern, TRY(regex_syntax::parse(pattern, regex_syntax::Mode::Bytes)));
 }
 
 const std::string& Regex::source() const { return compiled_->source; }
 
+const regex_syntax::Node& Regex::syntax() const { return compiled_->tree.root; }
+
+// A pattern that the engine could not build after all matches nothing.
 bool Regex::is_match(std::string_view text) const {
-  return compiled_->engine.re2->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
-                                      nullptr, 0);
+  const RE2& engine = compiled_->engine();
+  return engine.ok() &&
+         engine.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED, nullptr, 0);
 }
 
 std::optional<std::vector<RegexCapture>> Regex::captures(std::string_view text) const {
-  const auto& names = compiled_->engine.names;
+  const RE2& engine = compiled_->engine();
+  const auto& names = compiled_->tree.group_names;
   std::vector<re2::StringPiece> groups(names.size() + 1);
-  if (!compiled_->engine.re2->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
+  if (!engine.ok() || !engine.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(), RE2::UNANCHORED,
                                     groups.data(), static_cast<int>(groups.size()))) {
     return std::nullopt;
   }
@@ -73,7 +107,7 @@ std::optional<std::vector<RegexCapture>> Regex::captures(std::string_view text) 
 
 std::vector<std::string_view> Regex::group_names() const {
   std::vector<std::string_view> names;
-  for (const auto& name : compiled_->engine.names) {
+  for (const auto& name : compiled_->tree.group_names) {
     if (!name.empty()) names.push_back(name);
   }
   return names;

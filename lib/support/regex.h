@@ -22,6 +22,7 @@ namespace tarnwhisk::support {
 
 namespace regex_syntax {
 struct Node;
+struct Tree;
 }  // namespace regex_syntax
 
 // One named group of a match: the group's name and what it matched, if it took part.
@@ -60,6 +61,7 @@ class Regex {
  private:
   struct Compiled;
   explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+  static Result<Regex> from_tree(std::string_view pattern, regex_syntax::Tree&& tree);
 
   std::shared_ptr<const Compiled> compiled_;
 };
