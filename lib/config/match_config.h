@@ -66,4 +66,11 @@ struct RequestConfig {
   std::optional<GraphQLMatchConfig> graphql;
 };
 
+// Texts that name the alternative and show every field, such that equal records give equal texts and different
+// records different ones: `Exact("v")`, `String("schema")`, `Some(Simple("GetUser"))`.
+std::string debug_text(const HeaderMatchConfig& header);
+std::string debug_text(const IntrospectionMatchConfig& introspection);
+std::string debug_text(const GraphQLMatchConfig& graphql);
+std::string debug_text(const std::optional<GraphQLMatchConfig>& graphql);
+
 }  // namespace tarnwhisk::config

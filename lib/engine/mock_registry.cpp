@@ -46,9 +46,11 @@ std::uint64_t next_registry_uid() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Each thread keeps the last snapshots it used, so that a request takes no reference count.
+// Each thread keeps the last snapshots it used, so that a request takes no reference count. A snapshot of a registry
+// that is gone is let go at the thread's next request.
 struct LocalSnapshot {
   std::uint64_t uid = 0;
+  std::weak_ptr<const void> owner;
   std::shared_ptr<const MockSnapshot> snapshot;
 };
 constexpr std::size_t kLocalSnapshots = 4;
@@ -212,15 +214,19 @@ const MockSnapshot& MockRegistry::snapshot() const {
   const std::uint64_t current = version();
   LocalSnapshot* own = nullptr;
   for (LocalSnapshot& local : local_snapshots) {
-    if (local.uid != state_->uid) continue;
-    if (local.snapshot->version == current) return *local.snapshot;
-    own = &local;
+    if (local.uid == state_->uid) {
+      if (local.snapshot->version == current) return *local.snapshot;
+      own = &local;
+    } else if (local.snapshot && local.owner.expired()) {
+      local = {};
+    }
   }
   if (!own) {
     own = &local_snapshots[next_local_victim];
     next_local_victim = (next_local_victim + 1) % kLocalSnapshots;
   }
   own->uid = state_->uid;
+  own->owner = state_;
   own->snapshot = current_snapshot();
   return *own->snapshot;
 }

@@ -138,5 +138,19 @@ TEST(GraphQLMatchConfig, FormsFillTheCriterion) {
             kNothing);
 }
 
+TEST(MatchConfig, DebugTextsTellRecordsApart) {
+  EXPECT_EQ(debug_text(HeaderMatchConfig{"a\"b"}), R"(Exact("a\"b"))");
+  EXPECT_EQ(debug_text(IntrospectionMatchConfig{std::string("true")}), R"(String("true"))");
+  EXPECT_EQ(debug_text(IntrospectionMatchConfig{true}), "Bool(true)");
+  EXPECT_EQ(debug_text(std::optional<GraphQLMatchConfig>()), "None");
+  EXPECT_EQ(debug_text(std::optional(GraphQLMatchConfig{"GetUser"})), R"(Some(Simple("GetUser")))");
+  EXPECT_EQ(debug_text(GraphQLMatchConfig{true}), "Boolean(true)");
+  EXPECT_EQ(debug_text(GraphQLMatchConfig{GraphQLStructuredConfig{.query = "Q", .variables = {{"id", 1}}}}),
+            R"(Structured { operation: None, query: Some("Q"), mutation: None, subscription: None, )"
+            R"(introspection: None, variables: {"id": 1} })");
+  EXPECT_NE(debug_text(GraphQLMatchConfig{GraphQLStructuredConfig{.operation = "Q"}}),
+            debug_text(GraphQLMatchConfig{GraphQLStructuredConfig{.query = "Q"}}));
+}
+
 }  // namespace
 }  // namespace tarnwhisk::config
