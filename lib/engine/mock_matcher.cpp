@@ -146,10 +146,16 @@ bool passes_extended_criteria(const MockDefinition& mock, const MatchRequest& re
   for (const auto& parameter : matcher.query) {
     if (!parameter.matches(facts.query())) return false;
   }
-  if (matcher.graphql && !matcher.graphql->matches(request.body, facts.body_json())) return false;
+  // A body that is not JSON fails every criterion that reads JSON; it is not parsed again for each of them.
+  if (matcher.graphql) {
+    const json::Value* parsed = facts.body_json();
+    if (!parsed || !matcher.graphql->matches(request.body, parsed)) return false;
+  }
   if (matcher.body) {
     if (!request.body) return false;
-    return matcher.body->matches(*request.body, matcher.body->needs_json() ? facts.body_json() : nullptr);
+    if (!matcher.body->needs_json()) return matcher.body->matches(*request.body, nullptr);
+    const json::Value* parsed = facts.body_json();
+    return parsed && matcher.body->matches(*request.body, parsed);
   }
   return true;
 }

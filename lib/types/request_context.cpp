@@ -8,8 +8,8 @@
 namespace tarnwhisk::types {
 namespace {
 
-support::StringMap<std::string> raw_query(std::optional<std::string_view> query) {
-  support::StringMap<std::string> parsed;
+support::SortedMap<std::string> raw_query(std::optional<std::string_view> query) {
+  support::SortedMap<std::string> parsed;
   if (!query) return parsed;
   for (const std::string_view piece : support::split(*query, "&")) {
     const auto halves = support::split_once(piece, "=");

@@ -23,9 +23,9 @@ struct RequestContext {
   std::string method;
   std::string uri;                        // Path and query, as given.
   std::string path;                       // `uri` before its first "?".
-  support::StringMap<std::string> query;  // Raw: neither percent- nor "+"-decoded.
+  support::SortedMap<std::string> query;  // Raw: neither percent- nor "+"-decoded.
   Captures captures;
-  support::StringMap<std::string> headers;  // The last visible-ASCII value of each header.
+  support::SortedMap<std::string> headers;  // The last visible-ASCII value of each header.
   std::optional<std::string> body;          // When needed and UTF-8.
   std::optional<SharedBytes> raw_body;      // When needed and not UTF-8.
   std::optional<json::Value> body_json;

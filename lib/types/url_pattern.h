@@ -18,8 +18,8 @@
 
 namespace tarnwhisk::types {
 
-// Capture name to captured text.
-using Captures = support::StringMap<std::string>;
+// Capture name to captured text, in byte order of the names.
+using Captures = support::SortedMap<std::string>;
 
 class UrlPattern {
  public:

@@ -11,16 +11,16 @@ TEST(RequestContext, KeepsTheQueryRaw) {
       RequestContext::from_request_selective("GET", "/a/b?x=1&y", "x=1&y", none, std::nullopt, false, false);
   EXPECT_EQ(context.path, "/a/b");
   EXPECT_EQ(context.uri, "/a/b?x=1&y");
-  EXPECT_EQ(context.query, (support::StringMap<std::string>{{"x", "1"}, {"y", ""}}));
+  EXPECT_EQ(context.query, (support::SortedMap<std::string>{{"x", "1"}, {"y", ""}}));
   EXPECT_EQ(RequestContext::from_request_selective("GET", "/", "a=1&a=2&q=%41+b", none, {}, false, false).query,
-            (support::StringMap<std::string>{{"a", "2"}, {"q", "%41+b"}}));
+            (support::SortedMap<std::string>{{"a", "2"}, {"q", "%41+b"}}));
 }
 
 TEST(RequestContext, CopiesHeadersOnlyWhenNeeded) {
   const HeaderMap headers{{"X-A", "1"}, {"X-A", "2"}, {"X-Bin", "\xC3\xA9"}};
   EXPECT_TRUE(RequestContext::from_request_selective("GET", "/", {}, headers, {}, false, false).headers.empty());
   const auto context = RequestContext::from_request_selective("GET", "/", {}, headers, {}, true, false);
-  EXPECT_EQ(context.headers, (support::StringMap<std::string>{{"x-a", "2"}}));
+  EXPECT_EQ(context.headers, (support::SortedMap<std::string>{{"x-a", "2"}}));
 }
 
 TEST(RequestContext, ReadsTheBodyForTemplatesAndHandlers) {
