@@ -31,12 +31,14 @@ engine::MockRegistry registry_of(std::size_t count) {
 struct Requests {
   engine::MockMatcher matcher;
   std::size_t mocks;
-  bool spread;  // Over every mock, else always the last one.
+  // Over every mock, each of four threads with mocks of its own, as when clients use different endpoints; else
+  // always the last mock.
+  bool spread;
 
   void match(std::size_t thread, std::size_t call) const {
     static const types::HeaderMap headers;
     static const types::Method get = types::Method::get();
-    const std::size_t mock = spread ? (call * 7 + thread) % mocks : mocks - 1;
+    const std::size_t mock = spread ? (call * 4 + thread % 4) % mocks : mocks - 1;
     char path[64];
     const auto end = fmt::format_to_n(path, sizeof path, "/resource{}/{}-{}", mock, thread, call).out;
     const auto found =

@@ -25,6 +25,9 @@ using types::UrlPattern;
 
 constexpr std::size_t kCacheCapacity = 1000;
 
+// An answer found among this few candidates costs less to find again than to remember.
+constexpr std::size_t kCheapScan = 4;
+
 struct IdentityHash {
   using is_avalanching = void;
   std::size_t operator()(std::uint64_t key) const { return key; }
@@ -194,7 +197,9 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
   RequestFacts facts(request);
   const types::HeaderMap* url_headers = snapshot.flags.has_href_patterns ? &request.headers : nullptr;
   bool decided_by_more_than_url = false;
+  std::size_t examined = 0;
   for (const std::uint32_t position : candidates) {
+    ++examined;
     const EnabledMock& entry = snapshot.mocks[position];
     const MockDefinition& mock = *entry.mock;
     if (!excluded.empty() && is_excluded(excluded, mock.id)) continue;
@@ -208,7 +213,7 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     MockMatch match = answer(entry);
     if (mock.once) {
       registry_.disable_answered_once(entry);
-    } else if (cacheable && !decided_by_more_than_url && may_cache(mock)) {
+    } else if (cacheable && examined > kCheapScan && !decided_by_more_than_url && may_cache(mock)) {
       local_cache(shared_->uid)
           .put(key, CachedAnswer{snapshot.version, epoch, position, std::string(method), std::string(request.path)});
     }
