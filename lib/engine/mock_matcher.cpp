@@ -49,7 +49,8 @@ struct LocalCache {
   std::unique_ptr<RequestCache> cache;
 };
 constexpr std::size_t kLocalCaches = 4;
-thread_local std::array<LocalCache, kLocalCaches> local_caches;
+// Released when the thread ends, which the build otherwise skips for statics.
+[[clang::always_destroy]] thread_local std::array<LocalCache, kLocalCaches> local_caches;
 thread_local std::size_t next_cache_victim = 0;
 
 RequestCache& local_cache(std::uint64_t uid) {
@@ -192,7 +193,7 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     }
   }
 
-  thread_local std::vector<std::uint32_t> candidates;
+  [[clang::always_destroy]] thread_local std::vector<std::uint32_t> candidates;
   snapshot.index.candidates(request.path, candidates);
   RequestFacts facts(request);
   const types::HeaderMap* url_headers = snapshot.flags.has_href_patterns ? &request.headers : nullptr;
