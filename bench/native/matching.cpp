@@ -67,13 +67,11 @@ double seconds_to_add(std::size_t count) {
   std::vector<types::MockDefinition> mocks;
   mocks.reserve(count);
   for (std::size_t index = 0; index < count; ++index) mocks.push_back(resource_mock(index));
-  return bench::best_seconds(
-      [&] {
-        engine::MockRegistry registry;
-        for (const auto& mock : mocks) registry.add_mock(mock);
-        bench::keep(registry);
-      },
-      3);
+  return bench::best_seconds([&] {
+    engine::MockRegistry registry;
+    for (const auto& mock : mocks) registry.add_mock(mock);
+    bench::keep(registry);
+  });
 }
 
 }  // namespace
@@ -92,8 +90,10 @@ int main() {
   bench::report("matching: 4 threads against 1, rate", threaded_rate(spread, kCalls, 4) / single_rate(spread, kCalls),
                 bench::Bound::AtLeast, 3);
 
-  const double per_mock_small = seconds_to_add(1000) / 1000;
+  // Beyond the first few thousand mocks the store no longer fits in cache, so the two sizes compared are both past
+  // that; linear time gives 1, quadratic 2.
+  const double per_mock_small = seconds_to_add(5000) / 5000;
   const double per_mock_large = seconds_to_add(10000) / 10000;
-  bench::report("matching: adding 10000 mocks against 1000, time per mock", per_mock_large / per_mock_small,
-                bench::Bound::AtMost, 2);
+  bench::report("matching: adding 10000 mocks against 5000, time per mock", per_mock_large / per_mock_small,
+                bench::Bound::AtMost, 1.5);
 }
