@@ -22,7 +22,8 @@
 //
 // Optional members of a record's `Describe`:
 //   unknown       what a key that names no field does: `Unknown::Skip` (the default), `Refuse` or `Collect`;
-//   collect       for `Collect`: the `json::Object` member that keeps those keys and their values (the last wins);
+//   collect       for `Collect`: the `json::Object` member that keeps those keys and their values (the last wins),
+//                 written back after the fields;
 //   short_arrays  false when the sequence form must give every field;
 //   array_form    false when the record is never a sequence;
 //   finish        `static Result<> finish(R&)`, run once the record has been read; its failure is the record's.

@@ -89,8 +89,10 @@ bool is_empty(const T& value) {
   } else if constexpr (std::is_same_v<T, json::Value>) {
     return value.is_null() || (value.is_object() && value.get_object().empty()) ||
            (value.is_array() && value.get_array().empty());
-  } else {
+  } else if constexpr (requires { value.empty(); }) {
     return value.empty();
+  } else {
+    return false;
   }
 }
 
@@ -314,6 +316,9 @@ struct Kind<R> {
     json::Object object;
     object.reserve(kCount);
     std::apply([&](const auto&... field) { (write_field(object, value, field), ...); }, D::fields);
+    if constexpr (unknown() == Unknown::Collect) {
+      for (const auto& entry : value.*(D::collect)) object.emplace(entry.key(), entry.value());
+    }
     return object;
   }
 
@@ -433,9 +438,7 @@ struct Kind<R> {
         }
         break;
       case Skip::Empty:
-        if constexpr (requires { detail::is_empty(member); }) {
-          if (detail::is_empty(member)) return;
-        }
+        if (detail::is_empty(member)) return;
         break;
       case Skip::When:
         if (field.skip_when(member)) return;

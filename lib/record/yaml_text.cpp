@@ -82,7 +82,7 @@ class Emitter {
     if (is_block(value)) {
       write_block(value, 0);
     } else {
-      write_scalar(value, 0);
+      write_scalar(value, 2);
       out_ += '\n';
     }
     if (kept_breaks_) out_ += "...\n";
