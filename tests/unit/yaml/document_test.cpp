@@ -1,0 +1,92 @@
+#include "yaml/document.h"
+
+#include <string>
+
+#include "tests/unit/testing/testing.h"
+
+namespace tarnwhisk::yaml {
+namespace {
+
+TEST(Document, KeepsEachEventWithItsPositionStyleTagAndAnchor) {
+  const Document document = parse_document("a: &x 'one'\nb: !!int 2\nc: [*x]\nd: |\n  lit\n");
+  ASSERT_FALSE(document.error);
+  const auto& events = document.events;
+  ASSERT_EQ(events.size(), 12u);
+  EXPECT_EQ(events[0].kind, EventKind::MappingStart);
+  EXPECT_EQ(events[0].style, Style::Block);
+  EXPECT_EQ(events[0].link, 12u);
+  EXPECT_EQ(events[6].link, 9u);
+  EXPECT_EQ(events[2].value, "one");
+  EXPECT_EQ(events[2].style, Style::SingleQuoted);
+  EXPECT_EQ(events[2].anchor, "x");
+  EXPECT_EQ(events[2].mark, (Mark{1, 4}));
+  EXPECT_EQ(events[4].tag, "tag:yaml.org,2002:int");
+  EXPECT_EQ(events[4].standard_tag(), "int");
+  EXPECT_EQ(events[6].style, Style::Flow);
+  EXPECT_EQ(events[6].mark, (Mark{3, 4}));
+  EXPECT_EQ(events[7].kind, EventKind::Alias);
+  EXPECT_EQ(events[7].link, 2u);
+  EXPECT_EQ(events[10].style, Style::Literal);
+  EXPECT_EQ(events[10].value, "lit\n");
+}
+
+TEST(Document, ReadsTextsWithoutContentAsOneEmptyScalar) {
+  for (const char* text : {"", "  \n# only a comment\n", "---\n", "--- # note\n...\n"}) {
+    const Document document = parse_document(text);
+    ASSERT_EQ(document.events.size(), 1u) << text;
+    EXPECT_TRUE(document.events[0].is_plain());
+    EXPECT_EQ(document.events[0].value, "");
+    EXPECT_TRUE(document.finish()) << text;
+  }
+}
+
+TEST(Document, LinksAnAliasToTheLatestAnchorOfItsName) {
+  const Document document = parse_document("- &a 1\n- *a\n- &a 2\n- *a\n- <<: *a\n");
+  ASSERT_FALSE(document.error);
+  EXPECT_EQ(document.events[2].link, 1u);
+  EXPECT_EQ(document.events[4].link, 3u);
+  // A merge key is an ordinary key.
+  EXPECT_EQ(document.events[6].value, "<<");
+  EXPECT_EQ(document.events[7].kind, EventKind::Alias);
+}
+
+TEST(Document, KeepsTheFirstProblemForLater) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a: 1\nb: [2\n",
+       "did not find expected ',' or ']' at line 3 column 1, while parsing a flow sequence at line 2 column 4"},
+      {"a: 1\n  b: 2\n", "mapping values are not allowed in this context at line 2 column 4"},
+      {"a: 1\n@", "found character that cannot start any token at line 2 column 1, while scanning for the next token"},
+      {"- 1\n- *nowhere\n", "unknown anchor at line 2 column 3"},
+      {"- *a\n- &a 1\n", "unknown anchor at line 1 column 3"},
+  };
+  for (const auto& [text, error] : cases) {
+    const Document document = parse_document(text);
+    EXPECT_EQ(error_of(document.finish()), error) << text;
+    EXPECT_TRUE(document.events.empty() || document.events.back().kind != EventKind::MappingEnd) << text;
+  }
+}
+
+TEST(Document, RefusesASecondDocumentOnlyWhenAskedToFinish) {
+  for (const char* text : {"a: 1\n---\nb: 2\n", "a: 1\n---\n", "--- 1\n--- 2\n"}) {
+    const Document document = parse_document(text);
+    EXPECT_FALSE(document.error);
+    EXPECT_TRUE(document.more_documents);
+    EXPECT_EQ(error_of(document.finish()),
+              "deserializing from YAML containing more than one document is not supported");
+  }
+  EXPECT_FALSE(parse_document("a: 1\n...\n").more_documents);
+}
+
+TEST(Document, StopsAtADepthThatWouldSlowTheParser) {
+  const std::string text = std::string(kMaxParseDepth + 1, '[') + std::string(kMaxParseDepth + 1, ']');
+  const Document document = parse_document(text);
+  EXPECT_EQ(error_of(document.finish()), "recursion limit exceeded at line 1 column 1025");
+  EXPECT_TRUE(parse_document(std::string(kMaxParseDepth, '[') + std::string(kMaxParseDepth, ']')).finish());
+}
+
+}  // namespace
+}  // namespace tarnwhisk::yaml
