@@ -4,8 +4,8 @@
 //   Result<Fire> fire = record::read_json<Fire>(R"({"machine": "door", "event": "open"})");
 //   std::string text = record::to_yaml(*fire);  // "machine: door\nevent: open\n"
 //
-// Failures: JSON text gives a `Json` error, "{} at line {} column {}"; a JSON value gives a `Json` error without a
-// position. Readers keep no state between calls.
+// Failures: JSON text gives a `Json` error, "{} at line {} column {}"; YAML a `Yaml` error, "path: {} at line {}
+// column {}"; a JSON value a `Json` error without a position. Readers keep no state between calls.
 
 #pragma once
 
@@ -19,7 +19,9 @@
 #include "record/kinds.h"
 #include "record/node.h"
 #include "record/tree_source.h"
-#include "record/yaml_text.h"
+#include "record/yaml_source.h"
+#include "yaml/document.h"
+#include "yaml/writer.h"
 
 namespace tarnwhisk::record {
 
@@ -37,6 +39,17 @@ Result<T> read_json(std::string_view text) {
   JsonTextSource source(text);
   T value = TRY(read_from<T>(source));
   TRY(source.finish());
+  return value;
+}
+
+// The first document of `text`. A failure of a value that stands before the text's syntax error is reported instead
+// of it; a second document fails once the first has been read.
+template <typename T>
+Result<T> read_yaml(std::string_view text) {
+  const yaml::Document document = yaml::parse_document(text);
+  YamlSource source(document);
+  T value = TRY(read_from<T>(source));
+  TRY(document.finish());
   return value;
 }
 
@@ -65,7 +78,7 @@ std::string to_pretty_json(const T& value) {
 // Block style, ending with a line break.
 template <typename T>
 std::string to_yaml(const T& value) {
-  return yaml_text(to_value(value));
+  return yaml::to_yaml(to_value(value));
 }
 
 }  // namespace tarnwhisk::record

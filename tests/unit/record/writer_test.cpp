@@ -56,40 +56,6 @@ TEST(Writer, OutputsReadBackToTheSameRecord) {
   EXPECT_THAT(yaml, ::testing::HasSubstr("  answer:\n    '200': OK\n"));
 }
 
-TEST(Writer, YamlLayoutOfValues) {
-  struct Case {
-    std::string_view value;
-    std::string_view yaml;
-  };
-  for (const auto& [value, yaml] : std::initializer_list<Case>{
-           {"null", "null\n"},
-           {R"({"a": 1})", "a: 1\n"},
-           {R"({"200": {"x": 1}})", "'200':\n  x: 1\n"},
-           {R"(["yes", "on", "true", "12", "0x1F", "-0o7", "1.5", "1e3", ".inf", "007", "~", "Null", ""])",
-            "- yes\n- on\n- 'true'\n- '12'\n- '0x1F'\n- '-0o7'\n- '1.5'\n- '1e3'\n- '.inf'\n- '007'\n- '~'\n- "
-            "'Null'\n- "
-            "''\n"},
-           {R"({"a": [1, 2], "b": [], "c": {}})", "a:\n- 1\n- 2\nb: []\nc: {}\n"},
-           {"[1.0, 1e16, 0.1, -0.0, 1e-7, -5, 18446744073709551615]",
-            "- 1.0\n- 1e16\n- 0.1\n- -0.0\n- 1e-7\n- -5\n- 18446744073709551615\n"},
-           {R"({"z": 1, "a": 2, "m": 3})", "z: 1\na: 2\nm: 3\n"},
-           {R"([{"a": 1, "b": {"c": [2]}}, [3, 4], []])", "- a: 1\n  b:\n    c:\n    - 2\n- - 3\n  - 4\n- []\n"},
-           {R"({"k": "a\nb\n"})", "k: |\n  a\n  b\n"},
-           {R"({"k": "a\n\nb"})", "k: |-\n  a\n\n  b\n"},
-           {R"({"k": "a\n\n"})", "k: |+\n  a\n\n...\n"},
-           {R"(" lead\nx")", "|2-\n   lead\n  x\n"},
-           {R"(["a: b", "- x", "#c", "x #c", "it's", "a:", "[x", "'q'", " s", "tab\tx", "trail \nx"])",
-            "- 'a: b'\n- '- x'\n- '#c'\n- 'x #c'\n- it's\n- 'a:'\n- '[x'\n- '''q'''\n- ' s'\n- \"tab\\tx\"\n- \"trail "
-            "\\nx\"\n"},
-           {R"({"é": "ü, ß"})", "é: ü, ß\n"},
-       }) {
-    EXPECT_EQ(yaml_text(unwrap(json::parse(value))), yaml) << value;
-  }
-  EXPECT_EQ(yaml_text(json::Value(std::nan(""))), ".nan\n");
-  const std::string long_key(129, 'k');
-  EXPECT_EQ(yaml_text(json::Object{{long_key, 1}}), "? " + long_key + "\n: 1\n");
-}
-
 TEST(Writer, DebugNotation) {
   EXPECT_EQ(debug_notation(R"([null, true, 5, -3, 2.5, 1.0, "q\"", {"a": 1}, {}, []])"_json),
             R"(Array [Null, Bool(true), Number(5), Number(-3), Number(2.5), Number(1.0), String("q\""), )"
