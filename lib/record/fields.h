@@ -37,6 +37,12 @@
 //   static constexpr std::string_view name = "Rule";
 //   static constexpr auto tagged = &Rule::kind;
 //   static constexpr std::array<std::string_view, 2> tags{"int", "float"};
+//
+// A value held in one shape and read and written in another, such as a section whose short forms all become one
+// record, names the kind it is read as and the two conversions; the failure of `from` is reported as it stands:
+//   using Via = MatchForms;
+//   static Result<Match> from(MatchForms&&);
+//   static MatchForms to(const Match&);
 
 #pragma once
 

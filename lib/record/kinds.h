@@ -2,7 +2,7 @@
 // `Kind<T>::write` gives its JSON value, from which the text writers print.
 //
 // Texts, booleans, unsigned integers (u16, u32, u64, `Usize`), f64, lists, sorted and ordered maps, any JSON value,
-// JSON objects, optionals, records, one-ofs and one-key tagged maps (record/fields.h).
+// JSON objects, optionals, records, one-ofs, one-key tagged maps and converted values (record/fields.h).
 
 #pragma once
 
@@ -42,6 +42,8 @@ template <typename T>
 concept OneOfType = requires { Describe<T>::forms; };
 template <typename T>
 concept TaggedType = requires { Describe<T>::tagged; };
+template <typename T>
+concept ConvertedType = requires { typename Describe<T>::Via; };
 
 namespace detail {
 
@@ -533,6 +535,22 @@ struct Kind<T> {
     out.template emplace<I>(std::move(form));
     return {};
   }
+};
+
+// A value read as another kind and converted; the conversion's failure is not hidden, even when the kind read is a
+// one-of.
+template <ConvertedType T>
+struct Kind<T> {
+  using D = Describe<T>;
+  using Via = typename D::Via;
+
+  static Result<> read(Source& source, T& value) {
+    Via read{};
+    TRY(Kind<Via>::read(source, read));
+    value = TRY(D::from(std::move(read)));
+    return {};
+  }
+  static json::Value write(const T& value) { return Kind<Via>::write(D::to(value)); }
 };
 
 }  // namespace tarnwhisk::record

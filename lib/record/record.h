@@ -1,8 +1,11 @@
-// The one reader and writer of records: a record declared once (record/fields.h) is read from JSON text, from an
-// in-memory JSON value or from any other source, and written as a JSON value, pretty JSON or YAML.
+// The one reader and writer of records: a record declared once (record/fields.h) is read from YAML, JSON text, an
+// in-memory JSON value or any other source, and written as a JSON value, pretty JSON or YAML.
 //
-//   Result<Fire> fire = record::read_json<Fire>(R"({"machine": "door", "event": "open"})");
-//   std::string text = record::to_yaml(*fire);  // "machine: door\nevent: open\n"
+//   Result<Fire> fire = record::read_yaml<Fire>("machine: door\nevent: open\n");
+//   fire = record::read_json<Fire>(R"(["door", "open"])");
+//   fire = record::read_value<Fire>(value);
+//   json::Value value = record::to_value(*fire);  // {"machine": "door", "event": "open"}
+//   std::string text = record::to_yaml(*fire);    // "machine: door\nevent: open\n"
 //
 // Failures: JSON text gives a `Json` error, "{} at line {} column {}"; YAML a `Yaml` error, "path: {} at line {}
 // column {}"; a JSON value a `Json` error without a position. Readers keep no state between calls.

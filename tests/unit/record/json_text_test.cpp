@@ -183,10 +183,17 @@ TEST(JsonText, WholeText) {
            {R"(["shop", false])", "(no error)"},
            {R"({"items": [null]})", "invalid type: null, expected struct Item at line 1 column 15"},
            {R"({"items": null})", "invalid type: null, expected a sequence at line 1 column 14"},
+           {R"({"span": "x"})", "Invalid span 'x'. Expected 'FROM-TO' at line 1 column 13"},
+           {R"({"span": {"from": 1}})", "data did not match any variant of untagged enum Span at line 1 column 21"},
        }) {
     EXPECT_EQ(error_of(read_json<Collection>(text)), error) << text;
   }
   EXPECT_EQ(unwrap(read_json<Collection>(R"(["shop", false])")), (Collection{"shop", false, {}}));
+  // A value read in one of its forms and converted is written in the one form it is held in.
+  const Collection spans = unwrap(read_json<Collection>(R"({"span": "3-5"})"));
+  EXPECT_EQ(spans.span, (testing::Span{3, 5}));
+  EXPECT_EQ(json::to_string(to_value(spans)), R"({"span":{"from":3,"to":5}})");
+  EXPECT_EQ(unwrap(read_json<Collection>(json::to_string(to_value(spans)))), spans);
 }
 
 TEST(JsonText, NestingLimit) {

@@ -13,6 +13,7 @@
 
 #include "record/fields.h"
 #include "record/messages.h"
+#include "support/number.h"
 #include "support/string_map.h"
 
 namespace tarnwhisk::record::testing {
@@ -103,10 +104,27 @@ struct Item {
   bool operator==(const Item&) const = default;
 };
 
+// Read from a text "FROM-TO" or a map, and always written as the map.
+struct SpanFields {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+};
+
+struct SpanForms {
+  std::variant<std::string, SpanFields> form;
+};
+
+struct Span {
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  bool operator==(const Span&) const = default;
+};
+
 struct Collection {
   std::optional<std::string> name;
   bool enabled = true;
   std::vector<Item> items;
+  std::optional<Span> span;
   bool operator==(const Collection&) const = default;
 };
 
@@ -236,12 +254,47 @@ struct Describe<testing::Item> {
 };
 
 template <>
+struct Describe<testing::SpanFields> {
+  static constexpr std::string_view name = "SpanFields";
+  static constexpr auto fields = std::tuple{
+      field("from", &testing::SpanFields::from).require(),
+      field("to", &testing::SpanFields::to).require(),
+  };
+};
+
+template <>
+struct Describe<testing::SpanForms> {
+  static constexpr std::string_view name = "Span";
+  static constexpr auto forms = &testing::SpanForms::form;
+};
+
+template <>
+struct Describe<testing::Span> {
+  using Via = testing::SpanForms;
+
+  static Result<testing::Span> from(testing::SpanForms&& forms) {
+    if (const auto* fields = std::get_if<testing::SpanFields>(&forms.form))
+      return testing::Span{fields->from, fields->to};
+    const std::string& text = std::get<std::string>(forms.form);
+    const auto dash = text.find('-');
+    const auto from = support::parse_integer<std::uint32_t>(std::string_view(text).substr(0, dash));
+    const auto to = dash == std::string::npos
+                        ? std::nullopt
+                        : support::parse_integer<std::uint32_t>(std::string_view(text).substr(dash + 1));
+    if (!from || !to) return fail("Invalid span '{}'. Expected 'FROM-TO'", text);
+    return testing::Span{*from, *to};
+  }
+  static testing::SpanForms to(const testing::Span& span) { return {testing::SpanFields{span.from, span.to}}; }
+};
+
+template <>
 struct Describe<testing::Collection> {
   static constexpr std::string_view name = "Collection";
   static constexpr auto fields = std::tuple{
       field("name", &testing::Collection::name),
       field("enabled", &testing::Collection::enabled).skip_default(),
       field("items", &testing::Collection::items).skip_empty(),
+      field("span", &testing::Collection::span),
   };
 };
 

@@ -106,6 +106,8 @@ TEST(Yaml, FailuresArePlacedAtTheirNode) {
       {"items:\n- id: a\n- id: b\n  fire: {machine: m}\n", "items[1].fire: missing field `event` at line 4 column 9"},
       {"~", "invalid type: unit value, expected struct Collection"},
       {"- a\n", "invalid type: sequence, expected struct Collection"},
+      {"span: 1-x\n", "Invalid span '1-x'. Expected 'FROM-TO'"},
+      {"name: a\nspan: 9\n", "data did not match any variant of untagged enum Span"},
       {"name: a\n---\nname: b\n", "deserializing from YAML containing more than one document is not supported"},
       // A wrong value before a syntax error is reported instead of it.
       {"items:\n- id: a\n  priority: x\n- id: [\n",
