@@ -11,8 +11,9 @@ FUZZ_TARGET(input) {
   using record::testing::Collection;
   const auto collection = record::read_json<Collection>(input);
   if (!collection) return;
+  // A skipped value's numbers are checked for syntax only, so the whole text may still not be a value.
   const auto value = json::parse(input);
-  fuzz::require(value.has_value());
+  if (!value) return;
   const auto from_value = record::read_value<Collection>(*value);
   fuzz::require(from_value && *from_value == *collection);
   const auto again = record::read_json<Collection>(record::to_pretty_json(*collection));
