@@ -328,7 +328,7 @@ struct Kind<R> {
   using Seen = std::array<bool, kCount>;
 
   static std::optional<std::size_t> find(const Key& key) {
-    if (key.index) return *key.index < kCount ? std::optional<std::size_t>(*key.index) : std::nullopt;
+    if (key.index) return *key.index < kCount ? key.index : std::nullopt;
     for (std::size_t i = 0; i < kCount; ++i) {
       if (kKeys[i] == key.text || (!kAliases[i].empty() && kAliases[i] == key.text)) return i;
     }

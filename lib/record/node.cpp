@@ -44,8 +44,6 @@ Result<> convert(json::Value& out, const Node& node, std::string_view null_found
       [&]<typename T>(const T& value) -> Result<> {
         if constexpr (std::is_same_v<T, WideInteger>) {
           return fail("JSON number out of range");
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          out = json::Value(value);
         } else if constexpr (std::is_same_v<T, double>) {
           out = json::from_f64(value);
         } else if constexpr (std::is_same_v<T, Sequence>) {
