@@ -97,6 +97,8 @@ TEST(Yaml, FailuresArePlacedAtTheirNode) {
        "items[0].counts: invalid type: sequence, expected a map at line 3 column 11"},
       {"items:\n- id: a\n  vars: {k: !local 1}\n",
        "items[0].vars.k: invalid type: enum, expected any valid JSON value at line 3 column 13"},
+      {"key: &k priority\nitems:\n- id: a\n  *k : -1\n",
+       "items[0].?: invalid type: integer `-1`, expected u32 at line 4 column 8"},
       {"items:\n- note: x\n", "items[0]: missing field `id` at line 2 column 3"},
       {"items:\n- id: a\n  id: b\n", "items[0]: duplicate field `id` at line 2 column 3"},
       {"items:\n- id: a\n  answer:\n  reply: x\n", "items[0]: duplicate field `answer` at line 2 column 3"},
