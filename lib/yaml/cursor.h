@@ -25,6 +25,7 @@ inline constexpr std::size_t kMaxDepth = 128;
 class Cursor {
  public:
   explicit Cursor(const Document& document);
+  explicit Cursor(Document&&) = delete;
 
   // The next event, left unread. An alias is followed; a start is not yet counted in the depth.
   Result<const Event*> peek();

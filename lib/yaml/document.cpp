@@ -121,19 +121,22 @@ class Parser {
   }
 
   void open(EventKind kind, bool flow, const yaml_char_t* tag, const yaml_char_t* anchor, Mark mark) {
-    if (open_.size() == kMaxParseDepth) {
+    if (flow && flow_depth_ == kMaxFlowDepth) {
       document_.error = node_error("", "recursion limit exceeded", mark);
       phase_ = Phase::Done;
       return;
     }
     open_.push_back(document_.events.size());
+    flow_depth_ += flow;
     const Style style = flow ? Style::Flow : Style::Block;
     add({.kind = kind, .style = style, .mark = mark, .tag = text_of(tag), .link = Event::kOpen}, anchor);
   }
 
   void close(EventKind kind, Mark mark) {
     document_.events.push_back({.kind = kind, .mark = mark});
-    document_.events[open_.back()].link = document_.events.size();
+    Event& start = document_.events[open_.back()];
+    start.link = document_.events.size();
+    flow_depth_ -= start.style == Style::Flow;
     open_.pop_back();
   }
 
@@ -153,6 +156,7 @@ class Parser {
   Phase phase_ = Phase::BeforeDocument;
   bool seen_document_ = false;
   std::vector<std::size_t> open_;
+  std::size_t flow_depth_ = 0;
   boost::unordered_flat_map<std::string, std::size_t> anchors_;
 };
 

@@ -1,8 +1,8 @@
 // The first document of a YAML text, parsed whole into events before anything reads it.
 //
-// Parsing never fails: what stops it (a syntax error, an alias of an unknown anchor, nesting too deep for the parser to
-// stay fast) is kept as the document's `error`, and the events end where it was found. Readers report a failure of
-// their own that comes first, and this one when they reach the end of the events or finish.
+// Parsing never fails: what stops it (a syntax error, an alias of an unknown anchor, flow nesting too deep for the
+// parser to stay fast) is kept as the document's `error`, and the events end where it was found. Readers report a
+// failure of their own that comes first, and this one when they reach the end of the events or finish.
 //
 //   const Document document = parse_document(text);
 //   Cursor cursor(document);
@@ -21,9 +21,10 @@
 
 namespace tarnwhisk::yaml {
 
-// How deep mappings and sequences may nest before parsing stops, skipped values included. The parser's work on each
-// token grows with the depth of flow nesting, so an unbounded depth would let a small text take minutes.
-inline constexpr std::size_t kMaxParseDepth = 1024;
+// How deep flow mappings and sequences ("[", "{") may nest before parsing stops, skipped values included. The parser's
+// work on each token grows with the depth of flow nesting, so an unbounded depth would let a small text take minutes.
+// Block nesting needs its depth in indentation on every line, which bounds it by the size of the text.
+inline constexpr std::size_t kMaxFlowDepth = 1024;
 
 struct Document {
   // The nodes of the first document. An alias links to the node its anchor named last before it; an anchor may be

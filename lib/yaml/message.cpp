@@ -14,6 +14,14 @@ TarnwhiskError node_error(std::string_view path, std::string_view message, Mark 
   return {ErrorKind::Yaml, fmt::format("{}{}{}{}", path, separator, message, position_suffix(mark))};
 }
 
+std::string invalid_type(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found, expected);
+}
+
+std::string invalid_value(std::string_view found, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", found, expected);
+}
+
 std::string key_path(std::string_view path, std::string_view key) {
   return path.empty() ? std::string(key) : fmt::format("{}.{}", path, key);
 }

@@ -20,6 +20,12 @@ std::string position_suffix(Mark mark);
 // A `Yaml` error of a node: "path: message at line L column C".
 TarnwhiskError node_error(std::string_view path, std::string_view message, Mark mark);
 
+// "invalid type: {found}, expected {expected}", for a value of the wrong kind; `found` as `describe` words it.
+std::string invalid_type(std::string_view found, std::string_view expected);
+
+// "invalid value: {found}, expected {expected}", for a value of the right kind that cannot be taken.
+std::string invalid_value(std::string_view found, std::string_view expected);
+
 // The path of a mapping's value under `key`, as written. A key that is no scalar, or an alias, is named "?".
 std::string key_path(std::string_view path, std::string_view key);
 

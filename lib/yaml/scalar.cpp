@@ -8,6 +8,7 @@
 #include "support/ascii.h"
 #include "support/number.h"
 #include "support/text.h"
+#include "yaml/message.h"
 
 namespace tarnwhisk::yaml {
 namespace {
@@ -16,12 +17,6 @@ using Magnitude = unsigned __int128;
 
 constexpr Magnitude kSigned64Bound = Magnitude(1) << 63;
 constexpr Magnitude kSigned128Bound = Magnitude(1) << 127;
-
-// A digit run with a leading zero, after an optional sign: text, not a number.
-bool is_zero_padded(std::string_view text) {
-  if (text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
-  return text.size() > 1 && text.front() == '0' && support::is_all_digits(text);
-}
 
 std::optional<Magnitude> parse_magnitude(std::string_view digits, unsigned base) {
   if (digits.empty()) return std::nullopt;
@@ -36,10 +31,15 @@ std::optional<Magnitude> parse_magnitude(std::string_view digits, unsigned base)
 }
 
 std::string resolved_kind_failure(std::string_view text, std::string_view expected) {
-  return fmt::format("invalid value: string {}, expected {}", quote_for_message(text), expected);
+  return invalid_value("string " + quote_for_message(text), expected);
 }
 
 }  // namespace
+
+bool is_zero_padded(std::string_view text) {
+  if (text.starts_with('+') || text.starts_with('-')) text.remove_prefix(1);
+  return text.size() > 1 && text.front() == '0' && support::is_all_digits(text);
+}
 
 bool is_null_word(std::string_view text) { return support::is_one_of(text, {"~", "null", "Null", "NULL"}); }
 

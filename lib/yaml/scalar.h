@@ -37,6 +37,9 @@ bool is_null_word(std::string_view text);
 // "true", "True", "TRUE", "false", "False" or "FALSE".
 std::optional<bool> parse_bool(std::string_view text);
 
+// Digits with a leading zero after an optional sign, as "007": a text, though every other digit run is a number.
+bool is_zero_padded(std::string_view text);
+
 // Decimal digits, or digits after "0x", "0o" or "0b", each optionally after "+" or "-". Decimal digits with a leading
 // zero ("007") are no integer. An unsigned value where it fits, else a signed one, else a wide one; none beyond 128
 // bits.

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "yaml/document.h"
 #include "yaml/message.h"
 #include "yaml/scalar.h"
@@ -16,6 +14,7 @@ namespace {
 std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
   const auto resolved = resolve(scalar);
   if (!resolved) return std::unexpected(resolved.error());
+  if (std::holds_alternative<WideInteger>(*resolved)) return std::unexpected("JSON number out of range");
   struct ToJson {
     json::Value operator()(std::nullptr_t) const { return nullptr; }
     json::Value operator()(bool flag) const { return flag; }
@@ -24,11 +23,10 @@ std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
       return number;
     }
     json::Value operator()(std::int64_t number) const { return number; }
-    json::Value operator()(const WideInteger&) const { return nullptr; }
+    json::Value operator()(const WideInteger&) const { return nullptr; }  // Refused above.
     json::Value operator()(double number) const { return json::from_f64(number); }
     json::Value operator()(std::string_view text) const { return json::Value(text); }
   };
-  if (std::holds_alternative<WideInteger>(*resolved)) return std::unexpected("JSON number out of range");
   return std::visit(ToJson{}, *resolved);
 }
 
@@ -53,21 +51,42 @@ std::string path_of(std::string_view path, const std::vector<Open>& open) {
   return joined;
 }
 
+// Closes what ends next, and returns where the next node goes: an array's new element or an object's member under the
+// key read; none once the top node is complete.
+Result<json::Value*> next_slot(Cursor& cursor, std::vector<Open>& open, std::string_view path) {
+  while (!open.empty() && TRY(cursor.peek())->is_end()) {
+    TRY(cursor.next());
+    open.pop_back();
+  }
+  if (open.empty()) return nullptr;
+  Open& top = open.back();
+  ++top.count;
+  if (json::Array* array = top.value->if_array()) return &array->emplace_back(nullptr);
+  const Event& key = *TRY(cursor.next());
+  if (key.kind != EventKind::Scalar) {
+    const std::string message = invalid_type(describe(key), "a string");
+    open.pop_back();  // Reported under the path of the mapping itself.
+    return Failure(node_error(path_of(path, open), message, key.mark));
+  }
+  top.key = key.value;
+  top.key_is_alias = cursor.at_alias();
+  return &top.value->as_object()[top.key];
+}
+
 }  // namespace
 
 Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
   json::Value root;
   std::vector<Open> open;
-  json::Value* slot = &root;
-  for (;;) {
+  for (json::Value* slot = &root; slot; slot = TRY(next_slot(cursor, open, path))) {
     const Event& event = *TRY(cursor.next());
     if (event.has_local_tag()) {
-      return Failure(node_error(path_of(path, open), "invalid type: enum, expected any valid JSON value", event.mark));
+      return Failure(node_error(path_of(path, open), invalid_type("enum", "any valid JSON value"), event.mark));
     }
     if (event.kind == EventKind::Scalar) {
-      const auto value = scalar_value(event);
+      auto value = scalar_value(event);
       if (!value) return Failure(node_error(path_of(path, open), value.error(), event.mark));
-      *slot = *value;
+      *slot = std::move(*value);
     } else if (event.kind == EventKind::SequenceStart) {
       slot->emplace_array();
       open.push_back({slot});
@@ -75,33 +94,8 @@ Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
       slot->emplace_object();
       open.push_back({slot});
     }
-
-    for (;;) {
-      if (open.empty()) return root;
-      Open& top = open.back();
-      if (TRY(cursor.peek())->is_end()) {
-        TRY(cursor.next());
-        open.pop_back();
-        continue;
-      }
-      ++top.count;
-      if (json::Array* array = top.value->if_array()) {
-        slot = &array->emplace_back(nullptr);
-        break;
-      }
-      const Event& key = *TRY(cursor.next());
-      if (key.kind != EventKind::Scalar) {
-        // Reported under the path of the mapping itself.
-        const std::string message = fmt::format("invalid type: {}, expected a string", describe(key));
-        open.pop_back();
-        return Failure(node_error(path_of(path, open), message, key.mark));
-      }
-      top.key = key.value;
-      top.key_is_alias = cursor.at_alias();
-      slot = &top.value->as_object()[top.key];
-      break;
-    }
   }
+  return root;
 }
 
 Result<json::Value> parse_json(std::string_view text) {

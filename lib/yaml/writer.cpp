@@ -35,6 +35,8 @@ Character decode(std::string_view text, std::size_t at) {
   return {code, size};
 }
 
+bool is_invalid(Character c) { return c.size == 1 && c.code >= 0x80; }
+
 bool is_break(char32_t c) { return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029; }
 bool is_blank_or_break(char32_t c) { return c == ' ' || c == '\t' || is_break(c); }
 
@@ -66,13 +68,13 @@ Styles styles_for(std::string_view text) {
     const bool followed_by_blank = next == text.size() || is_blank_or_break(decode(text, next).code);
     const bool first = at == 0, last = next == text.size();
     if (first) {
-      indicators |= std::string_view("#,[]{}&*!|>'\"%@`").contains(static_cast<char>(c.code)) && c.code < 0x80;
+      indicators |= c.code < 0x80 && std::string_view("#,[]{}&*!|>'\"%@`").contains(static_cast<char>(c.code));
       indicators |= (c.code == '?' || c.code == ':' || c.code == '-') && followed_by_blank;
     } else {
       indicators |= c.code == ':' && followed_by_blank;
       indicators |= c.code == '#' && preceded_by_blank;
     }
-    special |= !is_printable(c.code) || (c.size == 1 && c.code >= 0x80);
+    special |= !is_printable(c.code) || is_invalid(c);
     breaks |= is_break(c.code);
     if (c.code == ' ') {
       leading_blank |= first;
@@ -102,10 +104,7 @@ Styles styles_for(std::string_view text) {
 
 // A text that a plain scalar would give back as something else.
 bool reads_as_other(std::string_view text) {
-  if (!std::holds_alternative<std::string_view>(resolve_plain(text))) return true;
-  const std::string_view digits = text.starts_with('+') || text.starts_with('-') ? text.substr(1) : text;
-  return digits.size() > 1 && digits.front() == '0' &&
-         std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+  return !std::holds_alternative<std::string_view>(resolve_plain(text)) || is_zero_padded(text);
 }
 
 void write_single_quoted(std::string& out, std::string_view text) {
@@ -118,8 +117,7 @@ void write_double_quoted(std::string& out, std::string_view text) {
   out += '"';
   for (std::size_t at = 0; at < text.size();) {
     const Character c = decode(text, at);
-    const bool raw = (is_printable(c.code) && !is_break(c.code) && c.code != '"' && c.code != '\\') &&
-                     !(c.size == 1 && c.code >= 0x80);
+    const bool raw = is_printable(c.code) && !is_invalid(c) && !is_break(c.code) && c.code != '"' && c.code != '\\';
     if (raw) {
       out.append(text.substr(at, c.size));
     } else {

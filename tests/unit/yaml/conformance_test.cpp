@@ -1,9 +1,11 @@
 // The reader against the YAML test suite: refuses the invalid cases, and gives the JSON form of each valid one.
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/writer.h"
 #include "support/files.h"
@@ -14,44 +16,35 @@
 namespace tarnwhisk::yaml {
 namespace {
 
-// Cases on which the reader parts from the suite on purpose, or where the parser underneath does.
-constexpr std::string_view kSeveralDocuments = "a text of several documents is refused";
-constexpr std::string_view kLocalTag = "a local tag stands for a type of the program, which no JSON value is";
-constexpr std::string_view kNoDocument = "a text without a document reads as null, where the suite has no value";
-constexpr std::string_view kParserAccepts = "libyaml accepts this invalid text";
-constexpr std::string_view kParserRefuses = "libyaml refuses this valid text";
-constexpr std::string_view kParserReads = "libyaml reads this text otherwise";
-
-const std::map<std::string_view, std::string_view> kDeparted = {
-    {"35KP", kSeveralDocuments},  {"6XDY", kSeveralDocuments},  {"6ZKB", kSeveralDocuments},
-    {"9DXL", kSeveralDocuments},  {"9KAX", kSeveralDocuments},  {"JHB9", kSeveralDocuments},
-    {"KSS4", kSeveralDocuments},  {"L383", kSeveralDocuments},  {"PUW8", kSeveralDocuments},
-    {"RZT7", kSeveralDocuments},  {"U9NS", kSeveralDocuments},  {"52DL", kLocalTag},
-    {"5TYM", kLocalTag},          {"6CK3", kLocalTag},          {"6WLZ", kLocalTag},
-    {"7FWL", kLocalTag},          {"8MK2", kLocalTag},          {"9WXW", kLocalTag},
-    {"CUP7", kLocalTag},          {"M5C3", kLocalTag},          {"S4JQ", kLocalTag},
-    {"Z67P", kLocalTag},          {"8G76", kNoDocument},        {"98YD", kNoDocument},
-    {"AVM7", kNoDocument},        {"9C9N", kParserAccepts},     {"9JBA", kParserAccepts},
-    {"CVW2", kParserAccepts},     {"DK95/01", kParserAccepts},  {"G5U8", kParserAccepts},
-    {"MUS6/00", kParserAccepts},  {"QB6E", kParserAccepts},     {"S98Z", kParserAccepts},
-    {"SU5Z", kParserAccepts},     {"X4QW", kParserAccepts},     {"Y79Y/003", kParserAccepts},
-    {"YJV2", kParserAccepts},     {"2LFX", kParserRefuses},     {"2SXE", kParserRefuses},
-    {"4MUZ/00", kParserRefuses},  {"4MUZ/01", kParserRefuses},  {"4MUZ/02", kParserRefuses},
-    {"58MP", kParserRefuses},     {"5MUD", kParserRefuses},     {"5T43", kParserRefuses},
-    {"6BCT", kParserRefuses},     {"6CA3", kParserRefuses},     {"6LVF", kParserRefuses},
-    {"7Z25", kParserRefuses},     {"8XYN", kParserRefuses},     {"96NN/00", kParserRefuses},
-    {"96NN/01", kParserRefuses},  {"9SA2", kParserRefuses},     {"A2M4", kParserRefuses},
-    {"BEC7", kParserRefuses},     {"DBG4", kParserRefuses},     {"DK3J", kParserRefuses},
-    {"DK95/00", kParserRefuses},  {"DK95/03", kParserRefuses},  {"DK95/04", kParserRefuses},
-    {"FP8R", kParserRefuses},     {"HM87/00", kParserRefuses},  {"HWV9", kParserRefuses},
-    {"K3WX", kParserRefuses},     {"M7A3", kParserRefuses},     {"MUS6/05", kParserRefuses},
-    {"MUS6/06", kParserRefuses},  {"NJ66", kParserRefuses},     {"Q5MG", kParserRefuses},
-    {"QT73", kParserRefuses},     {"R4YG", kParserRefuses},     {"UT92", kParserRefuses},
-    {"VJP3/01", kParserRefuses},  {"W4TN", kParserRefuses},     {"W5VH", kParserRefuses},
-    {"Y79Y/001", kParserRefuses}, {"Y79Y/010", kParserRefuses}, {"652Z", kParserReads},
-    {"HM87/01", kParserReads},    {"JEF9/02", kParserReads},    {"L24T/01", kParserReads},
-    {"Y2GN", kParserReads},
+// Cases on which the reader parts from the suite on purpose, or where the parser underneath does, with the reason.
+struct Departure {
+  std::string_view reason;
+  std::vector<std::string_view> cases;
 };
+
+const Departure kDepartures[] = {
+    {"a text of several documents is refused",
+     {"35KP", "6XDY", "6ZKB", "9DXL", "9KAX", "JHB9", "KSS4", "L383", "PUW8", "RZT7", "U9NS"}},
+    {"a local tag stands for a type of the program, which no JSON value is",
+     {"52DL", "5TYM", "6CK3", "6WLZ", "7FWL", "8MK2", "9WXW", "CUP7", "M5C3", "S4JQ", "Z67P"}},
+    {"a text without a document reads as null, where the suite has no value", {"8G76", "98YD", "AVM7"}},
+    {"libyaml accepts this invalid text",
+     {"9C9N", "9JBA", "CVW2", "DK95/01", "G5U8", "MUS6/00", "QB6E", "S98Z", "SU5Z", "X4QW", "Y79Y/003", "YJV2"}},
+    {"libyaml refuses this valid text",
+     {"2LFX",    "2SXE",    "4MUZ/00", "4MUZ/01", "4MUZ/02", "58MP",    "5MUD", "5T43", "6BCT",     "6CA3",
+      "6LVF",    "7Z25",    "8XYN",    "96NN/00", "96NN/01", "9SA2",    "A2M4", "BEC7", "DBG4",     "DK3J",
+      "DK95/00", "DK95/03", "DK95/04", "FP8R",    "HM87/00", "HWV9",    "K3WX", "M7A3", "MUS6/05",  "MUS6/06",
+      "NJ66",    "Q5MG",    "QT73",    "R4YG",    "UT92",    "VJP3/01", "W4TN", "W5VH", "Y79Y/001", "Y79Y/010"}},
+    {"libyaml reads this text otherwise", {"652Z", "HM87/01", "JEF9/02", "L24T/01", "Y2GN"}},
+};
+
+// The reason that `name` departs, or none.
+std::optional<std::string_view> departure_of(std::string_view name) {
+  for (const auto& [reason, cases] : kDepartures) {
+    if (std::ranges::find(cases, name) != cases.end()) return reason;
+  }
+  return std::nullopt;
+}
 
 // Deep equality where numbers compare by value and members in any order, as the suite writes 450.00 as 450 and
 // sorts some keys.
@@ -103,12 +96,12 @@ TEST(Conformance, AgreesWithTheSuite) {
       const auto again = parse_json(text);
       EXPECT_TRUE(again && *again == *read) << name << ": wrote\n" << text << error_of(again);
     }
-    const bool departs = kDeparted.contains(name);
+    const auto departure = departure_of(name);
     if (outcome.empty()) {
       ++agreed;
-      EXPECT_FALSE(departs) << name << " now agrees with the suite";
+      EXPECT_FALSE(departure) << name << " now agrees with the suite, though listed: " << *departure;
     } else {
-      EXPECT_TRUE(departs) << name << " (" << test.at("title").as_string() << "): " << outcome;
+      EXPECT_TRUE(departure) << name << " (" << test.at("title").as_string() << "): " << outcome;
     }
   }
   EXPECT_GT(agreed, 300);

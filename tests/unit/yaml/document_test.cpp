@@ -82,10 +82,17 @@ TEST(Document, RefusesASecondDocumentOnlyWhenAskedToFinish) {
 }
 
 TEST(Document, StopsAtADepthThatWouldSlowTheParser) {
-  const std::string text = std::string(kMaxParseDepth + 1, '[') + std::string(kMaxParseDepth + 1, ']');
+  const std::string text = std::string(kMaxFlowDepth + 1, '[') + std::string(kMaxFlowDepth + 1, ']');
   const Document document = parse_document(text);
   EXPECT_EQ(error_of(document.finish()), "recursion limit exceeded at line 1 column 1025");
-  EXPECT_TRUE(parse_document(std::string(kMaxParseDepth, '[') + std::string(kMaxParseDepth, ']')).finish());
+  EXPECT_TRUE(parse_document(std::string(kMaxFlowDepth, '[') + std::string(kMaxFlowDepth, ']')).finish());
+
+  // Block nesting is bounded by the text instead: "- - - x" nests three sequences.
+  std::string block;
+  for (int i = 0; i < 5000; ++i) block += "- ";
+  const Document deep = parse_document(block + "x");
+  EXPECT_TRUE(deep.finish());
+  EXPECT_EQ(deep.events.size(), 10'001u);
 }
 
 }  // namespace

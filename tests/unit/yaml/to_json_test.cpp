@@ -16,6 +16,9 @@ TEST(ToJson, ResolvesScalarsAndKeepsKeysAsWritten) {
             R"("str":"7","e":"","x":-0.0},"7":"int key","~":"null key","true":"bool key","block\n":"key"})");
   EXPECT_TRUE(value.at("vars").at("f").is_double());
   EXPECT_EQ(unwrap(parse_json("18446744073709551615")), json::Value(UINT64_MAX));
+  EXPECT_EQ(unwrap(parse_json("\xef\xbb\xbf"
+                              "a: 1")),
+            R"({"a":1})"_json);
 }
 
 TEST(ToJson, FollowsAliasesAndAppliesNoMergeKeys) {
