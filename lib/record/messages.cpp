@@ -7,6 +7,7 @@
 
 #include "json/writer.h"
 #include "support/number.h"
+#include "yaml/scalar.h"
 
 namespace tarnwhisk::record {
 namespace {
@@ -19,7 +20,7 @@ void append_notation(std::string& out, const json::Value& value) {
   switch (value.kind()) {
     case json::Kind::null: out += "Null"; return;
     case json::Kind::bool_: out += value.get_bool() ? "Bool(true)" : "Bool(false)"; return;
-    case json::Kind::string: out += fmt::format("String({})", debug_quote(value.get_string())); return;
+    case json::Kind::string: out += fmt::format("String({})", yaml::quote_for_message(value.get_string())); return;
     case json::Kind::array: {
       out += "Array [";
       const char* separator = "";
@@ -35,7 +36,7 @@ void append_notation(std::string& out, const json::Value& value) {
       const char* separator = "";
       for (const auto& member : value.get_object()) {
         out += std::exchange(separator, ", ");
-        out += debug_quote(member.key());
+        out += yaml::quote_for_message(member.key());
         out += ": ";
         append_notation(out, member.value());
       }
@@ -47,28 +48,6 @@ void append_notation(std::string& out, const json::Value& value) {
 }
 
 }  // namespace
-
-std::string debug_quote(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
 
 std::string describe_float(double number) {
   std::string digits = support::format_decimal(number);
@@ -84,7 +63,7 @@ std::string describe(const Scalar& scalar, std::string_view null_found) {
       return scalar.wide ? fmt::format("integer `{}`", scalar.text)
                          : describe_integer(scalar.negative, scalar.magnitude);
     case Shape::Float: return fmt::format("floating point `{}`", describe_float(scalar.number.value_or(0)));
-    case Shape::Text: return "string " + debug_quote(scalar.text);
+    case Shape::Text: return "string " + yaml::quote_for_message(scalar.text);
     case Shape::Sequence: return "sequence";
     case Shape::Map: return "map";
   }
@@ -100,7 +79,7 @@ std::string describe(const Node& node, std::string_view null_found) {
         if constexpr (std::is_same_v<T, std::int64_t>) return fmt::format("integer `{}`", value);
         if constexpr (std::is_same_v<T, double>) return fmt::format("floating point `{}`", describe_float(value));
         if constexpr (std::is_same_v<T, WideInteger>) return fmt::format("integer `{}`", value.digits);
-        if constexpr (std::is_same_v<T, std::string>) return "string " + debug_quote(value);
+        if constexpr (std::is_same_v<T, std::string>) return "string " + yaml::quote_for_message(value);
         if constexpr (std::is_same_v<T, Sequence>) return "sequence";
         if constexpr (std::is_same_v<T, Mapping>) return "map";
       },
@@ -114,7 +93,7 @@ std::string describe(const json::Value& value) {
     case json::Kind::int64: return fmt::format("integer `{}`", value.get_int64());
     case json::Kind::uint64: return fmt::format("integer `{}`", value.get_uint64());
     case json::Kind::double_: return fmt::format("floating point `{}`", describe_float(value.get_double()));
-    case json::Kind::string: return "string " + debug_quote(value.get_string());
+    case json::Kind::string: return "string " + yaml::quote_for_message(value.get_string());
     case json::Kind::array: return "sequence";
     case json::Kind::object: return "map";
   }

@@ -23,9 +23,6 @@ std::string describe(const Scalar& scalar, std::string_view null_found);
 std::string describe(const Node& node, std::string_view null_found);
 std::string describe(const json::Value& value);
 
-// A text in double quotes, with backslash escapes for quotes, backslashes and control characters.
-std::string debug_quote(std::string_view text);
-
 // A float with the shortest digits that read back, and ".0" when it would look whole: "100.0", "2.5", "-0.0".
 std::string describe_float(double number);
 
