@@ -65,6 +65,9 @@ class Scanner {
   // `message`, placed at the last byte read.
   Failure fail_here(std::string_view message) const { return fail_at(position_, message); }
 
+  // `message`, placed at the byte that `peek` has found.
+  Failure fail_next(std::string_view message) const { return fail_at_next(message); }
+
  private:
   Failure fail_at(std::size_t bytes_read, std::string_view message) const;
   Failure fail_at_next(std::string_view message) const;
