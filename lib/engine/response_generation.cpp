@@ -4,6 +4,7 @@
 
 #include "json/reader.h"
 #include "json/writer.h"
+#include "runtime/blocking.h"
 #include "runtime/timer.h"
 #include "support/ascii.h"
 #include "support/base64.h"
@@ -66,8 +67,9 @@ std::optional<DynamicResponse> full_response_of(std::string_view trimmed) {
   return response;
 }
 
-runtime::Task<Result<DynamicResponse>> read_body_file(const std::string& path) {
-  auto content = support::read_file(path);
+// The file is read on the blocking pool, so that a slow disk holds up no other request on this worker.
+runtime::Task<Result<DynamicResponse>> read_body_file(std::string path) {
+  auto content = co_await runtime::run_blocking([path = std::move(path)] { return support::read_file(path); });
   if (!content) co_return Failure(std::move(content).error());
   co_return body_only(types::make_bytes(*std::move(content)));
 }
