@@ -14,10 +14,13 @@ constexpr std::size_t described_string_length = 40;
 
 JsFail not_json(Napi::Value value) { return expected("a JSON-compatible value", value, "InvalidArg"); }
 
+// Beyond it a double no longer holds every integer, so a whole number there may not be the one that was written.
+constexpr double max_safe_integer = 9007199254740991.0;
+
 json::Value json_of_number(double number) {
-  if (number == std::trunc(number)) {
-    if (number >= 0 && number <= 4294967295.0) return json::Value(static_cast<std::uint64_t>(number));
-    if (number >= -2147483648.0 && number < 0) return json::Value(static_cast<std::int64_t>(number));
+  if (number == std::trunc(number) && std::abs(number) <= max_safe_integer) {
+    if (number >= 0) return json::Value(static_cast<std::uint64_t>(number));
+    return json::Value(static_cast<std::int64_t>(number));
   }
   return json::Value(number);
 }

@@ -73,10 +73,10 @@ struct Convert<Bytes> {
 };
 
 // Any JSON-compatible value. Objects give their enumerable string-keyed properties in enumeration order, leaving out
-// those that hold undefined; an integral number from 0 to 4294967295 is an unsigned integer, one from -2147483648 to
-// -1 a signed integer, every other finite number a float; a BigInt is an integer when it fits 64 bits, else the
-// string of its digits. Refused: undefined (but as a property), NaN and the infinities, functions, symbols and
-// externals, more than 128 levels of nesting and more than 1,000,000 values in all.
+// those that hold undefined; a safe integer (at most 2^53 - 1 either way) is an integer, unsigned unless negative,
+// every other finite number a float; a BigInt is an integer when it fits 64 bits, else the string of its digits.
+// Refused: undefined (but as a property), NaN and the infinities, functions, symbols and externals, more than 128
+// levels of nesting and more than 1,000,000 values in all.
 template <>
 struct Convert<json::Value> {
   static JsResult<json::Value> from_js(Napi::Value value);
