@@ -38,8 +38,7 @@ json::Value json_of_bigint(Napi::BigInt bigint) {
 class JsonFromJs {
  public:
   JsResult<json::Value> read(Napi::Value value, int depth) {
-    if (++values_ > max_json_values)
-      return js_fail(fmt::format("More than {} values in one JSON value", max_json_values), "InvalidArg");
+    if (++values_ > max_json_values) return js_fail("Exceeded maximum JSON value count", "InvalidArg");
     switch (value.Type()) {
       case napi_null: return json::Value(nullptr);
       case napi_boolean: return json::Value(value.As<Napi::Boolean>().Value());
@@ -53,9 +52,7 @@ class JsonFromJs {
       case napi_object: break;
       default: return not_json(value);
     }
-    if (depth >= max_json_depth) {
-      return js_fail(fmt::format("JSON value nested deeper than {} levels", max_json_depth), "InvalidArg");
-    }
+    if (depth >= max_json_depth) return js_fail("Exceeded maximum JSON nesting depth", "InvalidArg");
     return value.IsArray() ? read_array(value.As<Napi::Array>(), depth + 1)
                            : read_object(value.As<Napi::Object>(), depth + 1);
   }

@@ -55,9 +55,13 @@ test('JavaScript values become JSON values by the JSON data model', { skip }, ()
   ];
   for (const [value, text] of cases) assert.equal(probe.jsonText(value), text);
 
-  const refused = [NaN, Infinity, undefined, [undefined], [, 1], () => 1, Symbol('s'), { f() {} }, nested(129)];
+  const refused = [NaN, Infinity, undefined, [undefined], [, 1], () => 1, Symbol('s'), { f() {} }];
   for (const value of refused) assert.throws(() => probe.jsonText(value), failure('InvalidArg'), String(value));
-  assert.throws(() => probe.jsonText(Array(1_000_000).fill(0)), failure('InvalidArg', /1000000 values/));
+  assert.throws(() => probe.jsonText(nested(129)), failure('InvalidArg', 'Exceeded maximum JSON nesting depth'));
+  assert.throws(
+    () => probe.jsonText(Array(1_000_000).fill(0)),
+    failure('InvalidArg', 'Exceeded maximum JSON value count'),
+  );
 });
 
 test('JSON values come back as plain JavaScript values, member names kept', { skip }, () => {
