@@ -1,6 +1,7 @@
 #include "addon/convert.h"
 
 #include <cmath>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -34,6 +35,17 @@ json::Value json_of_bigint(Napi::BigInt bigint) {
   return json::Value(bigint.ToString().Utf8Value());
 }
 
+// As for `JSON.stringify`, an object with a `toJSON` method stands for what the method returns when given the key the
+// object sits under (a member name, an element index, or "" for the whole value), so that a `Date` becomes its text.
+// What the method throws is thrown on.
+template <typename Key>
+Napi::Value stand_in(Napi::Value value, Key key) {
+  if (!value.IsObject()) return value;
+  const Napi::Value method = value.As<Napi::Object>().Get("toJSON");
+  if (!method.IsFunction()) return value;
+  return method.As<Napi::Function>().Call(value, {key()});
+}
+
 // Recursion is bounded by the depth limit.
 class JsonFromJs {
  public:
@@ -63,7 +75,9 @@ class JsonFromJs {
     const std::uint32_t length = array.Length();
     items.reserve(length);
     for (std::uint32_t index = 0; index < length; ++index) {
-      JsResult<json::Value> item = read(array.Get(index), depth);
+      const Napi::Value element =
+          stand_in(array.Get(index), [&] { return Napi::String::New(array.Env(), std::to_string(index)); });
+      JsResult<json::Value> item = read(element, depth);
       if (!item) return item;
       items.push_back(*std::move(item));
     }
@@ -75,7 +89,7 @@ class JsonFromJs {
     const Napi::Array keys = object.GetPropertyNames();
     for (std::uint32_t index = 0; index < keys.Length(); ++index) {
       const Napi::Value key = keys.Get(index);
-      const Napi::Value member = object.Get(key);
+      const Napi::Value member = stand_in(object.Get(key), [&] { return key; });
       if (member.IsUndefined()) continue;
       JsResult<json::Value> read_member = read(member, depth);
       if (!read_member) return read_member;
@@ -161,8 +175,9 @@ Napi::Value Convert<Bytes>::to_js(Napi::Env env, const Bytes& bytes) {
 }
 
 JsResult<json::Value> Convert<json::Value>::from_js(Napi::Value value) {
-  if (value.IsUndefined()) return not_json(value);
-  return JsonFromJs().read(value, 0);
+  const Napi::Value whole = stand_in(value, [&] { return Napi::String::New(value.Env(), ""); });
+  if (whole.IsUndefined()) return not_json(whole);
+  return JsonFromJs().read(whole, 0);
 }
 
 Napi::Value Convert<json::Value>::to_js(Napi::Env env, const json::Value& value) {

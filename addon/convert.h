@@ -74,7 +74,8 @@ struct Convert<Bytes> {
 
 // Any JSON-compatible value. Objects give their enumerable string-keyed properties in enumeration order, leaving out
 // those that hold undefined; a safe integer (at most 2^53 - 1 either way) is an integer, unsigned unless negative,
-// every other finite number a float; a BigInt is an integer when it fits 64 bits, else the string of its digits.
+// every other finite number a float; a BigInt is an integer when it fits 64 bits, else the string of its digits. An
+// object with a `toJSON` method gives what that returns, as in `JSON.stringify` (a `Date` gives its text).
 // Refused: undefined (but as a property), NaN and the infinities, functions, symbols and externals, more than 128
 // levels of nesting and more than 1,000,000 values in all.
 template <>

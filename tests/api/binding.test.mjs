@@ -50,6 +50,12 @@ test('JavaScript values become JSON values by the JSON data model', { skip }, ()
     [-5n, '-5'],
     [2n ** 64n - 1n, '18446744073709551615'],
     [2n ** 70n, '"1180591620717411303424"'],
+    [new Date(0), '"1970-01-01T00:00:00.000Z"'],
+    [{ at: new Date(0), invalid: new Date(NaN) }, '{"at":"1970-01-01T00:00:00.000Z","invalid":null}'],
+    [
+      { a: { toJSON: (key) => key }, b: [{ toJSON: (key) => key }], c: { toJSON: () => undefined } },
+      '{"a":"a","b":["0"]}',
+    ],
     [nested(128), `${'['.repeat(128)}0${']'.repeat(128)}`],
     [Array(999_999).fill(0), `[${Array(999_999).fill(0).join(',')}]`],
   ];
@@ -58,6 +64,8 @@ test('JavaScript values become JSON values by the JSON data model', { skip }, ()
   const refused = [NaN, Infinity, undefined, [undefined], [, 1], () => 1, Symbol('s'), { f() {} }];
   for (const value of refused) assert.throws(() => probe.jsonText(value), failure('InvalidArg'), String(value));
   assert.throws(() => probe.jsonText(nested(129)), failure('InvalidArg', 'Exceeded maximum JSON nesting depth'));
+  const thrown = new Error('not today');
+  assert.throws(() => probe.jsonText({ a: { toJSON() { throw thrown; } } }), (error) => error === thrown);
   assert.throws(
     () => probe.jsonText(Array(1_000_000).fill(0)),
     failure('InvalidArg', 'Exceeded maximum JSON value count'),
