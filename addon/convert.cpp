@@ -1,5 +1,6 @@
 #include "addon/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -73,7 +74,8 @@ class JsonFromJs {
   JsResult<json::Value> read_array(Napi::Array array, int depth) {
     json::Array items;
     const std::uint32_t length = array.Length();
-    items.reserve(length);
+    // A sparse array may claim billions of elements; no more than the values still allowed can be read.
+    items.reserve(std::min<std::size_t>(length, max_json_values - values_));
     for (std::uint32_t index = 0; index < length; ++index) {
       const Napi::Value element =
           stand_in(array.Get(index), [&] { return Napi::String::New(array.Env(), std::to_string(index)); });

@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -103,9 +104,11 @@ struct Convert<std::vector<T>> {
   static JsResult<std::vector<T>> from_js(Napi::Value value) {
     if (!value.IsArray()) return expected("an array", value, "ArrayExpected");
     const Napi::Array array = value.As<Napi::Array>();
+    const std::uint32_t length = array.Length();
     std::vector<T> items;
-    items.reserve(array.Length());
-    for (std::uint32_t index = 0; index < array.Length(); ++index) {
+    // Reserved only up to a bound: a sparse array may claim billions of elements, and fails at its first hole.
+    items.reserve(std::min<std::uint32_t>(length, 1U << 16));
+    for (std::uint32_t index = 0; index < length; ++index) {
       JsResult<T> item = Convert<T>::from_js(array.Get(index));
       if (!item) return JsFail(std::move(item).error());
       items.push_back(*std::move(item));

@@ -64,6 +64,9 @@ test('JavaScript values become JSON values by the JSON data model', { skip }, ()
   const refused = [NaN, Infinity, undefined, [undefined], [, 1], () => 1, Symbol('s'), { f() {} }];
   for (const value of refused) assert.throws(() => probe.jsonText(value), failure('InvalidArg'), String(value));
   assert.throws(() => probe.jsonText(nested(129)), failure('InvalidArg', 'Exceeded maximum JSON nesting depth'));
+  const sparse = [1];
+  sparse.length = 2 ** 32 - 1;
+  assert.throws(() => probe.jsonText(sparse), failure('InvalidArg', /received undefined/));
   const thrown = new Error('not today');
   assert.throws(() => probe.jsonText({ a: { toJSON() { throw thrown; } } }), (error) => error === thrown);
   assert.throws(
@@ -118,6 +121,8 @@ test('records read their fields in order and write the present ones', { skip }, 
   for (const [value, code, message] of refused) {
     assert.throws(() => probe.echoRecord(value), failure(code, message), JSON.stringify(value));
   }
+  const sparse = Object.assign(['a'], { length: 2 ** 32 - 1 });
+  assert.throws(() => probe.echoRecord({ tags: sparse }), failure('StringExpected', /undefined on ProbeRecord\.tags$/));
 });
 
 test('engine failures are thrown as GenericFailure errors', { skip }, () => {
