@@ -1,6 +1,8 @@
 #include "addon/convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -14,10 +16,13 @@ constexpr std::size_t described_string_length = 40;
 
 JsFail not_json(Napi::Value value) { return expected("a JSON-compatible value", value, "InvalidArg"); }
 
+// Beyond it a double no longer holds every integer, so a whole number there may not be the one that was written.
+constexpr double max_safe_integer = 9007199254740991.0;
+
 json::Value json_of_number(double number) {
-  if (number == std::trunc(number)) {
-    if (number >= 0 && number <= 4294967295.0) return json::Value(static_cast<std::uint64_t>(number));
-    if (number >= -2147483648.0 && number < 0) return json::Value(static_cast<std::int64_t>(number));
+  if (number == std::trunc(number) && std::abs(number) <= max_safe_integer) {
+    if (number >= 0) return json::Value(static_cast<std::uint64_t>(number));
+    return json::Value(static_cast<std::int64_t>(number));
   }
   return json::Value(number);
 }
@@ -31,12 +36,22 @@ json::Value json_of_bigint(Napi::BigInt bigint) {
   return json::Value(bigint.ToString().Utf8Value());
 }
 
+// As for `JSON.stringify`, an object with a `toJSON` method stands for what the method returns when given the key the
+// object sits under (a member name, an element index, or "" for the whole value), so that a `Date` becomes its text.
+// What the method throws is thrown on.
+template <typename Key>
+Napi::Value stand_in(Napi::Value value, Key key) {
+  if (!value.IsObject()) return value;
+  const Napi::Value method = value.As<Napi::Object>().Get("toJSON");
+  if (!method.IsFunction()) return value;
+  return method.As<Napi::Function>().Call(value, {key()});
+}
+
 // Recursion is bounded by the depth limit.
 class JsonFromJs {
  public:
   JsResult<json::Value> read(Napi::Value value, int depth) {
-    if (++values_ > max_json_values)
-      return js_fail(fmt::format("More than {} values in one JSON value", max_json_values), "InvalidArg");
+    if (++values_ > max_json_values) return js_fail("Exceeded maximum JSON value count", "InvalidArg");
     switch (value.Type()) {
       case napi_null: return json::Value(nullptr);
       case napi_boolean: return json::Value(value.As<Napi::Boolean>().Value());
@@ -50,9 +65,7 @@ class JsonFromJs {
       case napi_object: break;
       default: return not_json(value);
     }
-    if (depth >= max_json_depth) {
-      return js_fail(fmt::format("JSON value nested deeper than {} levels", max_json_depth), "InvalidArg");
-    }
+    if (depth >= max_json_depth) return js_fail("Exceeded maximum JSON nesting depth", "InvalidArg");
     return value.IsArray() ? read_array(value.As<Napi::Array>(), depth + 1)
                            : read_object(value.As<Napi::Object>(), depth + 1);
   }
@@ -61,9 +74,12 @@ class JsonFromJs {
   JsResult<json::Value> read_array(Napi::Array array, int depth) {
     json::Array items;
     const std::uint32_t length = array.Length();
-    items.reserve(length);
+    // A sparse array may claim billions of elements; no more than the values still allowed can be read.
+    items.reserve(std::min<std::size_t>(length, max_json_values - values_));
     for (std::uint32_t index = 0; index < length; ++index) {
-      JsResult<json::Value> item = read(array.Get(index), depth);
+      const Napi::Value element =
+          stand_in(array.Get(index), [&] { return Napi::String::New(array.Env(), std::to_string(index)); });
+      JsResult<json::Value> item = read(element, depth);
       if (!item) return item;
       items.push_back(*std::move(item));
     }
@@ -75,7 +91,7 @@ class JsonFromJs {
     const Napi::Array keys = object.GetPropertyNames();
     for (std::uint32_t index = 0; index < keys.Length(); ++index) {
       const Napi::Value key = keys.Get(index);
-      const Napi::Value member = object.Get(key);
+      const Napi::Value member = stand_in(object.Get(key), [&] { return key; });
       if (member.IsUndefined()) continue;
       JsResult<json::Value> read_member = read(member, depth);
       if (!read_member) return read_member;
@@ -161,8 +177,9 @@ Napi::Value Convert<Bytes>::to_js(Napi::Env env, const Bytes& bytes) {
 }
 
 JsResult<json::Value> Convert<json::Value>::from_js(Napi::Value value) {
-  if (value.IsUndefined()) return not_json(value);
-  return JsonFromJs().read(value, 0);
+  const Napi::Value whole = stand_in(value, [&] { return Napi::String::New(value.Env(), ""); });
+  if (whole.IsUndefined()) return not_json(whole);
+  return JsonFromJs().read(whole, 0);
 }
 
 Napi::Value Convert<json::Value>::to_js(Napi::Env env, const json::Value& value) {

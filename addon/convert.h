@@ -8,6 +8,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -73,10 +74,11 @@ struct Convert<Bytes> {
 };
 
 // Any JSON-compatible value. Objects give their enumerable string-keyed properties in enumeration order, leaving out
-// those that hold undefined; an integral number from 0 to 4294967295 is an unsigned integer, one from -2147483648 to
-// -1 a signed integer, every other finite number a float; a BigInt is an integer when it fits 64 bits, else the
-// string of its digits. Refused: undefined (but as a property), NaN and the infinities, functions, symbols and
-// externals, more than 128 levels of nesting and more than 1,000,000 values in all.
+// those that hold undefined; a safe integer (at most 2^53 - 1 either way) is an integer, unsigned unless negative,
+// every other finite number a float; a BigInt is an integer when it fits 64 bits, else the string of its digits. An
+// object with a `toJSON` method gives what that returns, as in `JSON.stringify` (a `Date` gives its text).
+// Refused: undefined (but as a property), NaN and the infinities, functions, symbols and externals, more than 128
+// levels of nesting and more than 1,000,000 values in all.
 template <>
 struct Convert<json::Value> {
   static JsResult<json::Value> from_js(Napi::Value value);
@@ -102,9 +104,11 @@ struct Convert<std::vector<T>> {
   static JsResult<std::vector<T>> from_js(Napi::Value value) {
     if (!value.IsArray()) return expected("an array", value, "ArrayExpected");
     const Napi::Array array = value.As<Napi::Array>();
+    const std::uint32_t length = array.Length();
     std::vector<T> items;
-    items.reserve(array.Length());
-    for (std::uint32_t index = 0; index < array.Length(); ++index) {
+    // Reserved only up to a bound: a sparse array may claim billions of elements, and fails at its first hole.
+    items.reserve(std::min<std::uint32_t>(length, 1U << 16));
+    for (std::uint32_t index = 0; index < length; ++index) {
       JsResult<T> item = Convert<T>::from_js(array.Get(index));
       if (!item) return JsFail(std::move(item).error());
       items.push_back(*std::move(item));

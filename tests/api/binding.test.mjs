@@ -36,23 +36,43 @@ test('JavaScript values become JSON values by the JSON data model', { skip }, ()
     [inherited, '{"own":2,"inheritedKey":1}'],
     [[null, true, 'x', []], '[null,true,"x",[]]'],
     [0, '0'],
-    [4294967295, '4294967295'],
-    [4294967296, '4294967296.0'],
+    [4294967296, '4294967296'],
+    [1700000000000, '1700000000000'],
+    [1e2, '100'],
+    [-0, '0'],
     [-1, '-1'],
-    [-2147483648, '-2147483648'],
-    [-2147483649, '-2147483649.0'],
+    [-2147483649, '-2147483649'],
+    [Number.MAX_SAFE_INTEGER, '9007199254740991'],
+    [Number.MIN_SAFE_INTEGER, '-9007199254740991'],
+    [2 ** 53, '9007199254740992.0'],
+    [-(2 ** 53), '-9007199254740992.0'],
     [1.5, '1.5'],
     [-5n, '-5'],
     [2n ** 64n - 1n, '18446744073709551615'],
     [2n ** 70n, '"1180591620717411303424"'],
+    [new Date(0), '"1970-01-01T00:00:00.000Z"'],
+    [{ at: new Date(0), invalid: new Date(NaN) }, '{"at":"1970-01-01T00:00:00.000Z","invalid":null}'],
+    [
+      { a: { toJSON: (key) => key }, b: [{ toJSON: (key) => key }], c: { toJSON: () => undefined } },
+      '{"a":"a","b":["0"]}',
+    ],
     [nested(128), `${'['.repeat(128)}0${']'.repeat(128)}`],
     [Array(999_999).fill(0), `[${Array(999_999).fill(0).join(',')}]`],
   ];
   for (const [value, text] of cases) assert.equal(probe.jsonText(value), text);
 
-  const refused = [NaN, Infinity, undefined, [undefined], [, 1], () => 1, Symbol('s'), { f() {} }, nested(129)];
+  const refused = [NaN, Infinity, undefined, [undefined], [, 1], () => 1, Symbol('s'), { f() {} }];
   for (const value of refused) assert.throws(() => probe.jsonText(value), failure('InvalidArg'), String(value));
-  assert.throws(() => probe.jsonText(Array(1_000_000).fill(0)), failure('InvalidArg', /1000000 values/));
+  assert.throws(() => probe.jsonText(nested(129)), failure('InvalidArg', 'Exceeded maximum JSON nesting depth'));
+  const sparse = [1];
+  sparse.length = 2 ** 32 - 1;
+  assert.throws(() => probe.jsonText(sparse), failure('InvalidArg', /received undefined/));
+  const thrown = new Error('not today');
+  assert.throws(() => probe.jsonText({ a: { toJSON() { throw thrown; } } }), (error) => error === thrown);
+  assert.throws(
+    () => probe.jsonText(Array(1_000_000).fill(0)),
+    failure('InvalidArg', 'Exceeded maximum JSON value count'),
+  );
 });
 
 test('JSON values come back as plain JavaScript values, member names kept', { skip }, () => {
@@ -101,6 +121,8 @@ test('records read their fields in order and write the present ones', { skip }, 
   for (const [value, code, message] of refused) {
     assert.throws(() => probe.echoRecord(value), failure(code, message), JSON.stringify(value));
   }
+  const sparse = Object.assign(['a'], { length: 2 ** 32 - 1 });
+  assert.throws(() => probe.echoRecord({ tags: sparse }), failure('StringExpected', /undefined on ProbeRecord\.tags$/));
 });
 
 test('engine failures are thrown as GenericFailure errors', { skip }, () => {
