@@ -17,6 +17,8 @@ TEST(Regex, SearchesAnywhereUnlessAnchored) {
   EXPECT_TRUE(anchored.is_match("/users"));
   EXPECT_FALSE(anchored.is_match("/users\n"));
   EXPECT_TRUE(unwrap(Regex::compile("(?i)^websocket$")).is_match("WebSocket"));
+  // What backtracks for ages elsewhere takes linear time here.
+  EXPECT_FALSE(unwrap(Regex::compile("^(?:a+)+$")).is_match(std::string(100'000, 'a') + "!"));
 }
 
 TEST(Regex, CapturesNamedGroupsInOrder) {
