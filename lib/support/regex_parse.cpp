@@ -455,6 +455,11 @@ class Parser {
         }
         return char32_t{0};
       case 'k': return fail("backreferences are not supported");
+      case 'c':
+        if (at_end() || peek() >= 0x80 || !is_ascii_alpha(static_cast<char>(peek()))) {
+          return fail("\\c must be followed by a letter");
+        }
+        return char32_t{take() % 32};
       case 'x': return code_point(TRY(hex_escape('x', 2)));
       case 'u': return unicode_code_point();
       default: break;

@@ -17,6 +17,8 @@ TEST(Regex, SearchesAnywhereUnlessAnchored) {
   EXPECT_TRUE(anchored.is_match("/users"));
   EXPECT_FALSE(anchored.is_match("/users\n"));
   EXPECT_TRUE(unwrap(Regex::compile("(?i)^websocket$")).is_match("WebSocket"));
+  // What backtracks for ages elsewhere takes linear time here.
+  EXPECT_FALSE(unwrap(Regex::compile("^(?:a+)+$")).is_match(std::string(100'000, 'a') + "!"));
 }
 
 TEST(Regex, CapturesNamedGroupsInOrder) {
@@ -56,6 +58,7 @@ TEST(Regex, AcceptsTheWiderSyntax) {
       {R"(^\u00e9\u{1F600}$)", "é😀", true},
       {R"(^\uD83D\uDE00$)", "😀", true},
       {R"(^\x41\x{42}\0$)", std::string_view("AB\0", 3), true},
+      {R"(^\cJ\cm$)", "\n\r", true},
       {R"(^\d+$)", "٣٤", true},
       {R"(^\w+$)", "naïve_日本", true},
       {R"(^\s$)", "\u2003", true},
@@ -125,6 +128,7 @@ TEST(Regex, RefusesWithItsOwnMessages) {
       {"(?q)", "unknown flag `q`"},
       {"(?)", "missing flags"},
       {R"(\q)", R"(unrecognized escape sequence \q)"},
+      {R"(\c1)", R"(\c must be followed by a letter)"},
       {"a\\", "trailing backslash at end of pattern"},
       {R"(\uD800)", "escape of a lone surrogate U+D800"},
       {R"(\u12)", R"(invalid \u escape)"},
