@@ -58,7 +58,12 @@ class Parser {
     while (phase_ != Phase::Done) {
       yaml_event_t event;
       if (!yaml_parser_parse(&parser_, &event)) {
-        document_.error = syntax_error(parser_);
+        // What cannot be parsed after the first document has ended belongs to a further one.
+        if (phase_ == Phase::AfterDocument) {
+          document_.more_documents = true;
+        } else {
+          document_.error = syntax_error(parser_);
+        }
         break;
       }
       take(event);

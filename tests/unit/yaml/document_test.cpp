@@ -71,7 +71,7 @@ TEST(Document, KeepsTheFirstProblemForLater) {
 }
 
 TEST(Document, RefusesASecondDocumentOnlyWhenAskedToFinish) {
-  for (const char* text : {"a: 1\n---\nb: 2\n", "a: 1\n---\n", "--- 1\n--- 2\n"}) {
+  for (const char* text : {"a: 1\n---\nb: 2\n", "a: 1\n---\n", "--- 1\n--- 2\n", "a: 1\n...\n]\n", "a: 1\n...\n@\n"}) {
     const Document document = parse_document(text);
     EXPECT_FALSE(document.error);
     EXPECT_TRUE(document.more_documents);
