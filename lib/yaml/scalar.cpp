@@ -126,8 +126,7 @@ std::expected<Resolved, std::string> resolve(const Event& scalar) {
     if (const auto number = parse_float(text)) return *number;
     return std::unexpected(resolved_kind_failure(text, "a float"));
   }
-  const bool untagged = scalar.tag.empty() || scalar.has_local_tag();
-  if (untagged && scalar.style == Style::Plain) return resolve_plain(text);
+  if (tag.empty() && scalar.style == Style::Plain) return resolve_plain(text);
   return text;
 }
 

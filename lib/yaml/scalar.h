@@ -54,8 +54,8 @@ std::optional<double> parse_float(std::string_view text);
 Resolved resolve_plain(std::string_view text);
 
 // The resolved reading of a scalar. A quoted or block scalar is text. The tags `!!null`, `!!bool`, `!!int` and
-// `!!float` require their kind, else the result is the message "invalid value: {}, expected {}"; other tags, local
-// ones included, leave the scalar as it would be untagged.
+// `!!float` require their kind, else the result is the message "invalid value: {}, expected {}"; `!!str` and the other
+// standard tags keep it as text; any other tag, a local one included, leaves it as it would be untagged.
 std::expected<Resolved, std::string> resolve(const Event& scalar);
 
 // The found value of a message: "unit value", "boolean `true`", "integer `7`", "floating point `100.0`",
