@@ -78,6 +78,7 @@ TEST(Writer, WritesLiteralBlocksUnderTheirHolder) {
   EXPECT_EQ(to_yaml(R"({"a":["x\n\ny\n"]})"_json), "a:\n- |\n  x\n\n  y\n");
   EXPECT_EQ(to_yaml(R"("x\n\n")"_json), "|+\n  x\n\n...\n");
   EXPECT_EQ(to_yaml(R"({"a":"x\n\n","b":1})"_json), "a: |+\n  x\n\nb: 1\n");
+  EXPECT_EQ(to_yaml(R"({"a":"\n"})"_json), "a: |2+\n\n");
 }
 
 TEST(Writer, WritesLongAndMultilineKeysExplicitly) {
