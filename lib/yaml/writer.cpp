@@ -104,7 +104,7 @@ Styles styles_for(std::string_view text) {
 
 // A text that a plain scalar would give back as something else.
 bool reads_as_other(std::string_view text) {
-  return !std::holds_alternative<std::string_view>(resolve_plain(text)) || is_zero_padded(text);
+  return !std::holds_alternative<std::string_view>(resolve_plain(text)) || is_zero_padded(text) || integer_form(text);
 }
 
 void write_single_quoted(std::string& out, std::string_view text) {
