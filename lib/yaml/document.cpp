@@ -1,5 +1,6 @@
 #include "yaml/document.h"
 
+#include <algorithm>
 #include <string>
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -31,10 +32,28 @@ Style style_of(yaml_scalar_style_t style) {
   }
 }
 
-// The parser's problem and context, each with its position; the context's only where it adds something.
-TarnwhiskError syntax_error(const yaml_parser_t& parser) {
+// Where the byte at `offset` stands, counted as the parser counts: "\n", "\r\n" and a lone "\r" end a line, the
+// column counts characters, and a byte order mark counts for nothing.
+Mark mark_at(std::string_view text, std::size_t offset) {
+  Mark mark;
+  for (std::size_t at = text.starts_with("\xef\xbb\xbf") ? 3 : 0; at < std::min(offset, text.size()); ++at) {
+    const char c = text[at];
+    if (c == '\n' || (c == '\r' && !text.substr(at + 1).starts_with('\n'))) {
+      ++mark.line;
+      mark.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
+      ++mark.column;
+    }
+  }
+  return mark;
+}
+
+// The parser's problem and context, each with its position; the context's only where it adds something. A problem of
+// decoding the text is placed by its byte offset, the only place the parser gives it.
+TarnwhiskError syntax_error(const yaml_parser_t& parser, std::string_view input) {
   if (parser.error == YAML_MEMORY_ERROR) return {ErrorKind::Yaml, "memory allocation failed"};
-  const Mark problem = mark_of(parser.problem_mark);
+  const Mark problem =
+      parser.error == YAML_READER_ERROR ? mark_at(input, parser.problem_offset) : mark_of(parser.problem_mark);
   std::string text = fmt::format("{}{}", parser.problem ? parser.problem : "unknown error", position_suffix(problem));
   if (parser.context) {
     const Mark context = mark_of(parser.context_mark);
@@ -45,7 +64,7 @@ TarnwhiskError syntax_error(const yaml_parser_t& parser) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) {
+  explicit Parser(std::string_view text) : text_(text) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -58,7 +77,12 @@ class Parser {
     while (phase_ != Phase::Done) {
       yaml_event_t event;
       if (!yaml_parser_parse(&parser_, &event)) {
-        document_.error = syntax_error(parser_);
+        // What cannot be parsed after the first document has ended belongs to a further one.
+        if (phase_ == Phase::AfterDocument) {
+          document_.more_documents = true;
+        } else {
+          document_.error = syntax_error(parser_, text_);
+        }
         break;
       }
       take(event);
@@ -151,6 +175,7 @@ class Parser {
         {.kind = EventKind::Alias, .mark = mark, .value = std::move(name), .link = anchor->second});
   }
 
+  std::string_view text_;
   yaml_parser_t parser_;
   Document document_;
   Phase phase_ = Phase::BeforeDocument;

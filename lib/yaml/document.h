@@ -32,7 +32,7 @@ struct Document {
   std::vector<Event> events;
   // What stopped the parsing early, as its display text says.
   std::optional<TarnwhiskError> error;
-  // Whether the text goes on with another document.
+  // Whether the text goes on with another document, parsable or not.
   bool more_documents = false;
 
   // Fails with the kept error, else when there is a second document. Call it once the top node has been read.

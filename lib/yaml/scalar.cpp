@@ -1,5 +1,6 @@
 #include "yaml/scalar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,14 +19,13 @@ using Magnitude = unsigned __int128;
 constexpr Magnitude kSigned64Bound = Magnitude(1) << 63;
 constexpr Magnitude kSigned128Bound = Magnitude(1) << 127;
 
+// The value of digits that `integer_form` has checked; none beyond 128 bits.
 std::optional<Magnitude> parse_magnitude(std::string_view digits, unsigned base) {
-  if (digits.empty()) return std::nullopt;
   Magnitude magnitude = 0;
   for (const char c : digits) {
-    const auto digit = support::hex_digit_value(c);
-    if (!digit || *digit >= base) return std::nullopt;
-    if (magnitude > (std::numeric_limits<Magnitude>::max() - *digit) / base) return std::nullopt;
-    magnitude = magnitude * base + *digit;
+    const unsigned digit = *support::hex_digit_value(c);
+    if (magnitude > (std::numeric_limits<Magnitude>::max() - digit) / base) return std::nullopt;
+    magnitude = magnitude * base + digit;
   }
   return magnitude;
 }
@@ -53,7 +53,7 @@ std::optional<bool> parse_bool(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<Integer> parse_integer(std::string_view text) {
+std::optional<IntegerForm> integer_form(std::string_view text) {
   std::string_view rest = text;
   const bool negative = rest.starts_with('-');
   if (negative || rest.starts_with('+')) rest.remove_prefix(1);
@@ -68,7 +68,19 @@ std::optional<Integer> parse_integer(std::string_view text) {
     return std::nullopt;
   }
   if (base != 10) rest.remove_prefix(2);
-  const auto magnitude = parse_magnitude(rest, base);
+  const auto is_digit = [base](char c) {
+    const auto digit = support::hex_digit_value(c);
+    return digit && *digit < base;
+  };
+  if (rest.empty() || !std::ranges::all_of(rest, is_digit)) return std::nullopt;
+  return IntegerForm{negative, base, rest};
+}
+
+std::optional<Integer> parse_integer(std::string_view text) {
+  const auto form = integer_form(text);
+  if (!form) return std::nullopt;
+  const bool negative = form->negative;
+  const auto magnitude = parse_magnitude(form->digits, form->base);
   if (!magnitude) return std::nullopt;
   if (!negative) {
     if (*magnitude <= std::numeric_limits<std::uint64_t>::max()) return static_cast<std::uint64_t>(*magnitude);
@@ -126,8 +138,7 @@ std::expected<Resolved, std::string> resolve(const Event& scalar) {
     if (const auto number = parse_float(text)) return *number;
     return std::unexpected(resolved_kind_failure(text, "a float"));
   }
-  const bool untagged = scalar.tag.empty() || scalar.has_local_tag();
-  if (untagged && scalar.style == Style::Plain) return resolve_plain(text);
+  if (tag.empty() && scalar.style == Style::Plain) return resolve_plain(text);
   return text;
 }
 

@@ -41,8 +41,15 @@ std::optional<bool> parse_bool(std::string_view text);
 bool is_zero_padded(std::string_view text);
 
 // Decimal digits, or digits after "0x", "0o" or "0b", each optionally after "+" or "-". Decimal digits with a leading
-// zero ("007") are no integer. An unsigned value where it fits, else a signed one, else a wide one; none beyond 128
-// bits.
+// zero ("007") are no integer.
+struct IntegerForm {
+  bool negative;
+  unsigned base;
+  std::string_view digits;  // After the sign and the prefix.
+};
+std::optional<IntegerForm> integer_form(std::string_view text);
+
+// An integer form's value: unsigned where it fits, else signed, else wide; none beyond 128 bits.
 std::optional<Integer> parse_integer(std::string_view text);
 
 // A decimal number with optional sign, fraction and exponent (leading zeros allowed), or ".inf", ".nan" and their
@@ -54,8 +61,8 @@ std::optional<double> parse_float(std::string_view text);
 Resolved resolve_plain(std::string_view text);
 
 // The resolved reading of a scalar. A quoted or block scalar is text. The tags `!!null`, `!!bool`, `!!int` and
-// `!!float` require their kind, else the result is the message "invalid value: {}, expected {}"; other tags, local
-// ones included, leave the scalar as it would be untagged.
+// `!!float` require their kind, else the result is the message "invalid value: {}, expected {}"; `!!str` and the other
+// standard tags keep it as text; any other tag, a local one included, leaves it as it would be untagged.
 std::expected<Resolved, std::string> resolve(const Event& scalar);
 
 // The found value of a message: "unit value", "boolean `true`", "integer `7`", "floating point `100.0`",

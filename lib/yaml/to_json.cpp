@@ -12,6 +12,12 @@ namespace {
 
 // The JSON value of a scalar, or the message of its failure.
 std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
+  // Past 128 bits an integer is no `Integer`, but it is no more a JSON number for that.
+  const std::string_view tag = scalar.standard_tag();
+  const bool read_as_integer = tag == "int" || (tag.empty() && scalar.is_plain());
+  if (read_as_integer && integer_form(scalar.value) && !parse_integer(scalar.value)) {
+    return std::unexpected("JSON number out of range");
+  }
   const auto resolved = resolve(scalar);
   if (!resolved) return std::unexpected(resolved.error());
   if (std::holds_alternative<WideInteger>(*resolved)) return std::unexpected("JSON number out of range");

@@ -104,7 +104,7 @@ Styles styles_for(std::string_view text) {
 
 // A text that a plain scalar would give back as something else.
 bool reads_as_other(std::string_view text) {
-  return !std::holds_alternative<std::string_view>(resolve_plain(text)) || is_zero_padded(text);
+  return !std::holds_alternative<std::string_view>(resolve_plain(text)) || is_zero_padded(text) || integer_form(text);
 }
 
 void write_single_quoted(std::string& out, std::string_view text) {
@@ -156,15 +156,16 @@ void write_double_quoted(std::string& out, std::string_view text) {
 bool write_literal(std::string& out, std::string_view text, std::size_t indent) {
   out += '|';
   if (text.starts_with(' ') || text.starts_with('\n')) out += static_cast<char>('0' + kBlockIndent);
-  const bool keeps = text.ends_with("\n\n") || text == "\n";
-  out += keeps ? "+" : text.ends_with('\n') ? "" : "-";
+  // A lone line break needs "+" too: clipped, a block of nothing but an empty line reads as the empty text.
+  const bool keeps_more = text.ends_with("\n\n");
+  out += keeps_more || text == "\n" ? "+" : text.ends_with('\n') ? "" : "-";
   std::vector<std::string_view> lines = support::split(text, "\n");
   if (text.ends_with('\n')) lines.pop_back();
   for (const std::string_view line : lines) {
     out += '\n';
     if (!line.empty()) out.append(indent, ' ').append(line);
   }
-  return keeps;
+  return keeps_more;
 }
 
 }  // namespace

@@ -60,6 +60,12 @@ TEST(Document, KeepsTheFirstProblemForLater) {
        "did not find expected ',' or ']' at line 3 column 1, while parsing a flow sequence at line 2 column 4"},
       {"a: 1\n  b: 2\n", "mapping values are not allowed in this context at line 2 column 4"},
       {"a: 1\n@", "found character that cannot start any token at line 2 column 1, while scanning for the next token"},
+      // A character that the text may not hold is placed too.
+      {"a: 1\r\nb: \u00e9\x01\n", "control characters are not allowed at line 2 column 5"},
+      {"a: 1\rb: \xff\n", "invalid leading UTF-8 octet at line 2 column 4"},
+      {"\xef\xbb\xbf"
+       "a: \x01",
+       "control characters are not allowed at line 1 column 4"},
       {"- 1\n- *nowhere\n", "unknown anchor at line 2 column 3"},
       {"- *a\n- &a 1\n", "unknown anchor at line 1 column 3"},
   };
@@ -71,7 +77,7 @@ TEST(Document, KeepsTheFirstProblemForLater) {
 }
 
 TEST(Document, RefusesASecondDocumentOnlyWhenAskedToFinish) {
-  for (const char* text : {"a: 1\n---\nb: 2\n", "a: 1\n---\n", "--- 1\n--- 2\n"}) {
+  for (const char* text : {"a: 1\n---\nb: 2\n", "a: 1\n---\n", "--- 1\n--- 2\n", "a: 1\n...\n]\n", "a: 1\n...\n@\n"}) {
     const Document document = parse_document(text);
     EXPECT_FALSE(document.error);
     EXPECT_TRUE(document.more_documents);

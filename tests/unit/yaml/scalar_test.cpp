@@ -87,6 +87,8 @@ TEST(Scalar, LetsStandardTagsChooseTheKind) {
       {"!!binary 7", "string \"7\""},
       {"!local 7", "integer `7`"},
       {"!local '7'", "string \"7\""},
+      {"%TAG !e! tag:example.com,2000:\n--- !e!number 7", "integer `7`"},
+      {"!<tag:yaml.org,2002:str> 7", "string \"7\""},
   };
   for (const auto& [text, found] : cases) EXPECT_EQ(describe(scalar_of(text)), found) << text;
 

@@ -38,6 +38,8 @@ TEST(ToJson, NamesTheFailingNodeByPathAndPosition) {
       {"!Thing x", "invalid type: enum, expected any valid JSON value"},
       {"a:\n  b: 99999999999999999999\n", "a.b: JSON number out of range at line 2 column 6"},
       {"a:\n- -99999999999999999999\n", "a[0]: JSON number out of range at line 2 column 3"},
+      {"a: 0x1000000000000000000000000000000000\n", "a: JSON number out of range at line 1 column 4"},
+      {"a: !!int 1234567890123456789012345678901234567890\n", "a: JSON number out of range at line 1 column 4"},
       {"a:\n  b: !!int x\n", "a.b: invalid value: string \"x\", expected an integer at line 2 column 6"},
       {"a:\n  ? [1]\n  : 2\n", "a: invalid type: sequence, expected a string at line 2 column 5"},
       {"- &k key\n- {*k : !X 1}\n", "[1].?: invalid type: enum, expected any valid JSON value at line 2 column 9"},

@@ -39,6 +39,7 @@ TEST(Writer, QuotesTextsThatWouldReadAsSomethingElse) {
       {"12", "'12'"},
       {"-3", "'-3'"},
       {"0x1F", "'0x1F'"},
+      {"0x1000000000000000000000000000000000", "'0x1000000000000000000000000000000000'"},
       {"1.5", "'1.5'"},
       {".inf", "'.inf'"},
       {"007", "'007'"},
@@ -78,6 +79,7 @@ TEST(Writer, WritesLiteralBlocksUnderTheirHolder) {
   EXPECT_EQ(to_yaml(R"({"a":["x\n\ny\n"]})"_json), "a:\n- |\n  x\n\n  y\n");
   EXPECT_EQ(to_yaml(R"("x\n\n")"_json), "|+\n  x\n\n...\n");
   EXPECT_EQ(to_yaml(R"({"a":"x\n\n","b":1})"_json), "a: |+\n  x\n\nb: 1\n");
+  EXPECT_EQ(to_yaml(R"({"a":"\n"})"_json), "a: |2+\n\n");
 }
 
 TEST(Writer, WritesLongAndMultilineKeysExplicitly) {
