@@ -33,7 +33,7 @@ std::string format_decimal(float number);
 template <std::integral T, std::floating_point Real>
 constexpr T saturating_cast(Real number) {
   using Limits = std::numeric_limits<T>;
-  if (number != number) return 0;
+  if (__builtin_isnan(number)) return 0;
   if (number <= static_cast<Real>(Limits::min())) return Limits::min();
   if (number >= static_cast<Real>(Limits::max())) return Limits::max();
   return static_cast<T>(number);
