@@ -310,7 +310,11 @@ class Renderer {
   Outcome<Value> evaluate_path(const Expression& expression) {
     Value current = TRY(evaluate(*expression.operands[0]));
     for (const syntax::Step& step : expression.steps) {
-      if (current.is_undefined()) continue;
+      if (current.is_undefined()) {
+        // Below something missing, the message names the whole path; below none, the member asked of it.
+        if (!current.as_undefined().member) current = Value(Undefined{.written = &step.written});
+        continue;
+      }
       if (current.is_none()) {
         current = Value(Undefined{.written = &step.written,
                                   .member = step.kind == syntax::Step::Kind::Member ? &step.member : &step.written});
