@@ -27,7 +27,7 @@ struct Budget {
 
   Outcome<void> charge(std::uint64_t amount) {
     work += amount;
-    if (work > kMaxWork) return limit_exceeded("2 GiB of text and elements processed");
+    if (work > kMaxWork) return limit_exceeded("256 MiB of text and elements processed");
     return {};
   }
 };

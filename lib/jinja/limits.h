@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxArraySize = kMaxSize / 32;
 inline constexpr std::size_t kMaxRenderDepth = 16;
 // Bytes and elements that operations read or build, in a render and all the renders inside it. It stops the loops
 // that stay within the counts above but repeat costly work on large values.
-inline constexpr std::uint64_t kMaxWork = std::uint64_t{1} << 31;
+inline constexpr std::uint64_t kMaxWork = std::uint64_t{1} << 28;
 
 inline std::unexpected<Error> limit_exceeded(std::string_view which) {
   return render_error("Limit exceeded: {}", which);

@@ -24,6 +24,15 @@ class Nesting {
   Budget& budget_;
 };
 
+// Makes `budget` the one that renders inside this one share, until the outermost render ends.
+class Outermost {
+ public:
+  explicit Outermost(Budget& budget) { active_budget = &budget; }
+  Outermost(const Outermost&) = delete;
+  Outermost& operator=(const Outermost&) = delete;
+  ~Outermost() { active_budget = nullptr; }
+};
+
 }  // namespace
 
 void Context::set(std::string_view name, Value value) {
@@ -57,13 +66,9 @@ Outcome<std::shared_ptr<const Template>> Template::compile(std::shared_ptr<const
 Outcome<std::string> Template::render(const Context& context) const {
   if (!active_budget) {
     Budget budget;
-    active_budget = &budget;
-    Outcome<std::string> text = [&] {
-      const Nesting nesting(budget, source_);
-      return run(tree_, context, budget);
-    }();
-    active_budget = nullptr;
-    return text;
+    const Outermost outermost(budget);
+    const Nesting nesting(budget, source_);
+    return run(tree_, context, budget);
   }
   Budget& budget = *active_budget;
   if (budget.rendering.size() >= kMaxRenderDepth) return limit_exceeded("renders nest 16 deep");
