@@ -18,10 +18,19 @@ struct Budget {
   std::size_t macro_depth = 0;
   // The sources being rendered on this thread, outermost first.
   std::vector<std::string_view> rendering;
+  // Where the outermost render's frame is; the stack grows down from it.
+  std::uintptr_t stack_base = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 
   // One loop iteration, macro call or inner render.
   Outcome<void> step() {
     if (++steps > kMaxSteps) return limit_exceeded("1000000 loop iterations, macro calls and renders");
+    return {};
+  }
+
+  // Called before going deeper: a macro call or an inner render.
+  Outcome<void> descend() const {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (stack_base > here && stack_base - here > kMaxStack) return limit_exceeded("2 MiB of native stack");
     return {};
   }
 

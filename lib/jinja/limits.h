@@ -23,6 +23,10 @@ inline constexpr std::uint32_t kMaxValueDepth = 256;
 inline constexpr std::size_t kMaxSize = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxArraySize = kMaxSize / 32;
 inline constexpr std::size_t kMaxRenderDepth = 16;
+// Native stack that macro calls and inner renders may take, below where the outermost render began. The counts
+// above keep ordinary templates far from it; it stops what they allow together on a thread with a small stack, or in
+// a build whose frames are large.
+inline constexpr std::size_t kMaxStack = std::size_t{2} << 20;
 // Bytes and elements that operations read or build, in a render and all the renders inside it. It stops the loops
 // that stay within the counts above but repeat costly work on large values.
 inline constexpr std::uint64_t kMaxWork = std::uint64_t{1} << 28;

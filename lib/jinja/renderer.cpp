@@ -494,6 +494,7 @@ class Renderer {
     if (budget_.macro_depth >= kMaxMacroDepth) {
       return failure_at(limit_exceeded("macros nest 32 deep").error(), expression.position);
     }
+    if (auto deeper = budget_.descend(); !deeper) return failure_at(deeper.error(), expression.position);
     const std::vector<Argument> values = TRY(arguments(expression.arguments));
     const Frame saved = frame_;
     const std::size_t mark = bindings_.size();

@@ -76,6 +76,7 @@ Outcome<std::string> Template::render(const Context& context) const {
     return limit_exceeded("a template that is being rendered renders itself");
   }
   TRY(budget.step());
+  TRY(budget.descend());
   const Nesting nesting(budget, source_);
   return run(tree_, context, budget);
 }

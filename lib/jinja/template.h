@@ -43,7 +43,8 @@ class Template {
   static Outcome<std::shared_ptr<const Template>> compile(std::shared_ptr<const Environment> environment,
                                                           std::string source);
 
-  // Fails with a render error, or with the plain error of a filter or function.
+  // Fails with a render error, or with the plain error of a filter or function. The caller keeps the template alive
+  // until this returns, even if a cache that held it lets it go meanwhile: take a shared pointer out first.
   Outcome<std::string> render(const Context& context) const;
 
   const std::string& source() const { return source_; }
