@@ -1,0 +1,97 @@
+// Request matching: the cost of many parameterised mocks against few, the rate on four threads against one, and
+// the time to add mocks one by one.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "bench/native/measure.h"
+#include "config/url_pattern_language.h"
+#include "engine/mock_matcher.h"
+
+namespace tarnwhisk {
+namespace {
+
+types::MockDefinition resource_mock(std::size_t index) {
+  types::MockDefinition mock;
+  mock.id = fmt::format("resource{}", index);
+  mock.matcher.methods.push_back(types::Method::get());
+  mock.matcher.url_patterns.push_back(*config::parse_url_pattern(fmt::format("/resource{}/:id", index)));
+  mock.response = types::ResponseGenerator::create(200, {types::BodySource::Bytes{types::make_bytes("{}")}});
+  return mock;
+}
+
+engine::MockRegistry registry_of(std::size_t count) {
+  engine::MockRegistry registry;
+  for (std::size_t index = 0; index < count; ++index) registry.add_mock(resource_mock(index));
+  return registry;
+}
+
+// Matches `/resource{mock}/{id}` with a new id each call, so that no answer is remembered.
+struct Requests {
+  engine::MockMatcher matcher;
+  std::size_t mocks;
+  bool spread;  // Over every mock, else always the last one.
+
+  void match(std::size_t thread, std::size_t call) const {
+    static const types::HeaderMap headers;
+    static const types::Method get = types::Method::get();
+    const std::size_t mock = spread ? (call * 7 + thread) % mocks : mocks - 1;
+    char path[64];
+    const auto end = fmt::format_to_n(path, sizeof path, "/resource{}/{}-{}", mock, thread, call).out;
+    const auto found =
+        matcher.find_match_excluding({get, std::string_view(path, end), std::nullopt, headers, std::nullopt});
+    if (!found) std::abort();
+    bench::keep(found);
+  }
+};
+
+double single_rate(const Requests& requests, std::size_t calls) {
+  return bench::rate(calls, [&](std::size_t call) { requests.match(0, call); });
+}
+
+double threaded_rate(const Requests& requests, std::size_t calls, std::size_t threads) {
+  std::atomic<std::size_t> next_thread{0};
+  return bench::rate(
+      calls,
+      [&](std::size_t call) {
+        thread_local const std::size_t thread = next_thread.fetch_add(1);
+        requests.match(thread, call);
+      },
+      threads);
+}
+
+double seconds_to_add(std::size_t count) {
+  std::vector<types::MockDefinition> mocks;
+  mocks.reserve(count);
+  for (std::size_t index = 0; index < count; ++index) mocks.push_back(resource_mock(index));
+  return bench::best_seconds(
+      [&] {
+        engine::MockRegistry registry;
+        for (const auto& mock : mocks) registry.add_mock(mock);
+        bench::keep(registry);
+      },
+      3);
+}
+
+}  // namespace
+}  // namespace tarnwhisk
+
+int main() {
+  using namespace tarnwhisk;
+  constexpr std::size_t kCalls = 200000;
+
+  const Requests few{engine::MockMatcher(registry_of(10)), 10, false};
+  const Requests many{engine::MockMatcher(registry_of(1000)), 1000, false};
+  bench::report("matching: last of 1000 mocks against last of 10, cost",
+                single_rate(few, kCalls) / single_rate(many, kCalls), bench::Bound::AtMost, 3);
+
+  const Requests spread{engine::MockMatcher(registry_of(1000)), 1000, true};
+  bench::report("matching: 4 threads against 1, rate", threaded_rate(spread, kCalls, 4) / single_rate(spread, kCalls),
+                bench::Bound::AtLeast, 3);
+
+  const double per_mock_small = seconds_to_add(1000) / 1000;
+  const double per_mock_large = seconds_to_add(10000) / 10000;
+  bench::report("matching: adding 10000 mocks against 1000, time per mock", per_mock_large / per_mock_small,
+                bench::Bound::AtMost, 2);
+}

@@ -1,0 +1,64 @@
+#include "config/match_config.h"
+
+#include <fmt/format.h>
+
+#include "json/writer.h"
+#include "support/match.h"
+#include "types/url_pattern.h"
+
+namespace tarnwhisk::config {
+namespace {
+
+std::string optional_text(const std::optional<std::string>& text) {
+  return text ? fmt::format("Some({})", types::debug_quote(*text)) : "None";
+}
+
+std::string structured_text(const GraphQLStructuredConfig& config) {
+  std::string variables;
+  for (const auto& [path, value] : config.variables) {
+    if (!variables.empty()) variables += ", ";
+    variables += fmt::format("{}: {}", types::debug_quote(path), json::to_string(value));
+  }
+  return fmt::format(
+      "Structured {{ operation: {}, query: {}, mutation: {}, subscription: {}, introspection: {}, variables: {{{}}} }}",
+      optional_text(config.operation), optional_text(config.query), optional_text(config.mutation),
+      optional_text(config.subscription),
+      config.introspection ? fmt::format("Some({})", debug_text(*config.introspection)) : "None", variables);
+}
+
+}  // namespace
+
+std::string debug_text(const HeaderMatchConfig& header) {
+  return fmt::format("Exact({})", types::debug_quote(header.exact));
+}
+
+std::string debug_text(const IntrospectionMatchConfig& introspection) {
+  return support::match(
+      introspection.value, [](const std::string& text) { return fmt::format("String({})", types::debug_quote(text)); },
+      [](bool flag) { return fmt::format("Bool({})", flag); });
+}
+
+std::string debug_text(const GraphQLMatchConfig& graphql) {
+  return support::match(
+      graphql.form, [](const std::string& text) { return fmt::format("Simple({})", types::debug_quote(text)); },
+      [](bool flag) { return fmt::format("Boolean({})", flag); },
+      [](const GraphQLStructuredConfig& structured) { return structured_text(structured); });
+}
+
+std::string debug_text(const std::optional<GraphQLMatchConfig>& graphql) {
+  return graphql ? fmt::format("Some({})", debug_text(*graphql)) : "None";
+}
+
+RequestConfig MatchConfig::into_request_config() && {
+  RequestConfig config{.methods = std::move(methods),
+                       .urls = std::move(urls),
+                       .headers = std::move(headers),
+                       .query = std::move(query),
+                       .graphql = std::move(graphql)};
+  if (method) config.methods.push_back(*std::move(method));
+  if (url) config.urls.push_back(*std::move(url));
+  if (!body.empty()) config.body = std::move(body);
+  return config;
+}
+
+}  // namespace tarnwhisk::config

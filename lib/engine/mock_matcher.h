@@ -1,0 +1,77 @@
+// Decides which mock answers a request: the first enabled mock in answer order whose method, URL, header, query,
+// GraphQL and body criteria all hold, skipping the excluded ids. The candidate index and a per-thread request cache
+// only ever give that same answer.
+//
+// A match counts the mock and, for a once mock, claims and disables it, before any response is produced; of
+// requests that race for a once mock exactly one wins, and the others go on as if it were not there. Copies of a
+// matcher share the registry, the cache and the explain switch; any thread may match at any time.
+
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/mock_registry.h"
+#include "types/mock_definition.h"
+
+namespace tarnwhisk::engine {
+
+struct MockMatch {
+  SharedMock mock;  // As it was when chosen: a once mock from before its disabling.
+  types::Captures captures;
+};
+
+struct MatchRequest {
+  const types::Method& method;
+  std::string_view path;                  // Without the query; neither decoded nor normalised.
+  std::optional<std::string_view> query;  // After "?"; an empty query is present.
+  const types::HeaderMap& headers;
+  std::optional<std::string_view> body;  // Present even when empty.
+};
+
+class MockMatcher {
+ public:
+  explicit MockMatcher(MockRegistry registry);
+
+  std::optional<MockMatch> find_match_excluding(const MatchRequest& request,
+                                                std::span<const std::string> excluded = {}) const;
+
+  // Every enabled WebSocket mock whose method, URL and headers fit, in answer order; nothing is counted.
+  std::vector<MockMatch> find_ws_matches(std::string_view path, std::optional<std::string_view> query,
+                                         const types::HeaderMap& headers, std::optional<std::string_view> scheme) const;
+
+  // Changes are seen without it; it drops what this matcher has remembered of earlier answers.
+  void clear_cache() const;
+
+  bool explain_unmatched() const;
+  void set_explain_unmatched(bool explain) const;
+
+  const MockRegistry& registry() const { return registry_; }
+
+  // The URL criterion of one mock. `headers` are given when absolute forms built from `host` are to be tried.
+  static bool matches_url(const types::MockDefinition& mock, std::string_view path,
+                          std::optional<std::string_view> query, const types::HeaderMap* headers,
+                          std::optional<std::string_view> scheme);
+
+  static bool matches_graphql(const types::MockDefinition& mock, std::optional<std::string_view> body,
+                              const json::Value* parsed);
+
+  // The captures of the first pattern that yields some, on the path alone.
+  static types::Captures extract_url_captures(const types::MockDefinition& mock, std::string_view path);
+
+ private:
+  struct Shared;
+
+  MockRegistry registry_;
+  std::shared_ptr<Shared> shared_;
+};
+
+// The request cache's key: method and path, each with its length folded in.
+std::uint64_t cache_hash(std::string_view method, std::string_view path);
+
+}  // namespace tarnwhisk::engine

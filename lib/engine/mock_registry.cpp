@@ -1,0 +1,251 @@
+#include "engine/mock_registry.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+
+#include <fmt/format.h>
+
+#include "support/string_map.h"
+#include "support/unicode.h"
+
+namespace tarnwhisk::engine {
+
+struct MockRegistry::State {
+  // Matching reads this on every request; nothing else shares its cache line.
+  alignas(64) std::atomic<std::uint64_t> version{1};
+  alignas(64) std::uint64_t uid = 0;
+
+  mutable std::shared_mutex mutex;  // Over the maps and the sequence.
+  support::StringMap<StoredMock> mocks;
+  support::StringMap<std::shared_ptr<MatchCounter>> counters;
+  std::uint64_t next_sequence = 0;
+
+  std::mutex rebuild_mutex;  // Over `published`.
+  std::shared_ptr<const MockSnapshot> published;
+
+  StreamingConnections connections;
+
+  std::shared_ptr<MatchCounter> counter_of(std::string_view id) {
+    auto [entry, inserted] = counters.try_emplace(std::string(id));
+    if (inserted) entry->second = std::make_shared<MatchCounter>();
+    return entry->second;
+  }
+
+  void changed() { version.fetch_add(1, std::memory_order_release); }
+};
+
+namespace {
+
+std::uint64_t next_registry_uid() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Each thread keeps the last snapshots it used, so that a request takes no reference count. A snapshot of a registry
+// that is gone is let go at the thread's next request.
+struct LocalSnapshot {
+  std::uint64_t uid = 0;
+  std::weak_ptr<const void> owner;
+  std::shared_ptr<const MockSnapshot> snapshot;
+};
+constexpr std::size_t kLocalSnapshots = 4;
+thread_local std::array<LocalSnapshot, kLocalSnapshots> local_snapshots;
+thread_local std::size_t next_local_victim = 0;
+
+std::optional<std::string> canonical_text(std::string_view path) {
+  std::error_code error;
+  const auto canonical = std::filesystem::canonical(std::filesystem::path(path), error);
+  if (error) return std::nullopt;
+  std::string text = canonical.string();
+  if (!support::is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+MockRegistry::MockRegistry() : state_(std::make_shared<State>()) { state_->uid = next_registry_uid(); }
+
+void MockRegistry::add_mock(types::MockDefinition mock) {
+  auto keys = std::make_shared<const RouteKeys>(RouteKeys::of(mock.matcher));
+  const std::string id(mock.id.view());
+  {
+    std::unique_lock lock(state_->mutex);
+    auto slot = std::make_shared<MockSlot>();
+    slot->counter = state_->counter_of(id);
+    state_->mocks.insert_or_assign(id, StoredMock{std::make_shared<const types::MockDefinition>(std::move(mock)),
+                                                  state_->next_sequence++, std::move(slot), std::move(keys)});
+  }
+  state_->changed();
+}
+
+std::shared_ptr<const types::MockDefinition> MockRegistry::remove_mock(std::string_view id) {
+  SharedMock removed;
+  {
+    std::unique_lock lock(state_->mutex);
+    const auto found = state_->mocks.find(id);
+    if (found == state_->mocks.end()) return nullptr;
+    removed = std::move(found->second.mock);
+    state_->mocks.erase(found);
+  }
+  state_->changed();
+  state_->connections.close_mock(id);
+  return removed;
+}
+
+Result<> MockRegistry::enable_mock(std::string_view id) { return set_enabled(id, true); }
+Result<> MockRegistry::disable_mock(std::string_view id) { return set_enabled(id, false); }
+
+Result<> MockRegistry::set_enabled(std::string_view id, bool enabled) {
+  {
+    std::unique_lock lock(state_->mutex);
+    StoredMock* stored = support::lookup(state_->mocks, id);
+    if (!stored) return fail("Mock with ID '{}' not found", id);
+    auto copy = std::make_shared<types::MockDefinition>(*stored->mock);
+    copy->enabled = enabled;
+    stored->mock = std::move(copy);
+    // A fresh slot: a once mock that is enabled again may answer once more.
+    auto slot = std::make_shared<MockSlot>();
+    slot->counter = stored->slot->counter;
+    stored->slot = std::move(slot);
+  }
+  state_->changed();
+  return {};
+}
+
+void MockRegistry::disable_answered_once(const EnabledMock& entry) const {
+  {
+    std::unique_lock lock(state_->mutex);
+    StoredMock* stored = support::lookup(state_->mocks, entry.mock->id.view());
+    if (!stored || stored->slot != entry.slot) return;
+    auto copy = std::make_shared<types::MockDefinition>(*stored->mock);
+    copy->enabled = false;
+    stored->mock = std::move(copy);
+  }
+  state_->changed();
+}
+
+std::uint64_t MockRegistry::match_count(std::string_view id) const {
+  std::shared_lock lock(state_->mutex);
+  const auto* counter = support::lookup(state_->counters, id);
+  return counter && (*counter)->listed() ? (*counter)->value() : 0;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> MockRegistry::match_counts() const {
+  std::vector<std::pair<std::string, std::uint64_t>> counts;
+  {
+    std::shared_lock lock(state_->mutex);
+    for (const auto& [id, counter] : state_->counters) {
+      if (counter->listed()) counts.emplace_back(id, counter->value());
+    }
+  }
+  std::ranges::sort(counts, [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    return a.first < b.first;
+  });
+  return counts;
+}
+
+void MockRegistry::reset_match_counts() {
+  std::shared_lock lock(state_->mutex);
+  for (const auto& [id, counter] : state_->counters) counter->reset();
+}
+
+std::size_t MockRegistry::mock_count() const {
+  std::shared_lock lock(state_->mutex);
+  return state_->mocks.size();
+}
+
+std::vector<SharedMock> MockRegistry::get_all_mocks() const {
+  std::vector<SharedMock> mocks;
+  std::shared_lock lock(state_->mutex);
+  mocks.reserve(state_->mocks.size());
+  for (const auto& [id, stored] : state_->mocks) mocks.push_back(stored.mock);
+  return mocks;
+}
+
+std::vector<SharedMock> MockRegistry::get_all_mocks_in_registration_order() const {
+  std::vector<std::pair<std::uint64_t, SharedMock>> ordered;
+  {
+    std::shared_lock lock(state_->mutex);
+    ordered.reserve(state_->mocks.size());
+    for (const auto& [id, stored] : state_->mocks) ordered.emplace_back(stored.sequence, stored.mock);
+  }
+  std::ranges::sort(ordered, {}, &std::pair<std::uint64_t, SharedMock>::first);
+  std::vector<SharedMock> mocks;
+  mocks.reserve(ordered.size());
+  for (auto& [sequence, mock] : ordered) mocks.push_back(std::move(mock));
+  return mocks;
+}
+
+std::vector<std::string> MockRegistry::get_mocks_by_source(std::string_view path) const {
+  const std::string given(path);
+  const std::string canonical = canonical_text(path).value_or(given);
+  std::vector<std::pair<std::string, std::string>> sources;
+  {
+    std::shared_lock lock(state_->mutex);
+    for (const auto& [id, stored] : state_->mocks) {
+      if (stored.mock->source) sources.emplace_back(id, *stored.mock->source);
+    }
+  }
+  std::vector<std::string> ids;
+  for (auto& [id, source] : sources) {
+    const auto same = [&](std::string_view text) { return text == given || text == canonical; };
+    if (same(source)) {
+      ids.push_back(std::move(id));
+    } else if (const auto resolved = canonical_text(source); resolved && same(*resolved)) {
+      ids.push_back(std::move(id));
+    }
+  }
+  return ids;
+}
+
+EnabledList MockRegistry::get_enabled_mocks_arc() const { return snapshot().list; }
+
+StreamingConnections& MockRegistry::connections() const { return state_->connections; }
+
+std::uint64_t MockRegistry::version() const { return state_->version.load(std::memory_order_acquire); }
+
+const MockSnapshot& MockRegistry::snapshot() const {
+  const std::uint64_t current = version();
+  LocalSnapshot* own = nullptr;
+  for (LocalSnapshot& local : local_snapshots) {
+    if (local.uid == state_->uid) {
+      if (local.snapshot->version == current) return *local.snapshot;
+      own = &local;
+    } else if (local.snapshot && local.owner.expired()) {
+      local = {};
+    }
+  }
+  if (!own) {
+    own = &local_snapshots[next_local_victim];
+    next_local_victim = (next_local_victim + 1) % kLocalSnapshots;
+  }
+  own->uid = state_->uid;
+  own->owner = state_;
+  own->snapshot = current_snapshot();
+  return *own->snapshot;
+}
+
+std::shared_ptr<const MockSnapshot> MockRegistry::current_snapshot() const {
+  std::scoped_lock rebuild(state_->rebuild_mutex);
+  // The version is read before the maps, so a change during the build leaves the snapshot marked older.
+  const std::uint64_t wanted = version();
+  if (state_->published && state_->published->version >= wanted) return state_->published;
+  std::vector<StoredMock> stored;
+  {
+    std::shared_lock lock(state_->mutex);
+    stored.reserve(state_->mocks.size());
+    for (const auto& [id, entry] : state_->mocks) {
+      if (entry.mock->enabled) stored.push_back(entry);
+    }
+  }
+  state_->published = MockSnapshot::build(wanted, std::move(stored));
+  return state_->published;
+}
+
+}  // namespace tarnwhisk::engine

@@ -1,0 +1,85 @@
+// The mock store of one server or service: mocks by id, their registration order, enable state and match counts,
+// and the snapshot that matching reads.
+//
+// A registry is a handle: copies share everything. Changes (add, remove, enable, disable) take a write lock and
+// raise the version; they never rebuild anything themselves. The next reader that finds the version moved builds a
+// new snapshot, once, and every thread then keeps its own reference to it, so that answering a request touches no
+// lock and no cache line that the other workers write.
+
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/mock_snapshot.h"
+#include "engine/streaming_connections.h"
+#include "error/error.h"
+#include "types/mock_definition.h"
+
+namespace tarnwhisk::engine {
+
+class MockRegistry {
+ public:
+  MockRegistry();
+
+  // Stores `mock` under its id, replacing any mock of that id. The id takes a new, last registration place; its
+  // count stays.
+  void add_mock(types::MockDefinition mock);
+
+  // The removed mock, whose live streams are closed; none when no mock has the id. The count stays.
+  std::shared_ptr<const types::MockDefinition> remove_mock(std::string_view id);
+
+  // Fail with "Mock with ID '{}' not found". The mock keeps its registration place.
+  Result<> enable_mock(std::string_view id);
+  Result<> disable_mock(std::string_view id);
+
+  // 0 for an id that never matched.
+  std::uint64_t match_count(std::string_view id) const;
+  // Count descending, then id ascending; ids that are gone are listed until the counts are reset.
+  std::vector<std::pair<std::string, std::uint64_t>> match_counts() const;
+  void reset_match_counts();
+
+  std::size_t mock_count() const;
+  std::vector<SharedMock> get_all_mocks() const;
+  std::vector<SharedMock> get_all_mocks_in_registration_order() const;
+
+  // The ids of the mocks loaded from the file at `path`, however the path is spelled.
+  std::vector<std::string> get_mocks_by_source(std::string_view path) const;
+
+  // The enabled mocks in answer order. Unchanged registries give the same list.
+  EnabledList get_enabled_mocks_arc() const;
+
+  // Brings the snapshot, and with it the flags, up to date.
+  void ensure_exact_index() const { (void)snapshot(); }
+
+  bool has_extended_criteria() const { return snapshot().flags.has_extended_criteria; }
+  bool needs_request_body() const { return snapshot().flags.needs_request_body; }
+  bool needs_request_headers() const { return snapshot().flags.needs_request_headers; }
+  bool has_href_patterns() const { return snapshot().flags.has_href_patterns; }
+
+  StreamingConnections& connections() const;
+
+  // Raised by every change.
+  std::uint64_t version() const;
+
+  // The current snapshot. The reference stays valid on this thread until it asks any registry for a snapshot again.
+  const MockSnapshot& snapshot() const;
+
+  // Disables the mock of `entry` after its once answer, unless the id has since been stored anew.
+  void disable_answered_once(const EnabledMock& entry) const;
+
+ private:
+  struct State;
+
+  std::shared_ptr<const MockSnapshot> current_snapshot() const;
+  Result<> set_enabled(std::string_view id, bool enabled);
+
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tarnwhisk::engine

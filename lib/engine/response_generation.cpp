@@ -1,0 +1,135 @@
+#include "engine/response_generation.h"
+
+#include <array>
+
+#include "json/reader.h"
+#include "json/writer.h"
+#include "runtime/timer.h"
+#include "support/ascii.h"
+#include "support/base64.h"
+#include "support/files.h"
+#include "support/match.h"
+#include "support/text.h"
+#include "types/template_renderer.h"
+
+namespace tarnwhisk::engine {
+namespace {
+
+using types::BodySource;
+using types::DynamicResponse;
+
+DynamicResponse body_only(types::SharedBytes bytes) { return {.body = std::move(bytes)}; }
+
+bool looks_like_base64(std::string_view text) {
+  if (text.empty() || support::starts_with_any(text, {"<", "[", "{", "\""})) return false;
+  return std::ranges::all_of(text,
+                             [](char c) { return support::is_ascii_alnum(c) || c == '+' || c == '/' || c == '='; });
+}
+
+bool has_binary_signature(std::string_view bytes) {
+  return support::starts_with_any(
+      bytes, {std::string_view("\x89PNG\r\n\x1a\n", 8), std::string_view("\xFF\xD8\xFF"), "GIF87a", "GIF89a", "%PDF-"});
+}
+
+// Short words such as "1234", "true" or "pong" are valid base64 too; only text that is plainly an encoding is
+// decoded.
+std::optional<std::string> decode_meant_base64(std::string_view trimmed, std::string_view source) {
+  if (!looks_like_base64(trimmed)) return std::nullopt;
+  auto decoded = support::base64_decode(trimmed);
+  if (!decoded) return std::nullopt;
+  const bool meant =
+      trimmed.ends_with('=') || trimmed.size() >= 256 || has_binary_signature(*decoded) || source.contains("base64");
+  if (!meant) return std::nullopt;
+  return *std::move(decoded);
+}
+
+std::optional<DynamicResponse> full_response_of(std::string_view trimmed) {
+  if (!trimmed.starts_with('{')) return std::nullopt;
+  auto parsed = json::parse(trimmed);
+  if (!parsed) return std::nullopt;
+  const json::Object* object = parsed->if_object();
+  if (!object || object->empty()) return std::nullopt;
+  for (const auto& member : *object) {
+    if (!support::is_one_of(member.key(), {"status", "headers", "body"})) return std::nullopt;
+  }
+  DynamicResponse response;
+  const auto status = json::as_u64(object->if_contains("status"));
+  if (status && *status >= 100 && *status <= 999) response.status = static_cast<std::uint16_t>(*status);
+  if (const json::Object* headers = json::as_object(object->if_contains("headers"))) {
+    response.headers.emplace();
+    for (const auto& member : *headers) {
+      if (const auto value = json::as_string(member.value())) response.headers->emplace(member.key(), *value);
+    }
+  }
+  const json::Value* body = object->if_contains("body");
+  response.body = types::make_bytes(json::to_string(body ? *body : *parsed));
+  return response;
+}
+
+runtime::Task<Result<DynamicResponse>> read_body_file(const std::string& path) {
+  auto content = support::read_file(path);
+  if (!content) co_return Failure(std::move(content).error());
+  co_return body_only(types::make_bytes(*std::move(content)));
+}
+
+runtime::Task<Result<DynamicResponse>> answer(const types::ResponseGenerator& generator,
+                                              const types::RequestContext& context) {
+  if (generator.delay) co_await runtime::sleep_for(*generator.delay);
+  const auto& source = generator.body.source;
+  if (const auto* bytes = std::get_if<BodySource::Bytes>(&source)) co_return body_only(bytes->bytes);
+  if (const auto* bytes = std::get_if<BodySource::FileBytes>(&source)) co_return body_only(bytes->bytes);
+  if (const auto* file = std::get_if<BodySource::FilePath>(&source)) co_return co_await read_body_file(file->path);
+  if (const auto* body_template = std::get_if<BodySource::Template>(&source)) {
+    co_return render_to_dynamic(body_template->text, body_template->hash, context, generator.full_response);
+  }
+  const auto& handler = std::get<BodySource::Handler>(source);
+  co_return co_await (*handler.handler)(context);
+}
+
+}  // namespace
+
+runtime::Task<Result<DynamicResponse>> generate_dynamic(const types::ResponseGenerator& generator,
+                                                        types::Captures captures, std::string_view method,
+                                                        std::string_view target, std::optional<std::string_view> query,
+                                                        const types::HeaderMap& headers,
+                                                        std::optional<std::string_view> body,
+                                                        const json::Object* vars) {
+  types::RequestContext context;
+  const auto& source = generator.body.source;
+  if (const auto* handler = std::get_if<BodySource::Handler>(&source)) {
+    context = types::RequestContext::from_request_for_handler_selective(method, target, query, headers, body,
+                                                                        handler->needs_headers, handler->needs_body);
+  } else if (std::holds_alternative<BodySource::Template>(source)) {
+    context = types::RequestContext::from_request_selective(method, target, query, headers, body,
+                                                            generator.needs_headers, generator.needs_body);
+  }
+  context.captures = std::move(captures);
+  if (vars) context.vars = *vars;
+  co_return co_await answer(generator, context);
+}
+
+runtime::Task<Result<DynamicResponse>> generate_with_context(const types::ResponseGenerator& generator,
+                                                             const types::RequestContext& context) {
+  co_return co_await answer(generator, context);
+}
+
+runtime::Task<Result<DynamicResponse>> generate(const types::ResponseGenerator& generator) {
+  const types::RequestContext context;
+  co_return co_await answer(generator, context);
+}
+
+Result<DynamicResponse> render_to_dynamic(std::string_view text, std::uint64_t hash,
+                                          const types::RequestContext& context, bool full_response) {
+  const auto renderer = types::installed_template_renderer();
+  if (!renderer) return fail("Template rendering failed: templates are not available in this build");
+  auto rendered = renderer->render(text, hash, context);
+  if (!rendered) return fail("Template rendering failed: {}", rendered.error());
+  const std::string_view trimmed = support::trim(*rendered);
+  if (auto decoded = decode_meant_base64(trimmed, text)) return body_only(types::make_bytes(*std::move(decoded)));
+  if (full_response) {
+    if (auto response = full_response_of(trimmed)) return *std::move(response);
+  }
+  return body_only(types::make_bytes(*std::move(rendered)));
+}
+
+}  // namespace tarnwhisk::engine

@@ -1,0 +1,135 @@
+#include "engine/response_generation.h"
+
+#include <chrono>
+
+#include "runtime/block_on.h"
+#include "support/base64.h"
+#include "tests/unit/testing/testing.h"
+#include "types/template_renderer.h"
+
+namespace tarnwhisk::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using types::BodySource;
+using types::DynamicResponse;
+using types::ResponseGenerator;
+
+// Renders every template as one fixed text, or fails with it.
+class FixedRenderer : public types::TemplateRenderer {
+ public:
+  FixedRenderer(std::string text, bool fails = false) : text_(std::move(text)), fails_(fails) {}
+  Result<std::string> render(std::string_view, std::uint64_t, const types::RequestContext&) const override {
+    if (fails_) return fail(ErrorKind::Template, "{}", text_);
+    return text_;
+  }
+
+ private:
+  std::string text_;
+  bool fails_;
+};
+
+class ResponseGenerationTest : public ::testing::Test {
+ protected:
+  ~ResponseGenerationTest() override { types::install_template_renderer(nullptr); }
+
+  // The answer of a template body `source` that renders as `rendered`.
+  Result<DynamicResponse> rendered(std::string_view rendered_text, std::string_view source = "{{ x }}",
+                                   bool full_response = false) {
+    types::install_template_renderer(std::make_shared<FixedRenderer>(std::string(rendered_text)));
+    return render_to_dynamic(source, 0, {}, full_response);
+  }
+
+  static std::string body(const Result<DynamicResponse>& response) { return *unwrap(Result(response)).body; }
+};
+
+TEST_F(ResponseGenerationTest, DecodesOnlyTextThatIsPlainlyBase64) {
+  struct Case {
+    std::string_view rendered, source, body;
+  };
+  const std::string long_text(300, 'a');
+  const std::string long_encoded = support::base64_encode(long_text).substr(0, 400);
+  const Case cases[] = {
+      {"1234", "{{ x }}", "1234"},
+      {"true", "{{ x }}", "true"},
+      {"pong", "{{ x }}", "pong"},
+      {"/abc", "{{ x }}", "/abc"},
+      {"Hello", "{{ x }}", "Hello"},
+      {" \n aGk= \n", "{{ x }}", "hi"},
+      {"AQID", "{{ data | base64 }}", "\x01\x02\x03"},
+      {"iVBORw0KGgo=", "{{ x }}", std::string_view("\x89PNG\r\n\x1a\n", 8)},
+      {"iVBORw0KGgoA", "{{ x }}", std::string_view("\x89PNG\r\n\x1a\n\0", 9)},
+      {"aGk", "{{ x }}", "aGk"},  // Not valid base64: sent as rendered.
+  };
+  for (const Case& c : cases) EXPECT_EQ(body(rendered(c.rendered, c.source)), c.body) << c.rendered;
+  EXPECT_EQ(body(rendered(long_encoded)), long_text.substr(0, 300));
+}
+
+TEST_F(ResponseGenerationTest, TakesAWholeResponseApartWhenAsked) {
+  const auto response =
+      unwrap(rendered(R"({"status": 201, "headers": {"X-A": "1", "n": 2}, "body": {"ok": true}})", "", true));
+  EXPECT_EQ(response.status, 201);
+  EXPECT_EQ(response.headers, (types::ResponseHeaders{{"X-A", "1"}}));
+  EXPECT_EQ(*response.body, R"({"ok":true})");
+
+  const auto low_status = unwrap(rendered(R"({"status": 99})", "", true));
+  EXPECT_EQ(low_status.status, 0);
+  EXPECT_FALSE(low_status.headers);
+  EXPECT_EQ(*low_status.body, R"({"status":99})");
+  EXPECT_EQ(body(rendered(R"({"body": "hi"})", "", true)), R"("hi")");
+  EXPECT_EQ(body(rendered(R"({"status": 201, "extra": 1})", "", true)), R"({"status": 201, "extra": 1})");
+  EXPECT_EQ(body(rendered(R"({"status": 201})", "", false)), R"({"status": 201})");
+}
+
+TEST_F(ResponseGenerationTest, ReportsRenderingFailures) {
+  EXPECT_TRUE(error_of(render_to_dynamic("{{ x }}", 0, {}, false)).starts_with("Template rendering failed: "));
+  types::install_template_renderer(std::make_shared<FixedRenderer>("unknown filter", true));
+  EXPECT_EQ(error_of(render_to_dynamic("{{ x }}", 0, {}, false)),
+            "Template rendering failed: template error: unknown filter");
+}
+
+TEST_F(ResponseGenerationTest, ReadsAFileBodyAtEachAnswer) {
+  const TemporaryDirectory directory;
+  const auto path = directory.path() / "body.txt";
+  const auto generator = ResponseGenerator::create(200, {BodySource::FilePath{path.string()}});
+  const auto missing = runtime::block_on(generate(generator));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), ErrorKind::Io);
+  directory.write("body.txt", "content");
+  EXPECT_EQ(*unwrap(runtime::block_on(generate(generator))).body, "content");
+}
+
+TEST_F(ResponseGenerationTest, HandsTheHandlerItsContextAfterTheDelay) {
+  types::HandlerFn handler =
+      std::make_shared<const std::function<runtime::Task<Result<DynamicResponse>>(types::RequestContext)>>(
+          [](types::RequestContext context) -> runtime::Task<Result<DynamicResponse>> {
+            if (!context.body) co_return fail("no body");
+            co_return DynamicResponse{.status = 202,
+                                      .body = types::make_bytes(context.captures.at("id") + ":" + *context.body + ":" +
+                                                                context.headers.at("x-a"))};
+          });
+  auto generator = ResponseGenerator::create(200, {BodySource::Handler{.handler = handler}});
+  generator.delay = 50ms;
+  const types::HeaderMap headers{{"X-A", "1"}};
+  const auto start = std::chrono::steady_clock::now();
+  const auto response = unwrap(runtime::block_on(
+      generate_dynamic(generator, {{"id", "7"}}, "POST", "/u/7", std::nullopt, headers, "data", nullptr)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 50ms);
+  EXPECT_EQ(response.status, 202);
+  EXPECT_EQ(*response.body, "7:data:1");
+  EXPECT_EQ(error_of(runtime::block_on(
+                generate_dynamic(generator, {}, "GET", "/", std::nullopt, headers, std::nullopt, nullptr))),
+            "no body");
+}
+
+TEST_F(ResponseGenerationTest, SharesFixedBytes) {
+  const auto bytes = types::make_bytes("fixed");
+  const auto generator = ResponseGenerator::create(200, {BodySource::Bytes{bytes}});
+  const auto response = unwrap(runtime::block_on(generate(generator)));
+  EXPECT_EQ(response.body, bytes);
+  EXPECT_EQ(response.status, 0);
+  EXPECT_FALSE(response.headers);
+}
+
+}  // namespace
+}  // namespace tarnwhisk::engine
