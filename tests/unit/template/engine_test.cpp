@@ -74,6 +74,34 @@ TEST(Render, GivesEachThreadItsOwnCache) {
   EXPECT_EQ(elsewhere, "worker");
 }
 
+// Requests feed templates, so a render is bounded however large the numbers it is given.
+TEST(Render, StopsAtTheLimits) {
+  types::RequestContext request;
+  request.query = {{"limit", "1000000000"}};
+  EXPECT_THAT(message_of("{% for i in range(end=query.limit | int) %}{% endfor %}", request),
+              StartsWith("Limit exceeded: "));
+}
+
+// A function of the test's own that renders, as the entity functions render templated world fields.
+TEST(Render, RefusesATemplateThatRendersItselfAndOutputThatIsNotText) {
+  jinja::Environment environment = jinja::Environment::standard();
+  TemplateEngine* engine = nullptr;
+  environment.add_function("again", [&engine](const jinja::Arguments&) -> jinja::Outcome<jinja::Value> {
+    auto inner = engine->render_with_hash("{{ again() }}", 1, {});
+    if (!inner) return std::unexpected(jinja::Error::plain(inner.error().text()));
+    return jinja::Value(*inner);
+  });
+  environment.add_function("bytes", [](const jinja::Arguments&) -> jinja::Outcome<jinja::Value> {
+    return jinja::Value(std::string_view("ok\xff"));
+  });
+  TemplateEngine own(std::make_shared<const jinja::Environment>(std::move(environment)));
+  engine = &own;
+  const auto looped = own.render_with_hash("{{ again() }}", 1, {});
+  EXPECT_THAT(error_of(looped), HasSubstr("Limit exceeded: a template that is being rendered renders itself"));
+  const auto binary = own.render_with_hash("{{ bytes() }}", 2, {});
+  EXPECT_THAT(error_of(binary), HasSubstr("Message: Invalid output: the rendered text is not UTF-8 from byte 2"));
+}
+
 TEST(Validate, ChecksCompilingOnly) {
   EXPECT_TRUE(validate_template(""));
   EXPECT_TRUE(validate_template("{{ never_defined.field }} {{ get_random(start=5, end=1) }}"));
