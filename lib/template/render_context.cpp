@@ -5,6 +5,8 @@ namespace {
 
 using jinja::Value;
 
+constexpr std::string_view kRepeatedCapturePrefix = "__rp";
+
 Value text_map(const support::SortedMap<std::string>& map) {
   std::vector<jinja::Map::Entry> entries;
   entries.reserve(map.size());

@@ -2,7 +2,8 @@
 //
 // A template reads the request through variables: `method`, `uri`, `path`, `captures`, `query`, `headers`, `body`,
 // `body_json` and `vars`, each present only when the request has it (an empty map is absent, an empty body is not).
-// It reaches the store, the machines and the world through functions only. Both are made afresh for every render.
+// A repeatable path parameter, which handler mocks capture as "__rp" and its name, stands under its bare name. A
+// template reaches the store, the machines and the world through functions only. Both are made afresh for every render.
 
 #pragma once
 
@@ -11,9 +12,6 @@
 #include "types/request_context.h"
 
 namespace tarnwhisk::templates {
-
-// Handler mocks name the capture of a repeatable path parameter with this prefix; templates see the bare name.
-inline constexpr std::string_view kRepeatedCapturePrefix = "__rp";
 
 jinja::Context build_template_context(const types::RequestContext& request);
 
