@@ -13,6 +13,8 @@ namespace tarnwhisk::jinja {
 
 // Blocks and expressions, while compiling.
 inline constexpr std::size_t kMaxNesting = 128;
+// Tokens of one template, which bounds what its compiled form takes: a few hundred bytes a token at most.
+inline constexpr std::size_t kMaxTokens = 1'000'000;
 
 inline constexpr std::size_t kMaxRangeSize = 100'000;
 // Loop iterations, macro calls and inner renders, together, in a render and all the renders inside it.

@@ -24,6 +24,8 @@ TEST(Limits, NestingIsBoundedWhenCompiling) {
             "error: Invalid syntax: nested too deeply at line 1 column 131");
   EXPECT_EQ(outcome_of(render(repeat("{% if true %}", 200))).substr(0, 44),
             "error: Invalid syntax: nested too deeply at ");
+  EXPECT_EQ(outcome_of(render("{{ 0" + repeat("+1", 500'000) + " }}")),
+            "error: Invalid syntax: more than 1000000 tokens at line 1 column 1000003");
 }
 
 TEST(Limits, FlatChainsNeedNoStack) {
