@@ -100,7 +100,9 @@ class Renderer {
         if (const std::string* text = value.if_string()) {
           TRY(append(out, *text, statement.position));
         } else {
-          TRY(append(out, value.printed(), statement.position));
+          const Outcome<std::string> form = printed(value);
+          if (!form) return failure_at(form.error(), statement.position);
+          TRY(append(out, *form, statement.position));
         }
         break;
       }
@@ -118,7 +120,9 @@ class Renderer {
         const Value text(TRY(capture(statement.body)));
         const Value filtered = TRY(apply(statement.filter, text));
         if (filtered.is_undefined()) return failure_at(undefined_error(filtered.as_undefined()), statement.position);
-        TRY(append(out, filtered.printed(), statement.position));
+        const Outcome<std::string> form = printed(filtered);
+        if (!form) return failure_at(form.error(), statement.position);
+        TRY(append(out, *form, statement.position));
         break;
       }
       case Statement::Kind::Block: return execute(statement.body, out);
@@ -431,23 +435,25 @@ class Renderer {
   }
 
   Outcome<Value> binary(const syntax::Link& link, const Value& left, const Value& right) {
+    // Comparisons count what they walked; the rest cost what they read.
+    std::uint64_t work = 0;
     Outcome<Value> result = [&]() -> Outcome<Value> {
       switch (link.op) {
-        case Operator::Equal: return Value(left == right);
-        case Operator::NotEqual: return Value(!(left == right));
-        case Operator::In: return Value(TRY(contains(right, left)));
-        case Operator::NotIn: return Value(!TRY(contains(right, left)));
+        case Operator::Equal: return Value(equal(left, right, work));
+        case Operator::NotEqual: return Value(!equal(left, right, work));
+        case Operator::In: return Value(TRY(contains(right, left, work)));
+        case Operator::NotIn: return Value(!TRY(contains(right, left, work)));
         case Operator::Less:
         case Operator::LessEqual:
         case Operator::Greater:
-        case Operator::GreaterEqual: return Value(TRY(ordered(link.op, left, right)));
-        default: return arithmetic(link.op, left, right);
+        case Operator::GreaterEqual:
+          work = cost_of(left) + cost_of(right);
+          return Value(TRY(ordered(link.op, left, right)));
+        default: work = cost_of(left) + cost_of(right); return arithmetic(link.op, left, right);
       }
     }();
     if (!result) return failure_at(std::move(result).error(), link.position);
-    if (auto charged = budget_.charge(cost_of(left) + cost_of(right)); !charged) {
-      return failure_at(charged.error(), link.position);
-    }
+    if (auto charged = budget_.charge(work); !charged) return failure_at(charged.error(), link.position);
     return checked(*std::move(result), link.position);
   }
 
@@ -462,6 +468,7 @@ class Renderer {
 
   Outcome<bool> test(const syntax::Link& link, const Value& value) {
     const std::vector<Argument> values = TRY(arguments(link.arguments));
+    if (auto charged = budget_.charge(cost_of(value)); !charged) return failure_at(charged.error(), link.position);
     Outcome<bool> passed = (*link.test)(value, Arguments(values));
     if (!passed) return failure_at(std::move(passed).error(), link.position);
     return *passed;
