@@ -18,16 +18,6 @@
 namespace tarnwhisk::jinja {
 namespace {
 
-std::vector<std::string_view> characters(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t begin = at;
-    support::next_char(text, at);
-    pieces.push_back(text.substr(begin, at - begin));
-  }
-  return pieces;
-}
-
 // The value at a dotted path of members, as in "author.name" or "tags.0"; none when it is missing.
 std::optional<Value> attribute_of(const Value& item, std::string_view path) {
   Value current = item;
@@ -97,9 +87,14 @@ Outcome<Value> length(const Value& input, const Arguments&) {
 
 Outcome<Value> reverse(const Value& input, const Arguments&) {
   if (const std::string* text = input.if_string()) {
-    std::vector<std::string_view> pieces = characters(*text);
-    std::ranges::reverse(pieces);
-    return Value(support::join(pieces, ""));
+    // Each character goes, whole, to the mirror of its place.
+    std::string reversed(text->size(), '\0');
+    for (std::size_t at = 0; at < text->size();) {
+      const std::size_t begin = at;
+      support::next_char(*text, at);
+      text->copy(reversed.data() + text->size() - at, at - begin, begin);
+    }
+    return Value(std::move(reversed));
   }
   std::vector<Value> items = TRY(expect_array(input))->items();
   std::ranges::reverse(items);
