@@ -41,6 +41,13 @@ struct Budget {
   }
 };
 
+// The printed form, unless it would pass the size of a string.
+inline Outcome<std::string> printed(const Value& value) {
+  std::optional<std::string> text = value.printed_within(kMaxSize);
+  if (!text) return limit_exceeded("64 MiB in one string");
+  return *std::move(text);
+}
+
 // What an operation costs: the bytes of a string, the elements of an array or map, 1 for anything else.
 inline std::uint64_t cost_of(const Value& value) {
   if (const std::string* text = value.if_string()) return text->size() + 1;
@@ -58,6 +65,8 @@ inline Outcome<void> check_size(const Value& value) {
     return limit_exceeded("64 MiB in one array");
   }
   if (value.depth() > kMaxValueDepth) return limit_exceeded("values nest 256 deep");
+  // Parts may be shared, so a value can be small in memory and still take an age to print or compare.
+  if (value.weight() > kMaxParts) return limit_exceeded("16777216 parts in one value");
   return {};
 }
 

@@ -6,6 +6,7 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "jinja/budget.h"
 #include "jinja/limits.h"
 #include "jinja/standard.h"
 #include "json/writer.h"
@@ -16,16 +17,6 @@
 
 namespace tarnwhisk::jinja {
 namespace {
-
-std::vector<std::string_view> characters(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t begin = at;
-    support::next_char(text, at);
-    pieces.push_back(text.substr(begin, at - begin));
-  }
-  return pieces;
-}
 
 // The value at a dotted path of members, as in "author.name" or "tags.0"; none when it is missing.
 std::optional<Value> attribute_of(const Value& item, std::string_view path) {
@@ -46,8 +37,9 @@ std::optional<Value> attribute_of(const Value& item, std::string_view path) {
   return current;
 }
 
-// A text that two values share exactly when they are equal: 1 and 1.0 alike, maps whatever their order.
-void write_identity(std::string& out, const Value& value) {
+// A text that two values share exactly when they are equal: 1 and 1.0 alike, maps whatever their order. Stops, and
+// returns false, once `out` passes the size of a string.
+bool write_identity(std::string& out, const Value& value) {
   switch (value.kind()) {
     case Value::Kind::Float: {
       const double number = value.as_float();
@@ -63,7 +55,7 @@ void write_identity(std::string& out, const Value& value) {
     case Value::Kind::Array:
       out += '[';
       for (const Value& item : value.as_array()) {
-        write_identity(out, item);
+        if (!write_identity(out, item)) return false;
         out += ',';
       }
       out += ']';
@@ -76,7 +68,7 @@ void write_identity(std::string& out, const Value& value) {
       for (const Map::Entry* entry : entries) {
         json::write_quoted(out, entry->first);
         out += ':';
-        write_identity(out, entry->second);
+        if (!write_identity(out, entry->second)) return false;
         out += ',';
       }
       out += '}';
@@ -84,6 +76,7 @@ void write_identity(std::string& out, const Value& value) {
     }
     default: out.append("k").append(kind_name(value)).append(value.printed()); break;
   }
+  return out.size() <= kMaxSize;
 }
 
 Outcome<Value> length(const Value& input, const Arguments&) {
@@ -94,9 +87,14 @@ Outcome<Value> length(const Value& input, const Arguments&) {
 
 Outcome<Value> reverse(const Value& input, const Arguments&) {
   if (const std::string* text = input.if_string()) {
-    std::vector<std::string_view> pieces = characters(*text);
-    std::ranges::reverse(pieces);
-    return Value(support::join(pieces, ""));
+    // Each character goes, whole, to the mirror of its place.
+    std::string reversed(text->size(), '\0');
+    for (std::size_t at = 0; at < text->size();) {
+      const std::size_t begin = at;
+      support::next_char(*text, at);
+      text->copy(reversed.data() + text->size() - at, at - begin, begin);
+    }
+    return Value(std::move(reversed));
   }
   std::vector<Value> items = TRY(expect_array(input))->items();
   std::ranges::reverse(items);
@@ -116,7 +114,7 @@ Outcome<Value> join(const Value& input, const Arguments& arguments) {
   std::string out;
   for (const Value& item : *array) {
     if (&item != &(*array)[0]) out += separator;
-    item.print(out);
+    out += TRY(printed(item));
     if (out.size() > kMaxSize) return limit_exceeded("64 MiB in one string");
   }
   return Value(std::move(out));
@@ -163,7 +161,7 @@ Outcome<Value> unique(const Value& input, const Arguments&) {
   std::vector<Value> items;
   for (const Value& item : *array) {
     std::string identity;
-    write_identity(identity, item);
+    if (!write_identity(identity, item)) return limit_exceeded("64 MiB in one string");
     if (seen.insert(std::move(identity)).second) items.push_back(item);
   }
   return Value::array(std::move(items));
@@ -177,7 +175,7 @@ Outcome<Value> group_by(const Value& input, const Arguments& arguments) {
   for (const Value& item : *array) {
     const std::optional<Value> key = attribute_of(item, path);
     if (!key) continue;
-    std::string name = key->printed();
+    std::string name = TRY(printed(*key));
     const auto [found, added] = index.try_emplace(name, groups.size());
     if (added) groups.emplace_back(std::move(name), std::vector<Value>());
     groups[found->second].second.push_back(item);

@@ -79,15 +79,18 @@ Outcome<std::string> indent(std::string_view text, const Arguments& arguments) {
   const std::uint64_t width = TRY(expect_u64(arguments.find("width") ? *arguments.find("width") : Value(4)));
   const bool first = TRY(arguments.bool_or("first", false));
   const bool blank = TRY(arguments.bool_or("blank", false));
-  const std::vector<std::string_view> lines = support::split(text, "\n");
-  if (width > kMaxSize || text.size() + lines.size() * width > kMaxSize) return limit_exceeded("64 MiB in one string");
+  if (width > kMaxSize) return limit_exceeded("64 MiB in one string");
   const std::string padding(width, ' ');
   std::string out;
-  for (std::size_t at = 0; at < lines.size(); ++at) {
-    if (at > 0) out += '\n';
-    const bool is_blank = support::trim(lines[at]).empty();
-    if ((at > 0 || first) && (blank || !is_blank)) out += padding;
-    out += lines[at];
+  for (std::size_t at = 0, line = 0;; ++line) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view content = text.substr(at, end - at);
+    if ((line > 0 || first) && (blank || !support::trim(content).empty())) out += padding;
+    out += content;
+    if (out.size() > kMaxSize) return limit_exceeded("64 MiB in one string");
+    if (end == text.size()) break;
+    out += '\n';
+    at = end + 1;
   }
   return out;
 }
@@ -112,17 +115,32 @@ Outcome<Value> split(const Value& input, const Arguments& arguments) {
   const std::string_view text = TRY(expect_string(input));
   const std::string_view separator = TRY(arguments.string("pat"));
   std::vector<Value> pieces;
-  if (separator.empty()) {
-    for (std::size_t at = 0; at < text.size();) {
+  for (std::size_t at = 0;;) {
+    if (pieces.size() == kMaxArraySize) return limit_exceeded("64 MiB in one array");
+    if (separator.empty()) {
+      if (at == text.size()) break;
       const std::size_t begin = at;
       support::next_char(text, at);
       pieces.emplace_back(text.substr(begin, at - begin));
+      continue;
     }
-  } else {
-    for (const std::string_view piece : support::split(text, separator)) pieces.emplace_back(piece);
+    const std::size_t found = text.find(separator, at);
+    pieces.emplace_back(text.substr(at, found == std::string_view::npos ? std::string_view::npos : found - at));
+    if (found == std::string_view::npos) break;
+    at = found + separator.size();
   }
-  if (pieces.size() > kMaxArraySize) return limit_exceeded("64 MiB in one array");
   return Value::array(std::move(pieces));
+}
+
+std::size_t word_count(std::string_view text) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const bool space = support::is_whitespace(support::next_char(text, at));
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
 }
 
 }  // namespace
@@ -133,7 +151,7 @@ void add_text_filters(Environment& environment) {
   environment.add_filter("capitalize", on_text_only(capitalize));
   environment.add_filter("title", on_text_only(title));
   environment.add_filter("wordcount", [](const Value& input, const Arguments&) -> Outcome<Value> {
-    return Value(support::split_whitespace(TRY(expect_string(input))).size());
+    return Value(word_count(TRY(expect_string(input))));
   });
   environment.add_filter("trim", on_text([](std::string_view text, const Arguments& arguments) {
                            return trim(text, arguments, true, true);

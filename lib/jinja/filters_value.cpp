@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "jinja/budget.h"
 #include "jinja/standard.h"
 #include "json/writer.h"
 #include "support/ascii.h"
@@ -105,8 +106,16 @@ Outcome<Value> round(const Value& input, const Arguments& arguments) {
 
 Outcome<Value> json_encode(const Value& input, const Arguments& arguments) {
   const bool pretty = TRY(arguments.bool_or("pretty", false));
-  const json::Value value = to_json(input);
-  return Value(pretty ? json::to_pretty_string(value) : json::to_string(value));
+  if (!pretty) {
+    if (const std::string* text = input.if_string()) return Value(json::quote(*text));
+    if (input.is_none() || input.is_undefined()) return Value("null");
+    if (input.kind() == Value::Kind::Float) return Value(json::format_float(input.as_float()));
+    return Value(TRY(printed(input)));
+  }
+  // Indented text is built from a JSON copy, which the limit on parts keeps to a size memory can take.
+  const std::string text = json::to_pretty_string(to_json(input));
+  if (text.size() > kMaxSize) return limit_exceeded("64 MiB in one string");
+  return Value(text);
 }
 
 Outcome<Value> pluralize(const Value& input, const Arguments& arguments) {
@@ -129,12 +138,12 @@ void add_standard_filters(Environment& environment) {
       },
       true);
   environment.add_filter("safe", [](const Value& input, const Arguments&) -> Outcome<Value> { return input; });
-  const Filter printed = [](const Value& input, const Arguments&) -> Outcome<Value> {
+  const Filter printed_form = [](const Value& input, const Arguments&) -> Outcome<Value> {
     if (input.if_string()) return input;
-    return Value(input.printed());
+    return Value(TRY(printed(input)));
   };
-  environment.add_filter("str", printed);
-  environment.add_filter("string", printed);
+  environment.add_filter("str", printed_form);
+  environment.add_filter("string", printed_form);
   environment.add_filter("json_encode", json_encode);
   environment.add_filter("int", to_int);
   environment.add_filter("float", to_float);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "jinja/budget.h"
 #include "jinja/date_format.h"
 #include "jinja/limits.h"
 #include "jinja/standard.h"
@@ -40,7 +41,7 @@ void add_standard_functions(Environment& environment) {
   environment.add_function("range", range);
   environment.add_function("throw", [](const Arguments& arguments) -> Outcome<Value> {
     const Value* message = TRY(arguments.required("message"));
-    return std::unexpected(Error::plain(message->printed()));
+    return std::unexpected(Error::plain(TRY(printed(*message))));
   });
   environment.add_function("now", now);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "jinja/limits.h"
 #include "support/ascii.h"
 #include "support/text.h"
 
@@ -109,6 +110,9 @@ class Lexer {
       if (token.type == Type::Symbol) {
         if (std::string_view("([{").contains(token.text[0])) ++depth;
         if (std::string_view(")]}").contains(token.text[0]) && depth > 0) --depth;
+      }
+      if (tokens_.size() >= kMaxTokens) {
+        return std::unexpected(Error::syntax("Invalid syntax: more than 1000000 tokens", token.position));
       }
       tokens_.push_back(std::move(token));
     }

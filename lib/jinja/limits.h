@@ -13,6 +13,8 @@ namespace tarnwhisk::jinja {
 
 // Blocks and expressions, while compiling.
 inline constexpr std::size_t kMaxNesting = 128;
+// Tokens of one template, which bounds what its compiled form takes: a few hundred bytes a token at most.
+inline constexpr std::size_t kMaxTokens = 1'000'000;
 
 inline constexpr std::size_t kMaxRangeSize = 100'000;
 // Loop iterations, macro calls and inner renders, together, in a render and all the renders inside it.
@@ -22,6 +24,8 @@ inline constexpr std::uint32_t kMaxValueDepth = 256;
 // Bytes of output, and of any one string; elements of any one array, each counted as 32 bytes.
 inline constexpr std::size_t kMaxSize = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxArraySize = kMaxSize / 32;
+// Values inside any one value built by a render, counting a shared part each time it occurs.
+inline constexpr std::uint64_t kMaxParts = std::uint64_t{1} << 24;
 inline constexpr std::size_t kMaxRenderDepth = 16;
 // Native stack that macro calls and inner renders may take, below where the outermost render began. The counts
 // above keep ordinary templates far from it; it stops what they allow together on a thread with a small stack, or in

@@ -4,6 +4,7 @@
 #include <compare>
 
 #include "jinja/arguments.h"
+#include "jinja/budget.h"
 
 namespace tarnwhisk::jinja {
 namespace {
@@ -95,7 +96,7 @@ std::string joined(std::string_view a, std::string_view b) {
 Outcome<Value> arithmetic(Operator op, const Value& left, const Value& right) {
   if (left.is_undefined()) return std::unexpected(undefined_error(left.as_undefined()));
   if (right.is_undefined()) return std::unexpected(undefined_error(right.as_undefined()));
-  if (op == Operator::Concatenate) return Value(joined(left.printed(), right.printed()));
+  if (op == Operator::Concatenate) return Value(joined(TRY(printed(left)), TRY(printed(right))));
   if (op == Operator::Add) {
     if (const std::string* text = left.if_string()) return Value(joined(*text, TRY(expect_string(right))));
     if (const Array* items = left.if_array()) {
@@ -136,10 +137,15 @@ Outcome<bool> ordered(Operator op, const Value& left, const Value& right) {
   }
 }
 
-Outcome<bool> contains(const Value& container, const Value& element) {
+Outcome<bool> contains(const Value& container, const Value& element, std::uint64_t& work) {
   if (element.is_undefined()) return std::unexpected(undefined_error(element.as_undefined()));
-  if (const std::string* text = container.if_string()) return text->contains(TRY(expect_string(element)));
-  if (const Array* items = container.if_array()) return std::ranges::find(*items, element) != items->end();
+  if (const std::string* text = container.if_string()) {
+    work += text->size();
+    return text->contains(TRY(expect_string(element)));
+  }
+  if (const Array* items = container.if_array()) {
+    return std::ranges::any_of(*items, [&](const Value& item) { return equal(item, element, work); });
+  }
   if (const Map* map = container.if_map()) {
     if (element.kind() == Value::Kind::Integer) return map->find(element.printed()) != nullptr;
     return map->find(TRY(expect_string(element))) != nullptr;

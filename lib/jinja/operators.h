@@ -15,7 +15,7 @@ Outcome<Value> arithmetic(syntax::Operator op, const Value& left, const Value& r
 // `< <= > >=` on two numbers or two strings (by bytes).
 Outcome<bool> ordered(syntax::Operator op, const Value& left, const Value& right);
 
-// `in`: an element of an array, a key of a map, or a part of a string.
-Outcome<bool> contains(const Value& container, const Value& element);
+// `in`: an element of an array, a key of a map, or a part of a string. Adds to `work` what it compared.
+Outcome<bool> contains(const Value& container, const Value& element, std::uint64_t& work);
 
 }  // namespace tarnwhisk::jinja

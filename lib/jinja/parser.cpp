@@ -35,8 +35,8 @@ ExpressionPointer make(Expression::Kind kind, Position position) {
 
 class Parser {
  public:
-  Parser(std::string_view source, std::vector<Token> tokens, const Environment& environment)
-      : source_(source), tokens_(std::move(tokens)), environment_(environment) {}
+  Parser(std::vector<Token> tokens, const Environment& environment)
+      : tokens_(std::move(tokens)), environment_(environment) {}
 
   Parsed<syntax::Tree> run() {
     const Token& stop = *TRY(parse_body(tree_.body, {}));
@@ -569,7 +569,6 @@ class Parser {
     return arguments;
   }
 
-  std::string_view source_;
   std::vector<Token> tokens_;
   const Environment& environment_;
   std::size_t index_ = 0;
@@ -586,7 +585,7 @@ class Parser {
 
 Outcome<syntax::Tree> parse(std::string_view source, const Environment& environment) {
   std::vector<Token> tokens = TRY(tokenize(source));
-  return Parser(source, std::move(tokens), environment).run();
+  return Parser(std::move(tokens), environment).run();
 }
 
 }  // namespace tarnwhisk::jinja

@@ -19,15 +19,12 @@ std::unexpected<Error> failure_at(Error error, Position position) {
   return std::unexpected(std::move(error).at(position));
 }
 
-// The offsets at which the characters of `text` begin, and its size at the end.
-std::vector<std::size_t> char_offsets(std::string_view text) {
-  std::vector<std::size_t> offsets;
-  for (std::size_t at = 0; at < text.size();) {
-    offsets.push_back(at);
-    support::next_char(text, at);
-  }
-  offsets.push_back(text.size());
-  return offsets;
+// The character at `index`, which must be in range.
+std::string_view char_at(std::string_view text, std::size_t index) {
+  const std::size_t begin = support::first_chars(text, index).size();
+  std::size_t end = begin;
+  support::next_char(text, end);
+  return text.substr(begin, end - begin);
 }
 
 // An index that counts from the end when negative; none when outside `size`.
@@ -100,7 +97,9 @@ class Renderer {
         if (const std::string* text = value.if_string()) {
           TRY(append(out, *text, statement.position));
         } else {
-          TRY(append(out, value.printed(), statement.position));
+          const Outcome<std::string> form = printed(value);
+          if (!form) return failure_at(form.error(), statement.position);
+          TRY(append(out, *form, statement.position));
         }
         break;
       }
@@ -118,7 +117,9 @@ class Renderer {
         const Value text(TRY(capture(statement.body)));
         const Value filtered = TRY(apply(statement.filter, text));
         if (filtered.is_undefined()) return failure_at(undefined_error(filtered.as_undefined()), statement.position);
-        TRY(append(out, filtered.printed(), statement.position));
+        const Outcome<std::string> form = printed(filtered);
+        if (!form) return failure_at(form.error(), statement.position);
+        TRY(append(out, *form, statement.position));
         break;
       }
       case Statement::Kind::Block: return execute(statement.body, out);
@@ -145,10 +146,9 @@ class Renderer {
     const Value sequence = TRY(evaluate(*statement.value));
     const bool pairs = statement.targets.size() == 2;
     std::size_t length = 0;
-    std::vector<std::size_t> offsets;
+    std::size_t cursor = 0;  // In a string, where the next character begins.
     if (const std::string* text = sequence.if_string()) {
-      offsets = char_offsets(*text);
-      length = offsets.size() - 1;
+      length = support::char_count(*text);
     } else if (const Array* array = sequence.if_array()) {
       length = array->size();
     } else if (const Map* map = sequence.if_map()) {
@@ -166,8 +166,9 @@ class Renderer {
       const std::size_t mark = bindings_.size();
       frame_ = {.visible = saved.visible, .start = mark, .local = true};
       if (const std::string* text = sequence.if_string()) {
-        bind_local(statement.targets[0],
-                   Value(std::string_view(*text).substr(offsets[index], offsets[index + 1] - offsets[index])));
+        const std::size_t begin = cursor;
+        support::next_char(*text, cursor);
+        bind_local(statement.targets[0], Value(std::string_view(*text).substr(begin, cursor - begin)));
       } else if (const Array* array = sequence.if_array()) {
         TRY(bind_item(statement, (*array)[index]));
       } else {
@@ -358,10 +359,9 @@ class Renderer {
       return at ? std::optional((*array)[*at]) : std::nullopt;
     }
     if (const std::string* text = value.if_string()) {
-      const std::vector<std::size_t> offsets = char_offsets(*text);
-      const auto at = resolve_index(*index, offsets.size() - 1);
+      const auto at = resolve_index(*index, support::char_count(*text));
       if (!at) return std::nullopt;
-      return Value(std::string_view(*text).substr(offsets[*at], offsets[*at + 1] - offsets[*at]));
+      return Value(char_at(*text, *at));
     }
     return std::nullopt;
   }
@@ -387,11 +387,18 @@ class Renderer {
       return std::optional(TRY(checked(Value::array(std::move(items)), step.position)));
     }
     if (const std::string* text = value.if_string()) {
-      const std::vector<std::size_t> offsets = char_offsets(*text);
-      std::string part;
-      each_in_slice(clamp_slice(start, stop, stride, offsets.size() - 1),
-                    [&](std::size_t at) { part.append(*text, offsets[at], offsets[at + 1] - offsets[at]); });
-      return std::optional(TRY(checked(Value(std::move(part)), step.position)));
+      const SliceBounds bounds = clamp_slice(start, stop, stride, support::char_count(*text));
+      if (stride == 1) {
+        const std::size_t begin = support::first_chars(*text, static_cast<std::size_t>(bounds.start)).size();
+        const std::size_t end = bounds.stop > bounds.start
+                                    ? support::first_chars(*text, static_cast<std::size_t>(bounds.stop)).size()
+                                    : begin;
+        return std::optional(TRY(checked(Value(std::string_view(*text).substr(begin, end - begin)), step.position)));
+      }
+      const std::u32string characters = support::to_chars(*text);
+      std::u32string part;
+      each_in_slice(bounds, [&](std::size_t at) { part += characters[at]; });
+      return std::optional(TRY(checked(Value(support::to_utf8(part)), step.position)));
     }
     return failure_at(type_error("array", value).error(), step.position);
   }
@@ -431,23 +438,25 @@ class Renderer {
   }
 
   Outcome<Value> binary(const syntax::Link& link, const Value& left, const Value& right) {
+    // Comparisons count what they walked; the rest cost what they read.
+    std::uint64_t work = 0;
     Outcome<Value> result = [&]() -> Outcome<Value> {
       switch (link.op) {
-        case Operator::Equal: return Value(left == right);
-        case Operator::NotEqual: return Value(!(left == right));
-        case Operator::In: return Value(TRY(contains(right, left)));
-        case Operator::NotIn: return Value(!TRY(contains(right, left)));
+        case Operator::Equal: return Value(equal(left, right, work));
+        case Operator::NotEqual: return Value(!equal(left, right, work));
+        case Operator::In: return Value(TRY(contains(right, left, work)));
+        case Operator::NotIn: return Value(!TRY(contains(right, left, work)));
         case Operator::Less:
         case Operator::LessEqual:
         case Operator::Greater:
-        case Operator::GreaterEqual: return Value(TRY(ordered(link.op, left, right)));
-        default: return arithmetic(link.op, left, right);
+        case Operator::GreaterEqual:
+          work = cost_of(left) + cost_of(right);
+          return Value(TRY(ordered(link.op, left, right)));
+        default: work = cost_of(left) + cost_of(right); return arithmetic(link.op, left, right);
       }
     }();
     if (!result) return failure_at(std::move(result).error(), link.position);
-    if (auto charged = budget_.charge(cost_of(left) + cost_of(right)); !charged) {
-      return failure_at(charged.error(), link.position);
-    }
+    if (auto charged = budget_.charge(work); !charged) return failure_at(charged.error(), link.position);
     return checked(*std::move(result), link.position);
   }
 
@@ -462,6 +471,7 @@ class Renderer {
 
   Outcome<bool> test(const syntax::Link& link, const Value& value) {
     const std::vector<Argument> values = TRY(arguments(link.arguments));
+    if (auto charged = budget_.charge(cost_of(value)); !charged) return failure_at(charged.error(), link.position);
     Outcome<bool> passed = (*link.test)(value, Arguments(values));
     if (!passed) return failure_at(std::move(passed).error(), link.position);
     return *passed;

@@ -50,7 +50,8 @@ void add_standard_tests(Environment& environment) {
     return text.ends_with(TRY(arguments.string("pat")));
   });
   environment.add_test("containing", [](const Value& input, const Arguments& arguments) -> Outcome<bool> {
-    return contains(input, *TRY(arguments.required("pat")));
+    std::uint64_t work = 0;
+    return contains(input, *TRY(arguments.required("pat")), work);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "json/writer.h"
 #include "support/number.h"
@@ -14,8 +15,6 @@ constexpr std::size_t kIndexedMapSize = 12;
 
 std::uint32_t depth_of(const Value& value) { return value.depth(); }
 
-void write_json(std::string& out, const Value& value);
-
 void write_number(std::string& out, double number) {
   if (std::isfinite(number)) {
     json::write_float(out, number);
@@ -24,7 +23,8 @@ void write_number(std::string& out, double number) {
   }
 }
 
-void write_json(std::string& out, const Value& value) {
+// Compact JSON. Returns false as soon as `out` holds more than `limit` bytes.
+bool write_json(std::string& out, const Value& value, std::size_t limit) {
   switch (value.kind()) {
     case Value::Kind::Undefined:
     case Value::Kind::None: out += "null"; break;
@@ -38,9 +38,11 @@ void write_json(std::string& out, const Value& value) {
       break;
     case Value::Kind::Array: {
       out += '[';
+      bool first = true;
       for (const Value& item : value.as_array()) {
-        if (&item != &value.as_array()[0]) out += ',';
-        write_json(out, item);
+        if (!first) out += ',';
+        first = false;
+        if (!write_json(out, item, limit)) return false;
       }
       out += ']';
       break;
@@ -53,13 +55,14 @@ void write_json(std::string& out, const Value& value) {
         first = false;
         json::write_quoted(out, key);
         out += ':';
-        write_json(out, item);
+        if (!write_json(out, item, limit)) return false;
       }
       out += '}';
       break;
     }
     default: value.print(out); break;
   }
+  return out.size() <= limit;
 }
 
 }  // namespace
@@ -101,6 +104,12 @@ bool Value::truthy() const {
   return false;
 }
 
+std::uint64_t Value::weight() const {
+  if (const Array* array = if_array()) return array->weight();
+  if (const Map* map = if_map()) return map->weight();
+  return 1;
+}
+
 std::uint32_t Value::depth() const {
   if (const Array* array = if_array()) return array->depth();
   if (const Map* map = if_map()) return map->depth();
@@ -116,7 +125,7 @@ void Value::print(std::string& out) const {
     case Kind::Float: write_number(out, as_float()); break;
     case Kind::String: out += as_string(); break;
     case Kind::Array:
-    case Kind::Map: write_json(out, *this); break;
+    case Kind::Map: write_json(out, *this, std::numeric_limits<std::size_t>::max()); break;
   }
 }
 
@@ -126,7 +135,24 @@ std::string Value::printed() const {
   return out;
 }
 
+std::optional<std::string> Value::printed_within(std::size_t limit) const {
+  std::string out;
+  if (kind() == Kind::Array || kind() == Kind::Map) {
+    if (!write_json(out, *this, limit)) return std::nullopt;
+  } else {
+    print(out);
+  }
+  if (out.size() > limit) return std::nullopt;
+  return out;
+}
+
 bool operator==(const Value& a, const Value& b) {
+  std::uint64_t work = 0;
+  return equal(a, b, work);
+}
+
+bool equal(const Value& a, const Value& b, std::uint64_t& work) {
+  ++work;
   if (a.is_number() && b.is_number()) {
     if (a.kind() == Value::Kind::Integer && b.kind() == Value::Kind::Integer) return a.as_integer() == b.as_integer();
     return a.as_double() == b.as_double();
@@ -136,13 +162,15 @@ bool operator==(const Value& a, const Value& b) {
     case Value::Kind::Undefined:
     case Value::Kind::None: return true;
     case Value::Kind::Bool: return a.as_bool() == b.as_bool();
-    case Value::Kind::String: return a.as_string() == b.as_string();
-    case Value::Kind::Array: return std::ranges::equal(a.as_array().items(), b.as_array().items());
+    case Value::Kind::String: work += a.as_string().size(); return a.as_string() == b.as_string();
+    case Value::Kind::Array:
+      return std::ranges::equal(a.as_array().items(), b.as_array().items(),
+                                [&](const Value& x, const Value& y) { return equal(x, y, work); });
     case Value::Kind::Map: {
       if (a.as_map().size() != b.as_map().size()) return false;
       return std::ranges::all_of(a.as_map(), [&](const Map::Entry& entry) {
         const Value* other = b.as_map().find(entry.first);
-        return other && *other == entry.second;
+        return other && equal(entry.second, *other, work);
       });
     }
     default: return false;
@@ -156,7 +184,10 @@ std::string_view kind_name(Value::Kind kind) {
 }
 
 Array::Array(std::vector<Value> items) : items_(std::move(items)) {
-  for (const Value& item : items_) depth_ = std::max(depth_, depth_of(item) + 1);
+  for (const Value& item : items_) {
+    depth_ = std::max(depth_, depth_of(item) + 1);
+    weight_ = support::saturating_add(weight_, item.weight());
+  }
 }
 
 Map::Map(std::vector<Entry> entries) {
@@ -166,6 +197,7 @@ Map::Map(std::vector<Entry> entries) {
   if (indexed) index_.reserve(entries.size());
   for (auto& [key, value] : entries) {
     depth_ = std::max(depth_, depth_of(value) + 1);
+    weight_ = support::saturating_add(weight_, value.weight());
     if (Value* held = const_cast<Value*>(find(key))) {
       *held = std::move(value);
       continue;

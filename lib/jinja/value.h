@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,9 +81,15 @@ class Value {
   // How deeply arrays and maps nest in it: 0 for a scalar.
   std::uint32_t depth() const;
 
+  // The values it holds, itself included, counting a shared part each time it occurs: what walking the whole of it
+  // costs. Saturates.
+  std::uint64_t weight() const;
+
   // Appends what a template prints for it: nothing for none (and undefined), compact JSON for arrays and maps.
   void print(std::string& out) const;
   std::string printed() const;
+  // The same, but none once the text grows beyond `limit` bytes, before it grows much further.
+  std::optional<std::string> printed_within(std::size_t limit) const;
 
   // Deep; 1 equals 1.0, and values of other kinds differ. Maps compare regardless of order.
   friend bool operator==(const Value& a, const Value& b);
@@ -92,6 +99,9 @@ class Value {
                std::shared_ptr<const Map>>
       data_{None{}};
 };
+
+// `a == b`, adding to `work` the values and bytes it compared.
+bool equal(const Value& a, const Value& b, std::uint64_t& work);
 
 // What error messages call a kind: "undefined", "none", "bool", "integer", "float", "string", "array", "map".
 std::string_view kind_name(Value::Kind kind);
@@ -108,10 +118,12 @@ class Array {
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
   std::uint32_t depth() const { return depth_; }
+  std::uint64_t weight() const { return weight_; }
 
  private:
   std::vector<Value> items_;
   std::uint32_t depth_ = 1;
+  std::uint64_t weight_ = 1;
 };
 
 class Map {
@@ -129,12 +141,14 @@ class Map {
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
   std::uint32_t depth() const { return depth_; }
+  std::uint64_t weight() const { return weight_; }
 
  private:
   std::vector<Entry> entries_;
   // Only for maps large enough that a scan costs more than a hash.
   boost::unordered_flat_map<std::string_view, std::uint32_t> index_;
   std::uint32_t depth_ = 1;
+  std::uint64_t weight_ = 1;
 };
 
 // The decimal digits of `number`, with a "-" when negative.

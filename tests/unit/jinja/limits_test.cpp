@@ -24,6 +24,8 @@ TEST(Limits, NestingIsBoundedWhenCompiling) {
             "error: Invalid syntax: nested too deeply at line 1 column 131");
   EXPECT_EQ(outcome_of(render(repeat("{% if true %}", 200))).substr(0, 44),
             "error: Invalid syntax: nested too deeply at ");
+  EXPECT_EQ(outcome_of(render("{{ 0" + repeat("+1", 500'000) + " }}")),
+            "error: Invalid syntax: more than 1000000 tokens at line 1 column 1000003");
 }
 
 TEST(Limits, FlatChainsNeedNoStack) {
@@ -59,6 +61,8 @@ TEST(Limits, RenderingStopsAtEachLimit) {
       {"{% set s = '0123456789' %}{% for i in range(end=13) %}{% set_global s = s ~ s %}{% endfor %}"
        "{% for i in range(end=1000) %}{% for j in range(end=1000) %}{% set n = s == s %}{% endfor %}{% endfor %}",
        "error: Limit exceeded: 256 MiB of text and elements processed at line 1 column 166"},
+      {"{% set x = [1] %}{% for i in range(end=30) %}{% set_global x = [x, x] %}{% endfor %}",
+       "error: Limit exceeded: 16777216 parts in one value at line 1 column 64"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome_of(render(c.source)), c.expected) << c.source;
 }
