@@ -25,6 +25,9 @@ using types::UrlPattern;
 
 constexpr std::size_t kCacheCapacity = 1000;
 
+// An answer found among this few candidates costs less to find again than to remember.
+constexpr std::size_t kCheapScan = 4;
+
 struct IdentityHash {
   using is_avalanching = void;
   std::size_t operator()(std::uint64_t key) const { return key; }
@@ -46,7 +49,8 @@ struct LocalCache {
   std::unique_ptr<RequestCache> cache;
 };
 constexpr std::size_t kLocalCaches = 4;
-thread_local std::array<LocalCache, kLocalCaches> local_caches;
+// Released when the thread ends, which the build otherwise skips for statics.
+[[clang::always_destroy]] thread_local std::array<LocalCache, kLocalCaches> local_caches;
 thread_local std::size_t next_cache_victim = 0;
 
 RequestCache& local_cache(std::uint64_t uid) {
@@ -189,12 +193,14 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     }
   }
 
-  thread_local std::vector<std::uint32_t> candidates;
+  [[clang::always_destroy]] thread_local std::vector<std::uint32_t> candidates;
   snapshot.index.candidates(request.path, candidates);
   RequestFacts facts(request);
   const types::HeaderMap* url_headers = snapshot.flags.has_href_patterns ? &request.headers : nullptr;
   bool decided_by_more_than_url = false;
+  std::size_t examined = 0;
   for (const std::uint32_t position : candidates) {
+    ++examined;
     const EnabledMock& entry = snapshot.mocks[position];
     const MockDefinition& mock = *entry.mock;
     if (!excluded.empty() && is_excluded(excluded, mock.id)) continue;
@@ -208,7 +214,7 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     MockMatch match = answer(entry);
     if (mock.once) {
       registry_.disable_answered_once(entry);
-    } else if (cacheable && !decided_by_more_than_url && may_cache(mock)) {
+    } else if (cacheable && examined > kCheapScan && !decided_by_more_than_url && may_cache(mock)) {
       local_cache(shared_->uid)
           .put(key, CachedAnswer{snapshot.version, epoch, position, std::string(method), std::string(request.path)});
     }

@@ -54,7 +54,8 @@ struct LocalSnapshot {
   std::shared_ptr<const MockSnapshot> snapshot;
 };
 constexpr std::size_t kLocalSnapshots = 4;
-thread_local std::array<LocalSnapshot, kLocalSnapshots> local_snapshots;
+// Released when the thread ends, which the build otherwise skips for statics.
+[[clang::always_destroy]] thread_local std::array<LocalSnapshot, kLocalSnapshots> local_snapshots;
 thread_local std::size_t next_local_victim = 0;
 
 std::optional<std::string> canonical_text(std::string_view path) {

@@ -85,8 +85,8 @@ bool HeaderMatcher::matches(const HeaderMap& headers) const {
 ParsedQuery QueryMatcher::parse_query(std::optional<std::string_view> query) {
   ParsedQuery parsed;
   if (!query) return parsed;
-  for (const std::string_view piece : support::split(*query, "&")) {
-    const auto halves = support::split_once(piece, "=");
+  for (const std::string_view field : support::split(*query, "&")) {
+    const auto halves = support::split_once(field, "=");
     if (!halves) continue;
     parsed.insert_or_assign(decode_component(halves->first), decode_component(halves->second));
   }

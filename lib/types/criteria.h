@@ -47,7 +47,7 @@ struct QueryMatcher {
   std::string name;  // As written; case matters.
   HeaderMatchPattern pattern;
 
-  // A piece without "=" contributes nothing; a name or value that does not decode to UTF-8 becomes "".
+  // A field without "=" contributes nothing; a name or value that does not decode to UTF-8 becomes "".
   static ParsedQuery parse_query(std::optional<std::string_view> query);
 
   bool matches(const ParsedQuery& query) const;

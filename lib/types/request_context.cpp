@@ -11,9 +11,9 @@ namespace {
 support::SortedMap<std::string> raw_query(std::optional<std::string_view> query) {
   support::SortedMap<std::string> parsed;
   if (!query) return parsed;
-  for (const std::string_view piece : support::split(*query, "&")) {
-    const auto halves = support::split_once(piece, "=");
-    const auto [name, value] = halves.value_or(support::Halves{piece, {}});
+  for (const std::string_view field : support::split(*query, "&")) {
+    const auto halves = support::split_once(field, "=");
+    const auto [name, value] = halves.value_or(support::Halves{field, {}});
     parsed.insert_or_assign(std::string(name), std::string(value));
   }
   return parsed;
@@ -73,9 +73,9 @@ std::vector<std::pair<std::string, PathParamValue>> path_params(const Captures& 
   params.reserve(captures.size());
   for (const auto& [name, text] : captures) {
     if (name.size() > 4 && name.starts_with("__rp")) {
-      std::vector<std::string> pieces;
-      for (const std::string_view piece : support::split(text, "/")) pieces.push_back(decode_param(piece));
-      params.emplace_back(name.substr(4), std::move(pieces));
+      std::vector<std::string> segments;
+      for (const std::string_view field : support::split(text, "/")) segments.push_back(decode_param(field));
+      params.emplace_back(name.substr(4), std::move(segments));
     } else {
       params.emplace_back(name, decode_param(text));
     }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <variant>
+
+#include "types/shared_text.h"
 
 namespace tarnwhisk::types {
 
@@ -19,6 +22,17 @@ struct StreamingResponse {
       plan;
 
   bool is_websocket() const { return plan.index() >= 2; }
+};
+
+// One WebSocket data message. A copy duplicates a text and shares binary bytes.
+struct WsFrame {
+  struct Text {
+    std::string text;
+  };
+  struct Binary {
+    SharedBytes bytes;
+  };
+  std::variant<Text, Binary> data;
 };
 
 }  // namespace tarnwhisk::types

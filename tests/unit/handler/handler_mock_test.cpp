@@ -9,7 +9,9 @@ using types::UrlPattern;
 
 types::HandlerFn nothing() {
   return std::make_shared<const std::function<runtime::Task<Result<types::DynamicResponse>>(types::RequestContext)>>(
-      [](types::RequestContext) -> runtime::Task<Result<types::DynamicResponse>> { co_return types::DynamicResponse{}; });
+      [](types::RequestContext) -> runtime::Task<Result<types::DynamicResponse>> {
+        co_return types::DynamicResponse{};
+      });
 }
 
 std::string patterns_of(std::string_view path) {
@@ -60,13 +62,20 @@ TEST(HandlerMock, PatternsMatchAsTheSyntaxSays) {
     bool matches;
   };
   const Case cases[] = {
-      {"/files/:path*", "/files", true},     {"/files/:path*", "/files/", true},
-      {"/files/:path*", "/files/a/b", true}, {"/files/:path+", "/files/a/b", true},
-      {"/files/:path+", "/files", false},    {"/files/:path+", "/files/", false},
-      {"/api/*", "/api/", true},             {"/api/*", "/api/a/b", true},
-      {"/api/*", "/api", false},             {"/users/:id", "/users/7", true},
-      {"/users/:id", "/users/7/", false},    {"/users/:id", "/users/7/posts", false},
-      {"/v1/items:batch", "/v1/items:batch", true}, {"/v1/items:batch", "/v1/itemsXbatch", false},
+      {"/files/:path*", "/files", true},
+      {"/files/:path*", "/files/", true},
+      {"/files/:path*", "/files/a/b", true},
+      {"/files/:path+", "/files/a/b", true},
+      {"/files/:path+", "/files", false},
+      {"/files/:path+", "/files/", false},
+      {"/api/*", "/api/", true},
+      {"/api/*", "/api/a/b", true},
+      {"/api/*", "/api", false},
+      {"/users/:id", "/users/7", true},
+      {"/users/:id", "/users/7/", false},
+      {"/users/:id", "/users/7/posts", false},
+      {"/v1/items:batch", "/v1/items:batch", true},
+      {"/v1/items:batch", "/v1/itemsXbatch", false},
   };
   for (const Case& c : cases) {
     const auto patterns = handler_path_patterns(c.path);
