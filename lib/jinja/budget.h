@@ -36,7 +36,7 @@ struct Budget {
 
   Outcome<void> charge(std::uint64_t amount) {
     work += amount;
-    if (work > kMaxWork) return limit_exceeded("256 MiB of text and elements processed");
+    if (work > kMaxWork) return limit_exceeded("268435456 units of work (bytes, values and operations)");
     return {};
   }
 };

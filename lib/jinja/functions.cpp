@@ -41,6 +41,7 @@ void add_standard_functions(Environment& environment) {
   environment.add_function("range", range);
   environment.add_function("throw", [](const Arguments& arguments) -> Outcome<Value> {
     const Value* message = TRY(arguments.required("message"));
+    if (message->is_undefined()) return std::unexpected(undefined_error(message->as_undefined()));
     return std::unexpected(Error::plain(TRY(printed(*message))));
   });
   environment.add_function("now", now);

@@ -31,9 +31,11 @@ inline constexpr std::size_t kMaxRenderDepth = 16;
 // above keep ordinary templates far from it; it stops what they allow together on a thread with a small stack, or in
 // a build whose frames are large.
 inline constexpr std::size_t kMaxStack = std::size_t{2} << 20;
-// Bytes and elements that operations read or build, in a render and all the renders inside it. It stops the loops
-// that stay within the counts above but repeat costly work on large values.
+// Work, in a render and all the renders inside it: each byte or value that an operation reads or builds counts one,
+// and each statement, expression and step counts `kOperationCost`. It stops the loops that stay within the counts
+// above but repeat costly work, on large values or in long bodies.
 inline constexpr std::uint64_t kMaxWork = std::uint64_t{1} << 28;
+inline constexpr std::uint64_t kOperationCost = 8;
 
 inline std::unexpected<Error> limit_exceeded(std::string_view which) {
   return render_error("Limit exceeded: {}", which);

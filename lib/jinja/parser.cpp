@@ -55,7 +55,7 @@ class Parser {
   // Nesting guard for statements and expressions alike.
   class Nested {
    public:
-    Nested(std::size_t& depth) : depth_(depth) { ++depth_; }
+    explicit Nested(std::size_t& depth) : depth_(depth) { ++depth_; }
     Nested(const Nested&) = delete;
     Nested& operator=(const Nested&) = delete;
     ~Nested() { --depth_; }

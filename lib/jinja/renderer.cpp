@@ -89,6 +89,7 @@ class Renderer {
   }
 
   Outcome<Flow> execute(const Statement& statement, std::string& out) {
+    TRY(operate(statement.position));
     switch (statement.kind) {
       case Statement::Kind::Text: TRY(append(out, statement.text, statement.position)); break;
       case Statement::Kind::Print: {
@@ -244,7 +245,14 @@ class Renderer {
 
   // Expressions
 
+  // Charges one statement, expression or step.
+  Outcome<void> operate(Position position) {
+    if (auto charged = budget_.charge(kOperationCost); !charged) return failure_at(charged.error(), position);
+    return {};
+  }
+
   Outcome<Value> evaluate(const Expression& expression) {
+    TRY(operate(expression.position));
     switch (expression.kind) {
       case Expression::Kind::Literal: return expression.literal;
       case Expression::Kind::Name: {
@@ -311,6 +319,7 @@ class Renderer {
   Outcome<Value> evaluate_path(const Expression& expression) {
     Value current = TRY(evaluate(*expression.operands[0]));
     for (const syntax::Step& step : expression.steps) {
+      TRY(operate(step.position));
       if (current.is_undefined()) {
         // Below something missing, the message names the whole path; below none, the member asked of it.
         if (!current.as_undefined().member) current = Value(Undefined{.written = &step.written});

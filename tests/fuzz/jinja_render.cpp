@@ -38,8 +38,10 @@ FUZZ_TARGET(input) {
   }
   const auto rendered = (*compiled)->render(request_like_context());
   if (!rendered) {
-    fuzz::require(!rendered.error().message().empty());
-    fuzz::require(rendered.error().kind() != jinja::Error::Kind::Syntax);
+    const jinja::Error& error = rendered.error();
+    fuzz::require(error.kind() != jinja::Error::Kind::Syntax);
+    // Only a plain error, worded by the template itself, may be empty or lack a position.
+    fuzz::require(error.kind() == jinja::Error::Kind::Plain || (!error.message().empty() && error.position()));
     return;
   }
   if (support::is_valid_utf8(input)) fuzz::require(support::is_valid_utf8(*rendered));

@@ -37,6 +37,13 @@ TEST(Limits, FlatChainsNeedNoStack) {
   EXPECT_EQ(outcome_of(render("{{ 1" + repeat(" ** 1", length) + " }}")), "1");
 }
 
+TEST(Limits, LongBodiesCountTowardTheWork) {
+  const std::string body = repeat("a{##}", 1000);
+  EXPECT_THAT(outcome_of(render("{% for i in range(end=1000) %}{% for j in range(end=1000) %}" + body +
+                                "{% endfor %}{% endfor %}")),
+              testing::StartsWith("error: Limit exceeded: 268435456 units of work (bytes, values and operations) at"));
+}
+
 TEST(Limits, RenderingStopsAtEachLimit) {
   struct Case {
     std::string source;
@@ -60,7 +67,7 @@ TEST(Limits, RenderingStopsAtEachLimit) {
        "error: Limit exceeded: 64 MiB of output at line 1 column 120"},
       {"{% set s = '0123456789' %}{% for i in range(end=13) %}{% set_global s = s ~ s %}{% endfor %}"
        "{% for i in range(end=1000) %}{% for j in range(end=1000) %}{% set n = s == s %}{% endfor %}{% endfor %}",
-       "error: Limit exceeded: 256 MiB of text and elements processed at line 1 column 166"},
+       "error: Limit exceeded: 268435456 units of work (bytes, values and operations) at line 1 column 166"},
       {"{% set x = [1] %}{% for i in range(end=30) %}{% set_global x = [x, x] %}{% endfor %}",
        "error: Limit exceeded: 16777216 parts in one value at line 1 column 64"},
   };
