@@ -1,0 +1,16 @@
+// Runs a syntax tree against a context. One renderer serves one render, on one thread.
+
+#pragma once
+
+#include <string>
+
+#include "jinja/budget.h"
+#include "jinja/error.h"
+#include "jinja/syntax.h"
+#include "jinja/template.h"
+
+namespace tarnwhisk::jinja {
+
+Outcome<std::string> run(const syntax::Tree& tree, const Context& context, Budget& budget);
+
+}  // namespace tarnwhisk::jinja
