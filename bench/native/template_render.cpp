@@ -31,10 +31,11 @@ types::RequestContext request_of(std::size_t index) {
 }
 
 std::string with_fmt(const types::RequestContext& request) {
-  return fmt::format(R"({{"id": {}, "method": "{}", "path": "{}", "fields": "{}", )"
-                     R"("trace": "{}", "tags": ["alpha", "beta"], "active": true, "meta": {{"source": "mock", "v": 3}}}})",
-                     request.captures.at("id"), request.method, request.path, request.query.at("fields"),
-                     request.headers.at("x-request-id"));
+  return fmt::format(
+      R"({{"id": {}, "method": "{}", "path": "{}", "fields": "{}", )"
+      R"("trace": "{}", "tags": ["alpha", "beta"], "active": true, "meta": {{"source": "mock", "v": 3}}}})",
+      request.captures.at("id"), request.method, request.path, request.query.at("fields"),
+      request.headers.at("x-request-id"));
 }
 
 const std::uint64_t kHash = templates::template_hash(kTemplate);

@@ -12,7 +12,6 @@
 #include "support/match.h"
 #include "support/text.h"
 #include "template/engine.h"
-#include "types/template_renderer.h"
 
 namespace tarnwhisk::engine {
 namespace {
@@ -89,12 +88,6 @@ runtime::Task<Result<DynamicResponse>> answer(const types::ResponseGenerator& ge
   co_return co_await (*handler.handler)(context);
 }
 
-// A renderer installed in its place, as tests do, takes precedence over the template engine.
-Result<std::string> render_template(std::string_view text, std::uint64_t hash, const types::RequestContext& context) {
-  if (const auto renderer = types::installed_template_renderer()) return renderer->render(text, hash, context);
-  return templates::render_template_with_hash(text, hash, context);
-}
-
 }  // namespace
 
 runtime::Task<Result<DynamicResponse>> generate_dynamic(const types::ResponseGenerator& generator,
@@ -129,7 +122,7 @@ runtime::Task<Result<DynamicResponse>> generate(const types::ResponseGenerator& 
 
 Result<DynamicResponse> render_to_dynamic(std::string_view text, std::uint64_t hash,
                                           const types::RequestContext& context, bool full_response) {
-  auto rendered = render_template(text, hash, context);
+  auto rendered = templates::render_template_with_hash(text, hash, context);
   if (!rendered) return fail("Template rendering failed: {}", rendered.error());
   const std::string_view trimmed = support::trim(*rendered);
   if (auto decoded = decode_meant_base64(trimmed, text)) return body_only(types::make_bytes(*std::move(decoded)));

@@ -4,8 +4,8 @@
 
 #include "runtime/block_on.h"
 #include "support/base64.h"
+#include "template/template_hash.h"
 #include "tests/unit/testing/testing.h"
-#include "types/template_renderer.h"
 
 namespace tarnwhisk::engine {
 namespace {
@@ -15,77 +15,62 @@ using types::BodySource;
 using types::DynamicResponse;
 using types::ResponseGenerator;
 
-// Renders every template as one fixed text, or fails with it.
-class FixedRenderer : public types::TemplateRenderer {
- public:
-  FixedRenderer(std::string text, bool fails = false) : text_(std::move(text)), fails_(fails) {}
-  Result<std::string> render(std::string_view, std::uint64_t, const types::RequestContext&) const override {
-    if (fails_) return fail(ErrorKind::Template, "{}", text_);
-    return text_;
-  }
-
- private:
-  std::string text_;
-  bool fails_;
-};
-
 class ResponseGenerationTest : public ::testing::Test {
  protected:
-  ~ResponseGenerationTest() override { types::install_template_renderer(nullptr); }
-
-  // The answer of a template body `source` that renders as `rendered`.
-  Result<DynamicResponse> rendered(std::string_view rendered_text, std::string_view source = "{{ x }}",
-                                   bool full_response = false) {
-    types::install_template_renderer(std::make_shared<FixedRenderer>(std::string(rendered_text)));
-    return render_to_dynamic(source, 0, {}, full_response);
+  // The answer of the template `source`, rendered with an empty context.
+  static Result<DynamicResponse> rendered(std::string_view source, bool full_response = false) {
+    return render_to_dynamic(source, templates::template_hash(source), {}, full_response);
   }
 
   static std::string body(const Result<DynamicResponse>& response) { return *unwrap(Result(response)).body; }
 };
 
 TEST_F(ResponseGenerationTest, DecodesOnlyTextThatIsPlainlyBase64) {
+  // Text without tags renders as itself; a comment can name base64 in the source without adding to the output.
   struct Case {
-    std::string_view rendered, source, body;
+    std::string_view rendered, marker, body;
   };
   const std::string long_text(300, 'a');
   const std::string long_encoded = support::base64_encode(long_text).substr(0, 400);
   const Case cases[] = {
-      {"1234", "{{ x }}", "1234"},
-      {"true", "{{ x }}", "true"},
-      {"pong", "{{ x }}", "pong"},
-      {"/abc", "{{ x }}", "/abc"},
-      {"Hello", "{{ x }}", "Hello"},
-      {" \n aGk= \n", "{{ x }}", "hi"},
-      {"AQID", "{{ data | base64 }}", "\x01\x02\x03"},
-      {"iVBORw0KGgo=", "{{ x }}", std::string_view("\x89PNG\r\n\x1a\n", 8)},
-      {"iVBORw0KGgoA", "{{ x }}", std::string_view("\x89PNG\r\n\x1a\n\0", 9)},
-      {"aGk", "{{ x }}", "aGk"},  // Not valid base64: sent as rendered.
+      {"1234", "", "1234"},
+      {"true", "", "true"},
+      {"pong", "", "pong"},
+      {"/abc", "", "/abc"},
+      {"Hello", "", "Hello"},
+      {" \n aGk= \n", "", "hi"},
+      {"AQID", "{# base64 #}", "\x01\x02\x03"},
+      {"iVBORw0KGgo=", "", std::string_view("\x89PNG\r\n\x1a\n", 8)},
+      {"iVBORw0KGgoA", "", std::string_view("\x89PNG\r\n\x1a\n\0", 9)},
+      {"aGk", "", "aGk"},  // Not valid base64: sent as rendered.
   };
-  for (const Case& c : cases) EXPECT_EQ(body(rendered(c.rendered, c.source)), c.body) << c.rendered;
+  for (const Case& c : cases) {
+    EXPECT_EQ(body(rendered(std::string(c.rendered) + std::string(c.marker))), c.body) << c.rendered;
+  }
   EXPECT_EQ(body(rendered(long_encoded)), long_text.substr(0, 300));
 }
 
 TEST_F(ResponseGenerationTest, TakesAWholeResponseApartWhenAsked) {
   const auto response =
-      unwrap(rendered(R"({"status": 201, "headers": {"X-A": "1", "n": 2}, "body": {"ok": true}})", "", true));
+      unwrap(rendered(R"({"status": 201, "headers": {"X-A": "1", "n": 2}, "body": {"ok": true}})", true));
   EXPECT_EQ(response.status, 201);
   EXPECT_EQ(response.headers, (types::ResponseHeaders{{"X-A", "1"}}));
   EXPECT_EQ(*response.body, R"({"ok":true})");
 
-  const auto low_status = unwrap(rendered(R"({"status": 99})", "", true));
+  const auto low_status = unwrap(rendered(R"({"status": 99})", true));
   EXPECT_EQ(low_status.status, 0);
   EXPECT_FALSE(low_status.headers);
   EXPECT_EQ(*low_status.body, R"({"status":99})");
-  EXPECT_EQ(body(rendered(R"({"body": "hi"})", "", true)), R"("hi")");
-  EXPECT_EQ(body(rendered(R"({"status": 201, "extra": 1})", "", true)), R"({"status": 201, "extra": 1})");
-  EXPECT_EQ(body(rendered(R"({"status": 201})", "", false)), R"({"status": 201})");
+  EXPECT_EQ(body(rendered(R"({"body": "hi"})", true)), R"("hi")");
+  EXPECT_EQ(body(rendered(R"({"status": 201, "extra": 1})", true)), R"({"status": 201, "extra": 1})");
+  EXPECT_EQ(body(rendered(R"({"status": 201})")), R"({"status": 201})");
 }
 
 TEST_F(ResponseGenerationTest, ReportsRenderingFailures) {
-  EXPECT_TRUE(error_of(render_to_dynamic("{{ x }}", 0, {}, false)).starts_with("Template rendering failed: "));
-  types::install_template_renderer(std::make_shared<FixedRenderer>("unknown filter", true));
-  EXPECT_EQ(error_of(render_to_dynamic("{{ x }}", 0, {}, false)),
-            "Template rendering failed: template error: unknown filter");
+  EXPECT_TRUE(error_of(rendered("{{ x }}")).starts_with("Template rendering failed: template error: "));
+  EXPECT_THAT(error_of(rendered("{{ x | no_such_filter }}")),
+              ::testing::AllOf(::testing::StartsWith("Template rendering failed: template error: "),
+                               ::testing::HasSubstr("Unknown filter `no_such_filter`")));
 }
 
 TEST_F(ResponseGenerationTest, ReadsAFileBodyAtEachAnswer) {
