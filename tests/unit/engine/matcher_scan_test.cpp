@@ -86,7 +86,7 @@ MockDefinition generate_mock(Draws& draws) {
       "/a/:id",      "/a/:id?", "/a/*",   "^/a/\\d+$",      "regex:b",       "regex:^/a\\?x=1",
       "glob:/a/**",  "/a?x=1",  "/b?x=1", "exact:/a/b?x=1", "glob:*b",       "/:x/b",
       "/a/{id}",     "",        "^/$",    "^/a/?$",         "glob:/a/?",     "regex:^/a(/b)?$",
-      "/x/:y\\?x=1",
+      "/x/:y\\?x=1", "^/b|/a",
   };
   static const std::vector<std::string_view> kMethods[] = {{}, {}, {"GET"}, {"POST"}, {"GET", "POST"}, {"PURGE"}};
   static const std::uint32_t kPriorities[] = {0, 100, 100, 200};
@@ -125,6 +125,13 @@ void run(std::uint64_t seed) {
   Model model;
   MockRegistry registry;
   MockMatcher matcher(registry);
+  // Mocks ahead of all others that every request has to look at, and none passes: with them in place, most answers
+  // come from far enough down the list to be remembered.
+  for (int filler = 0; seed % 2 == 0 && filler < 5; ++filler) {
+    MockDefinition mock = testing::mock(fmt::format("f{}", filler), {}, 300, {"UNSEEN"});
+    model.mocks[std::string(mock.id.view())] = {mock, model.next_sequence++};
+    registry.add_mock(std::move(mock));
+  }
   for (int step = 0; step < 600; ++step) {
     const std::size_t action = draws.below(10);
     const std::string id = fmt::format("m{}", draws.below(12));
