@@ -82,11 +82,11 @@ struct Model {
 
 MockDefinition generate_mock(Draws& draws) {
   static const std::string_view kUrls[] = {
-      "/a",          "/a/b",    "/a/1",   "prefix:/a",      "prefix:/a/b?x", "suffix:/b",
-      "/a/:id",      "/a/:id?", "/a/*",   "^/a/\\d+$",      "regex:b",       "regex:^/a\\?x=1",
-      "glob:/a/**",  "/a?x=1",  "/b?x=1", "exact:/a/b?x=1", "glob:*b",       "/:x/b",
-      "/a/{id}",     "",        "^/$",    "^/a/?$",         "glob:/a/?",     "regex:^/a(/b)?$",
-      "/x/:y\\?x=1", "^/b|/a",
+      "/a",          "/a/b",    "/a/1",       "prefix:/a",      "prefix:/a/b?x", "suffix:/b",
+      "/a/:id",      "/a/:id?", "/a/*",       "^/a/\\d+$",      "regex:b",       "regex:^/a\\?x=1",
+      "glob:/a/**",  "/a?x=1",  "/b?x=1",     "exact:/a/b?x=1", "glob:*b",       "/:x/b",
+      "/a/{id}",     "",        "^/$",        "^/a/?$",         "glob:/a/?",     "regex:^/a(/b)?$",
+      "/x/:y\\?x=1", "^/b|/a",  "regex:/a/1", "glob:\\/a/*",
   };
   static const std::vector<std::string_view> kMethods[] = {{}, {}, {"GET"}, {"POST"}, {"GET", "POST"}, {"PURGE"}};
   static const std::uint32_t kPriorities[] = {0, 100, 100, 200};
