@@ -92,6 +92,10 @@ std::shared_ptr<const types::MockDefinition> MockRegistry::remove_mock(std::stri
     if (found == state_->mocks.end()) return nullptr;
     removed = std::move(found->second.mock);
     state_->mocks.erase(found);
+    // A removed id keeps its count only while it has one to list, so that ids that come and go unmatched leave
+    // nothing behind.
+    const auto counter = state_->counters.find(id);
+    if (counter != state_->counters.end() && !counter->second->listed()) state_->counters.erase(counter);
   }
   state_->changed();
   state_->connections.close_mock(id);
@@ -152,8 +156,9 @@ std::vector<std::pair<std::string, std::uint64_t>> MockRegistry::match_counts() 
 }
 
 void MockRegistry::reset_match_counts() {
-  std::shared_lock lock(state_->mutex);
+  std::unique_lock lock(state_->mutex);
   for (const auto& [id, counter] : state_->counters) counter->reset();
+  boost::unordered::erase_if(state_->counters, [&](const auto& entry) { return !state_->mocks.contains(entry.first); });
 }
 
 std::size_t MockRegistry::mock_count() const {

@@ -24,8 +24,6 @@ void add_flags(MockFlags& flags, const types::MockDefinition& mock) {
       matcher.body || matcher.graphql || (handler && handler->needs_body) || template_reads_body;
   flags.needs_request_headers |= !matcher.headers.empty() || mock.response.needs_headers;
   flags.has_href_patterns |= has_href_pattern(matcher);
-  flags.any_query_criteria |= !matcher.query.empty();
-  flags.any_json_body |= matcher.graphql || (matcher.body && matcher.body->needs_json());
 }
 
 }  // namespace

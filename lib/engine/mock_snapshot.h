@@ -43,9 +43,6 @@ struct MockFlags {
   bool needs_request_body = false;
   bool needs_request_headers = false;
   bool has_href_patterns = false;
-  // Whether matching may need the parsed query, or the body as JSON.
-  bool any_query_criteria = false;
-  bool any_json_body = false;
 };
 
 struct MockSnapshot {

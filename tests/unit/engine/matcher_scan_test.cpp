@@ -82,11 +82,11 @@ struct Model {
 
 MockDefinition generate_mock(Draws& draws) {
   static const std::string_view kUrls[] = {
-      "/a",          "/a/b",    "/a/1",   "prefix:/a",      "prefix:/a/b?x", "suffix:/b",
-      "/a/:id",      "/a/:id?", "/a/*",   "^/a/\\d+$",      "regex:b",       "regex:^/a\\?x=1",
-      "glob:/a/**",  "/a?x=1",  "/b?x=1", "exact:/a/b?x=1", "glob:*b",       "/:x/b",
-      "/a/{id}",     "",        "^/$",    "^/a/?$",         "glob:/a/?",     "regex:^/a(/b)?$",
-      "/x/:y\\?x=1",
+      "/a",          "/a/b",    "/a/1",       "prefix:/a",      "prefix:/a/b?x", "suffix:/b",
+      "/a/:id",      "/a/:id?", "/a/*",       "^/a/\\d+$",      "regex:b",       "regex:^/a\\?x=1",
+      "glob:/a/**",  "/a?x=1",  "/b?x=1",     "exact:/a/b?x=1", "glob:*b",       "/:x/b",
+      "/a/{id}",     "",        "^/$",        "^/a/?$",         "glob:/a/?",     "regex:^/a(/b)?$",
+      "/x/:y\\?x=1", "^/b|/a",  "regex:/a/1", "glob:\\/a/*",
   };
   static const std::vector<std::string_view> kMethods[] = {{}, {}, {"GET"}, {"POST"}, {"GET", "POST"}, {"PURGE"}};
   static const std::uint32_t kPriorities[] = {0, 100, 100, 200};
@@ -125,6 +125,13 @@ void run(std::uint64_t seed) {
   Model model;
   MockRegistry registry;
   MockMatcher matcher(registry);
+  // Mocks ahead of all others that every request has to look at, and none passes: with them in place, most answers
+  // come from far enough down the list to be remembered.
+  for (int filler = 0; seed % 2 == 0 && filler < 5; ++filler) {
+    MockDefinition mock = testing::mock(fmt::format("f{}", filler), {}, 300, {"UNSEEN"});
+    model.mocks[std::string(mock.id.view())] = {mock, model.next_sequence++};
+    registry.add_mock(std::move(mock));
+  }
   for (int step = 0; step < 600; ++step) {
     const std::size_t action = draws.below(10);
     const std::string id = fmt::format("m{}", draws.below(12));

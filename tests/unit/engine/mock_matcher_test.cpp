@@ -21,6 +21,13 @@ class MockMatcherTest : public ::testing::Test {
     return match ? std::string(match->mock->id.view()) : "";
   }
 
+  // Mocks that every request looks at first and none passes, so that answers come from far enough down the list to
+  // be remembered.
+  void add_mocks_ahead() {
+    for (int index = 0; index < 8; ++index)
+      registry.add_mock(mock(fmt::format("ahead{}", index), {}, 1000, {"UNSEEN"}));
+  }
+
   MockRegistry registry;
   MockMatcher matcher{registry};
 };
@@ -36,6 +43,7 @@ TEST_F(MockMatcherTest, FailedExtendedCriteriaFallToTheNextMock) {
 }
 
 TEST_F(MockMatcherTest, ChangesTakeEffectWithoutClearingTheCache) {
+  add_mocks_ahead();
   registry.add_mock(mock("first", {"/a"}, 200));
   registry.add_mock(mock("second", {"/a"}, 100));
   EXPECT_EQ(answer("GET", "/a"), "first");
@@ -127,6 +135,7 @@ TEST_F(MockMatcherTest, BodyAndQueryCriteria) {
 }
 
 TEST_F(MockMatcherTest, CapturesComeFromThePath) {
+  add_mocks_ahead();
   registry.add_mock(mock("user", {"/users/:id"}));
   registry.add_mock(mock("exact", {"/plain"}));
   const Method get = Method::get();
