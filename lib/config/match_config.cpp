@@ -1,5 +1,8 @@
 #include "config/match_config.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "json/writer.h"
@@ -13,11 +16,40 @@ std::string optional_text(const std::optional<std::string>& text) {
   return text ? fmt::format("Some({})", types::debug_quote(*text)) : "None";
 }
 
+// Compact JSON with the members of every object in byte order of their names: values that compare equal, whatever
+// the order they were written in, give one text.
+void write_ordered(std::string& out, const json::Value& value) {
+  if (const json::Object* object = value.if_object()) {
+    std::vector<const json::Object::value_type*> members;
+    members.reserve(object->size());
+    for (const auto& member : *object) members.push_back(&member);
+    std::ranges::sort(members, {}, [](const json::Object::value_type* member) { return member->key(); });
+    out += '{';
+    for (const auto* member : members) {
+      if (member != members.front()) out += ',';
+      json::write_quoted(out, member->key());
+      out += ':';
+      write_ordered(out, member->value());
+    }
+    out += '}';
+  } else if (const json::Array* array = value.if_array()) {
+    out += '[';
+    for (const json::Value& element : *array) {
+      if (&element != &array->front()) out += ',';
+      write_ordered(out, element);
+    }
+    out += ']';
+  } else {
+    json::write(out, value);
+  }
+}
+
 std::string structured_text(const GraphQLStructuredConfig& config) {
   std::string variables;
   for (const auto& [path, value] : config.variables) {
     if (!variables.empty()) variables += ", ";
-    variables += fmt::format("{}: {}", types::debug_quote(path), json::to_string(value));
+    variables += fmt::format("{}: ", types::debug_quote(path));
+    write_ordered(variables, value);
   }
   return fmt::format(
       "Structured {{ operation: {}, query: {}, mutation: {}, subscription: {}, introspection: {}, variables: {{{}}} }}",
