@@ -7,13 +7,13 @@
 
 #include "json/writer.h"
 #include "support/match.h"
-#include "types/url_pattern.h"
+#include "support/regex.h"
 
 namespace tarnwhisk::config {
 namespace {
 
 std::string optional_text(const std::optional<std::string>& text) {
-  return text ? fmt::format("Some({})", types::debug_quote(*text)) : "None";
+  return text ? fmt::format("Some({})", support::debug_quote(*text)) : "None";
 }
 
 // Compact JSON with the members of every object in byte order of their names: values that compare equal, whatever
@@ -48,7 +48,7 @@ std::string structured_text(const GraphQLStructuredConfig& config) {
   std::string variables;
   for (const auto& [path, value] : config.variables) {
     if (!variables.empty()) variables += ", ";
-    variables += fmt::format("{}: ", types::debug_quote(path));
+    variables += fmt::format("{}: ", support::debug_quote(path));
     write_ordered(variables, value);
   }
   return fmt::format(
@@ -61,18 +61,19 @@ std::string structured_text(const GraphQLStructuredConfig& config) {
 }  // namespace
 
 std::string debug_text(const HeaderMatchConfig& header) {
-  return fmt::format("Exact({})", types::debug_quote(header.exact));
+  return fmt::format("Exact({})", support::debug_quote(header.exact));
 }
 
 std::string debug_text(const IntrospectionMatchConfig& introspection) {
   return support::match(
-      introspection.value, [](const std::string& text) { return fmt::format("String({})", types::debug_quote(text)); },
+      introspection.value,
+      [](const std::string& text) { return fmt::format("String({})", support::debug_quote(text)); },
       [](bool flag) { return fmt::format("Bool({})", flag); });
 }
 
 std::string debug_text(const GraphQLMatchConfig& graphql) {
   return support::match(
-      graphql.form, [](const std::string& text) { return fmt::format("Simple({})", types::debug_quote(text)); },
+      graphql.form, [](const std::string& text) { return fmt::format("Simple({})", support::debug_quote(text)); },
       [](bool flag) { return fmt::format("Boolean({})", flag); },
       [](const GraphQLStructuredConfig& structured) { return structured_text(structured); });
 }
