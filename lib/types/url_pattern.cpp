@@ -4,7 +4,6 @@
 
 #include "support/ascii.h"
 #include "support/match.h"
-#include "support/unicode.h"
 
 namespace tarnwhisk::types {
 namespace {
@@ -56,9 +55,9 @@ std::optional<Captures> UrlPattern::extract_captures(std::string_view path) cons
 
 std::string UrlPattern::debug_text() const {
   return support::match(
-      kind_, [](const Exact& exact) { return fmt::format("Exact({})", debug_quote(exact.text)); },
-      [](const Prefix& prefix) { return fmt::format("Prefix({})", debug_quote(prefix.text)); },
-      [](const Suffix& suffix) { return fmt::format("Suffix({})", debug_quote(suffix.text)); },
+      kind_, [](const Exact& exact) { return fmt::format("Exact({})", support::debug_quote(exact.text)); },
+      [](const Prefix& prefix) { return fmt::format("Prefix({})", support::debug_quote(prefix.text)); },
+      [](const Suffix& suffix) { return fmt::format("Suffix({})", support::debug_quote(suffix.text)); },
       [](const Regex& regex) { return fmt::format("Regex({})", regex.regex.debug_text()); },
       [](const HrefRegex& regex) { return fmt::format("HrefRegex({})", regex.regex.debug_text()); },
       [](const Glob& glob) { return fmt::format("Glob({})", glob.glob.debug_text()); });
@@ -76,30 +75,6 @@ std::optional<std::pair<std::string_view, std::string_view>> UrlPattern::split_a
   const auto slash = rest.find('/');
   if (slash == std::string_view::npos) return std::pair{rest, std::string_view("/")};
   return std::pair{rest.substr(0, slash), rest.substr(slash)};
-}
-
-std::string debug_quote(std::string_view text) {
-  std::string quoted = "\"";
-  for (std::size_t position = 0; position < text.size();) {
-    const std::size_t start = position;
-    const char32_t character = support::next_char(text, position);
-    switch (character) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
-      case '\0': quoted += "\\0"; break;
-      default:
-        if (support::is_control(character)) {
-          quoted += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(character));
-        } else {
-          quoted.append(text.substr(start, position - start));
-        }
-    }
-  }
-  quoted += '"';
-  return quoted;
 }
 
 }  // namespace tarnwhisk::types

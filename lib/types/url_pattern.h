@@ -79,7 +79,4 @@ class UrlPattern {
   Kind kind_;
 };
 
-// `text` as a quoted debug string: backslashes and quotes escaped, control characters as \n, \r, \t, \0 or \u{…}.
-std::string debug_quote(std::string_view text);
-
 }  // namespace tarnwhisk::types

@@ -150,6 +150,13 @@ TEST(MatchConfig, DebugTextsTellRecordsApart) {
             R"(introspection: None, variables: {"id": 1} })");
   EXPECT_NE(debug_text(GraphQLMatchConfig{GraphQLStructuredConfig{.operation = "Q"}}),
             debug_text(GraphQLMatchConfig{GraphQLStructuredConfig{.query = "Q"}}));
+  // Variables that compare equal give one text, whatever order their members were written in; 1 and 1.0 differ.
+  const auto with_variables = [](json::Value variables) {
+    return debug_text(GraphQLMatchConfig{GraphQLStructuredConfig{.variables = {{"v", std::move(variables)}}}});
+  };
+  EXPECT_EQ(with_variables(R"({"a":[{"x":1,"y":2}],"b":null})"_json),
+            with_variables(R"({"b":null,"a":[{"y":2,"x":1}]})"_json));
+  EXPECT_NE(with_variables(R"({"a":1})"_json), with_variables(R"({"a":1.0})"_json));
 }
 
 }  // namespace
