@@ -85,6 +85,7 @@ runtime::Task<Result<DynamicResponse>> answer(const types::ResponseGenerator& ge
     co_return render_to_dynamic(body_template->text, body_template->hash, context, generator.full_response);
   }
   const auto& handler = std::get<BodySource::Handler>(source);
+  if (!handler.handler || !*handler.handler) co_return fail("mock has no handler to answer with");
   co_return co_await (*handler.handler)(context);
 }
 
