@@ -19,7 +19,10 @@ namespace {
 using types::BodySource;
 using types::DynamicResponse;
 
-DynamicResponse body_only(types::SharedBytes bytes) { return {.body = std::move(bytes)}; }
+// A body source built without bytes answers with an empty body.
+DynamicResponse body_only(types::SharedBytes bytes) {
+  return {.body = bytes ? std::move(bytes) : types::make_bytes({})};
+}
 
 bool looks_like_base64(std::string_view text) {
   if (text.empty() || support::starts_with_any(text, {"<", "[", "{", "\""})) return false;

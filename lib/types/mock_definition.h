@@ -62,7 +62,7 @@ enum class HandlerOrigin : std::uint8_t { JavaScript, Schema };
 
 struct BodySource {
   struct Bytes {
-    SharedBytes bytes = make_bytes({});
+    SharedBytes bytes;
   };
   // Read at each answer.
   struct FilePath {
@@ -70,7 +70,7 @@ struct BodySource {
   };
   // Read when the mock was loaded.
   struct FileBytes {
-    SharedBytes bytes = make_bytes({});
+    SharedBytes bytes;
   };
   struct Template {
     std::string text;
