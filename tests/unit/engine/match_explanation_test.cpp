@@ -114,6 +114,17 @@ TEST_F(MatchExplanationTest, TheUrlIsJudgedWithItsQueryButShownWithout) {
   EXPECT_FALSE(outcome_of(explain("GET", "/a", "b=2"), Criterion::Url{}).matched);
 }
 
+TEST_F(MatchExplanationTest, AbsoluteUrlPatternsAreJudgedWithTheHost) {
+  auto definition = mock("href");
+  definition.matcher.url_patterns.emplace_back(
+      types::UrlPattern::HrefRegex{unwrap(support::Regex::compile("//api\\.test/a$"))});
+  registry.add_mock(definition);
+  const CriterionOutcome url = outcome_of(explain("GET", "/a", {}, {{"Host", "api.test"}}), Criterion::Url{});
+  EXPECT_EQ(url.expected, R"(regex "//api\.test/a$")");
+  EXPECT_TRUE(url.matched);
+  EXPECT_FALSE(outcome_of(explain("GET", "/a", {}, {{"Host", "other.test"}}), Criterion::Url{}).matched);
+}
+
 struct HeaderCase {
   std::string_view label;
   HeaderMatchPattern pattern;
