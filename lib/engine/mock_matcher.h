@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/match_report.h"
 #include "engine/mock_registry.h"
 #include "types/mock_definition.h"
 
@@ -50,6 +51,10 @@ class MockMatcher {
 
   bool explain_unmatched() const;
   void set_explain_unmatched(bool explain) const;
+
+  // Every mock, enabled or not, judged against `request` criterion by criterion: for the report of a request that
+  // went unmatched. It decides nothing and counts nothing. An empty body counts as none.
+  diagnostics::MatchReport explain(const MatchRequest& request) const;
 
   const MockRegistry& registry() const { return registry_; }
 
