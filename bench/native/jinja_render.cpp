@@ -3,6 +3,7 @@
 // Each render builds its context, as a response does from its request, and each thread renders its own compiled
 // copy, as each worker keeps its own.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -51,10 +52,16 @@ int main() {
     return 1;
   }
   constexpr std::size_t kCalls = 200'000;
+  // The best of a few runs, since other work on the machine slows some of them.
+  const auto best_rate = [](auto call, std::size_t threads) {
+    double best = 0;
+    for (int run = 0; run < 3; ++run) best = std::max(best, bench::rate(kCalls, call, threads));
+    return best;
+  };
   const auto render = [](std::size_t index) { bench::keep(with_template(index)); };
-  const double fmt_rate = bench::rate(kCalls, [](std::size_t index) { bench::keep(with_fmt(index)); });
-  const double one_thread = bench::rate(kCalls, render);
-  const double four_threads = bench::rate(kCalls, render, 4);
+  const double fmt_rate = best_rate([](std::size_t index) { bench::keep(with_fmt(index)); }, 1);
+  const double one_thread = best_rate(render, 1);
+  const double four_threads = best_rate(render, 4);
   bench::report("jinja: render time against fmt::format, 200 bytes, five values", fmt_rate / one_thread, Bound::AtMost,
                 10);
   bench::report("jinja: render rate of 4 threads against 1", four_threads / one_thread, Bound::AtLeast, 3);

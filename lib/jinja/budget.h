@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,8 +17,9 @@ struct Budget {
   std::uint64_t steps = 0;
   std::uint64_t work = 0;
   std::size_t macro_depth = 0;
-  // The sources being rendered on this thread, outermost first.
-  std::vector<std::string_view> rendering;
+  // The sources being rendered on this thread, outermost first: `rendering[0]` to `rendering[depth - 1]`.
+  std::array<std::string_view, kMaxRenderDepth> rendering;
+  std::size_t depth = 0;
   // Where the outermost render's frame is; the stack grows down from it.
   std::uintptr_t stack_base = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 

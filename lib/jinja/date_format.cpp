@@ -240,6 +240,14 @@ std::optional<Moment> read_calendar(std::string_view text) {
   return moment;
 }
 
+// A name such as "America/Argentina/Buenos_Aires": the zone database is a tree of files, and a name from a request
+// must not reach outside it.
+bool is_zone_name(std::string_view zone) {
+  if (zone.empty() || zone.size() > 64 || zone.starts_with('/') || zone.contains("..")) return false;
+  return std::ranges::all_of(zone,
+                             [](char c) { return support::is_ascii_alnum(c) || std::string_view("/_+-").contains(c); });
+}
+
 }  // namespace
 
 std::string offset_text(std::int32_t offset, bool colon) {
@@ -276,7 +284,7 @@ Outcome<Moment> in_zone(Moment moment, std::string_view zone) {
     return moment;
   }
   cctz::time_zone named;
-  if (zone.empty() || !cctz::load_time_zone(std::string(zone), &named)) {
+  if (!is_zone_name(zone) || !cctz::load_time_zone(std::string(zone), &named)) {
     return render_error("Value `{}` is out of range for `timezone`", zone);
   }
   const auto instant = std::chrono::time_point_cast<cctz::seconds>(std::chrono::system_clock::from_time_t(0)) +

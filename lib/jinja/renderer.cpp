@@ -64,8 +64,9 @@ class Renderer {
   Renderer(const syntax::Tree& tree, const Context& context, Budget& budget)
       : tree_(tree), context_(context), budget_(budget) {}
 
-  Outcome<std::string> run() {
+  Outcome<std::string> run(std::size_t expected_size) {
     std::string out;
+    out.reserve(expected_size);
     TRY(execute(tree_.body, out));
     return out;
   }
@@ -559,8 +560,8 @@ class Renderer {
 
 }  // namespace
 
-Outcome<std::string> run(const syntax::Tree& tree, const Context& context, Budget& budget) {
-  return Renderer(tree, context, budget).run();
+Outcome<std::string> run(const syntax::Tree& tree, const Context& context, Budget& budget, std::size_t expected_size) {
+  return Renderer(tree, context, budget).run(expected_size);
 }
 
 }  // namespace tarnwhisk::jinja

@@ -11,6 +11,7 @@
 
 namespace tarnwhisk::jinja {
 
-Outcome<std::string> run(const syntax::Tree& tree, const Context& context, Budget& budget);
+// `expected_size` is room to reserve for the output.
+Outcome<std::string> run(const syntax::Tree& tree, const Context& context, Budget& budget, std::size_t expected_size);
 
 }  // namespace tarnwhisk::jinja

@@ -1,6 +1,7 @@
 #include "jinja/template.h"
 
 #include <algorithm>
+#include <span>
 
 #include "jinja/budget.h"
 #include "jinja/parser.h"
@@ -15,10 +16,10 @@ thread_local Budget* active_budget = nullptr;
 // Takes a place on the thread's stack of renders, and gives it back however the render ends.
 class Nesting {
  public:
-  Nesting(Budget& budget, std::string_view source) : budget_(budget) { budget_.rendering.push_back(source); }
+  Nesting(Budget& budget, std::string_view source) : budget_(budget) { budget_.rendering[budget_.depth++] = source; }
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
-  ~Nesting() { budget_.rendering.pop_back(); }
+  ~Nesting() { --budget_.depth; }
 
  private:
   Budget& budget_;
@@ -42,6 +43,8 @@ void Context::set(std::string_view name, Value value) {
       return;
     }
   }
+  // A request gives a handful of variables: room for them at once.
+  if (variables_.empty()) variables_.reserve(8);
   variables_.emplace_back(std::string(name), std::move(value));
 }
 
@@ -68,17 +71,18 @@ Outcome<std::string> Template::render(const Context& context) const {
     Budget budget;
     const Outermost outermost(budget);
     const Nesting nesting(budget, source_);
-    return run(tree_, context, budget);
+    return run(tree_, context, budget, source_.size());
   }
   Budget& budget = *active_budget;
-  if (budget.rendering.size() >= kMaxRenderDepth) return limit_exceeded("renders nest 16 deep");
-  if (std::ranges::find(budget.rendering, std::string_view(source_)) != budget.rendering.end()) {
+  if (budget.depth >= kMaxRenderDepth) return limit_exceeded("renders nest 16 deep");
+  const auto rendering = std::span(budget.rendering).first(budget.depth);
+  if (std::ranges::find(rendering, std::string_view(source_)) != rendering.end()) {
     return limit_exceeded("a template that is being rendered renders itself");
   }
   TRY(budget.step());
   TRY(budget.descend());
   const Nesting nesting(budget, source_);
-  return run(tree_, context, budget);
+  return run(tree_, context, budget, source_.size());
 }
 
 }  // namespace tarnwhisk::jinja

@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
              "error: Value `99999999999999999999` is out of range for `i64` at line 1 column 4"},
         Case{"{{ 'x' | date }}", "error: Value `x` is not a date or time at line 1 column 10"},
         Case{"{{ 0 | date(format='%Q') }}", "error: Unknown date specifier `%Q` at line 1 column 8"},
+        Case{"{{ 0 | date(timezone='../../etc/passwd') }}",
+             "error: Value `../../etc/passwd` is out of range for `timezone` at line 1 column 8"},
+        Case{"{{ 0 | date(timezone='Mars/Olympus') }}",
+             "error: Value `Mars/Olympus` is out of range for `timezone` at line 1 column 8"},
         Case{"{{ throw(message='stop here') }}", "error: stop here"},
         Case{"{{ throw(message=why) }}", "error: Variable `why` is not defined at line 1 column 4"}));
 

@@ -68,6 +68,8 @@ TEST(Limits, RenderingStopsAtEachLimit) {
       {"{% set s = '0123456789' %}{% for i in range(end=13) %}{% set_global s = s ~ s %}{% endfor %}"
        "{% for i in range(end=1000) %}{% for j in range(end=1000) %}{% set n = s == s %}{% endfor %}{% endfor %}",
        "error: Limit exceeded: 268435456 units of work (bytes, values and operations) at line 1 column 166"},
+      {"{% set a = range(end=100000) %}{% for i in range(end=30) %}{% set_global a = a + a %}{% endfor %}",
+       "error: Limit exceeded: 64 MiB in one array at line 1 column 80"},
       {"{% set x = [1] %}{% for i in range(end=30) %}{% set_global x = [x, x] %}{% endfor %}",
        "error: Limit exceeded: 16777216 parts in one value at line 1 column 64"},
   };
