@@ -29,6 +29,7 @@ struct MockCollectionConfig {
   std::vector<MockConfig> mocks;
   std::optional<WorldConfig> world;
   std::optional<MachineMap> machines;
+  bool operator==(const MockCollectionConfig&) const = default;
 };
 
 }  // namespace tarnwhisk::config

@@ -43,6 +43,7 @@ struct MockConfig {
   std::optional<WhenConfig> when;
   std::optional<support::SortedMap<ResponseConfig>> states;  // The response in each state of `when`'s machine.
   std::optional<FireConfig> fire;
+  bool operator==(const MockConfig&) const = default;
 };
 
 }  // namespace tarnwhisk::config
