@@ -13,7 +13,9 @@
 #include "error/error.h"
 #include "json/value.h"
 #include "record/fields.h"
+#include "support/regex.h"
 #include "support/string_map.h"
+#include "types/patches.h"
 
 namespace tarnwhisk::config {
 
@@ -55,9 +57,18 @@ struct QueryPatchesConfig {
   bool operator==(const QueryPatchesConfig&) const = default;
 };
 
-// The operations read back as an RFC 6902 document: each op one of the six names, its pointers well formed and the
-// members it needs present. Failures read "Failed to parse JSON Patch operations: {}".
-Result<std::vector<JsonPatchConfig>> compile_json_patch(const std::vector<JsonPatchConfig>& operations);
+// The operations written by `to_json_bytes` and read back as an RFC 6902 document: each op one of the six names, its
+// pointers well formed and the members it needs present. Fails with "Failed to parse JSON Patch operations: {}",
+// placed in the compact text.
+Result<std::vector<types::PatchOperation>> compile_json_patch(const std::vector<JsonPatchConfig>& operations);
+
+struct CompiledReplacement {
+  support::Regex regex;
+  std::string replacement;
+};
+
+// Fails with "Invalid regex pattern '{}': {}".
+Result<CompiledReplacement> compile_replacement(const RegexReplaceConfig& config);
 
 }  // namespace tarnwhisk::config
 

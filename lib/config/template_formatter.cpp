@@ -27,7 +27,8 @@ CharsView trim(CharsView text) {
 }
 
 bool opens_tag(CharsView text, std::size_t at) {
-  return text[at] == U'{' && at + 1 < text.size() && (text[at + 1] == U'{' || text[at + 1] == U'%' || text[at + 1] == U'#');
+  return text[at] == U'{' && at + 1 < text.size() &&
+         (text[at + 1] == U'{' || text[at + 1] == U'%' || text[at + 1] == U'#');
 }
 
 struct Tag {
@@ -329,9 +330,7 @@ bool is_json_number(CharsView word) {
   return i == word.size();
 }
 
-bool is_punctuation(char32_t c) {
-  return c == U'[' || c == U']' || c == U'{' || c == U'}' || c == U',' || c == U':';
-}
+bool is_punctuation(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}' || c == U',' || c == U':'; }
 
 // Whether everything outside strings and tags is white space, punctuation, numbers or the three literals: JSON but
 // for its tags, rather than prose that happens to hold brackets.

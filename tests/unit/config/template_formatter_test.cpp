@@ -61,7 +61,8 @@ TEST(FormatBody, LaysOutJsonWithTags) {
       {R"({"at": "{{ now() | date(format="%H:%M, %d") }}", "n": {{n}}})",
        "{\n  \"at\": \"{{ now() | date(format=\"%H:%M, %d\") }}\",\n  \"n\": {{ n }}\n}"},
       {"[{% for u in users %}{\"id\": {{u.id}}}{% if not loop.last %},{% endif %}{% endfor %}]",
-       "[\n  {% for u in users %}\n    {\n      \"id\": {{ u.id }}\n    }{% if not loop.last %},{% endif %}\n  {% endfor "
+       "[\n  {% for u in users %}\n    {\n      \"id\": {{ u.id }}\n    }{% if not loop.last %},{% endif %}\n  {% "
+       "endfor "
        "%}\n]"},
       {"[\n{% for u in users %}\n{{u}},\n{% endfor %}\n]",
        "[\n  {% for u in users %}\n    {{ u }},\n  {% endfor %}\n]"},
