@@ -47,7 +47,9 @@ std::uint64_t template_hash(std::string_view text) {
       s0 ^= read32(bytes);
       s1 ^= read32(bytes + size - 4);
     } else if (size > 0) {
-      const auto byte = [&](std::size_t at) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])); };
+      const auto byte = [&](std::size_t at) {
+        return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at]));
+      };
       s0 ^= byte(0);
       s1 ^= byte(size - 1) * 256 + byte(size / 2);
     }

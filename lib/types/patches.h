@@ -22,6 +22,29 @@ struct PatchOperation {
   std::optional<json::Value> value;
 };
 
+// One edit of an upstream answer before it is passed on.
+struct ResponsePatch {
+  struct JsonPatch {
+    std::vector<PatchOperation> operations;
+  };
+  struct JsonPathSet {
+    std::string path;
+    json::Value value;
+  };
+  struct RegexReplace {
+    support::Regex regex;
+    std::string replacement;
+  };
+  struct AddHeader {
+    std::string name;
+    std::string value;
+  };
+  struct RemoveHeader {
+    std::string name;
+  };
+  std::variant<JsonPatch, JsonPathSet, RegexReplace, AddHeader, RemoveHeader> step;
+};
+
 // One edit of a request before it goes upstream.
 struct RequestPatch {
   struct SetHeader {
