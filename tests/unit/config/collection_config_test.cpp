@@ -328,6 +328,27 @@ TEST(MockConfig, JsonArrayFormsAndValues) {
   EXPECT_EQ(error_of(record::read_value<MockConfig>(R"({"id": "a", "enabled": null})"_json)),
             "invalid type: null, expected a boolean");
   EXPECT_FALSE(unwrap(record::read_value<MockConfig>(R"({"id": "a", "response": null})"_json)).response);
+
+  struct Case {
+    std::string_view text;
+    std::string_view error;
+  };
+  for (const Case& c : {
+           Case{R"({"mocks": [[]]})",
+                "invalid length 0, expected struct MockConfig with 19 elements at line 1 column 13"},
+           Case{R"({"mocks": [{"priority": 1}]})", "missing field `id` at line 1 column 26"},
+           Case{R"({"mocks": [{"id": "a", "return": "x", "response": "y"}]})",
+                "duplicate field `response` at line 1 column 48"},
+           Case{R"({"mocks": [{"id": 7}]})", "invalid type: integer `7`, expected a string at line 1 column 19"},
+           Case{R"({"world": {"states": {"a": 1}}})",
+                "data did not match any variant of untagged enum StatesConfig at line 1 column 29"},
+           Case{R"({"machines": {"m": {"states": [["s", 1, [], null, null, 1]]}}})",
+                "trailing characters at line 1 column 57"},
+           Case{"", "EOF while parsing a value at line 1 column 0"},
+           Case{R"({"name": "a"} x)", "trailing characters at line 1 column 15"},
+       }) {
+    EXPECT_EQ(error_of(record::read_json<MockCollectionConfig>(c.text)), c.error) << c.text;
+  }
 }
 
 }  // namespace
