@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/duration.h"
+#include "config/machine_lowering.h"
 #include "config/patch_compile.h"
 #include "config/request_matcher_config.h"
 #include "config/request_transform_compile.h"
@@ -236,6 +237,7 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
   definitions.reserve(collection.mocks.size());
   for (MockConfig& mock : collection.mocks) {
     std::optional<json::Object> vars = merge_vars(collection_vars, mock.vars);
+    if (auto lowered = lower_machine_bindings(mock); !lowered) co_return Failure(std::move(lowered).error());
     const std::optional<ServeConfig> serve = std::exchange(mock.serve, std::nullopt);
     if (serve) {
       const auto conflict = [&](std::string_view with) {

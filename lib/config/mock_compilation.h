@@ -27,9 +27,9 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
 std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
                                        const std::optional<json::Object>& over);
 
-// Every mock of the collection in file order, each with the variables of `outer_vars`, the collection and itself. The
-// first failing mock fails the whole collection. A `serve:` mock needs the entity world, which only the registry's
-// loader supplies, and fails here once its other checks pass.
+// Every mock of the collection in file order, each with the variables of `outer_vars`, the collection and itself,
+// and its machine bindings lowered into its response. The first failing mock fails the whole collection. A `serve:`
+// mock needs the entity world, which only the registry's loader supplies, and fails here once its other checks pass.
 runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     MockCollectionConfig collection, std::optional<support::Path> directory = {},
     std::optional<json::Object> outer_vars = {});
