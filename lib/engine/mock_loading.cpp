@@ -43,9 +43,7 @@ bool is_openapi_document(const support::Path& path) {
   return support::ends_with_any(support::to_ascii_lower(name), kSuffixes);
 }
 
-runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
-                                                       bool with_scripts) {
-  (void)with_scripts;
+runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory) {
   std::error_code error;
   const auto status = std::filesystem::status(directory, error);
   if (error || !std::filesystem::exists(status)) co_return 0;

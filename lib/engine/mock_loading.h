@@ -19,9 +19,8 @@ bool is_openapi_document(const support::Path& path);
 
 // Loads the collection files directly inside `directory`, in byte order of their names, and gives the number of
 // mocks registered. A missing directory loads nothing; a file that cannot be read, parsed or compiled, and a disabled
-// collection, are skipped without a word. Script files are never read, whatever `with_scripts` says.
-runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
-                                                       bool with_scripts = false);
+// collection, are skipped without a word. Script files are never read.
+runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory);
 
 // The number of mocks registered; 0 for a disabled collection. Fails with "Failed to parse {}: {}" around the
 // reader's error, or as `register_collection` does.
