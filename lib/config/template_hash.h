@@ -8,6 +8,9 @@
 
 namespace tarnwhisk::config {
 
+// How compilation reaches the hash: the streaming scripts take it as an argument.
+using TemplateHash = std::uint64_t (*)(std::string_view text);
+
 std::uint64_t template_hash(std::string_view text);
 
 }  // namespace tarnwhisk::config
