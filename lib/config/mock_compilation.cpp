@@ -8,52 +8,16 @@
 #include "config/patch_compile.h"
 #include "config/request_matcher_config.h"
 #include "config/request_transform_compile.h"
+#include "config/response_generator.h"
 #include "config/response_resolution.h"
 #include "config/streaming_compile.h"
 #include "config/template_hash.h"
-#include "runtime/blocking.h"
 #include "support/match.h"
 
 namespace tarnwhisk::config {
 namespace {
 
 constexpr std::string_view kNetworkErrorHeader = "x-tarnwhisk-network-error";
-
-struct FileRead {
-  support::Path path;
-  Result<std::string> content;
-};
-
-support::Path joined(const std::optional<support::Path>& directory, std::string_view path) {
-  return directory ? *directory / path : support::Path(path);
-}
-
-// The body as the generator keeps it: files are read now, once; a body file that cannot be read is read again at
-// each answer instead, while a template file must be readable now.
-runtime::Task<Result<types::BodySource>> body_source(ResolvedBody body, std::optional<support::Path> directory) {
-  using Source = types::BodySource;
-  if (auto* text = std::get_if<ResolvedBody::Text>(&body.source)) {
-    co_return Source{Source::Bytes{types::make_bytes(std::move(text->text))}};
-  }
-  if (auto* file = std::get_if<ResolvedBody::File>(&body.source)) {
-    support::Path path = joined(directory, file->path);
-    auto bytes = co_await runtime::run_blocking([path] { return support::read_file(path); });
-    if (!bytes) co_return Source{Source::FilePath{path.native()}};
-    co_return Source{Source::FileBytes{types::make_bytes(*std::move(bytes))}};
-  }
-  if (auto* text = std::get_if<ResolvedBody::Template>(&body.source)) {
-    const std::uint64_t hash = template_hash(text->text);
-    co_return Source{Source::Template{std::move(text->text), hash}};
-  }
-  if (auto* file = std::get_if<ResolvedBody::TemplateFile>(&body.source)) {
-    support::Path path = joined(directory, file->path);
-    auto text = co_await runtime::run_blocking([path] { return support::read_text_file(path); });
-    if (!text) co_return fail("Failed to read template file {}: {}", path.native(), text.error().text());
-    const std::uint64_t hash = template_hash(*text);
-    co_return Source{Source::Template{*std::move(text), hash}};
-  }
-  co_return Source{Source::Bytes{types::make_bytes({})}};
-}
 
 // The steps of a request's edits as the engine carries them.
 types::ResolvedRequestTransforms engine_transforms(RequestTransforms&& transforms) {
@@ -160,14 +124,10 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
         "`response` (full mock), not both.");
   }
 
-  ResolvedResponse resolved = std::move(mock.response).value_or(ResponseConfig{}).into_resolved_response();
-  if (resolved.status < 100 || resolved.status > 999) {
-    co_return fail("Invalid status code {}: invalid status code", resolved.status);
-  }
-  auto body = co_await body_source(std::move(resolved.body), directory);
-  if (!body) co_return Failure(std::move(body).error());
-  types::ResponseGenerator generator = types::ResponseGenerator::create(resolved.status, *std::move(body));
-  generator.headers.insert(resolved.headers.begin(), resolved.headers.end());
+  auto built_generator = co_await into_response_generator(
+      std::move(mock.response).value_or(ResponseConfig{}).into_resolved_response(), directory, template_hash);
+  if (!built_generator) co_return Failure(std::move(built_generator).error());
+  types::ResponseGenerator generator = *std::move(built_generator);
 
   if (mock.delay) {
     auto delay = parse_duration_nanos(*mock.delay);
