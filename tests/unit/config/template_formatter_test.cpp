@@ -76,5 +76,23 @@ TEST(FormatBody, LaysOutJsonWithTags) {
   });
 }
 
+// Openers without closers and long runs of inline conditionals are each looked at once.
+TEST(FormatBody, StaysLinearOnLargeBodies) {
+  std::string openers = "{{ x }} ";
+  for (int i = 0; i < 200'000; ++i) openers += "{{";
+  EXPECT_EQ(format_body(openers), openers);
+
+  // Deeper than a document may nest, it is left as it is.
+  const std::string deep = std::string(100'000, '[') + "{{x}}" + std::string(100'000, ']');
+  EXPECT_EQ(format_body(deep), deep);
+
+  std::string conditionals = "{\"a\": 1";
+  for (int i = 0; i < 50'000; ++i) conditionals += "{% if x %}";
+  for (int i = 0; i < 50'000; ++i) conditionals += "{% endif %}";
+  conditionals += "}";
+  const std::string formatted = format_body(conditionals);
+  EXPECT_TRUE(formatted.starts_with("{\n  \"a\": 1{% if x %}{% if x %}")) << formatted.substr(0, 80);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::config
