@@ -155,7 +155,6 @@ void ensure_newline_indent(Chars& out, std::size_t level) {
   write_indent(out, level);
 }
 
-// Where the "endif" that closes the conditional ending at `from` starts.
 void TagIndex::index_conditionals() {
   const std::size_t size = text_.size();
   chain_.assign(size + 1, kNone);
