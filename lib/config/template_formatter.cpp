@@ -1,0 +1,504 @@
+#include "config/template_formatter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/reader.h"
+#include "json/writer.h"
+#include "support/number.h"
+#include "support/text.h"
+#include "support/unicode.h"
+
+namespace tarnwhisk::config {
+namespace {
+
+using Chars = std::u32string;
+using CharsView = std::u32string_view;
+
+bool is_space(char32_t c) { return support::is_whitespace(c); }
+
+CharsView trim(CharsView text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool opens_tag(CharsView text, std::size_t at) {
+  return text[at] == U'{' && at + 1 < text.size() &&
+         (text[at + 1] == U'{' || text[at + 1] == U'%' || text[at + 1] == U'#');
+}
+
+struct Tag {
+  CharsView text;
+  std::size_t end;  // Just past the closer.
+};
+
+CharsView extract_tag_keyword(CharsView tag);
+
+// Where every tag of a text ends, found once, so that scanning stays linear however many openers lack a closer.
+class TagIndex {
+ public:
+  explicit TagIndex(CharsView text) : text_(text) {
+    const std::size_t size = text.size();
+    for (auto& closers : next_closer_) closers.assign(size + 1, kNone);
+    for (std::size_t k = size; k-- > 0;) {
+      for (std::size_t kind = 0; kind < 3; ++kind) next_closer_[kind][k] = next_closer_[kind][k + 1];
+      if (k + 1 < size && text[k + 1] == U'}') {
+        if (text[k] == U'}') next_closer_[0][k] = static_cast<Index>(k);
+        if (text[k] == U'%') next_closer_[1][k] = static_cast<Index>(k);
+        if (text[k] == U'#') next_closer_[2][k] = static_cast<Index>(k);
+      }
+    }
+    newlines_before_.assign(size + 1, 0);
+    for (std::size_t i = 0; i < size; ++i) newlines_before_[i + 1] = newlines_before_[i] + (text[i] == U'\n');
+    index_conditionals();
+  }
+
+  CharsView text() const { return text_; }
+
+  // Whether a line break stands at an index from `start` up to but not including `end`.
+  bool has_newline_in_range(std::size_t start, std::size_t end) const {
+    end = std::min(end, text_.size());
+    return start < end && newlines_before_[end] > newlines_before_[start];
+  }
+
+  // The tag that starts at `start`, ended by the first closer of its kind; quotes and nesting inside do not count.
+  std::optional<Tag> tag_at(std::size_t start) const {
+    if (!opens_tag(text_, start)) return std::nullopt;
+    const char32_t kind = text_[start + 1];
+    const std::size_t slot = kind == U'{' ? 0 : kind == U'%' ? 1 : 2;
+    const Index closer = next_closer_[slot][start + 2];
+    if (closer == kNone) return std::nullopt;
+    return Tag{text_.substr(start, closer + 2 - start), static_cast<std::size_t>(closer) + 2};
+  }
+
+  // Where the "endif" starts that closes the conditional whose tag ends at `from`: the first statement tag after it
+  // at which a count of "if" (+1) and "endif" (-1) tags, starting at 1, reaches 0. String literals do not count.
+  std::optional<std::size_t> matching_end(std::size_t from) const {
+    const Index found = from < chain_.size() ? match_[chain_[from]] : kNone;
+    if (found == kNone) return std::nullopt;
+    return found;
+  }
+
+ private:
+  using Index = std::uint32_t;
+  static constexpr Index kNone = std::numeric_limits<Index>::max();
+
+  // `chain_[j]`: the first statement tag at or after j. `match_[k]`: for the statement tag at k, the first tag from
+  // k on at which the count reaches 0. Filled from the end, as every tag leads only to later ones.
+  void index_conditionals();
+
+  CharsView text_;
+  std::array<std::vector<Index>, 3> next_closer_;
+  std::vector<Index> chain_;
+  std::vector<Index> match_;
+  std::vector<Index> newlines_before_;
+};
+
+// One space between the content and each delimiter with its whitespace-control mark.
+Chars normalize_tag_block(CharsView tag) {
+  if (tag.size() <= 4 || !opens_tag(tag, 0)) return Chars(tag);
+  CharsView content = tag.substr(2, tag.size() - 4);
+  CharsView left;
+  CharsView right;
+  if (content.starts_with(U'-')) {
+    content.remove_prefix(1);
+    left = U"-";
+  }
+  if (content.ends_with(U'-')) {
+    content.remove_suffix(1);
+    right = U"-";
+  }
+  Chars out(tag.substr(0, 2));
+  out.append(left).append(U" ").append(trim(content)).append(U" ").append(right).append(tag.substr(tag.size() - 2));
+  return out;
+}
+
+// The first word of a statement tag, or its first 9 characters when longer.
+CharsView extract_tag_keyword(CharsView tag) {
+  if (tag.size() < 4 || !tag.starts_with(U"{%") || !tag.ends_with(U"%}")) return {};
+  CharsView content = tag.substr(2, tag.size() - 4);
+  if (content.starts_with(U'-')) content.remove_prefix(1);
+  if (content.ends_with(U'-')) content.remove_suffix(1);
+  while (!content.empty() && is_space(content.front())) content.remove_prefix(1);
+  // No keyword is longer than 8 characters, so a longer word need not be read to its end.
+  const auto word = content.substr(0, 9);
+  const auto word_end = std::ranges::find_if(word, is_space);
+  return word.substr(0, static_cast<std::size_t>(word_end - word.begin()));
+}
+
+bool output_ends_with_indent(CharsView out, std::size_t level) {
+  const std::size_t newline = out.rfind(U'\n');
+  if (newline == CharsView::npos) return false;
+  const CharsView last = out.substr(newline + 1);
+  return last.size() == 2 * level && std::ranges::all_of(last, [](char32_t c) { return c == U' '; });
+}
+
+void write_indent(Chars& out, std::size_t level) { out.append(2 * level, U' '); }
+
+void ensure_newline_indent(Chars& out, std::size_t level) {
+  if (out.empty()) return write_indent(out, level);
+  if (output_ends_with_indent(out, level)) return;
+  const std::size_t newline = out.rfind(U'\n');
+  if (newline != Chars::npos && newline + 1 < out.size() &&
+      std::ranges::all_of(CharsView(out).substr(newline + 1), [](char32_t c) { return c == U' ' || c == U'\t'; })) {
+    out.resize(newline + 1);
+  }
+  if (out.back() != U'\n') out.push_back(U'\n');
+  write_indent(out, level);
+}
+
+void TagIndex::index_conditionals() {
+  const std::size_t size = text_.size();
+  chain_.assign(size + 1, kNone);
+  // Indexed by position; only statement tags get an entry, and `kNone` stands for the end of the text.
+  match_.assign(size + 1, kNone);
+  const auto after = [&](std::size_t end) { return end < chain_.size() ? chain_[end] : kNone; };
+  const auto match_from = [&](Index node) { return node == kNone ? kNone : match_[node]; };
+  for (std::size_t k = size; k-- > 0;) {
+    chain_[k] = chain_[k + 1];
+    const auto tag = text_[k] == U'{' && k + 1 < size && text_[k + 1] == U'%' ? tag_at(k) : std::nullopt;
+    if (!tag) continue;
+    chain_[k] = static_cast<Index>(k);
+    const CharsView keyword = extract_tag_keyword(tag->text);
+    const Index next = after(tag->end);
+    if (keyword == U"endif") {
+      match_[k] = static_cast<Index>(k);
+    } else if (keyword == U"if") {
+      // The nested conditional's end, then the end of this one after it.
+      const Index inner = match_from(next);
+      match_[k] = inner == kNone ? kNone : match_from(after(tag_at(inner)->end));
+    } else {
+      match_[k] = match_from(next);
+    }
+  }
+}
+
+bool is_one_of(CharsView word, std::initializer_list<std::u32string_view> words) {
+  return std::ranges::find(words, word) != words.end();
+}
+
+class StructuredLayout {
+ public:
+  static constexpr std::size_t kMaxLevel = 128;
+
+  explicit StructuredLayout(const TagIndex& tags) : tags_(tags), text_(tags.text()) {}
+
+  // None when the levels go deeper than a JSON document may nest: the indentation alone would grow with the square
+  // of the depth.
+  std::optional<Chars> run() && {
+    std::size_t i = 0;
+    while (i < text_.size()) {
+      i = step(i);
+      if (line_level() > kMaxLevel) return std::nullopt;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  std::size_t line_level() const { return brackets_ + templates_; }
+  bool inline_mode() const { return inlines_ > 0; }
+
+  std::size_t step(std::size_t i) {
+    const char32_t c = text_[i];
+    if (in_string_) return string_step(i);
+    if (opens_tag(text_, i)) {
+      if (const auto tag = tags_.tag_at(i)) {
+        handle_tag(*tag, i);
+        token_end_ = tag->end;
+        return tag->end;
+      }
+    }
+    if (is_space(c)) return i + 1;
+    if (inline_mode()) {
+      out_.push_back(c);
+      in_string_ = c == U'"';
+      token_end_ = i + 1;
+      return i + 1;
+    }
+    if (break_pending_ && c != U']' && c != U'}' && !out_.empty()) ensure_newline_indent(out_, line_level());
+    break_pending_ = false;
+    const std::size_t next = write_token(i);
+    token_end_ = next;
+    return next;
+  }
+
+  // A tag inside a string is copied whole, so that a quote within it does not end the string.
+  std::size_t string_step(std::size_t i) {
+    const char32_t c = text_[i];
+    if (opens_tag(text_, i)) {
+      if (const auto tag = tags_.tag_at(i)) {
+        out_.append(tag->text);
+        return tag->end;
+      }
+    }
+    out_.push_back(c);
+    if (c == U'"') {
+      in_string_ = false;
+      token_end_ = i + 1;
+    } else if (c == U'\\' && i + 1 < text_.size()) {
+      out_.push_back(text_[i + 1]);
+      return i + 2;
+    }
+    return i + 1;
+  }
+
+  std::size_t write_token(std::size_t i) {
+    const char32_t c = text_[i];
+    switch (c) {
+      case U'[':
+      case U'{': {
+        out_.push_back(c);
+        std::size_t j = i + 1;
+        while (j < text_.size() && is_space(text_[j])) ++j;
+        const char32_t closer = c == U'[' ? U']' : U'}';
+        if (j < text_.size() && text_[j] == closer) {
+          out_.push_back(closer);
+          return j + 1;
+        }
+        out_.push_back(U'\n');
+        ++brackets_;
+        write_indent(out_, line_level());
+        return i + 1;
+      }
+      case U']':
+      case U'}':
+        if (brackets_ > 0) --brackets_;
+        out_.push_back(U'\n');
+        write_indent(out_, line_level());
+        out_.push_back(c);
+        return i + 1;
+      case U',':
+        out_.append(U",\n");
+        write_indent(out_, line_level());
+        return i + 1;
+      case U':': out_.append(U": "); return i + 1;
+      case U'"':
+        out_.push_back(c);
+        in_string_ = true;
+        return i + 1;
+      default: out_.push_back(c); return i + 1;
+    }
+  }
+
+  void own_line(const Chars& tag, std::size_t level) {
+    ensure_newline_indent(out_, level);
+    out_.append(tag);
+    break_pending_ = true;
+  }
+
+  void write_inline(const Chars& tag) {
+    out_.append(tag);
+    break_pending_ = false;
+  }
+
+  void handle_tag(const Tag& tag, std::size_t start) {
+    const Chars normalized = normalize_tag_block(tag.text);
+    const CharsView keyword = extract_tag_keyword(tag.text);
+    if (keyword == U"if") return conditional(normalized, start, tag.end);
+    if (keyword == U"for") {
+      inline_mode() ? write_inline(normalized) : own_line(normalized, line_level());
+      ++templates_;
+    } else if (keyword == U"else" || keyword == U"elif") {
+      inline_mode() ? write_inline(normalized)
+                    : own_line(normalized, brackets_ + (templates_ > 0 ? templates_ - 1 : 0));
+    } else if (is_one_of(keyword, {U"set", U"block", U"macro", U"endblock", U"endmacro"})) {
+      inline_mode() ? write_inline(normalized) : own_line(normalized, line_level());
+    } else if (keyword == U"endfor") {
+      if (templates_ > 0) --templates_;
+      inline_mode() ? write_inline(normalized) : own_line(normalized, line_level());
+    } else if (keyword == U"endif") {
+      if (inline_mode()) {
+        out_.append(normalized);
+        --inlines_;
+      } else {
+        if (templates_ > 0) --templates_;
+        own_line(normalized, line_level());
+      }
+    } else {
+      if (!inline_mode() && break_pending_) {
+        ensure_newline_indent(out_, line_level());
+        break_pending_ = false;
+      }
+      out_.append(normalized);
+    }
+  }
+
+  // A conditional stays on the current line when nothing breaks the line before it or within it.
+  void conditional(const Chars& normalized, std::size_t start, std::size_t end) {
+    const bool break_before = tags_.has_newline_in_range(token_end_, start);
+    const auto later_line = [&] {
+      const auto match = tags_.matching_end(end);
+      return match && tags_.has_newline_in_range(end, *match);
+    };
+    if (!inline_mode()) {
+      const bool line_start = output_ends_with_indent(out_, line_level()) || (!out_.empty() && out_.back() == U'\n');
+      if (line_start || break_before || out_.empty() || later_line()) {
+        own_line(normalized, line_level());
+        ++templates_;
+        return;
+      }
+    } else if (break_before || later_line()) {
+      write_inline(normalized);
+      ++templates_;
+      return;
+    }
+    out_.append(normalized);
+    ++inlines_;
+  }
+
+  const TagIndex& tags_;
+  CharsView text_;
+  Chars out_;
+  std::size_t brackets_ = 0;
+  std::size_t templates_ = 0;
+  std::size_t inlines_ = 0;
+  bool break_pending_ = false;
+  bool in_string_ = false;
+  std::size_t token_end_ = 0;
+};
+
+// The index just past the string that opens at `start`, tags within it taken whole.
+std::size_t skip_string(const TagIndex& tags, std::size_t start) {
+  const CharsView text = tags.text();
+  std::size_t i = start + 1;
+  while (i < text.size()) {
+    if (const auto tag = tags.tag_at(i)) {
+      i = tag->end;
+    } else if (text[i] == U'\\') {
+      i += 2;
+    } else if (text[i++] == U'"') {
+      break;
+    }
+  }
+  return std::min(i, text.size());
+}
+
+bool is_json_number(CharsView word) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < word.size() && word[i] >= U'0' && word[i] <= U'9') ++i;
+    return i > from;
+  };
+  if (i < word.size() && word[i] == U'-') ++i;
+  if (!digits()) return false;
+  if (i < word.size() && word[i] == U'.' && (++i, !digits())) return false;
+  if (i < word.size() && (word[i] == U'e' || word[i] == U'E')) {
+    ++i;
+    if (i < word.size() && (word[i] == U'+' || word[i] == U'-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == word.size();
+}
+
+bool is_punctuation(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}' || c == U',' || c == U':'; }
+
+// Whether everything outside strings and tags is white space, punctuation, numbers or the three literals: JSON but
+// for its tags, rather than prose that happens to hold brackets.
+bool is_json_with_tags(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (const auto tag = tags.tag_at(i)) {
+      i = tag->end;
+    } else if (text[i] == U'"') {
+      i = skip_string(tags, i);
+    } else if (is_space(text[i]) || is_punctuation(text[i])) {
+      ++i;
+    } else {
+      const std::size_t start = i;
+      while (i < text.size() && !is_space(text[i]) && !is_punctuation(text[i]) && text[i] != U'"') ++i;
+      const CharsView word = text.substr(start, i - start);
+      if (!is_one_of(word, {U"true", U"false", U"null"}) && !is_json_number(word)) return false;
+    }
+  }
+  return true;
+}
+
+bool takes_structured_layout(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  if (!(text.starts_with(U'[') || text.starts_with(U'{')) || !(text.ends_with(U']') || text.ends_with(U'}'))) {
+    return false;
+  }
+  std::size_t i = 0;
+  while (i + 1 < text.size() && (text[i + 1] == U'%' || text[i + 1] == U'#')) {
+    const auto tag = tags.tag_at(i);
+    if (!tag) break;
+    i = tag->end;
+    while (i < text.size() && is_space(text[i])) ++i;
+  }
+  if (i >= text.size()) return false;
+  const bool opens_json = text[i] == U'[' || (text[i] == U'{' && !opens_tag(text, i));
+  return opens_json && is_json_with_tags(tags);
+}
+
+Chars normalize_tags(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  Chars out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (const auto tag = tags.tag_at(i)) {
+      out.append(normalize_tag_block(tag->text));
+      i = tag->end;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+// Whether a JSON text holds an integer literal outside strings that neither 64-bit type holds.
+bool has_wide_integer(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t start = i;
+      while (i < text.size() && std::string_view("0123456789+-.eE").find(text[i]) != std::string_view::npos) ++i;
+      const std::string_view number = text.substr(start, i - start);
+      if (number.find_first_of(".eE") != std::string_view::npos) continue;
+      const bool fits = number.starts_with('-') ? support::parse_integer<std::int64_t>(number).has_value()
+                                                : support::parse_integer<std::uint64_t>(number).has_value();
+      if (!fits) return true;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string format_body(std::string_view body) {
+  const std::string_view trimmed = support::trim(body);
+  if (trimmed.empty()) return std::string(body);
+  if (!support::contains_any(trimmed, {"{{", "{%", "{#"})) {
+    if (has_wide_integer(trimmed)) return std::string(body);
+    const auto value = json::parse(trimmed);
+    return value ? json::to_pretty_string(*value) : std::string(body);
+  }
+  const Chars text = support::to_chars(trimmed);
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::string(body);
+  const TagIndex tags(text);
+  if (takes_structured_layout(tags)) {
+    const auto laid_out = StructuredLayout(tags).run();
+    return laid_out ? support::to_utf8(*laid_out) : std::string(body);
+  }
+  return support::to_utf8(normalize_tags(tags));
+}
+
+}  // namespace tarnwhisk::config
