@@ -13,6 +13,7 @@
 #include "config/streaming_compile.h"
 #include "config/template_hash.h"
 #include "support/match.h"
+#include "template/template_hash.h"
 
 namespace tarnwhisk::config {
 namespace {
@@ -71,11 +72,11 @@ std::vector<types::ResponsePatch> engine_patches(std::vector<PatchStep>&& steps)
 Result<std::optional<types::StreamingResponse>> streaming_plan(std::optional<SseConfig>&& sse,
                                                                std::optional<WsConfig>&& ws) {
   if (sse) {
-    auto script = TRY(into_script(std::move(*sse), template_hash));
+    auto script = TRY(into_script(std::move(*sse), templates::template_hash));
     return types::StreamingResponse{std::make_shared<const types::SseScript>(std::move(script))};
   }
   if (ws) {
-    auto script = TRY(into_script(std::move(*ws), template_hash));
+    auto script = TRY(into_script(std::move(*ws), templates::template_hash));
     return types::StreamingResponse{std::make_shared<const types::WsScript>(std::move(script))};
   }
   return std::nullopt;
@@ -124,8 +125,9 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
         "`response` (full mock), not both.");
   }
 
-  auto built_generator = co_await into_response_generator(
-      std::move(mock.response).value_or(ResponseConfig{}).into_resolved_response(), directory, template_hash);
+  auto built_generator =
+      co_await into_response_generator(std::move(mock.response).value_or(ResponseConfig{}).into_resolved_response(),
+                                       directory, templates::template_hash);
   if (!built_generator) co_return Failure(std::move(built_generator).error());
   types::ResponseGenerator generator = *std::move(built_generator);
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "config/collection_config.h"
-#include "config/template_hash.h"
 #include "record/record.h"
 #include "runtime/block_on.h"
+#include "template/template_hash.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::config {
@@ -18,17 +18,6 @@ MockConfig mock_of(std::string_view yaml) { return unwrap(record::read_yaml<Mock
 
 Result<types::MockDefinition> compile(std::string_view yaml, std::optional<support::Path> directory = {}) {
   return runtime::block_on(into_mock_definition(mock_of(yaml), std::move(directory)));
-}
-
-TEST(TemplateHash, FixedBitsForEachLengthClass) {
-  // Every length class of the input: empty, 1-3, 4-7, 8-16 and the 16-byte rounds.
-  std::vector<std::uint64_t> hashes;
-  for (const std::string_view text :
-       {"", "a", "abc", "abcd", "abcdefgh", "abcdefghijklmnop", "{{ now() }} and more text"})
-    hashes.push_back(template_hash(text));
-  std::ranges::sort(hashes);
-  EXPECT_EQ(std::ranges::adjacent_find(hashes), hashes.end());
-  EXPECT_EQ(template_hash("{{ x }}"), template_hash(std::string("{{ x }}")));
 }
 
 TEST(MockCompilation, ChecksInTheirOrder) {
@@ -81,7 +70,7 @@ TEST(MockCompilation, BodiesAndModes) {
   const auto page = unwrap(compile("{id: a, match: GET /, response: {template_file: page.j2}}", folder.path()));
   const auto& text = std::get<types::BodySource::Template>(page.response.body.source);
   EXPECT_EQ(text.text, "{{ body }}");
-  EXPECT_EQ(text.hash, template_hash("{{ body }}"));
+  EXPECT_EQ(text.hash, templates::template_hash("{{ body }}"));
   EXPECT_TRUE(page.response.needs_body);
   EXPECT_EQ(error_of(compile("{id: a, match: GET /, response: {template_file: gone.j2}}", folder.path())),
             fmt::format("Failed to read template file {}: No such file or directory (os error 2)",
