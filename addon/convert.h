@@ -1,0 +1,140 @@
+// Conversions between JavaScript values and C++ values: the one place where the binding reads and writes values.
+//
+// `Convert<T>` reads a `T` from a JavaScript value (`from_js`, a `JsResult` whose failure names the expected type and
+// describes the value received) and writes one (`to_js`). Only the JavaScript thread may call them.
+//
+// Arguments use these directly. An optional argument is absent when undefined or null. JSON values follow the JSON
+// data model: see `Convert<json::Value>`.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <napi.h>
+
+#include "addon/js_error.h"
+#include "json/value.h"
+
+namespace tarnwhisk::addon {
+
+template <typename T>
+struct Convert;
+
+// How a failure describes the value it received: "undefined", "a number (1.5)", "a string (\"a\")", "an object".
+std::string describe(Napi::Value value);
+
+// "Expected {expected}, received {description}", with `code` as the status.
+JsFail expected(std::string_view what, Napi::Value received, std::string code);
+
+template <>
+struct Convert<bool> {
+  static JsResult<bool> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, bool value) { return Napi::Boolean::New(env, value); }
+};
+
+// As Node-API reads a number into 32 bits: toward zero, modulo 2^32, and 0 for NaN and the infinities.
+template <>
+struct Convert<std::uint32_t> {
+  static JsResult<std::uint32_t> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, std::uint32_t value) { return Napi::Number::New(env, value); }
+};
+
+template <>
+struct Convert<std::int32_t> {
+  static JsResult<std::int32_t> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, std::int32_t value) { return Napi::Number::New(env, value); }
+};
+
+template <>
+struct Convert<double> {
+  static JsResult<double> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, double value) { return Napi::Number::New(env, value); }
+};
+
+template <>
+struct Convert<std::string> {
+  static JsResult<std::string> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, std::string_view value) {
+    return Napi::String::New(env, value.data(), value.size());
+  }
+};
+
+// Bytes read from a `Uint8Array` (a `Buffer` is one) and written as a new `Uint8Array`.
+using Bytes = std::vector<std::uint8_t>;
+
+template <>
+struct Convert<Bytes> {
+  static JsResult<Bytes> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, const Bytes& bytes);
+};
+
+// Any JSON-compatible value. Objects give their enumerable string-keyed properties in enumeration order, leaving out
+// those that hold undefined; an integral number from 0 to 4294967295 is an unsigned integer, one from -2147483648 to
+// -1 a signed integer, every other finite number a float; a BigInt is an integer when it fits 64 bits, else the
+// string of its digits. Refused: undefined (but as a property), NaN and the infinities, functions, symbols and
+// externals, more than 128 levels of nesting and more than 1,000,000 values in all.
+template <>
+struct Convert<json::Value> {
+  static JsResult<json::Value> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, const json::Value& value);
+};
+
+template <typename T>
+struct Convert<std::optional<T>> {
+  static JsResult<std::optional<T>> from_js(Napi::Value value) {
+    if (value.IsUndefined() || value.IsNull()) return std::nullopt;
+    JsResult<T> read = Convert<T>::from_js(value);
+    if (!read) return JsFail(std::move(read).error());
+    return std::optional<T>(*std::move(read));
+  }
+  // Absent is undefined.
+  static Napi::Value to_js(Napi::Env env, const std::optional<T>& value) {
+    return value ? Convert<T>::to_js(env, *value) : env.Undefined();
+  }
+};
+
+template <typename T>
+struct Convert<std::vector<T>> {
+  static JsResult<std::vector<T>> from_js(Napi::Value value) {
+    if (!value.IsArray()) return expected("an array", value, "ArrayExpected");
+    const Napi::Array array = value.As<Napi::Array>();
+    std::vector<T> items;
+    items.reserve(array.Length());
+    for (std::uint32_t index = 0; index < array.Length(); ++index) {
+      JsResult<T> item = Convert<T>::from_js(array.Get(index));
+      if (!item) return JsFail(std::move(item).error());
+      items.push_back(*std::move(item));
+    }
+    return items;
+  }
+  static Napi::Value to_js(Napi::Env env, const std::vector<T>& items) {
+    Napi::Array array = Napi::Array::New(env, items.size());
+    for (std::uint32_t index = 0; index < items.size(); ++index) array.Set(index, Convert<T>::to_js(env, items[index]));
+    return array;
+  }
+};
+
+// JavaScript values handed through as they are.
+template <>
+struct Convert<Napi::Value> {
+  static JsResult<Napi::Value> from_js(Napi::Value value) { return value; }
+  static Napi::Value to_js(Napi::Env, Napi::Value value) { return value; }
+};
+
+template <>
+struct Convert<Napi::Object> {
+  static JsResult<Napi::Object> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env, Napi::Object value) { return value; }
+};
+
+template <>
+struct Convert<Napi::Function> {
+  static JsResult<Napi::Function> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env, Napi::Function value) { return value; }
+};
+
+}  // namespace tarnwhisk::addon

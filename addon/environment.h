@@ -1,0 +1,37 @@
+// What the module keeps for each Node environment (the main thread, and each worker thread that loads it), and the
+// count of environments that decides when the runtime goes.
+
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include <napi.h>
+
+#include "addon/js_thread.h"
+#include "addon/registry.h"
+
+namespace tarnwhisk::addon {
+
+struct EnvironmentData {
+  // The class constructors, so that native code can make instances.
+  std::array<Napi::FunctionReference, class_count> constructors;
+  std::shared_ptr<JsThread> js_thread;
+  // A native object waiting for the constructor that native code is calling (see `new_instance`).
+  struct {
+    void* object = nullptr;
+    napi_finalize finalize = nullptr;
+  } constructing;
+};
+
+// The data of `env`, made on first use.
+EnvironmentData& environment_data(Napi::Env env);
+
+// Serialises module entries: a later environment waits until an earlier one has finished its entry.
+std::mutex& entry_mutex();
+
+// Counts `env` among the users of the process-wide runtime, starting it when there is none, and registers the
+// cleanup hook that takes it down after the last environment. Under `entry_mutex`.
+void join_runtime(Napi::Env env);
+
+}  // namespace tarnwhisk::addon

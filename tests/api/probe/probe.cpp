@@ -1,0 +1,115 @@
+// Functions that exercise the binding layer from JavaScript, for the API tests only: they live in a module of their
+// own, beside the real one.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "addon/classes.h"
+#include "addon/function.h"
+#include "addon/record.h"
+#include "addon/server.h"
+#include "json/writer.h"
+#include "runtime/blocking.h"
+#include "runtime/timer.h"
+
+namespace tarnwhisk::addon {
+namespace {
+
+struct ProbeRecord {
+  std::optional<std::uint32_t> status;
+  std::optional<std::string> status_text;
+  std::optional<json::Value> body_json;
+  std::optional<std::vector<std::string>> tags;
+};
+
+}  // namespace
+
+template <>
+struct RecordFields<ProbeRecord> {
+  static constexpr std::string_view name = "ProbeRecord";
+  static constexpr auto fields =
+      std::tuple(field("status", &ProbeRecord::status), field("statusText", &ProbeRecord::status_text),
+                 field("bodyJson", &ProbeRecord::body_json), field("tags", &ProbeRecord::tags));
+};
+
+namespace {
+
+ProbeRecord echo_record(ProbeRecord record) { return record; }
+
+// The JSON text of a converted value, which shows integers and floats apart ("1" and "1.0").
+std::string json_text(json::Value value) { return json::to_string(value); }
+
+json::Value echo_json(json::Value value) { return value; }
+
+std::uint32_t echo_u32(std::uint32_t number) { return number; }
+
+// The arguments as they arrive: absent ones as "none".
+std::string describe_arguments(std::string text, std::optional<std::string> extra, bool flag) {
+  return fmt::format("{}|{}|{}", text, extra.value_or("none"), flag);
+}
+
+Result<void> fail_with(std::string message) { return fail("{}", message); }
+
+runtime::Task<Result<json::Value>> later(std::uint32_t milliseconds, json::Value value) {
+  co_await runtime::sleep_for(std::chrono::milliseconds(milliseconds));
+  co_return value;
+}
+
+// Blocks a thread of the blocking pool for `milliseconds`.
+runtime::Task<Result<std::uint32_t>> block_for(std::uint32_t milliseconds) {
+  co_await runtime::run_blocking(
+      [milliseconds] { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); });
+  co_return milliseconds;
+}
+
+runtime::Task<Result<std::uint32_t>> later_fail(std::string message) {
+  co_await runtime::sleep_for(std::chrono::milliseconds(1));
+  co_return fail("{}", message);
+}
+
+runtime::Task<Result<std::uint32_t>> later_throw() {
+  co_await runtime::sleep_for(std::chrono::milliseconds(1));
+  throw std::runtime_error("thrown in a task");
+}
+
+struct Info {
+  static constexpr ClassId class_id = ClassId::RequestInfo;
+  std::string label;
+};
+
+Napi::Value make_request_info(Napi::Env env, std::string label) {
+  return new_instance(env, std::make_unique<Info>(Info{std::move(label)}));
+}
+
+std::string info_label(Info& info) { return info.label; }
+
+std::string server_greet(Server&, std::string name) { return "hello " + name; }
+
+runtime::Task<Result<std::string>> server_later(Server&, std::string name) {
+  co_await runtime::sleep_for(std::chrono::milliseconds(1));
+  co_return "later " + name;
+}
+
+const Registration entries[] = {
+    js_function<&json_text>(Namespace::Root, "jsonText"),
+    js_function<&echo_json>(Namespace::Root, "echoJson"),
+    js_function<&echo_u32>(Namespace::Root, "echoU32"),
+    js_function<&echo_record>(Namespace::Root, "echoRecord"),
+    js_function<&describe_arguments>(Namespace::Root, "describeArguments"),
+    js_function<&fail_with>(Namespace::Services, "failWith"),
+    js_function<&later>(Namespace::Root, "later"),
+    js_function<&later_fail>(Namespace::Root, "laterFail"),
+    js_function<&block_for>(Namespace::Root, "blockFor"),
+    js_function<&later_throw>(Namespace::Root, "laterThrow"),
+    js_function<&make_request_info>(Namespace::Root, "makeRequestInfo"),
+    js_getter<&info_label>("label"),
+    js_method<&server_greet>("greet"),
+    js_method<&server_later>("later"),
+};
+
+}  // namespace
+}  // namespace tarnwhisk::addon
