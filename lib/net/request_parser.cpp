@@ -1,0 +1,88 @@
+#include "net/request_parser.h"
+
+#include <boost/beast/http/error.hpp>
+
+#include "support/ascii.h"
+
+namespace tarnwhisk::net {
+
+namespace http = boost::beast::http;
+
+RequestParser::Impl::Impl(const Limits& limits) : body_limit(limits.body) {
+  header_limit(limits.head);
+  // The body limit is ours: a longer body is drained, not refused.
+  basic_parser::body_limit(boost::none);
+  eager(true);
+}
+
+void RequestParser::Impl::on_request_impl(http::verb, boost::beast::string_view method,
+                                          boost::beast::string_view target, int version,
+                                          boost::beast::error_code& error) {
+  if (version != 10 && version != 11) {
+    error = http::error::bad_version;
+    return;
+  }
+  request.method.assign(method.data(), method.size());
+  request.target.assign(target.data(), target.size());
+  request.version = version == 10 ? Version::Http10 : Version::Http11;
+}
+
+void RequestParser::Impl::on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
+                                        boost::beast::error_code&) {
+  request.headers.push_back({support::to_ascii_lower({name.data(), name.size()}), {value.data(), value.size()}});
+}
+
+void RequestParser::Impl::on_header_impl(boost::beast::error_code&) {
+  request.can_upgrade = request.version == Version::Http11;
+}
+
+void RequestParser::Impl::on_body_init_impl(const boost::optional<std::uint64_t>& length, boost::beast::error_code&) {
+  if (length && *length <= body_limit) request.body->reserve(*length);
+  if (length && *length > body_limit) request.body.reset();
+}
+
+std::size_t RequestParser::Impl::on_body_impl(boost::beast::string_view bytes, boost::beast::error_code&) {
+  if (request.body) {
+    if (request.body->size() + bytes.size() <= body_limit) {
+      request.body->append(bytes.data(), bytes.size());
+    } else {
+      request.body.reset();
+    }
+  }
+  return bytes.size();
+}
+
+std::size_t RequestParser::Impl::on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes,
+                                                    boost::beast::error_code& error) {
+  return on_body_impl(bytes, error);
+}
+
+RequestParser::RequestParser(Limits limits) : limits_(limits) { next(); }
+
+void RequestParser::next() {
+  parser_.emplace(limits_);
+  expects_continue_ = false;
+}
+
+std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view bytes) {
+  std::size_t used = 0;
+  const bool head_was_done = head_done();
+  // Beast stops after the head even when eager, so a second pass carries on into the body.
+  while (used < bytes.size() && !done()) {
+    boost::beast::error_code error;
+    const std::size_t step = parser_->put(boost::asio::const_buffer(bytes.data() + used, bytes.size() - used), error);
+    used += step;
+    if (error == http::error::need_more) break;
+    if (error == http::error::header_limit) return std::unexpected(ParseError::HeadTooLarge);
+    if (error) return std::unexpected(ParseError::Malformed);
+    if (step == 0) break;
+  }
+  if (!head_was_done && head_done()) {
+    const auto expect = find_header(parser_->request.headers, "expect");
+    expects_continue_ = parser_->request.version == Version::Http11 && !done() && expect &&
+                        support::equals_ignore_case(*expect, "100-continue");
+  }
+  return used;
+}
+
+}  // namespace tarnwhisk::net
