@@ -280,24 +280,34 @@ void Http2Session::submit(std::int32_t id, Stream& stream, Response& response) {
 
 runtime::Task<> Http2Session::pump(std::shared_ptr<Http2Session> self, std::int32_t id,
                                    std::shared_ptr<Stream> stream) {
-  while (!stream->complete) {
-    while (stream->pending.size() > kStreamBacklog && !stream->closed && !self->closed_) co_await stream->sent.wait();
-    if (stream->closed || self->closed_) co_return;
-    BodyChunk chunk = co_await stream->source();
-    if (stream->closed || self->closed_) co_return;
-    if (!chunk) {
-      nghttp2_submit_rst_stream(self->session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
-    } else if (!*chunk) {
-      stream->complete = true;
-    } else {
-      stream->pending.append(**chunk);
-    }
+  const auto gone = [&] { return stream->closed || self->closed_; };
+  const auto send_pending = [&] {
     if (stream->deferred) {
       stream->deferred = false;
       nghttp2_session_resume_data(self->session_, id);
     }
     self->flush();
-    if (!chunk) co_return;
+  };
+  while (!stream->complete) {
+    while (stream->pending.size() > kStreamBacklog && !gone()) co_await stream->sent.wait();
+    if (gone()) co_return;
+    BodyChunk chunk = co_await stream->source();
+    if (gone()) co_return;
+    if (!chunk) {
+      // What came before the failure goes out first; then the reset tells the client the body is broken.
+      send_pending();
+      while (!stream->pending.empty() && !gone()) co_await stream->sent.wait();
+      if (gone()) co_return;
+      nghttp2_submit_rst_stream(self->session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+      self->flush();
+      co_return;
+    }
+    if (*chunk) {
+      stream->pending.append(**chunk);
+    } else {
+      stream->complete = true;
+    }
+    send_pending();
   }
 }
 
