@@ -8,6 +8,12 @@ namespace tarnwhisk::net {
 
 namespace http = boost::beast::http;
 
+namespace {
+
+constexpr std::string_view kLastChunk = "0\r\n\r\n";
+
+}  // namespace
+
 RequestParser::Impl::Impl(const Limits& limits) : body_limit(limits.body) {
   header_limit(limits.head);
   // The body limit is ours: a longer body is drained, not refused.
@@ -67,12 +73,29 @@ void RequestParser::next() {
 std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view bytes) {
   std::size_t used = 0;
   const bool head_was_done = head_done();
+  // Beast bounds the request line and the fields each on their own; the limit is for the two together.
+  bool head_complete = head_was_done;
+  if (!head_was_done) {
+    head_complete = bytes.substr(0, limits_.head).contains("\r\n\r\n");
+    if (!head_complete && bytes.size() >= limits_.head) return std::unexpected(ParseError::HeadTooLarge);
+  }
+  bool restarted = false;
   // Beast stops after the head even when eager, so a second pass carries on into the body.
   while (used < bytes.size() && !done()) {
+    // Beast reads the last chunk again from its start each time and asserts that at least five bytes are there,
+    // which the shortest last chunk takes; with fewer, no chunked body can end yet.
+    if (head_done() && parser_->chunked() && bytes.size() - used < kLastChunk.size()) break;
     boost::beast::error_code error;
     const std::size_t step = parser_->put(boost::asio::const_buffer(bytes.data() + used, bytes.size() - used), error);
     used += step;
-    if (error == http::error::need_more) break;
+    if (error == http::error::need_more) {
+      // Beast resumes its search for the end of the head a little after where the last one stopped, and can step
+      // over an end that was already there when it waited for more of the request line; a fresh start sees it.
+      if (head_done() || restarted || !head_complete) break;
+      restarted = true;
+      parser_.emplace(limits_);
+      continue;
+    }
     if (error == http::error::header_limit) return std::unexpected(ParseError::HeadTooLarge);
     if (error) return std::unexpected(ParseError::Malformed);
     if (step == 0) break;
