@@ -26,6 +26,8 @@ constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 constexpr std::size_t kReadSize = 16 * 1024;
 // Bodies up to this size are copied behind the head, so that both go out in one write.
 constexpr std::size_t kCopiedBody = 16 * 1024;
+// Answers to pipelined requests gather up to this size before they are written.
+constexpr std::size_t kBatch = 64 * 1024;
 
 // After refusing a request, what the client still sends is read and dropped for a while before the connection closes:
 // closing with unread bytes would reset it, and the client could lose the answer.
@@ -131,10 +133,9 @@ runtime::Task<std::optional<Request>> Connection::read_request() {
       }
       in_.consume(*used);
       if (parser_.done()) break;
-      if (parser_.head_done() && parser_.expects_continue()) {
-        if (!co_await write("HTTP/1.1 100 Continue\r\n\r\n")) co_return std::nullopt;
-      }
+      if (parser_.head_done() && parser_.expects_continue()) out_.append("HTTP/1.1 100 Continue\r\n\r\n");
     }
+    if (!co_await flush()) co_return std::nullopt;
     idle_ = in_.size() == 0 && !parser_.head_done();
     const bool more = co_await fill();
     idle_ = false;
@@ -144,9 +145,8 @@ runtime::Task<std::optional<Request>> Connection::read_request() {
 }
 
 runtime::Task<> Connection::refuse(std::uint16_t status) {
-  out_.clear();
   write_http1_head(out_, Response{.status = status}, Framing{.content_length = "0"}, BodyEncoding::Length, "close");
-  if (co_await write(out_)) co_await linger();
+  if (co_await flush()) co_await linger();
   close();
 }
 
@@ -197,19 +197,21 @@ runtime::Task<> Connection::serve_http1() {
       }
     }
 
-    out_.clear();
     write_http1_head(out_, response, framing, encoding, connection);
     bool sent = false;
     if (encoding == BodyEncoding::Length) {
       const std::string& body = std::get<std::string>(response.body);
-      if (body.size() <= kCopiedBody) {
-        out_.append(body);
-        sent = co_await write(out_);
-      } else {
+      if (body.size() > kCopiedBody) {
         sent = co_await write(out_, body);
+        out_.clear();
+      } else {
+        out_.append(body);
+        // Answers to pipelined requests go out together, once no further request is waiting whole.
+        const bool more_waiting = in_.size() > 0 && !closing && !upgrading;
+        sent = more_waiting && out_.size() < kBatch ? true : co_await flush();
       }
     } else {
-      sent = co_await write(out_);
+      sent = co_await flush();
       if (sent && stream) sent = co_await send_stream(*stream, encoding == BodyEncoding::Chunked);
     }
 
@@ -222,6 +224,13 @@ runtime::Task<> Connection::serve_http1() {
     if (!sent || closing) break;
   }
   close();
+}
+
+runtime::Task<bool> Connection::flush() {
+  if (out_.empty()) co_return true;
+  const bool sent = co_await write(out_);
+  out_.clear();
+  co_return sent;
 }
 
 runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked) {

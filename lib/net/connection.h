@@ -38,6 +38,8 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<> linger();
   // Sends a streamed body: chunked, or until the connection closes. False when it failed or could not be written.
   runtime::Task<bool> send_stream(BodyStream& stream, bool chunked);
+  // Writes and empties what has gathered in the output buffer.
+  runtime::Task<bool> flush();
   // Writes all of the bytes, trying a direct write first; false when the connection failed.
   runtime::Task<bool> write(std::string_view first, std::string_view second = {}, std::string_view third = {});
   void close();
@@ -45,6 +47,7 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   boost::asio::ip::tcp::socket socket_;
   std::shared_ptr<ServerCore> core_;
   boost::beast::flat_buffer in_;
+  // Output not yet written: the answers to pipelined requests, which go out together.
   std::string out_;
   RequestParser parser_;
   std::shared_ptr<Http2Session> http2_;

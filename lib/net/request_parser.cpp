@@ -91,7 +91,9 @@ std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view byte
     if (error == http::error::need_more) {
       // Beast resumes its search for the end of the head a little after where the last one stopped, and can step
       // over an end that was already there when it waited for more of the request line; a fresh start sees it.
-      if (head_done() || restarted || !head_complete) break;
+      if (head_done() || !head_complete) break;
+      // Beast waits for eight bytes of version even where the head has ended.
+      if (restarted) return std::unexpected(ParseError::Malformed);
       restarted = true;
       parser_.emplace(limits_);
       continue;

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/unit/net/client.h"
@@ -57,6 +59,14 @@ TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
   EXPECT_THAT(client.read_until("body: "), ::testing::HasSubstr("transfer-encoding: chunked"));
   EXPECT_EQ(client.read(7), "abcdefg");
 
+  // The end of a chunked body in small pieces, as a slow client sends it.
+  client.send("POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n1\r\nz\r\n0\r\n");
+  for (const std::string_view piece : {"\r", "\n"}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    client.send(piece);
+  }
+  EXPECT_THAT(client.read_until("body: z"), ::testing::HasSubstr("200 OK"));
+
   // The client waits for the 100 before it sends the body.
   client.send("PUT /echo HTTP/1.1\r\nexpect: 100-continue\r\ncontent-length: 2\r\nconnection: close\r\n\r\n");
   EXPECT_EQ(client.read_until("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
@@ -92,6 +102,7 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
       {"GET / HTTP/1.1\r\ncontent-length: 1\r\ncontent-length: 2\r\n\r\n", 400},
       {"G(T / HTTP/1.1\r\n\r\n", 400},
       {"GET / HTTP/3.0\r\n\r\n", 400},
+      {"GET / 100\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nbad header\r\n\r\n", 400},
       {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n", 400},
       {"GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n", 431},
@@ -101,10 +112,17 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
   Client bystander(server.port());
   bystander.send("GET /echo HTTP/1.1\r\n");
   for (const Case& bad : cases) {
-    const auto responses = exchange(server.port(), bad.bytes);
-    ASSERT_EQ(responses.size(), 1U) << bad.bytes;
-    EXPECT_EQ(responses[0].status, bad.status) << bad.bytes;
-    EXPECT_EQ(responses[0].header("connection"), "close");
+    // Whole, and in two reads split inside the request line.
+    for (const std::size_t split : {bad.bytes.size(), std::size_t{7}}) {
+      Client client(server.port());
+      client.send(std::string_view(bad.bytes).substr(0, split));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      client.send(std::string_view(bad.bytes).substr(split));
+      const auto responses = parse_responses(client.read_to_end());
+      ASSERT_EQ(responses.size(), 1U) << bad.bytes << split;
+      EXPECT_EQ(responses[0].status, bad.status) << bad.bytes << split;
+      EXPECT_EQ(responses[0].header("connection"), "close");
+    }
   }
   bystander.send("connection: close\r\n\r\n");
   const auto answer = parse_responses(bystander.read_to_end());
