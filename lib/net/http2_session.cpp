@@ -5,6 +5,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <nghttp2/nghttp2.h>
@@ -120,7 +121,11 @@ struct Http2Session::Callbacks {
     Http2Session& self = session(user);
     const auto found = self.streams_.find(frame->hd.stream_id);
     if (found == self.streams_.end()) return 0;
-    spawn_detached(self.socket_.get_executor(), answer(self.shared_from_this(), found->first, found->second));
+    // Posted, since a task begins on the spot, and nghttp2 must not be entered again from its own callback.
+    asio::post(self.socket_.get_executor(),
+               [self = self.shared_from_this(), id = found->first, stream = found->second] {
+                 spawn_detached(self->socket_.get_executor(), answer(self, id, stream));
+               });
     return 0;
   }
 
