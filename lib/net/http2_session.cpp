@@ -48,6 +48,8 @@ struct Http2Session::Stream {
   // Where the first `cookie` field sits, so that later ones join it.
   std::optional<std::size_t> cookie;
   std::uint64_t body_limit = 0;
+  // Names and values so far, counted as HTTP/1.1 would carry them.
+  std::size_t head_size = 0;
   bool head = false;
   // Set once nghttp2 has closed the stream: nothing more is submitted for it.
   bool closed = false;
@@ -82,6 +84,9 @@ struct Http2Session::Callbacks {
     Request& request = stream.request;
     const std::string_view name = view_of(name_data, name_size);
     const std::string_view value = view_of(value_data, value_size);
+    // A head over the limit resets its stream, as HTTP/1.1 refuses it.
+    stream.head_size += name_size + value_size + 4;
+    if (stream.head_size > session(user).core_->limits.head) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
     if (name == ":method") {
       request.method = value;
       stream.head = request.is_head();

@@ -33,11 +33,13 @@ TEST(Http2, AnswersConcurrentStreamsByPriorKnowledge) {
 }
 
 TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
-  RunningServer server(testing::test_handler());
+  RunningServer server(testing::test_handler(), Limits{.head = 16 * 1024});
   Http2Client client(server.port());
   const auto streamed = client.request("GET", "/stream");
   const auto failed = client.request("GET", "/fail");
   const auto broken = client.request("GET", "/bad-header");
+  const auto upgrade = client.request("GET", "/upgrade");
+  const auto oversized = client.request("GET", "/echo", {{"x-large", std::string(20 * 1024, 'a')}});
   client.run();
   EXPECT_EQ(client.answers[streamed].body, "onetwothree");
   EXPECT_EQ(client.answers[streamed].end_code, 0U);
@@ -45,6 +47,9 @@ TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
   EXPECT_EQ(client.answers[failed].body, "one");
   EXPECT_NE(client.answers[failed].end_code, 0U);
   EXPECT_EQ(client.answers[broken].status, 500);
+  EXPECT_EQ(client.answers[upgrade].status, 500);
+  EXPECT_EQ(client.answers[oversized].status, 0);
+  EXPECT_NE(client.answers[oversized].end_code, 0U);
   // The connection outlives the reset stream.
   const auto after = client.request("GET", "/status/201");
   client.run();
