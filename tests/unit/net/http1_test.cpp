@@ -38,6 +38,17 @@ TEST(Http1, KeepsTheConnectionAndAnswersPipelinedRequestsInOrder) {
   EXPECT_EQ(rest[1].status, 201);
   EXPECT_TRUE(rest[2].body.starts_with("GET /echo?n=3\n"));
   EXPECT_EQ(rest[2].header("connection"), "close");
+
+  // HTTP/1.0 keeps the connection only when asked to.
+  Client old(server.port());
+  old.send("GET /status/200 HTTP/1.0\r\nconnection: keep-alive\r\n\r\n");
+  const auto kept = parse_responses(old.read_until("body"));
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(kept[0].header("connection"), "keep-alive");
+  old.send("GET /status/200 HTTP/1.0\r\n\r\n");
+  const auto last = parse_responses(old.read_to_end());
+  ASSERT_EQ(last.size(), 1U);
+  EXPECT_EQ(last[0].header("connection"), "close");
 }
 
 TEST(Http1, KeepsMethodTargetAndHeadersAsReceived) {
