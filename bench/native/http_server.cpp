@@ -21,6 +21,7 @@ constexpr std::string_view kRequest = "GET /fixed HTTP/1.1\r\nhost: bench\r\n\r\
 
 int connect_to(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) std::abort();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -61,6 +62,7 @@ double requests_per_second(std::size_t workers, std::size_t connections, std::si
   ::close(probe);
 
   std::vector<int> sockets;
+  sockets.reserve(connections);
   for (std::size_t index = 0; index < connections; ++index) sockets.push_back(connect_to(serving.port));
   std::atomic<std::size_t> next{0};
   thread_local int own = -1;

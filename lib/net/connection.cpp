@@ -1,6 +1,7 @@
 #include "net/connection.h"
 
 #include <array>
+#include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -12,6 +13,7 @@
 #include "net/framing.h"
 #include "net/http1_head.h"
 #include "net/http2_session.h"
+#include "net/socket.h"
 #include "net/upgraded_stream.h"
 #include "support/ascii.h"
 #include "support/text.h"
@@ -23,16 +25,16 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
-constexpr std::size_t kReadSize = 16 * 1024;
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 // Bodies up to this size are copied behind the head, so that both go out in one write.
-constexpr std::size_t kCopiedBody = 16 * 1024;
+constexpr std::size_t kCopiedBody = std::size_t{16} * 1024;
 // Answers to pipelined requests gather up to this size before they are written.
-constexpr std::size_t kBatch = 64 * 1024;
+constexpr std::size_t kBatch = std::size_t{64} * 1024;
 
 // After refusing a request, what the client still sends is read and dropped for a while before the connection closes:
 // closing with unread bytes would reset it, and the client could lose the answer.
 constexpr auto kLinger = std::chrono::milliseconds(500);
-constexpr std::size_t kLingerBytes = 1024 * 1024;
+constexpr std::size_t kLingerBytes = std::size_t{1024} * 1024;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -80,8 +82,7 @@ void Connection::drain() {
   if (http2_) {
     http2_->drain();
   } else if (idle_) {
-    boost::system::error_code ignored;
-    socket_.cancel(ignored);
+    cancel_socket(socket_);
   }
 }
 
@@ -89,8 +90,8 @@ runtime::Task<> Connection::run(std::shared_ptr<Connection> self) {
   self->core_->join(self, self->socket_.get_executor());
   const Membership membership{*self->core_, self.get()};
   boost::system::error_code ignored;
-  self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
-  self->socket_.non_blocking(true, ignored);
+  std::ignore = self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  std::ignore = self->socket_.non_blocking(true, ignored);
   if (co_await self->is_http2_preface()) {
     self->http2_ = std::make_shared<Http2Session>(std::move(self->socket_), view_of(self->in_), self->core_);
     if (self->draining_) self->http2_->drain();
@@ -152,12 +153,11 @@ runtime::Task<> Connection::refuse(std::uint16_t status) {
 
 runtime::Task<> Connection::linger() {
   boost::system::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  std::ignore = socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   asio::steady_timer timer(socket_.get_executor(), kLinger);
   timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
     auto open = connection.lock();
-    boost::system::error_code ignored;
-    if (!error && open) open->socket_.cancel(ignored);
+    if (!error && open) cancel_socket(open->socket_);
   });
   std::array<char, 4096> discarded;
   for (std::size_t total = 0; total < kLingerBytes;) {
@@ -265,10 +265,6 @@ runtime::Task<bool> Connection::write(std::string_view first, std::string_view s
   co_return !failed;
 }
 
-void Connection::close() {
-  boost::system::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  socket_.close(ignored);
-}
+void Connection::close() { close_socket(socket_); }
 
 }  // namespace tarnwhisk::net

@@ -81,7 +81,7 @@ struct Limits {
   // Request line and headers together; a longer head is refused.
   std::uint32_t head = 64 * 1024;
   // A longer body is still read to its end, so that the next request can follow, and reaches the handler as absent.
-  std::uint64_t body = 10 * 1024 * 1024;
+  std::uint64_t body = std::uint64_t{10} * 1024 * 1024;
 };
 
 // Answers one request. Called on a worker of the runtime, concurrently for many requests; it must not block.

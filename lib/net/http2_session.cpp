@@ -1,6 +1,6 @@
 #include "net/http2_session.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -12,6 +12,7 @@
 
 #include "net/framing.h"
 #include "net/headers.h"
+#include "net/socket.h"
 #include "runtime/waiter.h"
 #include "support/ascii.h"
 
@@ -21,9 +22,9 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr std::size_t kReadSize = 16 * 1024;
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 // A streamed body waits for the client while this much of it is unsent.
-constexpr std::size_t kStreamBacklog = 64 * 1024;
+constexpr std::size_t kStreamBacklog = std::size_t{64} * 1024;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -149,7 +150,7 @@ struct Http2Session::Callbacks {
                            std::uint32_t* flags, nghttp2_data_source* source, void*) {
     Stream& stream = *static_cast<Stream*>(source->ptr);
     const std::size_t count = std::min(length, stream.pending.size() - stream.offset);
-    std::memcpy(buffer, stream.pending.data() + stream.offset, count);
+    std::copy_n(stream.pending.data() + stream.offset, count, buffer);
     stream.offset += count;
     if (stream.offset == stream.pending.size()) {
       stream.pending.clear();
@@ -244,9 +245,7 @@ void Http2Session::drain() {
 void Http2Session::close() {
   if (closed_) return;
   closed_ = true;
-  boost::system::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  socket_.close(ignored);
+  close_socket(socket_);
 }
 
 runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::int32_t id,

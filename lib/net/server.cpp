@@ -1,5 +1,6 @@
 #include "net/server.h"
 
+#include <tuple>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -86,7 +87,7 @@ runtime::Task<> await_shutdown(std::shared_ptr<Listener> listener, runtime::Ones
                                runtime::OneshotSender<> listener_closed) {
   co_await shutdown.receive();
   boost::system::error_code ignored;
-  listener->acceptor.close(ignored);
+  std::ignore = listener->acceptor.close(ignored);
   std::move(listener_closed).send();
   listener->core->drain_all();
 }
@@ -98,6 +99,7 @@ runtime::Task<Result<Serving>> serve(runtime::Runtime& runtime, ServeOptions opt
   auto endpoints = co_await resolve(options.host, options.port);
   if (!endpoints) co_return Failure(std::move(endpoints).error());
   std::vector<runtime::Executor> workers;
+  workers.reserve(runtime.worker_count());
   for (std::size_t index = 0; index < runtime.worker_count(); ++index) workers.push_back(runtime.next_executor());
   auto acceptor = bind_first(workers.front(), *endpoints);
   if (!acceptor) co_return Failure(std::move(acceptor).error());

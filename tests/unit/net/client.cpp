@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <tuple>
 
 #include <arpa/inet.h>
 #include <boost/asio/write.hpp>
@@ -19,6 +20,7 @@ namespace tarnwhisk::net::testing {
 
 Client::Client(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -36,7 +38,7 @@ Client::~Client() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Client::send(std::string_view bytes) {
+void Client::send(std::string_view bytes) const {
   while (!bytes.empty()) {
     const auto written = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (written <= 0) return;
@@ -77,7 +79,7 @@ std::string Client::read_until(std::string_view marker) {
   return head;
 }
 
-bool Client::closed_by_server() {
+bool Client::closed_by_server() const {
   char byte;
   const auto got = ::recv(fd_, &byte, 1, 0);
   return got == 0 || (got < 0 && errno == ECONNRESET);
@@ -181,7 +183,7 @@ Handler test_handler() {
         std::string seen = "upgraded:" + stream->early_bytes;
         boost::system::error_code error;
         boost::asio::write(stream->socket, boost::asio::buffer(seen), error);
-        stream->socket.close(error);
+        std::ignore = stream->socket.close(error);
         co_return;
       };
       co_return response;

@@ -26,7 +26,7 @@ class Client {
   // False when the connection was refused.
   bool connected() const { return fd_ >= 0; }
 
-  void send(std::string_view bytes);
+  void send(std::string_view bytes) const;
   // Everything until the server closes, or until the reads give up.
   std::string read_to_end();
   // At least `count` bytes, unless the connection ends first.
@@ -34,7 +34,7 @@ class Client {
   // Bytes until `marker` has been read (or the connection ends), kept in order across calls.
   std::string read_until(std::string_view marker);
   // Whether the server has closed the connection: a read gives the end and not a timeout.
-  bool closed_by_server();
+  bool closed_by_server() const;
   int fd() const { return fd_; }
 
  private:

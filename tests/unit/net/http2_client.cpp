@@ -1,7 +1,7 @@
 #include "tests/unit/net/http2_client.h"
 
+#include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 #include <nghttp2/nghttp2.h>
@@ -60,7 +60,7 @@ struct Http2Client::Callbacks {
                            std::uint32_t* flags, nghttp2_data_source*, void* user) {
     std::string& body = client(user).bodies_[id];
     const std::size_t count = std::min(length, body.size());
-    std::memcpy(buffer, body.data(), count);
+    std::copy_n(body.data(), count, buffer);
     body.erase(0, count);
     if (body.empty()) *flags |= NGHTTP2_DATA_FLAG_EOF;
     return static_cast<ssize_t>(count);

@@ -39,7 +39,7 @@ TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
   const auto failed = client.request("GET", "/fail");
   const auto broken = client.request("GET", "/bad-header");
   const auto upgrade = client.request("GET", "/upgrade");
-  const auto oversized = client.request("GET", "/echo", {{"x-large", std::string(20 * 1024, 'a')}});
+  const auto oversized = client.request("GET", "/echo", {{"x-large", std::string(std::size_t{20} * 1024, 'a')}});
   client.run();
   EXPECT_EQ(client.answers[streamed].body, "onetwothree");
   EXPECT_EQ(client.answers[streamed].end_code, 0U);
@@ -59,7 +59,7 @@ TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
 TEST(Http2, EndsAConnectionThatBreaksTheProtocol) {
   RunningServer server(testing::test_handler());
   testing::Client client(server.port());
-  client.send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + std::string("\x00\x00\x04\x09\x00\x00\x00\x00\x01garbage", 17));
+  client.send("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + std::string("\x00\x00\x04\x09\x00\x00\x00\x00\x01garbage", 16));
   client.read_to_end();
   EXPECT_TRUE(client.closed_by_server());
 }
