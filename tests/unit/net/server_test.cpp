@@ -1,4 +1,6 @@
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/unit/net/http2_client.h"
 
@@ -34,6 +36,19 @@ TEST(Server, ShutsDownGracefully) {
   EXPECT_TRUE(multiplexed.goaway);
   EXPECT_EQ(multiplexed.answers[stream].body, "slow");
   server.wait_finished();
+}
+
+TEST(Server, AnswersSlowRequestsConcurrently) {
+  RunningServer server(testing::test_handler());
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int index = 0; index < 50; ++index) {
+    clients.push_back(std::make_unique<Client>(server.port()));
+    clients.back()->send("GET /slow HTTP/1.1\r\nconnection: close\r\n\r\n");
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& client : clients) EXPECT_EQ(parse_responses(client->read_to_end()).at(0).body, "slow");
+  // Fifty waits of 300 ms on two workers, one after another, would take 7.5 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 TEST(Server, BindsAgainOnceTheListenerIsClosed) {
