@@ -38,7 +38,12 @@ void RequestParser::Impl::on_field_impl(http::field, boost::beast::string_view n
   request.headers.push_back({support::to_ascii_lower({name.data(), name.size()}), {value.data(), value.size()}});
 }
 
-void RequestParser::Impl::on_header_impl(boost::beast::error_code&) {
+void RequestParser::Impl::on_header_impl(boost::beast::error_code& error) {
+  // A request body whose length is not known (a transfer coding other than chunked last) cannot be read.
+  if (!chunked() && find_header(request.headers, "transfer-encoding")) {
+    error = http::error::bad_transfer_encoding;
+    return;
+  }
   request.can_upgrade = request.version == Version::Http11;
 }
 
@@ -71,8 +76,15 @@ void RequestParser::next() {
 }
 
 std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view bytes) {
-  std::size_t used = 0;
   const bool head_was_done = head_done();
+  // Empty lines before a request are allowed, as some clients send one after a body.
+  std::size_t skipped = 0;
+  if (!head_was_done) {
+    while (bytes.substr(skipped).starts_with("\r\n")) skipped += 2;
+    if (bytes.substr(skipped) == "\r") return skipped;
+    bytes.remove_prefix(skipped);
+  }
+  std::size_t used = 0;
   // Beast bounds the request line and the fields each on their own; the limit is for the two together.
   bool head_complete = head_was_done;
   if (!head_was_done) {
@@ -107,7 +119,7 @@ std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view byte
     expects_continue_ = parser_->request.version == Version::Http11 && !done() && expect &&
                         support::equals_ignore_case(*expect, "100-continue");
   }
-  return used;
+  return skipped + used;
 }
 
 }  // namespace tarnwhisk::net

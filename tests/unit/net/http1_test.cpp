@@ -30,8 +30,8 @@ TEST(Http1, KeepsTheConnectionAndAnswersPipelinedRequestsInOrder) {
   ASSERT_EQ(first.size(), 1U);
   EXPECT_EQ(first[0].body, "GET /echo?n=1\nhost: test\nbody: ");
 
-  // Three at once on the same connection, the last asking to close.
-  client.send(get("/echo?n=2") + get("/status/201") + get("/echo?n=3", "connection: close\r\n"));
+  // Three at once on the same connection, the last asking to close; an empty line between two is passed over.
+  client.send(get("/echo?n=2") + "\r\n" + get("/status/201") + get("/echo?n=3", "connection: close\r\n"));
   const auto rest = parse_responses(client.read_to_end());
   ASSERT_EQ(rest.size(), 3U);
   EXPECT_TRUE(rest[0].body.starts_with("GET /echo?n=2\n"));
@@ -111,6 +111,8 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
   const std::vector<Case> cases = {
       {"GET / HTTP/1.1\r\ncontent-length: x\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\ncontent-length: 1\r\ncontent-length: 2\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\ncontent-length: 3\r\ntransfer-encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\ntransfer-encoding: gzip\r\n\r\nabc", 400},
       {"G(T / HTTP/1.1\r\n\r\n", 400},
       {"GET / HTTP/3.0\r\n\r\n", 400},
       {"GET / 100\r\n\r\n", 400},
