@@ -68,8 +68,10 @@ using BodyStream = std::move_only_function<runtime::Task<BodyChunk>()>;
 
 struct Response {
   std::uint16_t status = 200;
-  // Sent in this order. `content-length` and `transfer-encoding` are the server's and are not sent, except that a
-  // HEAD answer keeps the `content-length` given here.
+  // Sent in this order, names in lower case. `content-length` and `transfer-encoding` are the server's and are not
+  // sent, except that a HEAD or 304 answer keeps the `content-length` given here. A response that cannot be sent as
+  // given (a status outside 200 to 999, a 101 without an upgrade the connection allows, a header that HTTP does not
+  // allow) goes out as a bare 500; see net/headers.h to check beforehand.
   Headers headers;
   std::variant<std::string, BodyStream> body;
   // With status 101, the server writes the head and hands the connection over.
