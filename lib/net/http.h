@@ -59,7 +59,7 @@ struct Request {
   bool is_head() const { return method == "HEAD"; }
 };
 
-// The next piece of a streamed body: bytes, none at the end, or an error that ends the body unfinished.
+// The next chunk of a streamed body: bytes, none at the end, or an error that ends the body unfinished.
 using BodyChunk = Result<std::optional<std::string>>;
 
 // A body produced while it is sent. Each call gives the next chunk, and each chunk is flushed as it comes. The server

@@ -70,11 +70,11 @@ TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
   EXPECT_THAT(client.read_until("body: "), ::testing::HasSubstr("transfer-encoding: chunked"));
   EXPECT_EQ(client.read(7), "abcdefg");
 
-  // The end of a chunked body in small pieces, as a slow client sends it.
+  // The end of a chunked body a byte at a time, as a slow client sends it.
   client.send("POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n1\r\nz\r\n0\r\n");
-  for (const std::string_view piece : {"\r", "\n"}) {
+  for (const std::string_view byte : {"\r", "\n"}) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    client.send(piece);
+    client.send(byte);
   }
   EXPECT_THAT(client.read_until("body: z"), ::testing::HasSubstr("200 OK"));
 
