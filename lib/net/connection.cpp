@@ -1,0 +1,270 @@
+#include "net/connection.h"
+
+#include <array>
+#include <tuple>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
+#include <fmt/format.h>
+
+#include "net/framing.h"
+#include "net/http1_head.h"
+#include "net/http2_session.h"
+#include "net/socket.h"
+#include "net/upgraded_stream.h"
+#include "support/ascii.h"
+#include "support/text.h"
+
+namespace tarnwhisk::net {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::string_view kHttp2Preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
+// Bodies up to this size are copied behind the head, so that both go out in one write.
+constexpr std::size_t kCopiedBody = std::size_t{16} * 1024;
+// Answers to pipelined requests gather up to this size before they are written.
+constexpr std::size_t kBatch = std::size_t{64} * 1024;
+
+// After refusing a request, what the client still sends is read and dropped for a while before the connection closes:
+// closing with unread bytes would reset it, and the client could lose the answer.
+constexpr auto kLinger = std::chrono::milliseconds(500);
+constexpr std::size_t kLingerBytes = std::size_t{1024} * 1024;
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+
+std::string_view view_of(const boost::beast::flat_buffer& buffer) {
+  return {static_cast<const char*>(buffer.data().data()), buffer.size()};
+}
+
+// What the answer to a request depends on, kept when the request goes to the handler.
+struct RequestShape {
+  bool head = false;
+  Version version = Version::Http11;
+  bool can_upgrade = false;
+};
+
+bool says_close(const Headers& headers) {
+  const auto connection = find_header(headers, "connection");
+  if (!connection) return false;
+  for (const std::string_view item : support::split(*connection, ",")) {
+    if (support::equals_ignore_case(support::trim(item), "close")) return true;
+  }
+  return false;
+}
+
+bool has_connection_header(const Headers& headers) {
+  for (const Header& header : headers) {
+    if (support::equals_ignore_case(header.name, "connection")) return true;
+  }
+  return false;
+}
+
+// Leaves the server's roll when the connection's task ends, however it ends.
+struct Membership {
+  ServerCore& core;
+  const Drainable* connection;
+  ~Membership() { core.leave(connection); }
+};
+
+}  // namespace
+
+Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<ServerCore> core)
+    : socket_(std::move(socket)), core_(std::move(core)), parser_(core_->limits) {}
+
+void Connection::drain() {
+  draining_ = true;
+  if (http2_) {
+    http2_->drain();
+  } else if (idle_) {
+    cancel_socket(socket_);
+  }
+}
+
+runtime::Task<> Connection::run(std::shared_ptr<Connection> self) {
+  self->core_->join(self, self->socket_.get_executor());
+  const Membership membership{*self->core_, self.get()};
+  boost::system::error_code ignored;
+  std::ignore = self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  std::ignore = self->socket_.non_blocking(true, ignored);
+  if (co_await self->is_http2_preface()) {
+    self->http2_ = std::make_shared<Http2Session>(std::move(self->socket_), view_of(self->in_), self->core_);
+    if (self->draining_) self->http2_->drain();
+    co_await Http2Session::run(self->http2_);
+  } else {
+    co_await self->serve_http1();
+  }
+}
+
+runtime::Task<bool> Connection::is_http2_preface() {
+  for (;;) {
+    const std::string_view bytes = view_of(in_);
+    const std::size_t compared = std::min(bytes.size(), kHttp2Preface.size());
+    if (bytes.substr(0, compared) != kHttp2Preface.substr(0, compared)) co_return false;
+    if (compared == kHttp2Preface.size()) co_return true;
+    idle_ = bytes.empty();
+    const bool more = co_await fill();
+    idle_ = false;
+    // An HTTP/1 reader finds the end of the connection again.
+    if (!more) co_return false;
+  }
+}
+
+runtime::Task<bool> Connection::fill() {
+  if (draining_ && idle_) co_return false;
+  const auto [error, count] = co_await socket_.async_read_some(in_.prepare(kReadSize), kNoThrow);
+  if (error) co_return false;
+  in_.commit(count);
+  co_return true;
+}
+
+runtime::Task<std::optional<Request>> Connection::read_request() {
+  parser_.next();
+  while (!parser_.done()) {
+    if (in_.size() > 0) {
+      const auto used = parser_.feed(view_of(in_));
+      if (!used) {
+        co_await refuse(used.error() == ParseError::HeadTooLarge ? 431 : 400);
+        co_return std::nullopt;
+      }
+      in_.consume(*used);
+      if (parser_.done()) break;
+      if (parser_.head_done() && parser_.expects_continue()) out_.append("HTTP/1.1 100 Continue\r\n\r\n");
+    }
+    if (!co_await flush()) co_return std::nullopt;
+    idle_ = in_.size() == 0 && !parser_.head_done();
+    const bool more = co_await fill();
+    idle_ = false;
+    if (!more) co_return std::nullopt;
+  }
+  co_return parser_.take();
+}
+
+runtime::Task<> Connection::refuse(std::uint16_t status) {
+  write_http1_head(out_, Response{.status = status}, Framing{.content_length = "0"}, BodyEncoding::Length, "close");
+  if (co_await flush()) co_await linger();
+  close();
+}
+
+runtime::Task<> Connection::linger() {
+  boost::system::error_code ignored;
+  std::ignore = socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  asio::steady_timer timer(socket_.get_executor(), kLinger);
+  timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
+    auto open = connection.lock();
+    if (!error && open) cancel_socket(open->socket_);
+  });
+  std::array<char, 4096> discarded;
+  for (std::size_t total = 0; total < kLingerBytes;) {
+    const auto [error, count] = co_await socket_.async_read_some(asio::buffer(discarded), kNoThrow);
+    if (error) break;
+    total += count;
+  }
+}
+
+runtime::Task<> Connection::serve_http1() {
+  for (;;) {
+    std::optional<Request> request = co_await read_request();
+    if (!request) break;
+    keep_alive_ = parser_.keep_alive();
+    const RequestShape shape{request->is_head(), request->version, request->can_upgrade};
+    Response response = co_await core_->answer(std::move(*request));
+    make_sendable(response, shape.can_upgrade);
+    if (says_close(response.headers)) keep_alive_ = false;
+
+    const Framing framing = frame(response, shape.head);
+    auto* stream = std::get_if<BodyStream>(&response.body);
+    BodyEncoding encoding = BodyEncoding::None;
+    if (framing.has_body) {
+      encoding = !stream                            ? BodyEncoding::Length
+                 : shape.version == Version::Http11 ? BodyEncoding::Chunked
+                                                    : BodyEncoding::UntilClose;
+    }
+    if (encoding == BodyEncoding::UntilClose) keep_alive_ = false;
+    const bool upgrading = response.status == 101;
+    const bool closing = !upgrading && (!keep_alive_ || draining_);
+    std::string_view connection;
+    if (!has_connection_header(response.headers)) {
+      if (closing) {
+        connection = "close";
+      } else if (shape.version == Version::Http10) {
+        connection = "keep-alive";
+      }
+    }
+
+    write_http1_head(out_, response, framing, encoding, connection);
+    bool sent = false;
+    if (encoding == BodyEncoding::Length) {
+      const std::string& body = std::get<std::string>(response.body);
+      if (body.size() > kCopiedBody) {
+        sent = co_await write(out_, body);
+        out_.clear();
+      } else {
+        out_.append(body);
+        // Answers to pipelined requests go out together, once no further request is waiting whole.
+        const bool more_waiting = in_.size() > 0 && !closing && !upgrading;
+        sent = more_waiting && out_.size() < kBatch ? true : co_await flush();
+      }
+    } else {
+      sent = co_await flush();
+      if (sent && stream) sent = co_await send_stream(*stream, encoding == BodyEncoding::Chunked);
+    }
+
+    if (upgrading && sent) {
+      core_->leave(this);
+      auto upgraded = std::make_unique<UpgradedStream>(std::move(socket_), std::string(view_of(in_)));
+      co_await response.upgrade(std::move(upgraded));
+      co_return;
+    }
+    if (!sent || closing) break;
+  }
+  close();
+}
+
+runtime::Task<bool> Connection::flush() {
+  if (out_.empty()) co_return true;
+  const bool sent = co_await write(out_);
+  out_.clear();
+  co_return sent;
+}
+
+runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked) {
+  for (;;) {
+    BodyChunk chunk = co_await stream();
+    // A body that fails ends the connection with the body unfinished, so the client sees the failure.
+    if (!chunk) co_return false;
+    if (!*chunk) co_return chunked&& co_await write("0\r\n\r\n");
+    const std::string& bytes = **chunk;
+    if (bytes.empty()) continue;
+    if (!chunked) {
+      if (!co_await write(bytes)) co_return false;
+      continue;
+    }
+    out_.clear();
+    fmt::format_to(std::back_inserter(out_), "{:x}\r\n", bytes.size());
+    if (!co_await write(out_, bytes, "\r\n")) co_return false;
+  }
+}
+
+runtime::Task<bool> Connection::write(std::string_view first, std::string_view second, std::string_view third) {
+  const std::array<asio::const_buffer, 3> buffers{asio::buffer(first), asio::buffer(second), asio::buffer(third)};
+  const std::size_t total = first.size() + second.size() + third.size();
+  // Most answers fit the socket's buffer at once, which saves a trip through the reactor.
+  boost::system::error_code error;
+  const std::size_t written = socket_.write_some(buffers, error);
+  if (error && error != asio::error::would_block && error != asio::error::try_again) co_return false;
+  if (written == total) co_return true;
+  boost::beast::buffers_suffix<std::array<asio::const_buffer, 3>> rest(buffers);
+  rest.consume(written);
+  const auto [failed, count] = co_await asio::async_write(socket_, rest, kNoThrow);
+  co_return !failed;
+}
+
+void Connection::close() { close_socket(socket_); }
+
+}  // namespace tarnwhisk::net

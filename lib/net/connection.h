@@ -1,0 +1,60 @@
+// One accepted connection: HTTP/2 when it opens with the HTTP/2 preface, else a series of HTTP/1.x requests, which
+// may be pipelined. Lives on the executor of its socket and is never touched from another thread.
+
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+
+#include "net/request_parser.h"
+#include "net/server_core.h"
+
+namespace tarnwhisk::net {
+
+class Http2Session;
+
+class Connection final : public Drainable, public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ServerCore> core);
+
+  // Serves the connection to its end.
+  static runtime::Task<> run(std::shared_ptr<Connection> self);
+
+  void drain() override;
+
+ private:
+  runtime::Task<> serve_http1();
+  // Reads until the first bytes are or cannot be the HTTP/2 preface.
+  runtime::Task<bool> is_http2_preface();
+  // Reads more bytes into the buffer; false when the connection is done.
+  runtime::Task<bool> fill();
+  // Reads one request; none when the connection is done, or it was refused.
+  runtime::Task<std::optional<Request>> read_request();
+  // Answers a request that cannot be read, and ends the connection.
+  runtime::Task<> refuse(std::uint16_t status);
+  runtime::Task<> linger();
+  // Sends a streamed body: chunked, or until the connection closes. False when it failed or could not be written.
+  runtime::Task<bool> send_stream(BodyStream& stream, bool chunked);
+  // Writes and empties what has gathered in the output buffer.
+  runtime::Task<bool> flush();
+  // Writes all of the bytes, trying a direct write first; false when the connection failed.
+  runtime::Task<bool> write(std::string_view first, std::string_view second = {}, std::string_view third = {});
+  void close();
+
+  boost::asio::ip::tcp::socket socket_;
+  std::shared_ptr<ServerCore> core_;
+  boost::beast::flat_buffer in_;
+  // Output not yet written: the answers to pipelined requests, which go out together.
+  std::string out_;
+  RequestParser parser_;
+  std::shared_ptr<Http2Session> http2_;
+  // Waiting for a request with none of it read: a drain may end the connection there.
+  bool idle_ = false;
+  bool draining_ = false;
+  bool keep_alive_ = true;
+};
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,44 @@
+#include "net/headers.h"
+
+#include <algorithm>
+#include <array>
+
+#include "support/ascii.h"
+#include "support/text.h"
+
+namespace tarnwhisk::net {
+
+namespace {
+
+constexpr std::array<bool, 256> kTokenCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 128; ++c) table[c] = support::is_ascii_alnum(static_cast<char>(c));
+  for (const char c : std::string_view("!#$%&'*+-.^_`|~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+}  // namespace
+
+bool is_token(std::string_view text) {
+  return !text.empty() &&
+         std::ranges::all_of(text, [](char c) { return kTokenCharacters[static_cast<unsigned char>(c)]; });
+}
+
+bool is_header_value(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
+  });
+}
+
+bool are_valid_headers(const Headers& headers) {
+  return std::ranges::all_of(
+      headers, [](const Header& header) { return is_token(header.name) && is_header_value(header.value); });
+}
+
+bool is_connection_header(std::string_view lower_name) {
+  return support::is_one_of(lower_name,
+                            {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "upgrade"});
+}
+
+}  // namespace tarnwhisk::net

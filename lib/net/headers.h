@@ -1,0 +1,25 @@
+// What HTTP allows in header names and values, and which headers the servers own.
+
+#pragma once
+
+#include <string_view>
+
+#include "net/http.h"
+
+namespace tarnwhisk::net {
+
+// A token: one or more of the characters that RFC 9110 allows in field names and methods.
+bool is_token(std::string_view text);
+
+// No control character other than tab; no NUL, CR or LF. Leading or trailing blanks are allowed, as the wire keeps
+// them.
+bool is_header_value(std::string_view text);
+
+// True when every header of `headers` has a token name and a valid value.
+bool are_valid_headers(const Headers& headers);
+
+// Headers that describe one hop and have no place in an HTTP/2 message: connection, keep-alive, proxy-connection,
+// transfer-encoding, upgrade (names in lower case).
+bool is_connection_header(std::string_view lower_name);
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,20 @@
+#include "net/http.h"
+
+namespace tarnwhisk::net {
+
+std::optional<std::string_view> find_header(const Headers& headers, std::string_view name) {
+  for (const Header& header : headers) {
+    if (header.name == name) return header.value;
+  }
+  return std::nullopt;
+}
+
+Response text_response(std::uint16_t status, std::string text) {
+  Response response;
+  response.status = status;
+  response.headers.push_back({"content-type", "text/plain; charset=utf-8"});
+  response.body = std::move(text);
+  return response;
+}
+
+}  // namespace tarnwhisk::net

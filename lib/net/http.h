@@ -1,0 +1,95 @@
+// The messages that the HTTP servers exchange with their one handler, whatever the protocol version on the wire.
+//
+// A request arrives whole: head and body, the body already read up to a limit. A response leaves its framing to the
+// server: the server writes content-length or chunked itself and ignores what the handler says about either. Plain
+// values, movable across threads.
+
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "error/error.h"
+#include "runtime/task.h"
+
+namespace tarnwhisk::net {
+
+// A header as it goes over the wire. Names of received headers are in lower case; values are as received.
+struct Header {
+  std::string name;
+  std::string value;
+
+  bool operator==(const Header&) const = default;
+};
+
+using Headers = std::vector<Header>;
+
+// The value of the first header named `name` (lower case), if there is one.
+std::optional<std::string_view> find_header(const Headers& headers, std::string_view name);
+
+enum class Version : std::uint8_t { Http10, Http11, Http2 };
+
+// The socket of an upgraded HTTP/1.1 connection, with the bytes that came after the upgrade request (see
+// upgraded_stream.h; opaque here so that users of this header need no socket types).
+class UpgradedStream;
+
+// Takes over the connection once the 101 answer has been written.
+using UpgradeHandler = std::move_only_function<runtime::Task<>(std::unique_ptr<UpgradedStream>)>;
+
+struct Request {
+  // The method token exactly as received, "get" staying "get".
+  std::string method;
+  // The request target exactly as received, never decoded. Over HTTP/2 the `:path`.
+  std::string target;
+  Version version = Version::Http11;
+  // In the order received. Over HTTP/2 `:authority` becomes `host` and split `cookie` fields are joined with "; ".
+  Headers headers;
+  // Empty when the request had none; absent when it was longer than the server's body limit (and was drained).
+  std::optional<std::string> body = std::string();
+  // Whether the connection can be handed to an `UpgradeHandler` (HTTP/1.1 only).
+  bool can_upgrade = false;
+
+  bool is_head() const { return method == "HEAD"; }
+};
+
+// The next chunk of a streamed body: bytes, none at the end, or an error that ends the body unfinished.
+using BodyChunk = Result<std::optional<std::string>>;
+
+// A body produced while it is sent. Each call gives the next chunk, and each chunk is flushed as it comes. The server
+// calls it from one task at a time, and never again after the end or an error.
+using BodyStream = std::move_only_function<runtime::Task<BodyChunk>()>;
+
+struct Response {
+  std::uint16_t status = 200;
+  // Sent in this order, names in lower case. `content-length` and `transfer-encoding` are the server's and are not
+  // sent, except that a HEAD or 304 answer keeps the `content-length` given here. A response that cannot be sent as
+  // given (a status outside 200 to 999, a 101 without an upgrade the connection allows, a header that HTTP does not
+  // allow) goes out as a bare 500; see net/headers.h to check beforehand.
+  Headers headers;
+  std::variant<std::string, BodyStream> body;
+  // With status 101, the server writes the head and hands the connection over.
+  UpgradeHandler upgrade;
+};
+
+// Bounds on what one request may take.
+struct Limits {
+  // Request line and headers together; a longer head is refused.
+  std::uint32_t head = 64 * 1024;
+  // A longer body is still read to its end, so that the next request can follow, and reaches the handler as absent.
+  std::uint64_t body = std::uint64_t{10} * 1024 * 1024;
+};
+
+// Answers one request. Called on a worker of the runtime, concurrently for many requests; it must not block.
+using Handler = std::function<runtime::Task<Response>(Request)>;
+
+// A response of `status` with a plain-text body.
+Response text_response(std::uint16_t status, std::string text);
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,61 @@
+#include "net/http1_head.h"
+
+#include <chrono>
+#include <ctime>
+
+#include <boost/beast/http/status.hpp>
+#include <fmt/format.h>
+
+#include "support/ascii.h"
+
+namespace tarnwhisk::net {
+
+namespace {
+
+std::string_view reason_phrase(std::uint16_t status) {
+  namespace http = boost::beast::http;
+  const http::status known = http::int_to_status(status);
+  if (known == http::status::unknown) return {};
+  const auto reason = http::obsolete_reason(known);
+  return {reason.data(), reason.size()};
+}
+
+}  // namespace
+
+std::string_view http_date() {
+  thread_local std::time_t cached_second = 0;
+  thread_local char text[32];
+  thread_local std::size_t size = 0;
+  const std::time_t now = std::time(nullptr);
+  if (now != cached_second) {
+    cached_second = now;
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    // By hand: strftime would follow the process locale.
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    size = fmt::format_to_n(text, sizeof text, "{}, {:02} {} {} {:02}:{:02}:{:02} GMT", kDays[parts.tm_wday],
+                            parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
+                            parts.tm_sec)
+               .size;
+  }
+  return {text, size};
+}
+
+void write_http1_head(std::string& out, const Response& response, const Framing& framing, BodyEncoding encoding,
+                      std::string_view connection) {
+  fmt::format_to(std::back_inserter(out), "HTTP/1.1 {} {}\r\n", response.status, reason_phrase(response.status));
+  for (const Header& header : response.headers) {
+    if (is_framing_header(header.name)) continue;
+    for (const char c : header.name) out.push_back(support::ascii_lower(c));
+    out.append(": ").append(header.value).append("\r\n");
+  }
+  out.append("date: ").append(http_date()).append("\r\n");
+  if (framing.content_length) out.append("content-length: ").append(*framing.content_length).append("\r\n");
+  if (encoding == BodyEncoding::Chunked) out.append("transfer-encoding: chunked\r\n");
+  if (!connection.empty()) out.append("connection: ").append(connection).append("\r\n");
+  out.append("\r\n");
+}
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,323 @@
+#include "net/http2_session.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <nghttp2/nghttp2.h>
+
+#include "net/framing.h"
+#include "net/headers.h"
+#include "net/socket.h"
+#include "runtime/waiter.h"
+#include "support/ascii.h"
+
+namespace tarnwhisk::net {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
+// A streamed body waits for the client while this much of it is unsent.
+constexpr std::size_t kStreamBacklog = std::size_t{64} * 1024;
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+
+std::string_view view_of(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+nghttp2_nv header_entry(std::string_view name, std::string_view value) {
+  return {const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(name.data())),
+          const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(value.data())), name.size(), value.size(),
+          NGHTTP2_NV_FLAG_NONE};
+}
+
+void spawn_detached(const asio::any_io_executor& executor, runtime::Task<> task) {
+  asio::co_spawn(executor, std::move(task), [](const std::exception_ptr&) noexcept {});
+}
+
+}  // namespace
+
+struct Http2Session::Stream {
+  Request request{.version = Version::Http2};
+  // Where the first `cookie` field sits, so that later ones join it.
+  std::optional<std::size_t> cookie;
+  std::uint64_t body_limit = 0;
+  // Names and values so far, counted as HTTP/1.1 would carry them.
+  std::size_t head_size = 0;
+  bool head = false;
+  // Set once nghttp2 has closed the stream: nothing more is submitted for it.
+  bool closed = false;
+
+  // The response body not yet handed to nghttp2, and whether more will come.
+  std::string pending;
+  std::size_t offset = 0;
+  bool complete = true;
+  bool deferred = false;
+  BodyStream source;
+  runtime::Waiter sent;
+};
+
+struct Http2Session::Callbacks {
+  static Http2Session& session(void* user) { return *static_cast<Http2Session*>(user); }
+
+  static int on_begin_headers(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+    if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
+    Http2Session& self = session(user);
+    auto stream = std::make_shared<Stream>();
+    stream->body_limit = self.core_->limits.body;
+    self.streams_.emplace(frame->hd.stream_id, std::move(stream));
+    return 0;
+  }
+
+  static int on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name_data,
+                       std::size_t name_size, const std::uint8_t* value_data, std::size_t value_size, std::uint8_t,
+                       void* user) {
+    const auto found = session(user).streams_.find(frame->hd.stream_id);
+    if (found == session(user).streams_.end() || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
+    Stream& stream = *found->second;
+    Request& request = stream.request;
+    const std::string_view name = view_of(name_data, name_size);
+    const std::string_view value = view_of(value_data, value_size);
+    // A head over the limit resets its stream, as HTTP/1.1 refuses it.
+    stream.head_size += name_size + value_size + 4;
+    if (stream.head_size > session(user).core_->limits.head) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+    if (name == ":method") {
+      request.method = value;
+      stream.head = request.is_head();
+    } else if (name == ":path") {
+      request.target = value;
+    } else if (name == ":authority") {
+      request.headers.push_back({"host", std::string(value)});
+    } else if (name.starts_with(':')) {
+      return 0;
+    } else if (name == "cookie" && stream.cookie) {
+      request.headers[*stream.cookie].value.append("; ").append(value);
+    } else {
+      if (name == "cookie") stream.cookie = request.headers.size();
+      request.headers.push_back({std::string(name), std::string(value)});
+    }
+    return 0;
+  }
+
+  static int on_data_chunk(nghttp2_session*, std::uint8_t, std::int32_t id, const std::uint8_t* data, std::size_t size,
+                           void* user) {
+    const auto found = session(user).streams_.find(id);
+    if (found == session(user).streams_.end()) return 0;
+    Stream& stream = *found->second;
+    auto& body = stream.request.body;
+    if (body && body->size() + size <= stream.body_limit) {
+      body->append(view_of(data, size));
+    } else {
+      body.reset();
+    }
+    return 0;
+  }
+
+  static int on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+    const bool request_end = (frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) &&
+                             (frame->hd.flags & NGHTTP2_FLAG_END_STREAM);
+    if (!request_end) return 0;
+    Http2Session& self = session(user);
+    const auto found = self.streams_.find(frame->hd.stream_id);
+    if (found == self.streams_.end()) return 0;
+    // Posted, since a task begins on the spot, and nghttp2 must not be entered again from its own callback.
+    asio::post(self.socket_.get_executor(),
+               [self = self.shared_from_this(), id = found->first, stream = found->second] {
+                 spawn_detached(self->socket_.get_executor(), answer(self, id, stream));
+               });
+    return 0;
+  }
+
+  static int on_stream_close(nghttp2_session*, std::int32_t id, std::uint32_t, void* user) {
+    Http2Session& self = session(user);
+    const auto found = self.streams_.find(id);
+    if (found == self.streams_.end()) return 0;
+    found->second->closed = true;
+    // A body pump waiting for the client to catch up gives up.
+    found->second->sent.wake();
+    self.streams_.erase(found);
+    return 0;
+  }
+
+  static ssize_t read_body(nghttp2_session*, std::int32_t, std::uint8_t* buffer, std::size_t length,
+                           std::uint32_t* flags, nghttp2_data_source* source, void*) {
+    Stream& stream = *static_cast<Stream*>(source->ptr);
+    const std::size_t count = std::min(length, stream.pending.size() - stream.offset);
+    std::copy_n(stream.pending.data() + stream.offset, count, buffer);
+    stream.offset += count;
+    if (stream.offset == stream.pending.size()) {
+      stream.pending.clear();
+      stream.offset = 0;
+      stream.sent.wake();
+      if (stream.complete) {
+        *flags |= NGHTTP2_DATA_FLAG_EOF;
+      } else if (count == 0) {
+        stream.deferred = true;
+        return NGHTTP2_ERR_DEFERRED;
+      }
+    }
+    return static_cast<ssize_t>(count);
+  }
+};
+
+Http2Session::Http2Session(asio::ip::tcp::socket socket, std::string_view early_bytes, std::shared_ptr<ServerCore> core)
+    : socket_(std::move(socket)), core_(std::move(core)), early_bytes_(early_bytes) {
+  nghttp2_session_callbacks* callbacks = nullptr;
+  nghttp2_session_callbacks_new(&callbacks);
+  nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, Callbacks::on_begin_headers);
+  nghttp2_session_callbacks_set_on_header_callback(callbacks, Callbacks::on_header);
+  nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, Callbacks::on_data_chunk);
+  nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, Callbacks::on_frame_recv);
+  nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, Callbacks::on_stream_close);
+  nghttp2_session_server_new(&session_, callbacks, this);
+  nghttp2_session_callbacks_del(callbacks);
+  const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, 256},
+                                             {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, core_->limits.head}};
+  nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings));
+}
+
+Http2Session::~Http2Session() { nghttp2_session_del(session_); }
+
+runtime::Task<> Http2Session::run(std::shared_ptr<Http2Session> self) {
+  if (!self->receive(std::exchange(self->early_bytes_, {}))) co_return;
+  std::vector<char> buffer(kReadSize);
+  while (!self->closed_) {
+    const auto [error, count] = co_await self->socket_.async_read_some(asio::buffer(buffer), kNoThrow);
+    if (error || !self->receive({buffer.data(), count})) break;
+  }
+  // Streams still being answered find the session closed and send nothing.
+  self->close();
+}
+
+bool Http2Session::receive(std::string_view bytes) {
+  const auto used =
+      nghttp2_session_mem_recv(session_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  flush();
+  return used >= 0 && !closed_;
+}
+
+void Http2Session::flush() {
+  if (writing_ || closed_) return;
+  writing_ = true;
+  spawn_detached(socket_.get_executor(), write_pending(shared_from_this()));
+}
+
+runtime::Task<> Http2Session::write_pending(std::shared_ptr<Http2Session> self) {
+  for (;;) {
+    self->out_.clear();
+    const std::uint8_t* data = nullptr;
+    // Gathers what is ready into one write; nghttp2 keeps each piece only until the next call.
+    while (self->out_.size() < kReadSize) {
+      const auto size = nghttp2_session_mem_send(self->session_, &data);
+      if (size <= 0) break;
+      self->out_.append(view_of(data, static_cast<std::size_t>(size)));
+    }
+    if (self->out_.empty() || self->closed_) break;
+    const auto [error, count] = co_await asio::async_write(self->socket_, asio::buffer(self->out_), kNoThrow);
+    if (error) {
+      self->close();
+      break;
+    }
+  }
+  self->writing_ = false;
+  self->end_if_done();
+}
+
+void Http2Session::end_if_done() {
+  if (!closed_ && !nghttp2_session_want_read(session_) && !nghttp2_session_want_write(session_)) close();
+}
+
+void Http2Session::drain() {
+  if (draining_ || closed_) return;
+  draining_ = true;
+  nghttp2_submit_goaway(session_, NGHTTP2_FLAG_NONE, nghttp2_session_get_last_proc_stream_id(session_),
+                        NGHTTP2_NO_ERROR, nullptr, 0);
+  flush();
+}
+
+void Http2Session::close() {
+  if (closed_) return;
+  closed_ = true;
+  close_socket(socket_);
+}
+
+runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::int32_t id,
+                                     std::shared_ptr<Stream> stream) {
+  Response response = co_await self->core_->answer(std::move(stream->request));
+  if (self->closed_ || stream->closed) co_return;
+  self->submit(id, *stream, response);
+  self->flush();
+  if (stream->source) co_await pump(self, id, stream);
+}
+
+void Http2Session::submit(std::int32_t id, Stream& stream, Response& response) {
+  make_sendable(response, false);
+  const Framing framing = frame(response, stream.head);
+  const std::string status = std::to_string(response.status);
+  std::vector<std::string> names;
+  names.reserve(response.headers.size());
+  std::vector<nghttp2_nv> entries;
+  entries.reserve(response.headers.size() + 2);
+  entries.push_back(header_entry(":status", status));
+  for (const Header& header : response.headers) {
+    names.push_back(support::to_ascii_lower(header.name));
+    if (is_framing_header(names.back()) || is_connection_header(names.back())) continue;
+    entries.push_back(header_entry(names.back(), header.value));
+  }
+  if (framing.content_length) entries.push_back(header_entry("content-length", *framing.content_length));
+
+  nghttp2_data_provider provider{};
+  provider.source.ptr = &stream;
+  provider.read_callback = Callbacks::read_body;
+  if (framing.has_body) {
+    if (auto* bytes = std::get_if<std::string>(&response.body)) {
+      stream.pending = std::move(*bytes);
+    } else {
+      stream.source = std::move(std::get<BodyStream>(response.body));
+      stream.complete = false;
+    }
+  }
+  nghttp2_submit_response(session_, id, entries.data(), entries.size(), framing.has_body ? &provider : nullptr);
+}
+
+runtime::Task<> Http2Session::pump(std::shared_ptr<Http2Session> self, std::int32_t id,
+                                   std::shared_ptr<Stream> stream) {
+  const auto gone = [&] { return stream->closed || self->closed_; };
+  const auto send_pending = [&] {
+    if (stream->deferred) {
+      stream->deferred = false;
+      nghttp2_session_resume_data(self->session_, id);
+    }
+    self->flush();
+  };
+  while (!stream->complete) {
+    while (stream->pending.size() > kStreamBacklog && !gone()) co_await stream->sent.wait();
+    if (gone()) co_return;
+    BodyChunk chunk = co_await stream->source();
+    if (gone()) co_return;
+    if (!chunk) {
+      // What came before the failure goes out first; then the reset tells the client the body is broken.
+      send_pending();
+      while (!stream->pending.empty() && !gone()) co_await stream->sent.wait();
+      if (gone()) co_return;
+      nghttp2_submit_rst_stream(self->session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+      self->flush();
+      co_return;
+    }
+    if (*chunk) {
+      stream->pending.append(**chunk);
+    } else {
+      stream->complete = true;
+    }
+    send_pending();
+  }
+}
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,24 @@
+// Socket operations whose failure leaves the caller nothing to do: the connection is ending either way.
+
+#pragma once
+
+#include <tuple>
+
+#include <boost/asio/ip/tcp.hpp>
+
+namespace tarnwhisk::net {
+
+// Sends what is queued, then the end of the stream, and releases the socket.
+inline void close_socket(boost::asio::ip::tcp::socket& socket) {
+  boost::system::error_code ignored;
+  std::ignore = socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+  std::ignore = socket.close(ignored);
+}
+
+// Ends the operations waiting on the socket, which then complete with `operation_aborted`.
+inline void cancel_socket(boost::asio::ip::tcp::socket& socket) {
+  boost::system::error_code ignored;
+  std::ignore = socket.cancel(ignored);
+}
+
+}  // namespace tarnwhisk::net
