@@ -1,0 +1,165 @@
+#include "server/request_road.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/response_generation.h"
+#include "json/value.h"
+#include "json/writer.h"
+#include "net/headers.h"
+#include "server/unmatched_report.h"
+#include "support/ascii.h"
+
+namespace tarnwhisk::server {
+
+namespace {
+
+constexpr std::string_view fallthrough_header = "x-tarnwhisk-fallthrough";
+constexpr std::string_view passthrough_header = "x-tarnwhisk-passthrough";
+constexpr std::string_view network_error_header = "x-tarnwhisk-network-error";
+
+bool is_set(const types::ResponseHeaders& headers, std::string_view name) {
+  const auto found = headers.find(name);
+  return found != headers.end() && found->second == "1";
+}
+
+net::Response build_error() { return net::text_response(500, "Response build error"); }
+
+net::Response generation_failed(std::string_view mock_id, const TarnwhiskError& error) {
+  json::Object body;
+  body["error"] = "Mock response generation failed";
+  body["mock_id"] = mock_id;
+  body["details"] = error.display();
+  net::Response response;
+  response.status = 500;
+  response.headers.push_back({"content-type", "application/json"});
+  response.body = json::to_string(body);
+  return response;
+}
+
+net::Response upgrade_required(std::string_view mock_id) {
+  if (!net::is_header_value(mock_id)) return net::text_response(500, "failed to parse header value");
+  net::Response response = net::text_response(426, "WebSocket upgrade required");
+  response.headers.push_back({"upgrade", "websocket"});
+  response.headers.push_back({"x-mock-id", std::string(mock_id)});
+  return response;
+}
+
+// Event streams are served by the streaming subsystem, which this build does not include.
+net::Response stream_unavailable() { return net::text_response(501, "Event stream mocks are not supported"); }
+
+// Appends `name: value`, one header per non-empty line of a generated `set-cookie`. False for a header that HTTP
+// does not allow.
+bool append_header(net::Headers& headers, std::string_view name, std::string_view value, bool split_cookies) {
+  std::string lowered = support::to_ascii_lower(name);
+  if (!net::is_token(lowered)) return false;
+  if (split_cookies && lowered == "set-cookie" && value.find('\n') != std::string_view::npos) {
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      const std::size_t end = std::min(value.find('\n', start), value.size());
+      const std::string_view piece = value.substr(start, end - start);
+      if (!piece.empty()) {
+        if (!net::is_header_value(piece)) return false;
+        headers.push_back({lowered, std::string(piece)});
+      }
+      start = end + 1;
+    }
+    return true;
+  }
+  if (!net::is_header_value(value)) return false;
+  headers.push_back({std::move(lowered), std::string(value)});
+  return true;
+}
+
+// The answer of a mock whose response was generated and not declined.
+net::Response final_response(const types::MockDefinition& mock, types::DynamicResponse generated) {
+  net::Response response;
+  response.status = generated.status != 0 ? generated.status : mock.response.status;
+  // A 1xx cannot end an exchange, and the server frames nothing beyond 999.
+  if (response.status < 200 || response.status > 999) return build_error();
+  for (const auto& [name, value] : mock.response.headers) {
+    if (!append_header(response.headers, name, value, false)) return build_error();
+  }
+  if (generated.headers) {
+    for (const auto& [name, value] : *generated.headers) {
+      if (!append_header(response.headers, name, value, true)) return build_error();
+    }
+  }
+  if (!append_header(response.headers, "x-mock-id", mock.id.view(), false)) return build_error();
+  response.body = generated.body ? *generated.body : std::string();
+  return response;
+}
+
+runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
+                                     std::string_view method) {
+  std::vector<std::string> excluded;
+  for (;;) {
+    std::optional<engine::MockMatch> match = matcher.find_match_excluding(request, excluded);
+    if (!match) co_return unmatched(matcher, request, false);
+    const types::MockDefinition& mock = *match->mock;
+    if (mock.streaming) {
+      if (mock.streaming->is_websocket()) co_return upgrade_required(mock.id.view());
+      co_return stream_unavailable();
+    }
+
+    Result<types::DynamicResponse> generated =
+        co_await engine::generate_dynamic(mock.response, std::move(match->captures), method, request.path,
+                                          request.query, request.headers, request.body,
+                                          mock.vars ? &*mock.vars : nullptr);
+    if (!generated) co_return generation_failed(mock.id.view(), generated.error());
+
+    if (generated->headers && !generated->headers->empty()) {
+      const types::ResponseHeaders& headers = *generated->headers;
+      if (is_set(headers, fallthrough_header)) {
+        // The mock may have gone meanwhile; then there is nothing to enable.
+        if (mock.once) {
+          engine::MockRegistry registry = matcher.registry();
+          (void)registry.enable_mock(mock.id.view());
+          matcher.clear_cache();
+        }
+        excluded.push_back(mock.id.str());
+        continue;
+      }
+      if (is_set(headers, passthrough_header)) co_return unmatched(matcher, request, true);
+      if (is_set(headers, network_error_header)) co_return network_error_response(mock.id.view());
+    }
+    co_return final_response(mock, *std::move(generated));
+  }
+}
+
+}  // namespace
+
+Target split_target(std::string_view target) {
+  Target split;
+  const std::size_t question = target.find('?');
+  split.path = target.substr(0, question);
+  if (question != std::string_view::npos) split.query = target.substr(question + 1);
+  if (split.path.empty()) split.path = "/";
+  return split;
+}
+
+runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, net::Request request) {
+  Result<types::Method> method = types::Method::parse(request.method);
+  if (!method) co_return net::text_response(400, "invalid HTTP method");
+  types::HeaderMap headers;
+  for (const net::Header& header : request.headers) headers.add(header.name, header.value);
+  const Target target = split_target(request.target);
+  std::optional<std::string_view> body;
+  if (request.body && !request.body->empty()) body = *request.body;
+  const engine::MatchRequest view{
+      .method = *method, .path = target.path, .query = target.query, .headers = headers, .body = body};
+  co_return co_await respond(matcher, view, request.method);
+}
+
+net::Response network_error_response(std::string_view mock_id) {
+  if (!net::is_header_value(mock_id)) return build_error();
+  net::Response response;
+  response.headers.push_back({"x-mock-id", std::string(mock_id)});
+  response.body = net::BodyStream([]() -> runtime::Task<net::BodyChunk> {
+    co_return Failure(TarnwhiskError::msg("tarnwhisk simulated network error"));
+  });
+  return response;
+}
+
+}  // namespace tarnwhisk::server
