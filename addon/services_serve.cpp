@@ -24,11 +24,11 @@ struct JsServeInput {
 template <>
 struct RecordFields<JsServeInput> {
   static constexpr std::string_view name = "JsServeInput";
-  static constexpr auto fields = std::tuple(
-      field("port", &JsServeInput::port), field("host", &JsServeInput::host),
-      field("mocksDir", &JsServeInput::mocks_dir), field("mockFile", &JsServeInput::mock_file),
-      field("watch", &JsServeInput::watch), field("cors", &JsServeInput::cors), field("verbose", &JsServeInput::verbose),
-      field("explainUnmatched", &JsServeInput::explain_unmatched));
+  static constexpr auto fields =
+      std::tuple(field("port", &JsServeInput::port), field("host", &JsServeInput::host),
+                 field("mocksDir", &JsServeInput::mocks_dir), field("mockFile", &JsServeInput::mock_file),
+                 field("watch", &JsServeInput::watch), field("cors", &JsServeInput::cors),
+                 field("verbose", &JsServeInput::verbose), field("explainUnmatched", &JsServeInput::explain_unmatched));
 };
 
 struct JsServeResult {

@@ -43,8 +43,8 @@ runtime::Task<Result<std::string>> LocalServer::listen(runtime::Runtime& runtime
 
   auto [stop, stopped] = runtime::oneshot();
   const net::ServeOptions options{.host = "127.0.0.1", .port = static_cast<std::uint16_t>(port)};
-  Result<net::Serving> serving = co_await net::serve(runtime, options, mock_handler(std::move(matcher)),
-                                                     std::move(stopped));
+  Result<net::Serving> serving =
+      co_await net::serve(runtime, options, mock_handler(std::move(matcher)), std::move(stopped));
   std::lock_guard lock(mutex_);
   changed();
   if (!serving) {
@@ -67,13 +67,9 @@ runtime::Task<Result<>> LocalServer::close() {
     {
       std::lock_guard lock(mutex_);
       switch (phase_) {
-        case Phase::Idle:
-          port_.store(0, std::memory_order_relaxed);
-          co_return Result<>();
+        case Phase::Idle: port_.store(0, std::memory_order_relaxed); co_return Result<>();
         case Phase::Starting:
-        case Phase::Closing:
-          settling.emplace(next_change());
-          break;
+        case Phase::Closing: settling.emplace(next_change()); break;
         case Phase::Running:
           phase_ = Phase::Closing;
           stop = std::move(stop_);

@@ -29,8 +29,7 @@ class LocalServer {
  public:
   // Resolves with "http://127.0.0.1:{port}" and the port bound; 0 lets the system choose. Fails with "Invalid port:
   // {}" above 65535, or "Failed to bind: {}" with the system's reason.
-  runtime::Task<Result<std::string>> listen(runtime::Runtime& runtime, engine::MockMatcher matcher,
-                                            std::uint32_t port);
+  runtime::Task<Result<std::string>> listen(runtime::Runtime& runtime, engine::MockMatcher matcher, std::uint32_t port);
 
   // Resolves at once when nothing listens.
   runtime::Task<Result<>> close();

@@ -103,10 +103,9 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
       co_return stream_unavailable();
     }
 
-    Result<types::DynamicResponse> generated =
-        co_await engine::generate_dynamic(mock.response, std::move(match->captures), method, request.path,
-                                          request.query, request.headers, request.body,
-                                          mock.vars ? &*mock.vars : nullptr);
+    Result<types::DynamicResponse> generated = co_await engine::generate_dynamic(
+        mock.response, std::move(match->captures), method, request.path, request.query, request.headers, request.body,
+        mock.vars ? &*mock.vars : nullptr);
     if (!generated) co_return generation_failed(mock.id.view(), generated.error());
 
     if (generated->headers && !generated->headers->empty()) {

@@ -12,7 +12,8 @@ namespace {
 
 net::Handler handler_over(std::shared_ptr<const ServerState> state) {
   // The server keeps its handler, and with it the state, until its last connection has ended.
-  return [state = std::move(state)](net::Request request) { return handle_request(state->matcher, std::move(request)); };
+  return
+      [state = std::move(state)](net::Request request) { return handle_request(state->matcher, std::move(request)); };
 }
 
 }  // namespace

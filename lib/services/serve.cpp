@@ -80,9 +80,8 @@ runtime::Task<Result<ServeResult>> serve(runtime::Runtime& runtime, ServeInput i
   matcher.set_explain_unmatched(input.explain_unmatched);
   auto [shutdown, shutting_down] = runtime::oneshot();
   const net::ServeOptions options{.host = input.host, .port = static_cast<std::uint16_t>(input.port)};
-  Result<net::Serving> serving =
-      co_await net::serve(runtime, options, server::build_router(registry, matcher, input.cors, input.verbose),
-                          std::move(shutting_down));
+  Result<net::Serving> serving = co_await net::serve(
+      runtime, options, server::build_router(registry, matcher, input.cors, input.verbose), std::move(shutting_down));
   if (!serving) co_return Failure(std::move(serving).error());
   keep({std::move(shutdown), registry});
   co_return ServeResult{.port = serving->port, .url = fmt::format("http://{}:{}", input.host, serving->port)};
