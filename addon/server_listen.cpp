@@ -23,13 +23,15 @@ struct Convert<BoundPort> {
 
 namespace {
 
+runtime::Task<Result<std::string>> no_runtime() { co_return fail("The runtime is shutting down"); }
+
+// Not a coroutine: the call takes its turn among the starts and stops of the server now, in call order.
 runtime::Task<Result<std::string>> listen(Server& server, std::optional<std::uint32_t> port) {
-  // The server's own copy of the matcher shares the instance's cache, so changes to the mocks reach it at once.
-  engine::MockMatcher matcher = server.matcher;
   // The task runs on this runtime, which ends its tasks before it goes.
   runtime::Runtime* runtime = runtime::process_runtime().get();
-  if (runtime == nullptr) co_return fail("The runtime is shutting down");
-  co_return co_await server.local.listen(*runtime, std::move(matcher), port.value_or(0));
+  if (runtime == nullptr) return no_runtime();
+  // The server's own copy of the matcher shares the instance's cache, so changes to the mocks reach it at once.
+  return server.local.listen(*runtime, server.matcher, port.value_or(0));
 }
 
 runtime::Task<Result<>> close(Server& server) { return server.local.close(); }

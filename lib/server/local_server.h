@@ -1,11 +1,14 @@
 // The local HTTP server of one `TarnwhiskServer`: at most one listener on 127.0.0.1 at a time, answering every
 // request through the request road over the instance's matcher.
 //
-// Starts and stops are serialised: a `listen` while another is starting or running fails with "Server is already
-// running"; a `listen` while a `close` is under way waits for it, so that the port is free again; a `close` while a
-// `listen` is starting waits for the start and then closes what it started. `close` resolves once the listener is
-// closed, without waiting for open connections, which finish in the background. Dropping the object stops a
-// running server the same way. Thread-safe; the tasks borrow the object, which must outlive them.
+// Starts and stops take effect one after another in the order they were called, each once the one before it has
+// finished: a `listen` while a server runs, or after another `listen` that starts one, fails with "Server is already
+// running"; a `listen` after a `close` binds once the old listener is gone, so the same port is free again. `close`
+// resolves once the listener is closed, without waiting for open connections, which finish in the background.
+// Dropping the object stops a running server the same way.
+//
+// The calls are thread-safe and take their turn when called; the tasks they return borrow the object, which must
+// outlive them.
 
 #pragma once
 
@@ -14,7 +17,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/mock_matcher.h"
 #include "error/error.h"
@@ -34,23 +36,33 @@ class LocalServer {
   // Resolves at once when nothing listens.
   runtime::Task<Result<>> close();
 
-  // Whether a listener is up and not closing.
-  bool is_running() const;
-  // The port bound, from a successful `listen` until `close` begins; else 0.
-  std::uint16_t port() const { return port_.load(std::memory_order_relaxed); }
+  // Whether a listener is up and its close has not begun.
+  bool is_running() const { return running_.load(std::memory_order_acquire); }
+  // The port bound while running; else 0.
+  std::uint16_t port() const { return port_.load(std::memory_order_acquire); }
 
  private:
-  enum class Phase : std::uint8_t { Idle, Starting, Running, Closing };
+  // A call's place in line: it waits for `previous`, and `done` tells the next call that it has finished, which
+  // dropping it does too.
+  struct Turn {
+    std::optional<runtime::OneshotReceiver<>> previous;
+    runtime::OneshotSender<> done;
+  };
 
-  // A signal for the next change of phase; call with the lock held.
-  runtime::OneshotReceiver<> next_change();
-  void changed();
+  Turn take_turn();
 
-  mutable std::mutex mutex_;
-  Phase phase_ = Phase::Idle;
+  runtime::Task<Result<std::string>> listen_in_turn(Turn turn, runtime::Runtime& runtime, engine::MockMatcher matcher,
+                                                    std::uint16_t port);
+  runtime::Task<Result<>> close_in_turn(Turn turn);
+
+  std::mutex turn_mutex_;
+  std::optional<runtime::OneshotReceiver<>> last_turn_;
+
+  // Touched only by the call whose turn it is.
   std::optional<runtime::OneshotSender<>> stop_;
   net::Serving serving_;
-  std::vector<runtime::OneshotSender<>> waiting_;
+
+  std::atomic<bool> running_ = false;
   std::atomic<std::uint16_t> port_ = 0;
 };
 

@@ -1,0 +1,112 @@
+// The local server of `TarnwhiskServer`: listen and close, alone and racing, over real connections.
+
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const { TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
+
+// Resolves whether a TCP connection to `port` on 127.0.0.1 is accepted.
+function accepts(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+function portOf(url) {
+  return Number(new URL(url).port);
+}
+
+test('listen serves every path through the mocks, and close stops it', async () => {
+  const server = new TarnwhiskServer();
+  assert.equal(server.port, null);
+  assert.equal(server.isRunning, false);
+  const url = await server.listen();
+  assert.match(url, /^http:\/\/127\.0\.0\.1:\d+$/);
+  assert.equal(server.port, portOf(url));
+  assert.equal(server.isRunning, true);
+
+  // No mock answers, and the local server neither explains nor has a CORS layer.
+  for (const [method, path] of [['GET', '/'], ['OPTIONS', '/a/b/c?x=1'], ['DELETE', '/p']]) {
+    const response = await fetch(url + path, { method });
+    assert.equal(response.status, 404);
+    const report = await response.json();
+    assert.deepEqual(Object.keys(report), ['error', 'method', 'path', 'query']);
+    assert.equal(report.method, method);
+  }
+
+  await server.close();
+  assert.equal(server.port, null);
+  assert.equal(server.isRunning, false);
+  // The listener is closed once close has resolved.
+  assert.equal(await accepts(portOf(url)), false);
+  await server.close();
+});
+
+test('a second listen is refused while one starts or runs, and the first keeps serving', async () => {
+  const server = new TarnwhiskServer();
+  const outcomes = await Promise.allSettled([server.listen(), server.listen(0), server.listen()]);
+  const started = outcomes.filter((outcome) => outcome.status === 'fulfilled');
+  assert.equal(started.length, 1);
+  for (const outcome of outcomes.filter((item) => item.status === 'rejected')) {
+    assert.equal(outcome.reason.message, 'Server is already running');
+    assert.equal(outcome.reason.code, 'GenericFailure');
+  }
+  const url = started[0].value;
+  await assert.rejects(server.listen(portOf(url)), { message: 'Server is already running' });
+  assert.equal((await fetch(url)).status, 404);
+  await server.close();
+});
+
+test('the same port can be listened on again as soon as close resolves', async () => {
+  const server = new TarnwhiskServer();
+  const port = portOf(await server.listen());
+  for (let round = 0; round < 20; ++round) {
+    await server.close();
+    assert.equal(await server.listen(port), `http://127.0.0.1:${port}`);
+  }
+  // A close and a listen issued together: the listen waits for the close to finish.
+  const [closed, url] = await Promise.all([server.close(), server.listen(port)]);
+  assert.equal(closed, undefined);
+  assert.equal(url, `http://127.0.0.1:${port}`);
+  assert.equal((await fetch(url)).status, 404);
+  // A close issued while a listen starts closes what it started.
+  await server.close();
+  const starting = server.listen(port);
+  await server.close();
+  assert.equal(await starting, `http://127.0.0.1:${port}`);
+  assert.equal(server.isRunning, false);
+  assert.equal(await accepts(port), false);
+});
+
+test('ports that cannot be used are refused', async () => {
+  const server = new TarnwhiskServer();
+  for (const port of [65536, 70000, 4294967295]) {
+    await assert.rejects(server.listen(port), { message: `Invalid port: ${port}`, code: 'GenericFailure' });
+  }
+  assert.throws(() => server.listen('3000'), { code: 'NumberExpected' });
+
+  const holder = net.createServer();
+  await new Promise((resolve) => holder.listen(0, '127.0.0.1', resolve));
+  try {
+    await assert.rejects(server.listen(holder.address().port), (error) => {
+      assert.match(error.message, /^Failed to bind: .*Address already in use/);
+      return true;
+    });
+    assert.equal(server.isRunning, false);
+    assert.equal(server.port, null);
+  } finally {
+    holder.close();
+  }
+  // Undefined and null mean any free port.
+  assert.match(await server.listen(null), /^http:\/\/127\.0\.0\.1:\d+$/);
+  await server.close();
+});
