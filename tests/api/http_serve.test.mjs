@@ -1,0 +1,221 @@
+// `services.serve` over real clients: the request road, its control headers, the 404 report, CORS, options and
+// hot reload of a mocks directory.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import http from 'node:http';
+import http2 from 'node:http2';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const { services } = createRequire(import.meta.url)(packageMain);
+
+const ROAD = `
+name: road
+mocks:
+  - id: static
+    match: { url: /static, method: GET }
+    response: { status: 201, headers: { x-static: "yes" }, body: hello }
+  - id: decline
+    priority: 200
+    match: { url: /chain }
+    response:
+      template: '{"headers": {"x-tarnwhisk-fallthrough": "1"}, "body": "declined"}'
+  - id: chain-end
+    match: { url: /chain }
+    response: { body: answered }
+  - id: pass
+    match: { url: /pass }
+    response: { template: '{"headers": {"x-tarnwhisk-passthrough": "1"}, "body": "x"}' }
+  - id: broken
+    match: { url: /broken }
+    response: { template: '{"headers": {"x-tarnwhisk-network-error": "1"}, "body": "never"}' }
+  - id: framed
+    match: { url: /framed }
+    response: { headers: { content-length: "999", transfer-encoding: chunked }, body: "four" }
+  - id: empty
+    match: { url: /empty }
+    response: { status: 204, body: "dropped" }
+  - id: options
+    match: { url: /options, method: OPTIONS }
+    response: { body: from the mock }
+  - id: encoded
+    match: { url: "/a%20b" }
+    response: { body: encoded }
+`;
+
+// A fresh directory holding `files` (name to text).
+function mocksDir(files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-serve-'));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
+  return dir;
+}
+
+// Sends `request` as raw bytes and resolves with everything the server sent until it closed.
+function raw(port, request) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1', () => socket.end(request));
+    let received = '';
+    socket.on('data', (chunk) => (received += chunk));
+    socket.on('end', () => resolve(received));
+    socket.on('error', reject);
+  });
+}
+
+const served = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }) });
+
+test('serve resolves its port and url, port first', () => {
+  assert.deepEqual(Object.keys(served), ['port', 'url']);
+  assert.equal(served.url, `http://127.0.0.1:${served.port}`);
+});
+
+test('static answers carry their status, headers and mock id', async () => {
+  const response = await fetch(`${served.url}/static`);
+  assert.equal(response.status, 201);
+  assert.equal(response.headers.get('x-static'), 'yes');
+  assert.equal(response.headers.get('x-mock-id'), 'static');
+  assert.equal(await response.text(), 'hello');
+});
+
+test('control headers decline, pass on and break the answer', async () => {
+  const chained = await fetch(`${served.url}/chain`);
+  assert.equal(chained.headers.get('x-mock-id'), 'chain-end');
+  assert.equal(await chained.text(), 'answered');
+
+  const passed = await fetch(`${served.url}/pass`);
+  assert.equal(passed.status, 404);
+  assert.equal(passed.headers.get('x-tarnwhisk-passthrough'), '1');
+  assert.deepEqual(await passed.json(), { error: 'No matching mock found', method: 'GET', path: '/pass', query: null });
+
+  // The head arrives, then the connection breaks before the body ends.
+  const broken = await fetch(`${served.url}/broken`);
+  assert.equal(broken.status, 200);
+  assert.equal(broken.headers.get('x-mock-id'), 'broken');
+  await assert.rejects(broken.text());
+});
+
+test('the server frames every body itself, and HEAD and 204 carry none', async () => {
+  const framed = await raw(served.port, 'GET /framed HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n');
+  assert.match(framed, /\r\ncontent-length: 4\r\n/i);
+  assert.doesNotMatch(framed, /999|transfer-encoding/i);
+  assert.ok(framed.endsWith('\r\n\r\nfour'));
+
+  const head = await new Promise((resolve, reject) => {
+    http.request(`${served.url}/chain`, { method: 'HEAD' }, (response) => {
+      let body = '';
+      response.on('data', (chunk) => (body += chunk));
+      response.on('end', () => resolve({ response, body }));
+    }).on('error', reject).end();
+  });
+  assert.equal(head.response.statusCode, 200);
+  assert.equal(head.response.headers['content-length'], '8');
+  assert.equal(head.response.headers['x-mock-id'], 'chain-end');
+  assert.equal(head.body, '');
+
+  const empty = await raw(served.port, 'GET /empty HTTP/1.1\r\nhost: x\r\n\r\nGET /static HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n');
+  assert.match(empty, /^HTTP\/1\.1 204 [^\r]*\r\n/);
+  assert.doesNotMatch(empty, /dropped/);
+  assert.match(empty, /HTTP\/1\.1 201 [^]*hello$/);
+});
+
+test('targets are matched as received, over HTTP/1.1 and HTTP/2 alike', async () => {
+  assert.match(await raw(served.port, 'GET /a%20b HTTP/1.1\r\nconnection: close\r\n\r\n'), /encoded$/);
+  const bare = await raw(served.port, 'GET /nothing? HTTP/1.1\r\nconnection: close\r\n\r\n');
+  assert.match(bare, /"query":"","explanation":"GET \/nothing matched/);
+
+  const session = http2.connect(served.url);
+  try {
+    const answer = await new Promise((resolve, reject) => {
+      const stream = session.request({ ':path': '/static' });
+      let body = '';
+      let headers;
+      stream.on('response', (received) => (headers = received));
+      stream.on('data', (chunk) => (body += chunk));
+      stream.on('end', () => resolve({ headers, body }));
+      stream.on('error', reject);
+    });
+    assert.equal(answer.headers[':status'], 201);
+    assert.equal(answer.headers['x-mock-id'], 'static');
+    assert.equal(answer.body, 'hello');
+  } finally {
+    session.close();
+  }
+});
+
+test('unmatched requests get the 404 report, explained unless asked not to', async () => {
+  const explained = await (await fetch(`${served.url}/static?x=1`, { method: 'POST' })).json();
+  assert.deepEqual(Object.keys(explained), ['error', 'method', 'path', 'query', 'explanation', 'nearMisses']);
+  assert.equal(explained.query, 'x=1');
+  assert.match(explained.explanation, /^POST \/static\?x=1 matched no mock; closest: static /);
+  assert.equal(explained.nearMisses.length, 3);
+  assert.deepEqual(explained.nearMisses[0], {
+    mockId: 'static', priority: 100, enabled: true, failed: ['method expected GET, got POST'],
+  });
+
+  const quiet = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }), explainUnmatched: false });
+  const response = await fetch(`${quiet.url}/nothing`);
+  assert.equal(response.status, 404);
+  assert.equal(response.headers.get('content-type'), 'application/json');
+  assert.deepEqual(await response.json(), { error: 'No matching mock found', method: 'GET', path: '/nothing', query: null });
+
+  const empty = await services.serve({ port: 0, mocksDir: path.join(os.tmpdir(), 'tarnwhisk-no-such-dir') });
+  const report = await (await fetch(`${empty.url}/p`)).json();
+  assert.equal(report.explanation, 'GET /p matched no mock (registry is empty)');
+  assert.equal('nearMisses' in report, false);
+});
+
+test('CORS answers every OPTIONS itself and opens every other answer', async () => {
+  // Without CORS an OPTIONS request is matched like any other.
+  assert.equal(await (await fetch(`${served.url}/options`, { method: 'OPTIONS' })).text(), 'from the mock');
+
+  const open = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }), cors: true, verbose: true });
+  const vary = 'origin, access-control-request-method, access-control-request-headers';
+  for (const target of ['/options', '/nothing', '/']) {
+    const preflight = await fetch(open.url + target, { method: 'OPTIONS' });
+    assert.equal(preflight.status, 200);
+    assert.equal(await preflight.text(), '');
+    assert.equal(preflight.headers.get('access-control-allow-origin'), '*');
+    assert.equal(preflight.headers.get('access-control-allow-methods'), '*');
+    assert.equal(preflight.headers.get('access-control-allow-headers'), '*');
+    assert.equal(preflight.headers.get('vary'), vary);
+  }
+  const answer = await fetch(`${open.url}/static`);
+  assert.equal(answer.status, 201);
+  assert.equal(answer.headers.get('access-control-allow-origin'), '*');
+  assert.equal(answer.headers.get('vary'), vary);
+});
+
+test('options are checked before anything starts', async () => {
+  assert.throws(() => services.serve(), { message: 'Failed to get property' });
+  assert.throws(() => services.serve({ port: null }), { message: /on JsServeInput\.port$/ });
+  assert.throws(() => services.serve({ port: 0, cors: 'yes' }), { message: /on JsServeInput\.cors$/ });
+  await assert.rejects(services.serve({ port: 70000 }), { message: 'Invalid port: 70000' });
+  const file = path.join(mocksDir({ 'road.yaml': ROAD }), 'road.yaml');
+  await assert.rejects(services.serve({ port: 0, mocksDir: file }), { message: `${file} is not a directory` });
+  await assert.rejects(services.serve({ port: 0, mockFile: `${file}.missing` }), { message: /^Failed to parse / });
+  await assert.rejects(services.serve({ port: served.port }), { message: /Address already in use/ });
+});
+
+test('a mocks directory and a mock file are both loaded', async () => {
+  const file = path.join(mocksDir({ 'extra.yaml': 'mocks:\n  - id: extra\n    match: { url: /extra }\n    response: { body: extra }\n' }), 'extra.yaml');
+  const both = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }), mockFile: file });
+  assert.equal(await (await fetch(`${both.url}/extra`)).text(), 'extra');
+  assert.equal(await (await fetch(`${both.url}/static`)).text(), 'hello');
+});
+
+test('with watch, edits of the mocks directory are served', async () => {
+  const dir = mocksDir({ 'road.yaml': ROAD });
+  const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  fs.writeFileSync(path.join(dir, 'late.yaml'), 'mocks:\n  - id: late\n    match: { url: /late }\n    response: { body: late }\n');
+  let status = 0;
+  for (let attempt = 0; attempt < 200 && status !== 200; ++attempt) {
+    status = (await fetch(`${watched.url}/late`)).status;
+    if (status !== 200) await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.equal(status, 200);
+});
