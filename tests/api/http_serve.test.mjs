@@ -44,6 +44,13 @@ mocks:
   - id: options
     match: { url: /options, method: OPTIONS }
     response: { body: from the mock }
+  - id: upload
+    priority: 150
+    match: { url: /upload, method: POST, body: { contains: "a" } }
+    response: { body: with body }
+  - id: upload-any
+    match: { url: /upload }
+    response: { body: without body }
   - id: encoded
     match: { url: "/a%20b" }
     response: { body: encoded }
@@ -121,6 +128,14 @@ test('the server frames every body itself, and HEAD and 204 carry none', async (
   assert.match(empty, /^HTTP\/1\.1 204 [^\r]*\r\n/);
   assert.doesNotMatch(empty, /dropped/);
   assert.match(empty, /HTTP\/1\.1 201 [^]*hello$/);
+});
+
+test('a body over 10 MiB is matched as none, and one of exactly 10 MiB as itself', async () => {
+  const limit = 10 * 1024 * 1024;
+  for (const [size, expected] of [[limit, 'with body'], [limit + 1, 'without body']]) {
+    const response = await fetch(`${served.url}/upload`, { method: 'POST', body: 'a'.repeat(size) });
+    assert.equal(await response.text(), expected, `${size} bytes`);
+  }
 });
 
 test('targets are matched as received, over HTTP/1.1 and HTTP/2 alike', async () => {

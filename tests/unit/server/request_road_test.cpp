@@ -159,6 +159,18 @@ TEST_F(RequestRoad, AsksForAnUpgradeOnAWebSocketMock) {
                                           net::Header{"upgrade", "websocket"}, net::Header{"x-mock-id", "socket"}));
 }
 
+TEST_F(RequestRoad, MatchesAnUpgradeRequestToAPlainMockOnce) {
+  types::MockDefinition once = mock("once", {"/p"}, 200);
+  once.once = true;
+  registry.add_mock(std::move(once));
+  registry.add_mock(mock("after", {"/p"}));
+  const net::Headers upgrade = {{"upgrade", "websocket"}, {"connection", "keep-alive, Upgrade"}};
+  EXPECT_EQ(body_of(send("GET", "/p", "", upgrade)), "once");
+  EXPECT_EQ(registry.match_count("once"), 1U);
+  EXPECT_EQ(body_of(send("GET", "/p", "", upgrade)), "after");
+  EXPECT_EQ(registry.match_count("after"), 1U);
+}
+
 TEST_F(RequestRoad, MatchesTheTargetAsReceivedAndAnEmptyBodyAsNone) {
   types::MockDefinition with_body = mock("with-body", {"/p"}, 100, {"POST"});
   // Any body holds the empty text, and only an absent one fails.
