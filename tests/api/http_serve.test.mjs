@@ -51,6 +51,23 @@ mocks:
   - id: upload-any
     match: { url: /upload }
     response: { body: without body }
+  - id: slow
+    delay: 300ms
+    match: { url: /slow }
+    response: { body: slow }
+  - id: slow-decline-1
+    priority: 250
+    delay: 100ms
+    match: { url: /slow-chain }
+    response: { template: '{"headers": {"x-tarnwhisk-fallthrough": "1"}}' }
+  - id: slow-decline-2
+    priority: 240
+    delay: 100ms
+    match: { url: /slow-chain }
+    response: { template: '{"headers": {"x-tarnwhisk-fallthrough": "1"}}' }
+  - id: slow-chain-end
+    match: { url: /slow-chain }
+    response: { body: third }
   - id: encoded
     match: { url: "/a%20b" }
     response: { body: encoded }
@@ -104,6 +121,20 @@ test('control headers decline, pass on and break the answer', async () => {
   assert.equal(broken.status, 200);
   assert.equal(broken.headers.get('x-mock-id'), 'broken');
   await assert.rejects(broken.text());
+});
+
+test('delays wait on timers: declined delays add up, and 300 concurrent ones overlap', async () => {
+  let start = performance.now();
+  assert.equal(await (await fetch(`${served.url}/slow-chain`)).text(), 'third');
+  assert.ok(performance.now() - start >= 195, 'two declined delays of 100 ms');
+
+  start = performance.now();
+  const bodies = await Promise.all(
+    Array.from({ length: 300 }, () => fetch(`${served.url}/slow`).then((response) => response.text())),
+  );
+  assert.ok(bodies.every((body) => body === 'slow'));
+  // One after another they would take 90 s.
+  assert.ok(performance.now() - start < 5000, `took ${performance.now() - start} ms`);
 });
 
 test('the server frames every body itself, and HEAD and 204 carry none', async () => {
