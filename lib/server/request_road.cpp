@@ -91,8 +91,9 @@ net::Response final_response(const types::MockDefinition& mock, types::DynamicRe
   return response;
 }
 
+// `uri` is the path with its query, as templates see it.
 runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
-                                     std::string_view method) {
+                                     std::string_view method, std::string_view uri) {
   std::vector<std::string> excluded;
   for (;;) {
     std::optional<engine::MockMatch> match = matcher.find_match_excluding(request, excluded);
@@ -103,9 +104,9 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
       co_return stream_unavailable();
     }
 
-    Result<types::DynamicResponse> generated = co_await engine::generate_dynamic(
-        mock.response, std::move(match->captures), method, request.path, request.query, request.headers, request.body,
-        mock.vars ? &*mock.vars : nullptr);
+    Result<types::DynamicResponse> generated =
+        co_await engine::generate_dynamic(mock.response, std::move(match->captures), method, uri, request.query,
+                                          request.headers, request.body, mock.vars ? &*mock.vars : nullptr);
     if (!generated) co_return generation_failed(mock.id.view(), generated.error());
 
     if (generated->headers && !generated->headers->empty()) {
@@ -143,12 +144,14 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   if (!method) co_return net::text_response(400, "invalid HTTP method");
   types::HeaderMap headers;
   for (const net::Header& header : request.headers) headers.add(header.name, header.value);
+  // An empty path is "/", for matching and for templates alike.
+  if (request.target.empty() || request.target.front() == '?') request.target.insert(0, "/");
   const Target target = split_target(request.target);
   std::optional<std::string_view> body;
   if (request.body && !request.body->empty()) body = *request.body;
   const engine::MatchRequest view{
       .method = *method, .path = target.path, .query = target.query, .headers = headers, .body = body};
-  co_return co_await respond(matcher, view, request.method);
+  co_return co_await respond(matcher, view, request.method, request.target);
 }
 
 net::Response network_error_response(std::string_view mock_id) {

@@ -11,6 +11,7 @@
 #include "json/writer.h"
 #include "runtime/block_on.h"
 #include "support/ascii.h"
+#include "template/template_hash.h"
 #include "tests/unit/engine/mocks.h"
 
 namespace tarnwhisk::server {
@@ -169,6 +170,14 @@ TEST_F(RequestRoad, MatchesAnUpgradeRequestToAPlainMockOnce) {
   EXPECT_EQ(registry.match_count("once"), 1U);
   EXPECT_EQ(body_of(send("GET", "/p", "", upgrade)), "after");
   EXPECT_EQ(registry.match_count("after"), 1U);
+}
+
+TEST_F(RequestRoad, RendersTemplatesWithTheTargetAsReceived) {
+  types::MockDefinition echo = mock("echo", {"/e"});
+  const std::string text = "{{ uri }} {{ path }} {{ query.a }}";
+  echo.response.body = {types::BodySource::Template{.text = text, .hash = templates::template_hash(text)}};
+  registry.add_mock(std::move(echo));
+  EXPECT_EQ(body_of(get("/e?a=%41&b")), "/e?a=%41&b /e %41");
 }
 
 TEST_F(RequestRoad, MatchesTheTargetAsReceivedAndAnEmptyBodyAsNone) {
