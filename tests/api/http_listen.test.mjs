@@ -110,3 +110,21 @@ test('ports that cannot be used are refused', async () => {
   assert.match(await server.listen(null), /^http:\/\/127\.0\.0\.1:\d+$/);
   await server.close();
 });
+
+test('close ends idle keep-alive connections', async () => {
+  const server = new TarnwhiskServer();
+  const port = portOf(await server.listen());
+  const socket = net.connect(port, '127.0.0.1');
+  let received = '';
+  socket.on('data', (chunk) => (received += chunk));
+  const ended = new Promise((resolve) => socket.once('close', resolve));
+  socket.write('GET /kept HTTP/1.1\r\nhost: x\r\n\r\n');
+  for (let wait = 0; wait < 200 && !received.includes('"path":"/kept"'); ++wait) {
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  assert.match(received, /^HTTP\/1\.1 404 /);
+  await server.close();
+  const timeout = new Promise((resolve) => setTimeout(() => resolve('still open'), 2000));
+  assert.notEqual(await Promise.race([ended, timeout]), 'still open');
+  socket.destroy();
+});
