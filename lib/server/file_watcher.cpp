@@ -267,7 +267,10 @@ FileWatcher::~FileWatcher() = default;
 
 Result<> FileWatcher::watch(const support::Path& path) {
   std::error_code error;
-  const fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
+  fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
+  // Paths below it are then spelled with one separator, however the folder was given.
+  while (absolute.native().size() > 1 && absolute.native().ends_with('/'))
+    absolute = absolute.native().substr(0, absolute.native().size() - 1);
   if (error)
     return fail("Failed to watch path: {}: {}", path.native(), TarnwhiskError::from_errno(error.value()).text());
   const auto watched = thread_->watch_root(absolute);
