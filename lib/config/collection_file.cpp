@@ -57,11 +57,13 @@ Result<MockCollectionConfig> parse_collection(CollectionFormat format, std::stri
   return fail("HAR recordings are not read as collections by this build");
 }
 
+Result<MockCollectionConfig> read_collection_file(const support::Path& path) {
+  const std::string text = TRY(support::read_text_file(path));
+  return parse_collection(TRY(collection_format(path, text)), text);
+}
+
 runtime::Task<Result<MockCollectionConfig>> collection_from_file(support::Path path) {
-  co_return co_await runtime::run_blocking([path = std::move(path)]() -> Result<MockCollectionConfig> {
-    const std::string text = TRY(support::read_text_file(path));
-    return parse_collection(TRY(collection_format(path, text)), text);
-  });
+  co_return co_await runtime::run_blocking([path = std::move(path)] { return read_collection_file(path); });
 }
 
 }  // namespace tarnwhisk::config

@@ -32,8 +32,10 @@ Result<CollectionFormat> collection_format(const support::Path& path, std::strin
 // error.
 Result<MockCollectionConfig> parse_collection(CollectionFormat format, std::string_view text);
 
-// Reads the file, then judges its name: a missing file is an `Io` error whatever its extension. The read and the
-// parse run on the blocking pool.
+// Reads the file, then judges its name: a missing file is an `Io` error whatever its extension. Blocks.
+Result<MockCollectionConfig> read_collection_file(const support::Path& path);
+
+// `read_collection_file` on the blocking pool.
 runtime::Task<Result<MockCollectionConfig>> collection_from_file(support::Path path);
 
 }  // namespace tarnwhisk::config

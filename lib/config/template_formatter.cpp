@@ -1,10 +1,14 @@
 #include "config/template_formatter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/reader.h"
 #include "json/writer.h"
@@ -36,16 +40,67 @@ struct Tag {
   std::size_t end;  // Just past the closer.
 };
 
-// The tag that starts at `start`, ended by the first closer of its kind; quotes and nesting inside do not count.
-std::optional<Tag> extract_tag_block(CharsView text, std::size_t start) {
-  if (!opens_tag(text, start)) return std::nullopt;
-  const char32_t kind = text[start + 1];
-  const char32_t closer = kind == U'{' ? U'}' : kind;
-  for (std::size_t k = start + 2; k + 1 < text.size(); ++k) {
-    if (text[k] == closer && text[k + 1] == U'}') return Tag{text.substr(start, k + 2 - start), k + 2};
+CharsView extract_tag_keyword(CharsView tag);
+
+// Where every tag of a text ends, found once, so that scanning stays linear however many openers lack a closer.
+class TagIndex {
+ public:
+  explicit TagIndex(CharsView text) : text_(text) {
+    const std::size_t size = text.size();
+    for (auto& closers : next_closer_) closers.assign(size + 1, kNone);
+    for (std::size_t k = size; k-- > 0;) {
+      for (std::size_t kind = 0; kind < 3; ++kind) next_closer_[kind][k] = next_closer_[kind][k + 1];
+      if (k + 1 < size && text[k + 1] == U'}') {
+        if (text[k] == U'}') next_closer_[0][k] = static_cast<Index>(k);
+        if (text[k] == U'%') next_closer_[1][k] = static_cast<Index>(k);
+        if (text[k] == U'#') next_closer_[2][k] = static_cast<Index>(k);
+      }
+    }
+    newlines_before_.assign(size + 1, 0);
+    for (std::size_t i = 0; i < size; ++i) newlines_before_[i + 1] = newlines_before_[i] + (text[i] == U'\n');
+    index_conditionals();
   }
-  return std::nullopt;
-}
+
+  CharsView text() const { return text_; }
+
+  // Whether a line break stands at an index from `start` up to but not including `end`.
+  bool has_newline_in_range(std::size_t start, std::size_t end) const {
+    end = std::min(end, text_.size());
+    return start < end && newlines_before_[end] > newlines_before_[start];
+  }
+
+  // The tag that starts at `start`, ended by the first closer of its kind; quotes and nesting inside do not count.
+  std::optional<Tag> tag_at(std::size_t start) const {
+    if (!opens_tag(text_, start)) return std::nullopt;
+    const char32_t kind = text_[start + 1];
+    const std::size_t slot = kind == U'{' ? 0 : kind == U'%' ? 1 : 2;
+    const Index closer = next_closer_[slot][start + 2];
+    if (closer == kNone) return std::nullopt;
+    return Tag{text_.substr(start, closer + 2 - start), static_cast<std::size_t>(closer) + 2};
+  }
+
+  // Where the "endif" starts that closes the conditional whose tag ends at `from`: the first statement tag after it
+  // at which a count of "if" (+1) and "endif" (-1) tags, starting at 1, reaches 0. String literals do not count.
+  std::optional<std::size_t> matching_end(std::size_t from) const {
+    const Index found = from < chain_.size() ? match_[chain_[from]] : kNone;
+    if (found == kNone) return std::nullopt;
+    return found;
+  }
+
+ private:
+  using Index = std::uint32_t;
+  static constexpr Index kNone = std::numeric_limits<Index>::max();
+
+  // `chain_[j]`: the first statement tag at or after j. `match_[k]`: for the statement tag at k, the first tag from
+  // k on at which the count reaches 0. Filled from the end, as every tag leads only to later ones.
+  void index_conditionals();
+
+  CharsView text_;
+  std::array<std::vector<Index>, 3> next_closer_;
+  std::vector<Index> chain_;
+  std::vector<Index> match_;
+  std::vector<Index> newlines_before_;
+};
 
 // One space between the content and each delimiter with its whitespace-control mark.
 Chars normalize_tag_block(CharsView tag) {
@@ -66,20 +121,17 @@ Chars normalize_tag_block(CharsView tag) {
   return out;
 }
 
-// The first word of a statement tag.
+// The first word of a statement tag, or its first 9 characters when longer.
 CharsView extract_tag_keyword(CharsView tag) {
   if (tag.size() < 4 || !tag.starts_with(U"{%") || !tag.ends_with(U"%}")) return {};
   CharsView content = tag.substr(2, tag.size() - 4);
   if (content.starts_with(U'-')) content.remove_prefix(1);
   if (content.ends_with(U'-')) content.remove_suffix(1);
-  content = trim(content);
-  const auto word_end = std::ranges::find_if(content, is_space);
-  return content.substr(0, static_cast<std::size_t>(word_end - content.begin()));
-}
-
-bool has_newline_in_range(CharsView text, std::size_t start, std::size_t end) {
-  end = std::min(end, text.size());
-  return start < end && text.substr(start, end - start).find(U'\n') != CharsView::npos;
+  while (!content.empty() && is_space(content.front())) content.remove_prefix(1);
+  // No keyword is longer than 8 characters, so a longer word need not be read to its end.
+  const auto word = content.substr(0, 9);
+  const auto word_end = std::ranges::find_if(word, is_space);
+  return word.substr(0, static_cast<std::size_t>(word_end - word.begin()));
 }
 
 bool output_ends_with_indent(CharsView out, std::size_t level) {
@@ -103,22 +155,30 @@ void ensure_newline_indent(Chars& out, std::size_t level) {
   write_indent(out, level);
 }
 
-// Where the "endif" that closes the conditional ending at `from` starts.
-std::optional<std::size_t> find_matching_end(CharsView text, std::size_t from) {
-  int open = 1;
-  std::size_t j = from;
-  while (j + 1 < text.size()) {
-    const auto tag = text[j + 1] == U'%' ? extract_tag_block(text, j) : std::nullopt;
-    if (!tag) {
-      ++j;
-      continue;
-    }
+void TagIndex::index_conditionals() {
+  const std::size_t size = text_.size();
+  chain_.assign(size + 1, kNone);
+  // Indexed by position; only statement tags get an entry, and `kNone` stands for the end of the text.
+  match_.assign(size + 1, kNone);
+  const auto after = [&](std::size_t end) { return end < chain_.size() ? chain_[end] : kNone; };
+  const auto match_from = [&](Index node) { return node == kNone ? kNone : match_[node]; };
+  for (std::size_t k = size; k-- > 0;) {
+    chain_[k] = chain_[k + 1];
+    const auto tag = text_[k] == U'{' && k + 1 < size && text_[k + 1] == U'%' ? tag_at(k) : std::nullopt;
+    if (!tag) continue;
+    chain_[k] = static_cast<Index>(k);
     const CharsView keyword = extract_tag_keyword(tag->text);
-    if (keyword == U"if") ++open;
-    if (keyword == U"endif" && --open == 0) return j;
-    j = tag->end;
+    const Index next = after(tag->end);
+    if (keyword == U"endif") {
+      match_[k] = static_cast<Index>(k);
+    } else if (keyword == U"if") {
+      // The nested conditional's end, then the end of this one after it.
+      const Index inner = match_from(next);
+      match_[k] = inner == kNone ? kNone : match_from(after(tag_at(inner)->end));
+    } else {
+      match_[k] = match_from(next);
+    }
   }
-  return std::nullopt;
 }
 
 bool is_one_of(CharsView word, std::initializer_list<std::u32string_view> words) {
@@ -127,11 +187,18 @@ bool is_one_of(CharsView word, std::initializer_list<std::u32string_view> words)
 
 class StructuredLayout {
  public:
-  explicit StructuredLayout(CharsView text) : text_(text) {}
+  static constexpr std::size_t kMaxLevel = 128;
 
-  Chars run() && {
+  explicit StructuredLayout(const TagIndex& tags) : tags_(tags), text_(tags.text()) {}
+
+  // None when the levels go deeper than a JSON document may nest: the indentation alone would grow with the square
+  // of the depth.
+  std::optional<Chars> run() && {
     std::size_t i = 0;
-    while (i < text_.size()) i = step(i);
+    while (i < text_.size()) {
+      i = step(i);
+      if (line_level() > kMaxLevel) return std::nullopt;
+    }
     return std::move(out_);
   }
 
@@ -143,7 +210,7 @@ class StructuredLayout {
     const char32_t c = text_[i];
     if (in_string_) return string_step(i);
     if (opens_tag(text_, i)) {
-      if (const auto tag = extract_tag_block(text_, i)) {
+      if (const auto tag = tags_.tag_at(i)) {
         handle_tag(*tag, i);
         token_end_ = tag->end;
         return tag->end;
@@ -167,7 +234,7 @@ class StructuredLayout {
   std::size_t string_step(std::size_t i) {
     const char32_t c = text_[i];
     if (opens_tag(text_, i)) {
-      if (const auto tag = extract_tag_block(text_, i)) {
+      if (const auto tag = tags_.tag_at(i)) {
         out_.append(tag->text);
         return tag->end;
       }
@@ -266,10 +333,10 @@ class StructuredLayout {
 
   // A conditional stays on the current line when nothing breaks the line before it or within it.
   void conditional(const Chars& normalized, std::size_t start, std::size_t end) {
-    const bool break_before = has_newline_in_range(text_, token_end_, start);
+    const bool break_before = tags_.has_newline_in_range(token_end_, start);
     const auto later_line = [&] {
-      const auto match = find_matching_end(text_, end);
-      return match && has_newline_in_range(text_, end, *match);
+      const auto match = tags_.matching_end(end);
+      return match && tags_.has_newline_in_range(end, *match);
     };
     if (!inline_mode()) {
       const bool line_start = output_ends_with_indent(out_, line_level()) || (!out_.empty() && out_.back() == U'\n');
@@ -287,6 +354,7 @@ class StructuredLayout {
     ++inlines_;
   }
 
+  const TagIndex& tags_;
   CharsView text_;
   Chars out_;
   std::size_t brackets_ = 0;
@@ -298,10 +366,11 @@ class StructuredLayout {
 };
 
 // The index just past the string that opens at `start`, tags within it taken whole.
-std::size_t skip_string(CharsView text, std::size_t start) {
+std::size_t skip_string(const TagIndex& tags, std::size_t start) {
+  const CharsView text = tags.text();
   std::size_t i = start + 1;
   while (i < text.size()) {
-    if (const auto tag = opens_tag(text, i) ? extract_tag_block(text, i) : std::nullopt) {
+    if (const auto tag = tags.tag_at(i)) {
       i = tag->end;
     } else if (text[i] == U'\\') {
       i += 2;
@@ -334,13 +403,14 @@ bool is_punctuation(char32_t c) { return c == U'[' || c == U']' || c == U'{' || 
 
 // Whether everything outside strings and tags is white space, punctuation, numbers or the three literals: JSON but
 // for its tags, rather than prose that happens to hold brackets.
-bool is_json_with_tags(CharsView text) {
+bool is_json_with_tags(const TagIndex& tags) {
+  const CharsView text = tags.text();
   std::size_t i = 0;
   while (i < text.size()) {
-    if (const auto tag = opens_tag(text, i) ? extract_tag_block(text, i) : std::nullopt) {
+    if (const auto tag = tags.tag_at(i)) {
       i = tag->end;
     } else if (text[i] == U'"') {
-      i = skip_string(text, i);
+      i = skip_string(tags, i);
     } else if (is_space(text[i]) || is_punctuation(text[i])) {
       ++i;
     } else {
@@ -353,28 +423,30 @@ bool is_json_with_tags(CharsView text) {
   return true;
 }
 
-bool takes_structured_layout(CharsView text) {
+bool takes_structured_layout(const TagIndex& tags) {
+  const CharsView text = tags.text();
   if (!(text.starts_with(U'[') || text.starts_with(U'{')) || !(text.ends_with(U']') || text.ends_with(U'}'))) {
     return false;
   }
   std::size_t i = 0;
   while (i + 1 < text.size() && (text[i + 1] == U'%' || text[i + 1] == U'#')) {
-    const auto tag = extract_tag_block(text, i);
+    const auto tag = tags.tag_at(i);
     if (!tag) break;
     i = tag->end;
     while (i < text.size() && is_space(text[i])) ++i;
   }
   if (i >= text.size()) return false;
   const bool opens_json = text[i] == U'[' || (text[i] == U'{' && !opens_tag(text, i));
-  return opens_json && is_json_with_tags(text);
+  return opens_json && is_json_with_tags(tags);
 }
 
-Chars normalize_tags(CharsView text) {
+Chars normalize_tags(const TagIndex& tags) {
+  const CharsView text = tags.text();
   Chars out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    if (const auto tag = opens_tag(text, i) ? extract_tag_block(text, i) : std::nullopt) {
+    if (const auto tag = tags.tag_at(i)) {
       out.append(normalize_tag_block(tag->text));
       i = tag->end;
     } else {
@@ -420,8 +492,13 @@ std::string format_body(std::string_view body) {
     return value ? json::to_pretty_string(*value) : std::string(body);
   }
   const Chars text = support::to_chars(trimmed);
-  if (takes_structured_layout(text)) return support::to_utf8(StructuredLayout(text).run());
-  return support::to_utf8(normalize_tags(text));
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::string(body);
+  const TagIndex tags(text);
+  if (takes_structured_layout(tags)) {
+    const auto laid_out = StructuredLayout(tags).run();
+    return laid_out ? support::to_utf8(*laid_out) : std::string(body);
+  }
+  return support::to_utf8(normalize_tags(tags));
 }
 
 }  // namespace tarnwhisk::config

@@ -1,6 +1,8 @@
 #include "engine/mock_loading.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +11,8 @@
 #include "config/collection_file.h"
 #include "config/mock_compilation.h"
 #include "runtime/blocking.h"
+#include "runtime/oneshot.h"
+#include "runtime/runtime.h"
 #include "support/ascii.h"
 #include "support/text.h"
 #include "support/unicode.h"
@@ -34,6 +38,28 @@ FileKind kind_of(const support::Path& path) {
 
 std::string source_text(const support::Path& path) { return support::to_valid_utf8(path.native()); }
 
+using Read = Result<config::MockCollectionConfig>;
+
+// Reads and parses every file at once on the blocking pool, or in place where there is none; the results come in the
+// order of `paths`. A file whose reading was dropped, as in a shutdown, is left out.
+runtime::Task<std::vector<std::pair<support::Path, Read>>> read_all(std::vector<support::Path> paths) {
+  std::vector<runtime::OneshotReceiver<Read>> pending;
+  pending.reserve(paths.size());
+  for (const support::Path& path : paths) {
+    auto channel = runtime::oneshot<Read>();
+    auto job = std::make_shared<std::move_only_function<void()>>([path, reply = std::move(channel.first)]() mutable {
+      std::move(reply).send(config::read_collection_file(path));
+    });
+    if (!runtime::submit_blocking([job] { (*job)(); }) && !runtime::on_worker_thread()) (*job)();
+    pending.push_back(std::move(channel.second));
+  }
+  std::vector<std::pair<support::Path, Read>> results;
+  for (std::size_t index = 0; index < paths.size(); ++index) {
+    if (auto read = co_await pending[index].receive()) results.emplace_back(std::move(paths[index]), *std::move(read));
+  }
+  co_return results;
+}
+
 }  // namespace
 
 bool is_openapi_document(const support::Path& path) {
@@ -52,11 +78,13 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   auto entries = co_await runtime::run_blocking([directory] { return support::list_directory(directory); });
   if (!entries) co_return fail("Failed to read directory {}: {}", directory.native(), entries.error().text());
 
+  std::vector<support::Path> collection_files;
+  for (support::Path& entry : *entries) {
+    if (kind_of(entry) == FileKind::Collection) collection_files.push_back(std::move(entry));
+  }
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
-  for (const support::Path& entry : *entries) {
-    if (kind_of(entry) != FileKind::Collection) continue;
-    auto collection = co_await config::collection_from_file(entry);
-    if (collection && collection->enabled) accepted.emplace_back(entry, *std::move(collection));
+  for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
+    if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
 
   std::size_t registered = 0;

@@ -34,6 +34,7 @@ TEST(FormatBody, PrettyPrintsJsonWithoutTags) {
       {R"( "x" )", R"("x")"},
       {R"({"a":[1,2.50,{}],"b":[]})", "{\n  \"a\": [\n    1,\n    2.5,\n    {}\n  ],\n  \"b\": []\n}"},
       {"{\n  \"a\": 1\n}", "{\n  \"a\": 1\n}"},
+      {R"({"a":1,"b":"\u0001é\/","a":3})", "{\n  \"a\": 3,\n  \"b\": \"\\u0001é/\"\n}"},
       {R"([18446744073709551615, -9223372036854775808])", "[\n  18446744073709551615,\n  -9223372036854775808\n]"},
   });
 }
@@ -71,9 +72,29 @@ TEST(FormatBody, LaysOutJsonWithTags) {
       {"{\"a\": {% if x %} \"p q\" {% else %} 2 {% endif %}, \"b\": 3}",
        "{\n  \"a\": {% if x %}\"p q\"{% else %}2{% endif %},\n  \"b\": 3\n}"},
       {"{# head #}[1]", "{# head #}[\n  1\n]"},
+      // Every Unicode space outside strings is dropped; characters, not bytes, are scanned.
+      {"[{{x}},\u3000\u00a0\"\u00e9 \u3000\"]", "[\n  {{ x }},\n  \"\u00e9 \u3000\"\n]"},
       {"[{{x}}]]]", "[\n  {{ x }}\n]\n]\n]"},
       {"{\"a\": \"open {{x}}", "{\n  \"a\": \"open {{x}}"},
   });
+}
+
+// Openers without closers and long runs of inline conditionals are each looked at once.
+TEST(FormatBody, StaysLinearOnLargeBodies) {
+  std::string openers = "{{ x }} ";
+  for (int i = 0; i < 200'000; ++i) openers += "{{";
+  EXPECT_EQ(format_body(openers), openers);
+
+  // Deeper than a document may nest, it is left as it is.
+  const std::string deep = std::string(100'000, '[') + "{{x}}" + std::string(100'000, ']');
+  EXPECT_EQ(format_body(deep), deep);
+
+  std::string conditionals = "{\"a\": 1";
+  for (int i = 0; i < 50'000; ++i) conditionals += "{% if x %}";
+  for (int i = 0; i < 50'000; ++i) conditionals += "{% endif %}";
+  conditionals += "}";
+  const std::string formatted = format_body(conditionals);
+  EXPECT_TRUE(formatted.starts_with("{\n  \"a\": 1{% if x %}{% if x %}")) << formatted.substr(0, 80);
 }
 
 }  // namespace

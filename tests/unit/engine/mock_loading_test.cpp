@@ -2,9 +2,11 @@
 
 #include "engine/mock_loading.h"
 
+#include <future>
 #include <string>
 
 #include "runtime/block_on.h"
+#include "runtime/runtime.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::engine {
@@ -48,6 +50,22 @@ TEST(MockLoading, DirectoryTakesGoodCollectionsInNameOrder) {
   EXPECT_EQ(unwrap(runtime::block_on(load_from_directory(registry, folder.path() / "missing"))), 0u);
   EXPECT_EQ(error_of(runtime::block_on(load_from_directory(registry, folder.path() / "body.txt"))),
             fmt::format("{} is not a directory", (folder.path() / "body.txt").native()));
+}
+
+TEST(MockLoading, DirectoryOnAWorkerReadsOnTheBlockingPool) {
+  const TemporaryDirectory folder;
+  for (int index = 0; index < 8; ++index) {
+    folder.write(fmt::format("m{}.yaml", index), fmt::format("mocks:\n- {{id: m{0}, match: GET /{0}}}\n", index));
+  }
+  const auto runtime = unwrap(runtime::Runtime::start(2));
+  MockRegistry registry;
+  std::promise<Result<std::size_t>> loaded;
+  runtime->spawn(
+      [](MockRegistry target, support::Path path, std::promise<Result<std::size_t>>& done) -> runtime::Task<> {
+        done.set_value(co_await load_from_directory(std::move(target), std::move(path)));
+      }(registry, folder.path(), loaded));
+  EXPECT_EQ(unwrap(loaded.get_future().get()), 8u);
+  EXPECT_EQ(ids_in_order(registry), (std::vector<std::string>{"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7"}));
 }
 
 TEST(MockLoading, CollectionFileReportsWhatWentWrong) {
