@@ -152,9 +152,13 @@ TEST_F(HotReload, AnEditedMockNoLongerAnswersOnItsOldUrl) {
   EXPECT_EQ(answer("/items/1"), "none");
 }
 
-TEST_F(HotReload, AMissingFolderLeavesReloadOff) {
+TEST_F(HotReload, AMissingFolderLeavesReloadOffAndAFileFailsIt) {
   const int threads = watcher_threads();
   unwrap(start(folder.path() / "missing"));
+  EXPECT_EQ(watcher_threads(), threads);
+  const fs::path file = folder.write("mocks.yaml", "");
+  EXPECT_EQ(error_of(start(file)),
+            fmt::format("Failed to watch path: {}: Not a directory (os error 20)", file.native()));
   EXPECT_EQ(watcher_threads(), threads);
   unwrap(start(folder.path()));
   EXPECT_EQ(watcher_threads(), threads + 1);
