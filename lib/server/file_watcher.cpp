@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -97,13 +98,18 @@ class FileWatcher::Thread {
     std::array<pollfd, 2> descriptors{{{inotify_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}}};
     for (;;) {
       const int timeout = has_missing_roots() ? kRetryMilliseconds : -1;
-      const int ready = ::poll(descriptors.data(), descriptors.size(), timeout);
-      if (ready < 0 && errno != EINTR) return;
+      if (::poll(descriptors.data(), descriptors.size(), timeout) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
       if (descriptors[1].revents != 0) return;
-      if ((descriptors[0].revents & (POLLERR | POLLNVAL)) != 0) return;
+      if ((descriptors[0].revents & (POLLERR | POLLNVAL)) != 0) break;
       if ((descriptors[0].revents & POLLIN) != 0) drain();
       if (has_missing_roots()) watch_missing_roots();
     }
+    // The reader learns that no event will come.
+    std::lock_guard lock(mutex_);
+    sender_.reset();
   }
 
   // A directory moved out of one watched place, until the other half of the rename, if any, says where to.
@@ -176,7 +182,7 @@ class FileWatcher::Thread {
   }
 
   void send(FileEvent::Kind kind, const fs::path& path) {
-    if (filter_.should_process(path)) sender_.send(FileEvent{kind, path});
+    if (sender_ && filter_.should_process(path)) sender_->send(FileEvent{kind, path});
   }
 
   // Watches `top` and the directories below it, without following links below `top`. Only a failure at `top`
@@ -239,7 +245,7 @@ class FileWatcher::Thread {
   }
 
   FileEventFilter filter_;
-  runtime::UnboundedSender<FileEvent> sender_;
+  std::optional<runtime::UnboundedSender<FileEvent>> sender_;  // Gone once the thread ends.
   Descriptor inotify_{::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)};
   Descriptor wake_{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
 
@@ -267,7 +273,10 @@ FileWatcher::~FileWatcher() = default;
 
 Result<> FileWatcher::watch(const support::Path& path) {
   std::error_code error;
-  const fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
+  fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
+  // Paths below it are then spelled with one separator, however the folder was given.
+  while (absolute.native().size() > 1 && absolute.native().ends_with('/'))
+    absolute = absolute.native().substr(0, absolute.native().size() - 1);
   if (error)
     return fail("Failed to watch path: {}: {}", path.native(), TarnwhiskError::from_errno(error.value()).text());
   const auto watched = thread_->watch_root(absolute);

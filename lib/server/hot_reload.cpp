@@ -15,6 +15,7 @@
 #include "server/file_watcher.h"
 #include "support/string_map.h"
 #include "support/text.h"
+#include "support/unicode.h"
 
 namespace tarnwhisk::server {
 namespace {
@@ -33,15 +34,20 @@ FileKind kind_of(const support::Path& path) {
   return FileKind::Unknown;
 }
 
+// Sources are stored as UTF-8, with invalid bytes replaced, so identities compare in that form.
+std::string identity_text(const support::Path& path) {
+  return support::to_valid_utf8(support::file_identity(path).native());
+}
+
 // Reads the file system, once for each distinct source.
 std::vector<std::string> ids_from_file(const engine::MockRegistry& registry, const support::Path& path) {
-  const support::Path identity = support::file_identity(path);
+  const std::string identity = identity_text(path);
   support::StringMap<bool> same_file;
   std::vector<std::string> ids;
   for (const engine::SharedMock& mock : registry.get_all_mocks()) {
     if (!mock->source) continue;
     auto [entry, inserted] = same_file.try_emplace(*mock->source);
-    if (inserted) entry->second = *mock->source == path.native() || support::file_identity(*mock->source) == identity;
+    if (inserted) entry->second = *mock->source == path.native() || identity_text(*mock->source) == identity;
     if (entry->second) ids.emplace_back(mock->id.view());
   }
   return ids;

@@ -81,6 +81,9 @@ TEST_F(HotReload, FollowsEditsRenamesAndDeletions) {
   // A name the reload does not take, then one it does: the first has come and gone by the time the second loads.
   folder.write("ignored.YAML", collection({"ignored"}));
   folder.write("ignored.yaml~", collection({"backup"}));
+  // Kinds that pass but that this build cannot load change nothing.
+  folder.write("schema.graphql", "type Query { a: Int }");
+  folder.write("recording.har", R"({"log": {"entries": []}})");
   folder.write("marker.yaml", collection({"marker"}));
   EXPECT_TRUE(has_ids({"marker", "r"}));
 
@@ -125,7 +128,9 @@ TEST_F(HotReload, RecognisesMocksLoadedFromARelativeFolder) {
 
 TEST_F(HotReload, AnEditedMockNoLongerAnswersOnItsOldUrl) {
   const auto file = [](std::string_view url) {
-    std::string text = collection({"d1", "d2", "d3", "d4", "d5"});
+    // Mocks passed over for their method alone leave the answer to the path, so that it is remembered.
+    std::string text = "mocks:\n";
+    for (int decoy = 0; decoy < 5; ++decoy) text += fmt::format("- {{id: d{}, match: POST {}}}\n", decoy, url);
     return text + fmt::format("- {{id: last, match: GET {}}}\n", url);
   };
   const fs::path path = folder.write("mocks.yaml", file("/items/*"));
@@ -147,9 +152,13 @@ TEST_F(HotReload, AnEditedMockNoLongerAnswersOnItsOldUrl) {
   EXPECT_EQ(answer("/items/1"), "none");
 }
 
-TEST_F(HotReload, AMissingFolderLeavesReloadOff) {
+TEST_F(HotReload, AMissingFolderLeavesReloadOffAndAFileFailsIt) {
   const int threads = watcher_threads();
   unwrap(start(folder.path() / "missing"));
+  EXPECT_EQ(watcher_threads(), threads);
+  const fs::path file = folder.write("mocks.yaml", "");
+  EXPECT_EQ(error_of(start(file)),
+            fmt::format("Failed to watch path: {}: Not a directory (os error 20)", file.native()));
   EXPECT_EQ(watcher_threads(), threads);
   unwrap(start(folder.path()));
   EXPECT_EQ(watcher_threads(), threads + 1);
