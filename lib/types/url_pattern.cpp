@@ -4,7 +4,6 @@
 
 #include "support/ascii.h"
 #include "support/match.h"
-#include "support/unicode.h"
 
 namespace tarnwhisk::types {
 namespace {
@@ -76,30 +75,6 @@ std::optional<std::pair<std::string_view, std::string_view>> UrlPattern::split_a
   const auto slash = rest.find('/');
   if (slash == std::string_view::npos) return std::pair{rest, std::string_view("/")};
   return std::pair{rest.substr(0, slash), rest.substr(slash)};
-}
-
-std::string debug_quote(std::string_view text) {
-  std::string quoted = "\"";
-  for (std::size_t position = 0; position < text.size();) {
-    const std::size_t start = position;
-    const char32_t character = support::next_char(text, position);
-    switch (character) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
-      case '\0': quoted += "\\0"; break;
-      default:
-        if (support::is_control(character)) {
-          quoted += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(character));
-        } else {
-          quoted.append(text.substr(start, position - start));
-        }
-    }
-  }
-  quoted += '"';
-  return quoted;
 }
 
 }  // namespace tarnwhisk::types

@@ -79,7 +79,7 @@ class UrlPattern {
   Kind kind_;
 };
 
-// `text` as a quoted debug string: backslashes and quotes escaped, control characters as \n, \r, \t, \0 or \u{…}.
-std::string debug_quote(std::string_view text);
+// `text` as a quoted debug string, as patterns show their texts.
+using support::debug_quote;
 
 }  // namespace tarnwhisk::types
