@@ -1,0 +1,43 @@
+// Hot reload: keeps a registry in step with the mock files under a directory, for as long as the runtime runs.
+//
+// Every accepted change is applied on its own, in the order it happened, with no wait and no merging: a file's
+// mocks are removed, one by one, and the file is then read again and its mocks added, one by one. Requests in
+// between see the registry as it is at that moment. Nothing is reported: a file that fails to load simply has no
+// mocks until a later change loads it. Machines, world settings and schemas that a file brought stay.
+//
+// The registry's version moves with each change, and the matchers over it drop their remembered answers then, so
+// an edited mock never answers on the URL it had before.
+
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/mock_registry.h"
+#include "error/error.h"
+#include "runtime/task.h"
+#include "server/file_event.h"
+#include "support/files.h"
+
+namespace tarnwhisk::server {
+
+// Starts watching `directory` (relative to the current directory unless absolute) and spawns the task that applies
+// its changes to `registry` on the runtime of the calling worker. The task runs until the runtime goes down, and its
+// watcher thread ends with it. A directory that cannot be found leaves hot reload off, without a word; a directory
+// created later is not picked up. Fails with the watcher's "Failed to create file watcher: {}" or
+// "Failed to watch path: {}: {}".
+runtime::Task<Result<>> init_hot_reload(std::string directory, engine::MockRegistry registry);
+
+// What the reload task does with one event.
+runtime::Task<> apply_file_event(engine::MockRegistry registry, FileEvent event);
+
+// Removes the mocks of the file at `path` and loads it again by its kind; the number of mocks it registered. Kinds
+// that this build cannot load register nothing.
+runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, support::Path path);
+
+// Removes every mock whose source names the file at `path`, with the path and the source both taken absolute and
+// normalised, so that "mocks/a.json" loaded at start and an absolute event path agree even when the file is gone.
+// The number removed.
+runtime::Task<std::size_t> remove_file_mocks(engine::MockRegistry registry, support::Path path);
+
+}  // namespace tarnwhisk::server
