@@ -76,7 +76,7 @@ runtime::Task<std::vector<std::pair<support::Path, Read>>> read_all(std::vector<
 }  // namespace
 
 bool is_openapi_document(const support::Path& path) {
-  const std::string name = path.filename().native();
+  const std::string name = config::last_component(path);
   if (name.empty() || name == "." || name == ".." || !support::is_valid_utf8(name)) return false;
   static constexpr std::array<std::string_view, 3> kSuffixes{".openapi.yaml", ".openapi.yml", ".openapi.json"};
   return support::ends_with_any(support::to_ascii_lower(name), kSuffixes);

@@ -19,10 +19,10 @@ std::vector<std::string> ids_in_order(const MockRegistry& registry) {
 }
 
 TEST(MockLoading, OpenApiNames) {
-  for (const std::string_view name : {"API.OPENAPI.YAML", "a/pets.openapi.json", ".openapi.yml"}) {
+  for (const std::string_view name : {"API.OPENAPI.YAML", "a/pets.openapi.json", ".openapi.yml", "a.openapi.yaml/"}) {
     EXPECT_TRUE(is_openapi_document(name)) << name;
   }
-  for (const std::string_view name : {"pets.yaml", "openapi.yaml", "a.openapi.yaml/", ""}) {
+  for (const std::string_view name : {"pets.yaml", "openapi.yaml", "a/..", "/", ""}) {
     EXPECT_FALSE(is_openapi_document(name)) << name;
   }
 }
