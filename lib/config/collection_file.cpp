@@ -26,8 +26,8 @@ std::optional<std::string> file_extension(const support::Path& path) {
 }
 
 bool is_har_text(std::string_view text) {
-  // Most collections never spell the key, and are not parsed twice.
-  if (text.find("\"log\"") == std::string_view::npos) return false;
+  // Most collections never spell the key, plainly or with escapes, and are not parsed twice.
+  if (!text.contains("\"log\"") && !text.contains("\\u")) return false;
   const auto parsed = json::parse(text);
   if (!parsed) return false;
   const json::Object* object = parsed->if_object();
