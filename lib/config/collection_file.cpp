@@ -9,19 +9,14 @@
 #include "support/unicode.h"
 
 namespace tarnwhisk::config {
-namespace {
-
-// The path without separators at its end, so that "a/b.yaml/" is judged by "b.yaml".
-support::Path last_named(const support::Path& path) {
+std::string last_component(const support::Path& path) {
   std::string text = path.native();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
+  return support::Path(std::move(text)).filename().native();
 }
 
-}  // namespace
-
 std::optional<std::string> file_extension(const support::Path& path) {
-  const std::string name = last_named(path).filename().native();
+  const std::string name = last_component(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
@@ -31,8 +26,8 @@ std::optional<std::string> file_extension(const support::Path& path) {
 }
 
 bool is_har_text(std::string_view text) {
-  // Most collections never spell the key, and are not parsed twice.
-  if (text.find("\"log\"") == std::string_view::npos) return false;
+  // Most collections never spell the key, plainly or with escapes, and are not parsed twice.
+  if (!text.contains("\"log\"") && !text.contains("\\u")) return false;
   const auto parsed = json::parse(text);
   if (!parsed) return false;
   const json::Object* object = parsed->if_object();

@@ -16,6 +16,9 @@ namespace tarnwhisk::config {
 
 enum class CollectionFormat : std::uint8_t { Yaml, Json, Har };
 
+// The path's last named component, so that "a/b.yaml/" gives "b.yaml"; empty for a root.
+std::string last_component(const support::Path& path);
+
 // The extension of the path's last named component, after its last dot when that dot does not begin the name; none
 // for ".", "..", a root, a name without such a dot, or an extension that is not UTF-8. A name ending in a dot has the
 // empty extension. Compared as written: case matters.

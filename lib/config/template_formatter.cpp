@@ -82,7 +82,8 @@ class TagIndex {
   // Where the "endif" starts that closes the conditional whose tag ends at `from`: the first statement tag after it
   // at which a count of "if" (+1) and "endif" (-1) tags, starting at 1, reaches 0. String literals do not count.
   std::optional<std::size_t> matching_end(std::size_t from) const {
-    const Index found = from < chain_.size() ? match_[chain_[from]] : kNone;
+    const Index first = from < chain_.size() ? chain_[from] : kNone;
+    const Index found = first == kNone ? kNone : match_[first];
     if (found == kNone) return std::nullopt;
     return found;
   }

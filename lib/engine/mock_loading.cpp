@@ -16,6 +16,7 @@
 #include "support/ascii.h"
 #include "support/text.h"
 #include "support/unicode.h"
+#include "template/engine.h"
 
 namespace tarnwhisk::engine {
 namespace {
@@ -37,6 +38,18 @@ FileKind kind_of(const support::Path& path) {
 }
 
 std::string source_text(const support::Path& path) { return support::to_valid_utf8(path.native()); }
+
+// Every body template compiles, or the collection adds nothing; other templates of a mock surface when they render.
+Result<> check_body_templates(const std::vector<types::MockDefinition>& definitions) {
+  for (const types::MockDefinition& definition : definitions) {
+    const auto* body = std::get_if<types::BodySource::Template>(&definition.response.body.source);
+    if (!body) continue;
+    if (auto valid = templates::validate_template(body->text); !valid) {
+      return fail("Mock '{}': Template validation failed: {}", definition.id, valid.error().display());
+    }
+  }
+  return {};
+}
 
 using Read = Result<config::MockCollectionConfig>;
 
@@ -63,7 +76,7 @@ runtime::Task<std::vector<std::pair<support::Path, Read>>> read_all(std::vector<
 }  // namespace
 
 bool is_openapi_document(const support::Path& path) {
-  const std::string name = path.filename().native();
+  const std::string name = config::last_component(path);
   if (name.empty() || name == "." || name == ".." || !support::is_valid_utf8(name)) return false;
   static constexpr std::array<std::string_view, 3> kSuffixes{".openapi.yaml", ".openapi.yml", ".openapi.json"};
   return support::ends_with_any(support::to_ascii_lower(name), kSuffixes);
@@ -108,6 +121,7 @@ runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, co
   if (path.has_parent_path()) directory = path.parent_path();
   auto definitions = co_await config::into_mock_definitions(std::move(collection), std::move(directory));
   if (!definitions) co_return fail("Failed to convert mocks from {}: {}", path.native(), definitions.error().display());
+  if (auto checked = check_body_templates(*definitions); !checked) co_return Failure(std::move(checked).error());
   const std::string source = source_text(path);
   for (types::MockDefinition& definition : *definitions) {
     definition.source = source;

@@ -70,6 +70,16 @@ const std::vector<FoldEntry>& folds() {
   return table;
 }
 
+// The same entries sorted by fold, so that an orbit is found by its fold.
+const std::vector<FoldEntry>& orbits() {
+  static const std::vector<FoldEntry> table = [] {
+    std::vector<FoldEntry> entries = folds();
+    std::ranges::sort(entries, {}, [](const FoldEntry& entry) { return std::pair(entry.fold, entry.character); });
+    return entries;
+  }();
+  return table;
+}
+
 Ranges categories_of(std::initializer_list<utf8proc_category_t> wanted) {
   Ranges ranges;
   for (auto category : wanted) std::ranges::copy(categories()[category], std::back_inserter(ranges));
@@ -152,9 +162,12 @@ void add_case_folds(Ranges& ranges, Mode mode) {
       for (; it != table.end() && it->character <= range.last; ++it) wanted.push_back(it->fold);
     }
     std::ranges::sort(wanted);
-    // Every member of an orbit whose fold is wanted; the table is small enough to scan.
-    for (const auto& entry : table) {
-      if (std::ranges::binary_search(wanted, entry.fold)) added.push_back({entry.character, entry.character});
+    wanted.erase(std::ranges::unique(wanted).begin(), wanted.end());
+    // Every member of an orbit whose fold is wanted.
+    for (char32_t fold : wanted) {
+      for (const auto& entry : std::ranges::equal_range(orbits(), fold, {}, &FoldEntry::fold)) {
+        added.push_back({entry.character, entry.character});
+      }
     }
   }
   ranges.insert(ranges.end(), added.begin(), added.end());

@@ -16,9 +16,9 @@ namespace {
 
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
-// Characters and class ranges a tree may hold, so that a long pattern of Unicode classes cannot fill memory. The
-// engine could not compile such a tree anyway.
-constexpr std::size_t kMaxTreeItems = 1 << 21;
+// Nodes and class ranges a tree may hold, so that a long pattern cannot fill memory before it is refused: each takes
+// at least one instruction, and the engine compiles no program this large.
+constexpr std::size_t kMaxTreeItems = 1 << 20;
 
 struct Flags {
   bool case_insensitive = false;
@@ -101,8 +101,8 @@ class Parser {
   Result<Node> alternation(int depth) {
     if (depth > kMaxNesting) return fail("the pattern nests more than {} levels deep", kMaxNesting);
     std::vector<Node> alternatives;
-    alternatives.push_back(TRY(concat(depth)));
-    while (take_if('|')) alternatives.push_back(TRY(concat(depth)));
+    TRY(add(alternatives, TRY(concat(depth))));
+    while (take_if('|')) TRY(add(alternatives, TRY(concat(depth))));
     if (alternatives.size() == 1) return std::move(alternatives.front());
     return Node{Alternation{std::move(alternatives)}};
   }
@@ -129,7 +129,7 @@ class Parser {
       }
       if (looking_at("\\Q")) {
         position_ += 2;
-        while (!at_end() && !looking_at("\\E")) items.push_back(literal(take()));
+        while (!at_end() && !looking_at("\\E")) TRY(add(items, literal(take())));
         if (!at_end()) position_ += 2;
         last = items.empty() ? Last::Nothing : Last::Atom;
         continue;
@@ -141,17 +141,26 @@ class Parser {
       if (c == '(') {
         auto group = TRY(this->group(depth));
         if (group) {
-          items.push_back(*std::move(group));
+          TRY(add(items, *std::move(group)));
           last = Last::Atom;
         } else {
           last = Last::Nothing;
         }
         continue;
       }
-      items.push_back(TRY(atom()));
+      TRY(add(items, TRY(atom())));
       last = Last::Atom;
     }
     return join_literals(std::move(items));
+  }
+
+  // Appends a node to a list, counting it and its class ranges against `kMaxTreeItems`.
+  Result<> add(std::vector<Node>& items, Node node) {
+    items_ += 1;
+    if (const auto* set = std::get_if<Class>(&node.kind)) items_ += set->ranges.size();
+    if (items_ > kMaxTreeItems) return fail("the regular expression is too large");
+    items.push_back(std::move(node));
+    return {};
   }
 
   static Node join_literals(std::vector<Node> items) {
@@ -345,15 +354,13 @@ class Parser {
     return Node{Class{std::move(folded)}};
   }
 
-  Result<Node> class_of(Ranges ranges, bool negated) {
+  Node class_of(Ranges ranges, bool negated) {
     if (flags_.case_insensitive) add_case_folds(ranges, mode_);
     if (negated) {
       ranges = negate(ranges, mode_);
     } else {
       normalize(ranges);
     }
-    items_ += ranges.size();
-    if (items_ > kMaxTreeItems) return fail("the regular expression is too large");
     return Node{Class{std::move(ranges)}};
   }
 

@@ -1,5 +1,6 @@
 #include "template/error.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -215,6 +216,9 @@ std::optional<std::string> proposal_for(std::string_view message) {
   if (!name) return std::nullopt;
   std::vector<std::string_view> close;
   for (const std::string_view known : kKnownFunctionNames) {
+    // Both names are ASCII words, and the distance is at least their difference in length. Skipping by length keeps
+    // a long name, which a request can put into a thrown message, from costing its length times every known name.
+    if (std::max(name->size(), known.size()) - std::min(name->size(), known.size()) > kMaxProposalDistance) continue;
     if (support::levenshtein_distance(*name, known) > kMaxProposalDistance) continue;
     close.push_back(known);
     if (close.size() == kMaxProposals) break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fake_data/rng.h"
+#include "jinja/limits.h"
 
 namespace tarnwhisk::templates {
 namespace {
@@ -147,7 +148,12 @@ jinja::Outcome<jinja::Value> get_random(const jinja::Arguments& arguments) {
     return std::unexpected(
         jinja::Error::plain(fmt::format("get_random: `start` ({}) must be less than `end` ({}).", start, end)));
   }
-  if (const jinja::Value* seed = arguments.find("seed")) return seeded_random(seed->printed(), start, end);
+  if (const jinja::Value* seed = arguments.find("seed")) {
+    // The seed's text is a string like any other a render builds, and bounded alike.
+    const std::optional<std::string> text = seed->printed_within(jinja::kMaxSize);
+    if (!text) return jinja::limit_exceeded("64 MiB in one string");
+    return seeded_random(*text, start, end);
+  }
   return fake_data::TarnRng().random_range_64(start, end);
 }
 

@@ -28,6 +28,8 @@ TEST(CollectionFile, ExtensionsAsWritten) {
 TEST(CollectionFile, HarOnlyWithATopLevelLog) {
   EXPECT_TRUE(is_har_text(" \n{\"log\": {\"version\": \"1.2\"}}"));
   EXPECT_TRUE(is_har_text("{\"name\": \"x\", \"log\" : {}}"));
+  EXPECT_TRUE(is_har_text(R"({"\u006cog": {}})"));
+  EXPECT_FALSE(is_har_text(R"({"name": "caf\u00e9", "mocks": []})"));
   EXPECT_FALSE(is_har_text(R"({"mocks": [{"id": "a", "response": {"json": {"log": 1}}}]})"));
   EXPECT_FALSE(is_har_text(R"({"mocks": [{"id": "a", "response": "\"log\":"}]})"));
   EXPECT_EQ(*collection_format("a.json", R"({"mocks": [], "x": {"log": []}})"), CollectionFormat::Json);

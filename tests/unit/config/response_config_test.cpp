@@ -59,6 +59,7 @@ TEST(ResponseConfig, FlexibleBody) {
   EXPECT_EQ(body("1.0"), "1.0");
   EXPECT_EQ(body(R"("x")"), "x");
   EXPECT_EQ(body("null"), std::nullopt);
+  EXPECT_EQ(std::get<StructuredResponse>(from_yaml("{body: .nan}").form).body, std::nullopt);
 }
 
 TEST(ResponseConfig, Failures) {
@@ -106,6 +107,8 @@ TEST(ResponseConfig, YamlScalarsAreResolvedInsideTheSection) {
   EXPECT_EQ(error_of(record::read_yaml<Sections>("x: 1\nstates:\n  a:\n    200: OK\n")),
             fmt::format("states: {} at line 3 column 3", kHelper));
   EXPECT_EQ(error_of(record::read_yaml<Sections>("states: {a: {headers: {a: 5}}}\n")),
+            fmt::format("states: {} at line 1 column 9", kHelper));
+  EXPECT_EQ(error_of(record::read_yaml<Sections>("states: {a: {json: {1: x}}}\n")),
             fmt::format("states: {} at line 1 column 9", kHelper));
   EXPECT_EQ(std::get<StructuredResponse>(from_yaml("{headers: {a: '5'}}").form).headers.at("a"), "5");
   EXPECT_EQ(std::get<StructuredResponse>(from_yaml("{body: 42}").form).body, "42");

@@ -75,6 +75,8 @@ TEST(FormatBody, LaysOutJsonWithTags) {
       // Every Unicode space outside strings is dropped; characters, not bytes, are scanned.
       {"[{{x}},\u3000\u00a0\"\u00e9 \u3000\"]", "[\n  {{ x }},\n  \"\u00e9 \u3000\"\n]"},
       {"[{{x}}]]]", "[\n  {{ x }}\n]\n]\n]"},
+      // An "if" with no statement tag after it has no matching end.
+      {"{\"a\": {% if x %}{% if y 5}1{% endif %}", "{\n  \"a\": {% if x %}{% if y 5}1{% endif %}"},
       {"{\"a\": \"open {{x}}", "{\n  \"a\": \"open {{x}}"},
   });
 }

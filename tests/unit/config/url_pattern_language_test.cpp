@@ -69,6 +69,10 @@ TEST(ParseUrlPattern, ReportsBadPatterns) {
   EXPECT_EQ(error_of(parse_url_pattern("glob:[")),
             "Invalid glob pattern '[': error parsing glob '[': unclosed character class; missing ']'");
   EXPECT_TRUE(error_of(parse_url_pattern("/a/(")).starts_with("Invalid regex pattern '/a/(': "));
+  // Plain messages: an `InvalidPattern` error would show "invalid pattern: " before them.
+  for (const std::string_view text : {"/a/:", "regex:[", "glob:[", "/a/("}) {
+    EXPECT_EQ(parse_url_pattern(text).error().kind(), ErrorKind::Message) << text;
+  }
 }
 
 TEST(UrlPatternLanguage, EscapesAndMethodWords) {

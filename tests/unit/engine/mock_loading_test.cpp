@@ -19,10 +19,10 @@ std::vector<std::string> ids_in_order(const MockRegistry& registry) {
 }
 
 TEST(MockLoading, OpenApiNames) {
-  for (const std::string_view name : {"API.OPENAPI.YAML", "a/pets.openapi.json", ".openapi.yml"}) {
+  for (const std::string_view name : {"API.OPENAPI.YAML", "a/pets.openapi.json", ".openapi.yml", "a.openapi.yaml/"}) {
     EXPECT_TRUE(is_openapi_document(name)) << name;
   }
-  for (const std::string_view name : {"pets.yaml", "openapi.yaml", "a.openapi.yaml/", ""}) {
+  for (const std::string_view name : {"pets.yaml", "openapi.yaml", "a/..", "/", ""}) {
     EXPECT_FALSE(is_openapi_document(name)) << name;
   }
 }
@@ -84,6 +84,11 @@ TEST(MockLoading, CollectionFileReportsWhatWentWrong) {
   const std::string convert = (folder.path() / "convert.yaml").native();
   EXPECT_EQ(error_of(load("convert.yaml", "mocks:\n- {id: p, match: GET /p}\n- {id: q}\n")),
             fmt::format("Failed to convert mocks from {}: Missing 'match' configuration", convert));
+  const auto template_error =
+      error_of(load("template.yaml",
+                    "mocks:\n- {id: t, match: GET /t, response: {template: ok}}\n"
+                    "- {id: u, match: GET /u, response: {template: '{{ x | no_such_filter }}'}}\n"));
+  EXPECT_TRUE(template_error.starts_with("Mock 'u': Template validation failed: Template ")) << template_error;
   EXPECT_EQ(error_of(load("mocks.txt", "")),
             fmt::format("Failed to parse {}: Unsupported file format: txt", (folder.path() / "mocks.txt").native()));
   EXPECT_EQ(ids_in_order(registry), (std::vector<std::string>{"x", "y"}));

@@ -59,6 +59,13 @@ TEST(RegexSyntax, ClassesHoldTheRangesTheyMatch) {
   EXPECT_EQ(as<Literal>(parsed(R"(\xff)", Mode::Bytes).root).text, "\xff");
 }
 
+// A tree costs far more memory than its text: one too large to compile is refused while it is read.
+TEST(RegexSyntax, LongPatternsAreRefusedWhileRead) {
+  EXPECT_EQ(error_of(parse(std::string(300'000, '.'), Mode::Unicode)), "the regular expression is too large");
+  EXPECT_EQ(error_of(parse(std::string(1'100'000, '|'), Mode::Unicode)), "the regular expression is too large");
+  EXPECT_TRUE(parse(std::string(100'000, '.'), Mode::Unicode));
+}
+
 TEST(RegexSyntax, ARegexGivesItsTree) {
   auto regex = unwrap(Regex::compile("a+"));
   EXPECT_EQ(as<Repetition>(regex.syntax()).min, 1U);

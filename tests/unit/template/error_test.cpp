@@ -1,5 +1,7 @@
 #include "template/error.h"
 
+#include <chrono>
+
 #include "tests/unit/template/render.h"
 
 namespace tarnwhisk::templates {
@@ -86,6 +88,14 @@ TEST(TemplateError, ClassifiesAndHintsByTheWordsOfTheMessage) {
     EXPECT_EQ(error.suggestions, test.suggestions) << error.message;
     EXPECT_EQ(error.mock_id, std::nullopt);
   }
+}
+
+// A thrown message may carry a request's text: a name of a mebibyte must not cost its length for every known name.
+// A name as long as a request body: comparing it with every known name in full would take minutes.
+TEST(TemplateError, ProposesNothingForAVeryLongName) {
+  const std::string message = fmt::format("Unknown function `{}`", std::string(std::size_t{1} << 20, 'a'));
+  const TemplateError error = TemplateError::from_engine_error(jinja::Error::plain(message), "");
+  EXPECT_EQ(error.suggestions, Hints{kFunctions});
 }
 
 TEST(TemplateError, ShowsTheLinesAroundTheOneNamed) {

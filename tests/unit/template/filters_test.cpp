@@ -102,6 +102,14 @@ TEST(GetRandom, ServesEveryNonEmptyRangeAndRefusesTheRest) {
   expect_cases(cases);
 }
 
+// A seed is printed like any other text a render builds, and stops at the same size.
+TEST(GetRandom, BoundsTheTextOfItsSeed) {
+  types::RequestContext request;
+  request.body = std::string(std::size_t{64} << 20, 'x');
+  EXPECT_EQ(message_of("{{ get_random(start=0, end=10, seed=[body]) }}", request),
+            "Limit exceeded: 64 MiB in one string at line 1 column 4");
+}
+
 // Without a seed argument, a draw is a 64-bit one of the render's stream, whatever the size of the range.
 TEST(GetRandom, DrawsFromTheStreamOfTheRender) {
   const auto scope = fake_data::SeedScope::install(11);

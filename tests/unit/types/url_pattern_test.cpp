@@ -77,6 +77,8 @@ TEST(UrlPattern, SplitsAbsoluteUrls) {
 TEST(UrlPattern, DebugTextQuotesTheHeldText) {
   EXPECT_EQ(UrlPattern::exact("/users").debug_text(), R"(Exact("/users"))");
   EXPECT_EQ(UrlPattern::suffix("a\"b\\\n").debug_text(), R"(Suffix("a\"b\\\n"))");
+  // The list service hands these texts on as UTF-8: a stray byte is written as an escape.
+  EXPECT_EQ(UrlPattern::prefix("/\x01\xff").debug_text(), R"(Prefix("/\u{1}\xff"))");
   EXPECT_EQ(regex("^/a").debug_text(), R"(Regex(Regex("^/a")))");
   EXPECT_TRUE(glob("/a/*").debug_text().starts_with("Glob("));
 }
