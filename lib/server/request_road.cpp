@@ -46,7 +46,7 @@ net::Response upgrade_required(std::string_view mock_id) {
   return response;
 }
 
-// Event streams are served by the streaming subsystem, which this build does not include.
+// Event streams are played by the streaming mocks, which this build does not have yet.
 net::Response stream_unavailable() { return net::text_response(501, "Event stream mocks are not supported"); }
 
 // Appends `name: value`, one header per non-empty line of a generated `set-cookie`. False for a header that HTTP
