@@ -49,7 +49,9 @@ SliceBounds clamp_slice(std::optional<Integer> start, std::optional<Integer> sto
     const Integer high = stride < 0 ? length - 1 : length;
     return std::clamp(at, low, high);
   };
-  return {adjust(start, stride < 0 ? length - 1 : 0), adjust(stop, stride < 0 ? -1 : length), stride};
+  // A stride longer than the sequence takes one item at most, and must not overflow stepping past the end.
+  const Integer bounded = std::clamp(stride, -(length + 1), length + 1);
+  return {adjust(start, stride < 0 ? length - 1 : 0), adjust(stop, stride < 0 ? -1 : length), bounded};
 }
 
 template <typename Visit>
