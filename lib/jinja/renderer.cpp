@@ -114,17 +114,22 @@ class Renderer {
         return execute(statement.otherwise, out);
       case Statement::Kind::For: return loop(statement, out);
       case Statement::Kind::Set: bind(statement.targets[0], TRY(evaluate(*statement.value)), statement.global); break;
-      case Statement::Kind::Capture:
-        bind(statement.targets[0], Value(TRY(capture(statement.body))), statement.global);
-        break;
+      // A `break` or `continue` inside these ends the loop's round once the text so far is used.
+      case Statement::Kind::Capture: {
+        std::string text;
+        const Flow flow = TRY(execute(statement.body, text));
+        bind(statement.targets[0], Value(std::move(text)), statement.global);
+        return flow;
+      }
       case Statement::Kind::FilterBlock: {
-        const Value text(TRY(capture(statement.body)));
-        const Value filtered = TRY(apply(statement.filter, text));
+        std::string text;
+        const Flow flow = TRY(execute(statement.body, text));
+        const Value filtered = TRY(apply(statement.filter, Value(std::move(text))));
         if (filtered.is_undefined()) return failure_at(undefined_error(filtered.as_undefined()), statement.position);
         const Outcome<std::string> form = printed(filtered);
         if (!form) return failure_at(form.error(), statement.position);
         TRY(append(out, *form, statement.position));
-        break;
+        return flow;
       }
       case Statement::Kind::Block: return execute(statement.body, out);
       case Statement::Kind::Break: return Flow::Break;

@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{% for x in range(end=10) %}{% if x == 2 %}{% continue %}{% endif %}{% if x == 4 %}{% break %}"
              "{% endif %}{{ x }}{% endfor %}",
              "", "013"},
+        Case{"{% for x in 'abc' %}{% set_global y %}<{{ x }}{% if x == 'b' %}{% break %}{% endif %}>{% endset %}"
+             "{{ y }}{% filter upper %}{{ x }}{% continue %}{% endfilter %}.{% endfor %}{{ y }}",
+             "", "<a>A<b"},
         Case{"{% for x in [1, 2] %}{% set y = x %}{% endfor %}{{ y is defined }}", "", "false"},
         Case{"{% for x in [1, 2] %}{% set_global y = x %}{% endfor %}{{ y }}", "", "2"},
         Case{"{% set who = 'shadow' %}{{ who }}", R"({"who": "request"})", "shadow"},
