@@ -455,7 +455,8 @@ class Renderer {
   }
 
   Outcome<Value> binary(const syntax::Link& link, const Value& left, const Value& right) {
-    // Comparisons count what they walked; the rest cost what they read.
+    // Comparisons count what they walked, orderings what they read; arithmetic is charged for what it builds, as its
+    // result, since joining strings or arrays reads no more than it copies.
     std::uint64_t work = 0;
     Outcome<Value> result = [&]() -> Outcome<Value> {
       switch (link.op) {
@@ -469,7 +470,7 @@ class Renderer {
         case Operator::GreaterEqual:
           work = cost_of(left) + cost_of(right);
           return Value(TRY(ordered(link.op, left, right)));
-        default: work = cost_of(left) + cost_of(right); return arithmetic(link.op, left, right);
+        default: return arithmetic(link.op, left, right);
       }
     }();
     if (!result) return failure_at(std::move(result).error(), link.position);

@@ -44,6 +44,16 @@ TEST(Limits, LongBodiesCountTowardTheWork) {
               testing::StartsWith("error: Limit exceeded: 268435456 units of work (bytes, values and operations) at"));
 }
 
+// Work is charged for what is really read or built, so that these stay far below the budget.
+TEST(Limits, CommonHeavyTemplatesFitTheWork) {
+  EXPECT_EQ(outcome_of(render("{% set o = '' %}{% for i in range(end=6000) %}{% set_global o = o ~ i ~ ',' %}"
+                              "{% endfor %}{{ o | length }}")),
+            "28890");
+  EXPECT_EQ(outcome_of(render("{% set s = 'a' %}{% for i in range(end=20) %}{% set_global s = s ~ s %}{% endfor %}"
+                              "{% for i in range(end=3000) %}{% if s == 'x' %}{% endif %}{% endfor %}ok")),
+            "ok");
+}
+
 TEST(Limits, RenderingStopsAtEachLimit) {
   struct Case {
     std::string source;
