@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{{ range(end=99999999999999999999) }}",
              "error: Value `99999999999999999999` is out of range for `i64` at line 1 column 4"},
         Case{"{{ 'x' | date }}", "error: Value `x` is not a date or time at line 1 column 10"},
+        Case{"{{ 99999999999999999999 | date }}",
+             "error: Value `99999999999999999999` is out of range for `date` at line 1 column 27"},
         Case{"{{ 0 | date(format='%Q') }}", "error: Unknown date specifier `%Q` at line 1 column 8"},
         Case{"{{ 0 | date(timezone='../../etc/passwd') }}",
              "error: Value `../../etc/passwd` is out of range for `timezone` at line 1 column 8"},
