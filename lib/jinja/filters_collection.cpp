@@ -132,6 +132,11 @@ Outcome<Value> sort(const Value& input, const Arguments& arguments) {
   }
   const bool by_text = !keyed.empty() && keyed[0].first.if_string();
   for (const auto& [key, at] : keyed) {
+    // An item without the attribute has nothing to name as undefined: its kind is reported instead.
+    if (key.is_undefined()) {
+      return render_error("Invalid type for the value, expected `{}` but got `undefined`",
+                          by_text ? "string" : "number");
+    }
     if (by_text && !key.if_string()) return type_error("string", key);
     if (!by_text && !key.is_number()) return type_error("number", key);
   }

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
              "error: Invalid type for the value, expected `string` but got `integer` at line 1 column 8"},
         Case{"{{ [1, 'a'] | sort }}",
              "error: Invalid type for the value, expected `number` but got `string` at line 1 column 15"},
+        Case{"{{ [{'n': 'a'}, {}] | sort(attribute='n') }}",
+             "error: Invalid type for the value, expected `string` but got `undefined` at line 1 column 23"},
         Case{"{{ range(end='x') }}",
              "error: Invalid type for the value, expected `whole number` but got `string` at line 1 column 4"},
         Case{"{{ range(end=1.5) }}",
