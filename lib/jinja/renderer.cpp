@@ -156,7 +156,8 @@ class Renderer {
     const bool pairs = statement.targets.size() == 2;
     std::size_t length = 0;
     std::size_t cursor = 0;  // In a string, where the next character begins.
-    if (const std::string* text = sequence.if_string()) {
+    // Two names take pairs, which the characters of a string are not.
+    if (const std::string* text = sequence.if_string(); text && !pairs) {
       length = support::char_count(*text);
     } else if (const Array* array = sequence.if_array()) {
       length = array->size();
