@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{{ user.name }}", "error: Cannot access `name` of null at line 1 column 4", R"({"user": null})"},
         Case{"{{ x + 1 }}", "error: Variable `x` is not defined at line 1 column 6"},
         Case{"{% for i in nothing %}{% endfor %}", "error: Variable `nothing` is not defined at line 1 column 13"},
+        Case{"{% for k, v in [[1]] %}{{ k }}{{ v }}{% endfor %}",
+             "error: Variable `v` is not defined at line 1 column 34"},
         Case{"{% set v = 1 %}{% for k, v in 'ab' %}{{ v }}{% endfor %}",
              "error: Invalid type for the value, expected `array` but got `string` at line 1 column 31"},
         Case{"{{ 1 / 0 }}", "error: Cannot compute: division by zero at line 1 column 6"},
