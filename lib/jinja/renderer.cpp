@@ -504,7 +504,9 @@ class Renderer {
       return failure_at(undefined_error(input.as_undefined()), filter.position);
     }
     const std::vector<Argument> values = TRY(arguments(filter.arguments));
-    if (auto charged = budget_.charge(cost_of(input)); !charged) return failure_at(charged.error(), filter.position);
+    const bool has_items = input.if_array() || input.if_map();
+    const std::uint64_t cost = has_items ? cost_of(input) * filter.filter->work_per_item : cost_of(input);
+    if (auto charged = budget_.charge(cost); !charged) return failure_at(charged.error(), filter.position);
     Outcome<Value> result = filter.filter->call(input, Arguments(values));
     if (!result) return failure_at(std::move(result).error(), filter.position);
     return checked(*std::move(result), filter.position);
