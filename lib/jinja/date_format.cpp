@@ -6,6 +6,7 @@
 
 #include "support/ascii.h"
 #include "support/number.h"
+#include "support/regex.h"
 
 namespace tarnwhisk::jinja {
 namespace {
@@ -240,6 +241,12 @@ std::optional<Moment> read_calendar(std::string_view text) {
   return moment;
 }
 
+// A text from a request in a message, which stays on one line: quoted as debug texts are when it holds a line break.
+std::string shown(std::string_view text) {
+  if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+  return support::debug_quote(text);
+}
+
 // A name such as "America/Argentina/Buenos_Aires": the zone database is a tree of files, and a name from a request
 // must not reach outside it.
 bool is_zone_name(std::string_view zone) {
@@ -262,7 +269,7 @@ Outcome<std::string> format_moment(std::string_view pattern, const Moment& momen
 Outcome<Moment> read_moment(std::string_view text) {
   if (const auto seconds = support::parse_integer<std::int64_t>(text)) return moment_at(*seconds);
   if (auto moment = read_calendar(text)) return *std::move(moment);
-  return render_error("Value `{}` is not a date or time", text);
+  return render_error("Value `{}` is not a date or time", shown(text));
 }
 
 Outcome<Moment> moment_at(std::int64_t seconds, std::uint32_t nanoseconds) {
@@ -285,7 +292,7 @@ Outcome<Moment> in_zone(Moment moment, std::string_view zone) {
   }
   cctz::time_zone named;
   if (!is_zone_name(zone) || !cctz::load_time_zone(std::string(zone), &named)) {
-    return render_error("Value `{}` is out of range for `timezone`", zone);
+    return render_error("Value `{}` is out of range for `timezone`", shown(zone));
   }
   const auto instant = std::chrono::time_point_cast<cctz::seconds>(std::chrono::system_clock::from_time_t(0)) +
                        cctz::seconds(moment.seconds);

@@ -16,8 +16,8 @@ void Environment::add_function(std::string_view name, Function function) {
   functions_.insert_or_assign(std::string(name), std::move(function));
 }
 
-void Environment::add_filter(std::string_view name, Filter filter, bool takes_undefined) {
-  filters_.insert_or_assign(std::string(name), FilterEntry{std::move(filter), takes_undefined});
+void Environment::add_filter(std::string_view name, Filter filter, bool takes_undefined, std::uint64_t work_per_item) {
+  filters_.insert_or_assign(std::string(name), FilterEntry{std::move(filter), takes_undefined, work_per_item});
 }
 
 void Environment::add_test(std::string_view name, Test test) {

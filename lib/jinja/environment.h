@@ -27,6 +27,9 @@ struct FilterEntry {
   Filter call;
   // Most filters fail on an undefined input before they are called; `default` is given it.
   bool takes_undefined = false;
+  // The work that each item of an array or map input costs the filter. Reading an item counts one; sorting, hashing
+  // or grouping it takes as long as many reads.
+  std::uint64_t work_per_item = 1;
 };
 
 class Environment {
@@ -39,7 +42,7 @@ class Environment {
 
   // A later registration under a name replaces the earlier one.
   void add_function(std::string_view name, Function function);
-  void add_filter(std::string_view name, Filter filter, bool takes_undefined = false);
+  void add_filter(std::string_view name, Filter filter, bool takes_undefined = false, std::uint64_t work_per_item = 1);
   void add_test(std::string_view name, Test test);
 
   const Function* function(std::string_view name) const { return support::lookup(functions_, name); }

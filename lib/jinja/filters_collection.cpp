@@ -132,6 +132,11 @@ Outcome<Value> sort(const Value& input, const Arguments& arguments) {
   }
   const bool by_text = !keyed.empty() && keyed[0].first.if_string();
   for (const auto& [key, at] : keyed) {
+    // An item without the attribute has nothing to name as undefined: its kind is reported instead.
+    if (key.is_undefined()) {
+      return render_error("Invalid type for the value, expected `{}` but got `undefined`",
+                          by_text ? "string" : "number");
+    }
     if (by_text && !key.if_string()) return type_error("string", key);
     if (!by_text && !key.is_number()) return type_error("number", key);
   }
@@ -217,6 +222,9 @@ Filter end_of(bool first) {
   };
 }
 
+// What sorting, hashing or grouping an item costs: measured, it takes as long as some 64 reads of an item or a byte.
+constexpr std::uint64_t kOrderingWork = 64;
+
 }  // namespace
 
 void add_collection_filters(Environment& environment) {
@@ -226,9 +234,9 @@ void add_collection_filters(Environment& environment) {
   environment.add_filter("last", end_of(false));
   environment.add_filter("nth", nth);
   environment.add_filter("join", join);
-  environment.add_filter("sort", sort);
-  environment.add_filter("unique", unique);
-  environment.add_filter("group_by", group_by);
+  environment.add_filter("sort", sort, false, kOrderingWork);
+  environment.add_filter("unique", unique, false, kOrderingWork);
+  environment.add_filter("group_by", group_by, false, kOrderingWork);
   environment.add_filter("get", get);
   environment.add_filter("keys", from_entries([](const Map::Entry& entry) { return Value(entry.first); }));
   environment.add_filter("values", from_entries([](const Map::Entry& entry) { return entry.second; }));

@@ -12,7 +12,9 @@ Outcome<Moment> moment_of(const Value& input) {
   switch (input.kind()) {
     case Value::Kind::Integer: {
       const Integer seconds = input.as_integer();
-      if (seconds < INT64_MIN || seconds > INT64_MAX) return moment_at(INT64_MAX);
+      if (seconds < INT64_MIN || seconds > INT64_MAX) {
+        return render_error("Value `{}` is out of range for `date`", integer_text(seconds));
+      }
       return moment_at(static_cast<std::int64_t>(seconds));
     }
     case Value::Kind::Float: {

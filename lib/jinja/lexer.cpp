@@ -1,9 +1,8 @@
 #include "jinja/lexer.h"
 
-#include <charconv>
-
 #include "jinja/limits.h"
 #include "support/ascii.h"
+#include "support/number.h"
 #include "support/text.h"
 
 namespace tarnwhisk::jinja {
@@ -207,7 +206,8 @@ class Lexer {
     }
     Token token = take(real ? Type::Float : Type::Integer, end);
     if (real) {
-      std::from_chars(token.text.data(), token.text.data() + token.text.size(), token.real);
+      // Too large a magnitude is infinite, as JSON readers take it.
+      token.real = support::parse_float(token.text).value_or(0);
       return token;
     }
     for (const char digit : token.text) {

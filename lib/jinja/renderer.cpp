@@ -49,7 +49,9 @@ SliceBounds clamp_slice(std::optional<Integer> start, std::optional<Integer> sto
     const Integer high = stride < 0 ? length - 1 : length;
     return std::clamp(at, low, high);
   };
-  return {adjust(start, stride < 0 ? length - 1 : 0), adjust(stop, stride < 0 ? -1 : length), stride};
+  // A stride longer than the sequence takes one item at most, and must not overflow stepping past the end.
+  const Integer bounded = std::clamp(stride, -(length + 1), length + 1);
+  return {adjust(start, stride < 0 ? length - 1 : 0), adjust(stop, stride < 0 ? -1 : length), bounded};
 }
 
 template <typename Visit>
@@ -112,17 +114,22 @@ class Renderer {
         return execute(statement.otherwise, out);
       case Statement::Kind::For: return loop(statement, out);
       case Statement::Kind::Set: bind(statement.targets[0], TRY(evaluate(*statement.value)), statement.global); break;
-      case Statement::Kind::Capture:
-        bind(statement.targets[0], Value(TRY(capture(statement.body))), statement.global);
-        break;
+      // A `break` or `continue` inside these ends the loop's round once the text so far is used.
+      case Statement::Kind::Capture: {
+        std::string text;
+        const Flow flow = TRY(execute(statement.body, text));
+        bind(statement.targets[0], Value(std::move(text)), statement.global);
+        return flow;
+      }
       case Statement::Kind::FilterBlock: {
-        const Value text(TRY(capture(statement.body)));
-        const Value filtered = TRY(apply(statement.filter, text));
+        std::string text;
+        const Flow flow = TRY(execute(statement.body, text));
+        const Value filtered = TRY(apply(statement.filter, Value(std::move(text))));
         if (filtered.is_undefined()) return failure_at(undefined_error(filtered.as_undefined()), statement.position);
         const Outcome<std::string> form = printed(filtered);
         if (!form) return failure_at(form.error(), statement.position);
         TRY(append(out, *form, statement.position));
-        break;
+        return flow;
       }
       case Statement::Kind::Block: return execute(statement.body, out);
       case Statement::Kind::Break: return Flow::Break;
@@ -149,7 +156,8 @@ class Renderer {
     const bool pairs = statement.targets.size() == 2;
     std::size_t length = 0;
     std::size_t cursor = 0;  // In a string, where the next character begins.
-    if (const std::string* text = sequence.if_string()) {
+    // Two names take pairs, which the characters of a string are not.
+    if (const std::string* text = sequence.if_string(); text && !pairs) {
       length = support::char_count(*text);
     } else if (const Array* array = sequence.if_array()) {
       length = array->size();
@@ -198,8 +206,11 @@ class Renderer {
     }
     const Array* pair = item.if_array();
     if (!pair) return failure_at(type_error("array", item).error(), statement.value->position);
-    bind_local(statement.targets[0], pair->size() > 0 ? (*pair)[0] : Value(Undefined{}));
-    bind_local(statement.targets[1], pair->size() > 1 ? (*pair)[1] : Value(Undefined{}));
+    // A short pair leaves its names undefined, as a macro's missing arguments are.
+    bind_local(statement.targets[0],
+               pair->size() > 0 ? (*pair)[0] : Value(Undefined{.written = &statement.targets[0]}));
+    bind_local(statement.targets[1],
+               pair->size() > 1 ? (*pair)[1] : Value(Undefined{.written = &statement.targets[1]}));
     return {};
   }
 
@@ -448,7 +459,8 @@ class Renderer {
   }
 
   Outcome<Value> binary(const syntax::Link& link, const Value& left, const Value& right) {
-    // Comparisons count what they walked; the rest cost what they read.
+    // Comparisons count what they walked, orderings what they read; arithmetic is charged for what it builds, as its
+    // result, since joining strings or arrays reads no more than it copies.
     std::uint64_t work = 0;
     Outcome<Value> result = [&]() -> Outcome<Value> {
       switch (link.op) {
@@ -462,7 +474,7 @@ class Renderer {
         case Operator::GreaterEqual:
           work = cost_of(left) + cost_of(right);
           return Value(TRY(ordered(link.op, left, right)));
-        default: work = cost_of(left) + cost_of(right); return arithmetic(link.op, left, right);
+        default: return arithmetic(link.op, left, right);
       }
     }();
     if (!result) return failure_at(std::move(result).error(), link.position);
@@ -492,7 +504,9 @@ class Renderer {
       return failure_at(undefined_error(input.as_undefined()), filter.position);
     }
     const std::vector<Argument> values = TRY(arguments(filter.arguments));
-    if (auto charged = budget_.charge(cost_of(input)); !charged) return failure_at(charged.error(), filter.position);
+    const bool has_items = input.if_array() || input.if_map();
+    const std::uint64_t cost = has_items ? cost_of(input) * filter.filter->work_per_item : cost_of(input);
+    if (auto charged = budget_.charge(cost); !charged) return failure_at(charged.error(), filter.position);
     Outcome<Value> result = filter.filter->call(input, Arguments(values));
     if (!result) return failure_at(std::move(result).error(), filter.position);
     return checked(*std::move(result), filter.position);

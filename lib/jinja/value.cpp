@@ -162,7 +162,11 @@ bool equal(const Value& a, const Value& b, std::uint64_t& work) {
     case Value::Kind::Undefined:
     case Value::Kind::None: return true;
     case Value::Kind::Bool: return a.as_bool() == b.as_bool();
-    case Value::Kind::String: work += a.as_string().size(); return a.as_string() == b.as_string();
+    case Value::Kind::String:
+      // Texts of different lengths differ without a look at their bytes.
+      if (a.as_string().size() != b.as_string().size()) return false;
+      work += a.as_string().size();
+      return a.as_string() == b.as_string();
     case Value::Kind::Array:
       return std::ranges::equal(a.as_array().items(), b.as_array().items(),
                                 [&](const Value& x, const Value& y) { return equal(x, y, work); });

@@ -44,6 +44,28 @@ TEST(Limits, LongBodiesCountTowardTheWork) {
               testing::StartsWith("error: Limit exceeded: 268435456 units of work (bytes, values and operations) at"));
 }
 
+// Work is charged for what is really read or built, so that these stay far below the budget.
+TEST(Limits, CommonHeavyTemplatesFitTheWork) {
+  EXPECT_EQ(outcome_of(render("{% set o = '' %}{% for i in range(end=6000) %}{% set_global o = o ~ i ~ ',' %}"
+                              "{% endfor %}{{ o | length }}")),
+            "28890");
+  EXPECT_EQ(outcome_of(render("{% set s = 'a' %}{% for i in range(end=20) %}{% set_global s = s ~ s %}{% endfor %}"
+                              "{% for i in range(end=3000) %}{% if s == 'x' %}{% endif %}{% endfor %}ok")),
+            "ok");
+}
+
+// Sorting costs far more than reading: with most of the budget spent on comparing a text of 1 MiB, there is room
+// left to read an array of 200000 items, but not to sort it.
+TEST(Limits, OrderingCountsTowardTheWork) {
+  const std::string spent =
+      "{% set s = 'a' %}{% for i in range(end=20) %}{% set_global s = s ~ s %}{% endfor %}"
+      "{% for i in range(end=245) %}{% set t = s == s %}{% endfor %}"
+      "{% set a = range(end=100000) + range(end=100000) %}";
+  EXPECT_EQ(outcome_of(render(spent + "{{ a | reverse | length }}")), "200000");
+  EXPECT_THAT(outcome_of(render(spent + "{{ a | sort | length }}")),
+              testing::StartsWith("error: Limit exceeded: 268435456 units of work (bytes, values and operations) at"));
+}
+
 TEST(Limits, RenderingStopsAtEachLimit) {
   struct Case {
     std::string source;

@@ -31,6 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{{ [1, 2,] }} {{ {'a': 1, 2: 'b',} }}", "", R"([1,2] {"a":1,"2":"b"})"},
         Case{"{{ true }} {{ True }} {{ false }} {{ none }}|{{ None }}|{{ null }}", "", "true true false ||"},
         Case{"{{ 2e3 }} {{ 1.5 }} {{ 0.1 + 0.2 }} {{ 2.0 }}", "", "2000.0 1.5 0.30000000000000004 2.0"},
+        Case{"{{ 1e400 }} {{ -1E+400 }} {{ 1e-400 }} {{ 1e400 - 1e400 }}", "", "inf -inf 0.0 NaN"},
         Case{"<b>{{ x }}</b>", R"({"x": "<&>\"'"})", "<b><&>\"'</b>"}, Case{"", "", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"{% for x in range(end=10) %}{% if x == 2 %}{% continue %}{% endif %}{% if x == 4 %}{% break %}"
              "{% endif %}{{ x }}{% endfor %}",
              "", "013"},
+        Case{"{% for x in 'abc' %}{% set_global y %}<{{ x }}{% if x == 'b' %}{% break %}{% endif %}>{% endset %}"
+             "{{ y }}{% filter upper %}{{ x }}{% continue %}{% endfilter %}.{% endfor %}{{ y }}",
+             "", "<a>A<b"},
         Case{"{% for x in [1, 2] %}{% set y = x %}{% endfor %}{{ y is defined }}", "", "false"},
         Case{"{% for x in [1, 2] %}{% set_global y = x %}{% endfor %}{{ y }}", "", "2"},
         Case{"{% set who = 'shadow' %}{{ who }}", R"({"who": "request"})", "shadow"},
@@ -95,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
              R"({"a": {"b": 1, "c": [5, 6], "d": {"if": 7}}})", "1 1 5 6 6 7"},
         Case{"{{ s[0] }}{{ s[-1] }} {{ s[1:3] }} {{ s[::-1] }} {{ s[:100] }} {{ a[1:] }} {{ a[::2] }}",
              R"({"s": "héllo", "a": [1, 2, 3]})", "ho él olléh héllo [2,3] [1,3]"},
+        Case{"{{ a[1::170141183460469231731687303715884105727] }} {{ s[1::170141183460469231731687303715884105727] }} "
+             "{{ a[5:-9:-1] }}",
+             R"({"s": "héllo", "a": [1, 2, 3]})", "[2] é [3,2,1]"},
         Case{"{{ query.a.b | default(value=1) }} {{ n.x | default(value=2) }}", R"({"n": null})", "1 2"},
         Case{"{{ c | length > 2 and c[0] == \"page\" and c[1] | int(default=1) or 1 }}", R"({"c": ["page", "x", "z"]})",
              "1"},
