@@ -17,11 +17,13 @@ namespace tarnwhisk::config {
 // alone may require the header's presence ("?") or absence ("!").
 struct HeaderMatchConfig {
   std::string exact;
+  bool operator==(const HeaderMatchConfig&) const = default;
 };
 
 // `true`, "*", "true", "schema", "type" or "typename"; anything else asks for nothing.
 struct IntrospectionMatchConfig {
   std::variant<std::string, bool> value;
+  bool operator==(const IntrospectionMatchConfig&) const = default;
 };
 
 struct GraphQLStructuredConfig {
@@ -31,11 +33,13 @@ struct GraphQLStructuredConfig {
   std::optional<std::string> subscription;
   std::optional<IntrospectionMatchConfig> introspection;
   support::SortedMap<json::Value> variables;
+  bool operator==(const GraphQLStructuredConfig&) const = default;
 };
 
 // A text (an operation name, "*", or a lower-case operation type), a boolean (true: introspection), or a map.
 struct GraphQLMatchConfig {
   std::variant<std::string, bool, GraphQLStructuredConfig> form;
+  bool operator==(const GraphQLMatchConfig&) const = default;
 };
 
 // One entry: "regex", "contains", "json_path", or a key starting with "$", "@" or "~".
@@ -55,6 +59,7 @@ struct MatchConfig {
 
   // `method` and `url` go after their lists; an empty body map means no body criterion.
   RequestConfig into_request_config() &&;
+  bool operator==(const MatchConfig&) const = default;
 };
 
 struct RequestConfig {

@@ -499,13 +499,16 @@ struct Kind<T> {
     if (TRY(source.peek()).shape != Shape::Map) return Failure(source.wrong_type(fmt::format("enum {}", D::name)));
     TRY(source.enter());
     Result<> outcome = [&]() -> Result<> {
-      const auto key = TRY(source.next_key(KeyUse::Text));
+      // A buffered integer key names the form by its position.
+      const auto key = TRY(source.next_key(KeyUse::Field));
       if (!key) return Failure(unplaced(invalid_length(0, "map containing 1 entry")));
-      const auto* tag = std::ranges::find(D::tags, key->text);
-      if (tag == D::tags.end()) {
-        return Failure(unplaced(fmt::format("unknown variant `{}`, expected {}", key->text, expected_keys(D::tags))));
+      const std::size_t form =
+          key->index ? *key->index : static_cast<std::size_t>(std::ranges::find(D::tags, key->text) - D::tags.begin());
+      if (form >= D::tags.size()) {
+        const std::string written = key->index ? std::to_string(*key->index) : std::string(key->text);
+        return Failure(unplaced(fmt::format("unknown variant `{}`, expected {}", written, expected_keys(D::tags))));
       }
-      TRY(read_form(source, value.*(D::tagged), static_cast<std::size_t>(tag - D::tags.begin())));
+      TRY(read_form(source, value.*(D::tagged), form));
       if (TRY(source.next_key(KeyUse::Text))) return Failure(unplaced(invalid_length(2, "map containing 1 entry")));
       return source.close();
     }();

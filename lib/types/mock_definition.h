@@ -88,7 +88,7 @@ struct BodySource {
 struct ResponseMode {
   struct Full {};
   struct Passthrough {
-    std::vector<PatchOperation> patches;
+    std::vector<ResponsePatch> patches;
   };
   std::variant<Full, Passthrough> mode;
 };

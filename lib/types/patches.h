@@ -6,9 +6,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "json/value.h"
+#include "support/regex.h"
 
 namespace tarnwhisk::types {
 
@@ -20,9 +22,57 @@ struct PatchOperation {
   std::optional<json::Value> value;
 };
 
+// One edit of an upstream answer before it is passed on.
+struct ResponsePatch {
+  struct JsonPatch {
+    std::vector<PatchOperation> operations;
+  };
+  struct JsonPathSet {
+    std::string path;
+    json::Value value;
+  };
+  struct RegexReplace {
+    support::Regex regex;
+    std::string replacement;
+  };
+  struct AddHeader {
+    std::string name;
+    std::string value;
+  };
+  struct RemoveHeader {
+    std::string name;
+  };
+  std::variant<JsonPatch, JsonPathSet, RegexReplace, AddHeader, RemoveHeader> step;
+};
+
 // One edit of a request before it goes upstream.
 struct RequestPatch {
-  PatchOperation operation;
+  struct SetHeader {
+    std::string name;
+    std::string value;
+  };
+  struct RemoveHeader {
+    std::string name;
+  };
+  struct SetQuery {
+    std::string name;
+    std::string value;
+  };
+  struct RemoveQuery {
+    std::string name;
+  };
+  struct JsonPathSet {
+    std::string path;
+    json::Value value;
+  };
+  struct JsonPatch {
+    std::vector<PatchOperation> operations;
+  };
+  struct RegexReplace {
+    support::Regex regex;
+    std::string replacement;
+  };
+  std::variant<SetHeader, RemoveHeader, SetQuery, RemoveQuery, JsonPathSet, JsonPatch, RegexReplace> step;
 };
 
 struct ResolvedRequestTransforms {

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ class SharedText {
   const std::string& str() const { return *text_; }
   operator std::string_view() const { return *text_; }
 
+  // A template, so that a text of another type still compares through `std::string_view`.
+  template <std::same_as<SharedText> Other>
+  friend bool operator==(const SharedText& a, const Other& b) {
+    return a.view() == b.view();
+  }
   friend bool operator==(const SharedText& a, std::string_view b) { return a.view() == b; }
   friend bool operator==(const SharedText& a, const char* b) { return a.view() == b; }
   friend auto operator<=>(const SharedText& a, const SharedText& b) { return a.view() <=> b.view(); }

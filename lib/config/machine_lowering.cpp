@@ -1,0 +1,85 @@
+#include "config/machine_lowering.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "json/writer.h"
+#include "support/text.h"
+
+namespace tarnwhisk::config {
+
+std::string key_expression(const std::optional<std::string>& key) {
+  if (!key) return "\"\"";
+  const std::string_view trimmed = support::trim(*key);
+  if (trimmed.size() >= 4 && trimmed.starts_with("{{") && trimmed.ends_with("}}")) {
+    return std::string(support::trim(trimmed.substr(2, trimmed.size() - 4)));
+  }
+  return fmt::format("\"{}\"", support::replace_all(trimmed, "\"", "\\\""));
+}
+
+Result<std::string> fragment_of(std::string_view mock_id, const ResponseConfig& response) {
+  if (std::holds_alternative<StatusShortcuts>(response.form)) {
+    return fail("mock `{}`: a per-state response is one response, not a status map", mock_id);
+  }
+  if (const auto* text = std::get_if<std::string>(&response.form)) {
+    return fmt::format(R"({{"status": 200, "headers": {{}}, "body": {}}})", *text);
+  }
+  const auto& structured = std::get<StructuredResponse>(response.form);
+  if (structured.file || structured.template_file) {
+    return fail(
+        "mock `{}`: a per-state response cannot come from a file yet — inline it as `body`, `json` or `template`",
+        mock_id);
+  }
+  json::Object headers;
+  for (const auto& [name, value] : structured.headers) headers.emplace(name, value);
+  std::string body = "{}";
+  if (!structured.json.is_null()) {
+    body = json::to_string(structured.json);
+  } else if (structured.template_text) {
+    body = *structured.template_text;
+  } else if (structured.body) {
+    body = json::quote(*structured.body);
+  }
+  return fmt::format(R"({{"status": {}, "headers": {}, "body": {}}})", structured.status.value_or(200),
+                     json::to_string(headers), body);
+}
+
+Result<> lower_machine_bindings(MockConfig& mock) {
+  if (!mock.when && !mock.fire) return {};
+  if (!mock.when && mock.states) {
+    return fail("mock `{}`: `states:` chooses by machine state and needs a `when:` to say which machine", mock.id);
+  }
+  std::string text;
+  if (mock.fire) {
+    text += fmt::format("{{%- set _fired = machine_fire(machine=\"{}\", key={}, event=\"{}\") -%}}\n",
+                        mock.fire->machine, key_expression(mock.fire->key), mock.fire->event);
+  }
+  if (mock.when && mock.states) {
+    text += fmt::format("{{%- set _at = machine_state(machine=\"{}\", key={}) -%}}\n", mock.when->machine,
+                        key_expression(mock.when->key));
+    bool first = true;
+    for (const auto& [state, response] : *mock.states) {
+      text += fmt::format("{{%- {} _at == \"{}\" -%}}\n", first ? "if" : "elif", state);
+      text += TRY(fragment_of(mock.id, response));
+      text += '\n';
+      first = false;
+    }
+    const std::string fallback = fmt::format(
+        R"({{"status": 501, "body": {{"error": "mock `{}` has no response for this state", "state": "{{{{ _at }}}}"}}}})",
+        mock.id);
+    // Without any state to test, every state takes the fallback.
+    text += first ? fallback : fmt::format("{{%- else -%}}\n{}\n{{%- endif -%}}", fallback);
+  } else if (mock.response) {
+    text += TRY(fragment_of(mock.id, *mock.response));
+  } else {
+    text += R"({"status": 200, "body": {}})";
+  }
+  mock.when.reset();
+  mock.fire.reset();
+  mock.states.reset();
+  mock.response = ResponseConfig{StructuredResponse{.template_text = std::move(text)}};
+  return {};
+}
+
+}  // namespace tarnwhisk::config

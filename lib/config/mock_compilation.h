@@ -1,0 +1,37 @@
+// Compiling mocks as written into the engine's definitions: the one place where a mock's sections are checked against
+// each other, its response resolved (files named by it read now, relative to the collection's folder) and its
+// matcher built. The order of the checks is part of the contract: the first that fails is the one reported.
+
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "config/collection_config.h"
+#include "config/mock_config.h"
+#include "error/error.h"
+#include "json/value.h"
+#include "runtime/task.h"
+#include "support/files.h"
+#include "types/mock_definition.h"
+#include "types/patches.h"
+
+namespace tarnwhisk::config {
+
+// Consumes the mock. `serve`, `when`, `states`, `fire` and `vars` are not read here.
+runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig mock,
+                                                                  std::optional<support::Path> directory = {});
+
+// Variables layered: `over`'s entries replace `base`'s whole, in `base`'s places, and new ones follow. Absent when
+// both are.
+std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
+                                       const std::optional<json::Object>& over);
+
+// Every mock of the collection in file order, each with the variables of `outer_vars`, the collection and itself,
+// and its machine bindings lowered into its response. The first failing mock fails the whole collection. A `serve:`
+// mock needs the entity world, which only the registry's loader supplies, and fails here once its other checks pass.
+runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
+    MockCollectionConfig collection, std::optional<support::Path> directory = {},
+    std::optional<json::Object> outer_vars = {});
+
+}  // namespace tarnwhisk::config

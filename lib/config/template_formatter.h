@@ -1,0 +1,21 @@
+// The layout of response bodies that the format service writes back: JSON pretty-printed, JSON-shaped text with
+// template tags laid out by a scanner of its own, and other text with tags only tidied inside its tags.
+
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwhisk::config {
+
+// The body laid out, or unchanged when there is nothing to lay out. Never fails.
+//
+// - No tag: JSON comes back in the pretty writer's layout; anything else, and JSON holding an integer that 64 bits
+//   cannot hold (it would come back rounded), unchanged.
+// - Tags ("{{ }}", "{% %}", "{# #}") in text that is JSON but for its tags: one element or member a line, two spaces
+//   a level, statement tags on lines of their own with levels of their own, and one space inside each tag's
+//   delimiters. Strings are copied as they are, tags within them included.
+// - Tags in other text: the text trimmed, each tag spaced as above.
+std::string format_body(std::string_view body);
+
+}  // namespace tarnwhisk::config

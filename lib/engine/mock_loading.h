@@ -1,0 +1,34 @@
+// Filling a registry from the file system: a mocks directory, one collection file, or a collection already read.
+// Every mock added carries the path it came from as its `source`, by which a reload finds a file's mocks again.
+
+#pragma once
+
+#include <cstddef>
+
+#include "config/collection_config.h"
+#include "engine/mock_registry.h"
+#include "error/error.h"
+#include "runtime/task.h"
+#include "support/files.h"
+
+namespace tarnwhisk::engine {
+
+// Whether the file name ends with ".openapi.yaml", ".openapi.yml" or ".openapi.json", in any ASCII case. Opens no
+// file.
+bool is_openapi_document(const support::Path& path);
+
+// Loads the collection files directly inside `directory`, in byte order of their names, and gives the number of
+// mocks registered. A missing directory loads nothing; a file that cannot be read, parsed or compiled, and a disabled
+// collection, are skipped without a word. Script files are never read.
+runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory);
+
+// The number of mocks registered; 0 for a disabled collection. Fails with "Failed to parse {}: {}" around the
+// reader's error, or as `register_collection` does.
+runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path);
+
+// Compiles the collection, with paths inside its mocks taken relative to the folder of `path`, and adds every
+// definition, or none: fails with "Failed to convert mocks from {}: {}".
+runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
+                                                       support::Path path);
+
+}  // namespace tarnwhisk::engine

@@ -1,0 +1,80 @@
+#include "config/template_formatter.h"
+
+#include <string_view>
+
+#include "tests/unit/testing/testing.h"
+
+namespace tarnwhisk::config {
+namespace {
+
+struct Case {
+  std::string_view body;
+  std::string_view formatted;
+};
+
+void expect_layouts(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(format_body(c.body), c.formatted) << c.body;
+}
+
+TEST(FormatBody, LeavesAloneWhatItCannotLayOut) {
+  expect_layouts({
+      {"", ""},
+      {" \n ", " \n "},
+      {" not json ", " not json "},
+      {R"( {"a": 1,} )", R"( {"a": 1,} )"},
+      // Rounding would change it.
+      {R"({"id": 123456789012345678901234567890})", R"({"id": 123456789012345678901234567890})"},
+      {R"([-9223372036854775809])", R"([-9223372036854775809])"},
+  });
+}
+
+TEST(FormatBody, PrettyPrintsJsonWithoutTags) {
+  expect_layouts({
+      {"5", "5"},
+      {R"( "x" )", R"("x")"},
+      {R"({"a":[1,2.50,{}],"b":[]})", "{\n  \"a\": [\n    1,\n    2.5,\n    {}\n  ],\n  \"b\": []\n}"},
+      {"{\n  \"a\": 1\n}", "{\n  \"a\": 1\n}"},
+      {R"([18446744073709551615, -9223372036854775808])", "[\n  18446744073709551615,\n  -9223372036854775808\n]"},
+  });
+}
+
+TEST(FormatBody, NormalizesTagsInOtherText) {
+  expect_layouts({
+      {"  Hello {{name}}!  ", "Hello {{ name }}!"},
+      {"{{-name-}}", "{{- name -}}"},
+      {"{%if x%}a{%endif%}", "{% if x %}a{% endif %}"},
+      {"{{}} {%%} {##} {{   }}", "{{}} {%%} {##} {{  }}"},
+      {"{# note #} {{ open", "{# note #} {{ open"},
+      {"{{ value }}", "{{ value }}"},
+      // Prose with brackets is not JSON; its spaces stay.
+      {"[INFO] hello {{ name }} [done]", "[INFO] hello {{ name }} [done]"},
+      {"{ \"a\": {{x}} and more }", "{ \"a\": {{ x }} and more }"},
+  });
+}
+
+TEST(FormatBody, LaysOutJsonWithTags) {
+  expect_layouts({
+      {R"({"id": {{id}}, "tags": [ ], "name": "{{ name }}"})",
+       "{\n  \"id\": {{ id }},\n  \"tags\": [],\n  \"name\": \"{{ name }}\"\n}"},
+      {"[1,{{x}},]", "[\n  1,\n  {{ x }},\n  \n]"},
+      // A quote inside a tag inside a string does not end the string.
+      {R"({"at": "{{ now() | date(format="%H:%M, %d") }}", "n": {{n}}})",
+       "{\n  \"at\": \"{{ now() | date(format=\"%H:%M, %d\") }}\",\n  \"n\": {{ n }}\n}"},
+      {"[{% for u in users %}{\"id\": {{u.id}}}{% if not loop.last %},{% endif %}{% endfor %}]",
+       "[\n  {% for u in users %}\n    {\n      \"id\": {{ u.id }}\n    }{% if not loop.last %},{% endif %}\n  {% "
+       "endfor "
+       "%}\n]"},
+      {"[\n{% for u in users %}\n{{u}},\n{% endfor %}\n]",
+       "[\n  {% for u in users %}\n    {{ u }},\n  {% endfor %}\n]"},
+      {"{\"a\": {% if x %}\n1\n{% else %}\n2\n{% endif %}, \"b\": 3}",
+       "{\n  \"a\": \n  {% if x %}\n    1\n  {% else %}\n    2\n  {% endif %}\n  ,\n  \"b\": 3\n}"},
+      {"{\"a\": {% if x %} \"p q\" {% else %} 2 {% endif %}, \"b\": 3}",
+       "{\n  \"a\": {% if x %}\"p q\"{% else %}2{% endif %},\n  \"b\": 3\n}"},
+      {"{# head #}[1]", "{# head #}[\n  1\n]"},
+      {"[{{x}}]]]", "[\n  {{ x }}\n]\n]\n]"},
+      {"{\"a\": \"open {{x}}", "{\n  \"a\": \"open {{x}}"},
+  });
+}
+
+}  // namespace
+}  // namespace tarnwhisk::config
