@@ -1,15 +1,65 @@
 // The native object of the JavaScript class `TarnwhiskServer`, the one class that JavaScript constructs itself.
 //
-// It holds one engine instance: the fields come with the members that use them.
+// It holds one engine instance: a registry, the matcher over it, and the resolvers and display patterns of the
+// handler mocks registered on it. The maps are shared, so that a pending in-process match keeps what it uses after
+// the instance is gone; they are written only on the JavaScript thread, and read there too but for the patterns,
+// which a listing may read while a worker looks at them.
 
 #pragma once
 
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+#include "addon/js_reference.h"
 #include "addon/registry.h"
+#include "engine/mock_matcher.h"
+#include "engine/mock_registry.h"
 
 namespace tarnwhisk::addon {
 
+// A map behind a reader-writer lock, shared by handle.
+template <typename T>
+class SharedTable {
+ public:
+  std::optional<T> find(std::string_view key) const {
+    std::shared_lock lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
+  }
+  void insert(std::string key, T value) {
+    std::unique_lock lock(mutex_);
+    entries_.insert_or_assign(std::move(key), std::move(value));
+  }
+  void erase(std::string_view key) {
+    // Dropped outside the lock: a resolver reference posts its release.
+    std::optional<T> dropped;
+    std::unique_lock lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return;
+    dropped = std::move(found->second);
+    entries_.erase(found);
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::map<std::string, T, std::less<>> entries_;
+};
+
+using Resolvers = SharedTable<std::shared_ptr<JsReference>>;
+using Patterns = SharedTable<std::string>;
+
 struct Server {
   static constexpr ClassId class_id = ClassId::TarnwhiskServer;
+
+  engine::MockRegistry registry;
+  engine::MockMatcher matcher{registry};
+  std::shared_ptr<Resolvers> resolvers = std::make_shared<Resolvers>();
+  std::shared_ptr<Patterns> patterns = std::make_shared<Patterns>();
+  // Present while a local server listens.
+  std::shared_ptr<void> listener;
 };
 
 }  // namespace tarnwhisk::addon
