@@ -32,10 +32,6 @@ struct RecordFields<MockMatchCount> {
 
 namespace {
 
-std::uint32_t saturated(std::uint64_t count) {
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // Counts reach JavaScript by their low 32 bits.
 std::uint32_t low_bits(std::size_t count) { return static_cast<std::uint32_t>(count); }
 
@@ -106,11 +102,11 @@ bool remove_mock(Server& server, std::string id) {
   return true;
 }
 
-std::uint32_t match_count(Server& server, std::string id) { return saturated(server.registry.match_count(id)); }
+std::uint32_t match_count(Server& server, std::string id) { return saturated_count(server.registry.match_count(id)); }
 
 std::vector<MockMatchCount> match_counts(Server& server) {
   std::vector<MockMatchCount> counts;
-  for (auto& [id, count] : server.registry.match_counts()) counts.push_back({std::move(id), saturated(count)});
+  for (auto& [id, count] : server.registry.match_counts()) counts.push_back({std::move(id), saturated_count(count)});
   return counts;
 }
 

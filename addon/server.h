@@ -7,6 +7,9 @@
 
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -50,6 +53,11 @@ class SharedTable {
 
 using Resolvers = SharedTable<std::shared_ptr<JsReference>>;
 using Patterns = SharedTable<std::string>;
+
+// A 64-bit count as JavaScript gets it: capped at the largest unsigned 32-bit number.
+inline std::uint32_t saturated_count(std::uint64_t count) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+}
 
 struct Server {
   static constexpr ClassId class_id = ClassId::TarnwhiskServer;

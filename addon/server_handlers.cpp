@@ -89,8 +89,7 @@ JsResult<void> use_handlers(Server& server, Napi::Value handlers) { return regis
 HandlerInfo describe(const Server& server, const types::MockDefinition& mock) {
   HandlerInfo info{.id = mock.id.str(), .enabled = mock.enabled};
   for (const types::Method& method : mock.matcher.methods) info.methods.emplace_back(method.name());
-  info.match_count = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(server.registry.match_count(mock.id), std::numeric_limits<std::uint32_t>::max()));
+  info.match_count = saturated_count(server.registry.match_count(mock.id));
   if (mock.streaming && mock.streaming->is_websocket()) info.kind = "websocket";
   info.pattern = server.patterns->find(mock.id);
   if (!info.pattern && mock.matcher.url_patterns.size() == 1) {
