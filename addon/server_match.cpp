@@ -1,7 +1,7 @@
-// `matchRequest`: one request answered in process, without HTTP. Matching and generation run on a worker; each mock
-// answered by a JavaScript resolver is offered to that resolver on the JavaScript thread, and only when it declines
-// is the next mock matched, with the declined ones excluded. So a request counts, uses up and generates only the
-// mocks that it actually reaches.
+// `matchRequest`: one request answered in process, without HTTP. Each mock answered by a JavaScript resolver is
+// offered to that resolver, and only when it declines is the next mock matched, with the declined ones excluded; so a
+// request counts, uses up and generates only the mocks it reaches. Matching, resolvers and fixed bodies stay on the
+// JavaScript thread, where nothing has to be waited for; files, templates and delays are generated on a worker.
 
 #include <optional>
 #include <string>
@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include "addon/environment.h"
 #include "addon/function.h"
 #include "addon/handler_response.h"
 #include "addon/promise.h"
@@ -19,7 +18,6 @@
 #include "addon/resolver_call.h"
 #include "addon/server.h"
 #include "engine/response_generation.h"
-#include "runtime/oneshot.h"
 
 namespace tarnwhisk::addon {
 
@@ -59,19 +57,6 @@ struct RecordFields<MatchedResponse> {
 
 namespace {
 
-struct MatchJob {
-  std::string method;
-  std::string url;
-  std::optional<std::string> query;
-  std::optional<types::ResponseHeaders> headers;
-  std::optional<std::string> body;
-  std::optional<std::string> request_id;
-  std::vector<std::string> excluded;
-  engine::MockMatcher matcher;
-  std::shared_ptr<Resolvers> resolvers;
-  std::shared_ptr<JsThread> js_thread;
-};
-
 // The generated response over the mock's own status and headers: a generated header replaces a configured one of
 // exactly the same name, and status 0 leaves the mock's.
 MatchedResponse matched_response(const types::MockDefinition& mock, const types::DynamicResponse& response) {
@@ -109,119 +94,181 @@ bool answered_by_resolver(const types::MockDefinition& mock) {
   return handler && handler->origin == types::HandlerOrigin::JavaScript;
 }
 
-// Offers the request to the mock's resolver on the JavaScript thread. None when that thread has gone.
-runtime::Task<std::optional<ResolverOutcome>> offer(const MatchJob& job, const types::MockDefinition& mock,
-                                                    std::shared_ptr<const RequestData> data) {
-  auto [sending, receiver] = runtime::oneshot<ResolverOutcome>();
-  auto shared_sender = std::make_shared<runtime::OneshotSender<ResolverOutcome>>(std::move(sending));
-  const bool graphql = mock.matcher.graphql.has_value();
-  const bool posted = job.js_thread->post([resolvers = job.resolvers, id = mock.id.str(), graphql,
-                                           data = std::move(data), request_id = job.request_id,
-                                           sender = shared_sender](Napi::Env env) mutable {
-    const auto send = [sender](ResolverOutcome outcome) { std::move(*sender).send(std::move(outcome)); };
-    const std::optional<std::shared_ptr<JsReference>> resolver = resolvers->find(id);
-    if (!resolver) {
-      send({.kind = ResolverOutcome::Kind::Invalid, .failure = {fmt::format("No FunctionRef for handler: {}", id)}});
-      return;
-    }
-    Napi::Value argument;
-    try {
-      argument = resolver_argument(env, graphql, std::move(data), request_id);
-    } catch (const Napi::Error& error) {
-      if (env.IsExceptionPending()) env.GetAndClearPendingException();
-      send({.kind = ResolverOutcome::Kind::Invalid, .failure = {error.Message()}});
-      return;
-    }
-    call_resolver(env, (*resolver)->value(env).As<Napi::Function>(), argument, false, send);
-  });
-  shared_sender.reset();
-  if (!posted) co_return std::nullopt;
-  co_return co_await receiver.receive();
+// Fixed bytes without a delay are answered at once; anything else is generated on a worker.
+std::optional<types::SharedBytes> ready_body(const types::ResponseGenerator& generator) {
+  if (generator.delay) return std::nullopt;
+  if (const auto* bytes = std::get_if<types::BodySource::Bytes>(&generator.body.source)) return bytes->bytes;
+  if (const auto* bytes = std::get_if<types::BodySource::FileBytes>(&generator.body.source)) return bytes->bytes;
+  return std::nullopt;
 }
 
-void settle_with(Settlement& settlement, MatchedResponse response) {
-  settlement.settle([response = std::move(response)](Napi::Env env) -> JsResult<Napi::Value> {
-    return Convert<MatchedResponse>::to_js(env, response);
-  });
+struct RequestCopy {
+  std::string method;
+  std::string url;
+  std::optional<std::string> query;
+  types::HeaderMap headers;
+  std::optional<std::string> body;
+};
+
+runtime::Task<Result<MatchedResponse>> generate(engine::SharedMock mock, types::Captures captures,
+                                                std::shared_ptr<const RequestCopy> request) {
+  auto response = co_await engine::generate_dynamic(mock->response, std::move(captures), request->method, request->url,
+                                                    request->query, request->headers, request->body,
+                                                    mock->vars ? &*mock->vars : nullptr);
+  if (!response) co_return fail("Response generation failed: {}", response.error().display());
+  co_return matched_response(*mock, *response);
 }
 
-void settle_failure(Settlement& settlement, std::string message) {
-  settlement.settle([message = std::move(message)](Napi::Env) -> JsResult<Napi::Value> { return js_fail(message); });
-}
+// One call of `matchRequest`, on the JavaScript thread from start to end: each step matches the next mock, and a
+// resolver's promise resumes the chain when it settles.
+class MatchChain : public std::enable_shared_from_this<MatchChain> {
+ public:
+  MatchChain(Napi::Env env, napi_deferred deferred, types::Method method, std::shared_ptr<const RequestCopy> request,
+             std::optional<std::string> request_id, std::vector<std::string> excluded, engine::MockMatcher matcher,
+             std::shared_ptr<Resolvers> resolvers)
+      : env_(env),
+        deferred_(deferred),
+        method_(std::move(method)),
+        request_(std::move(request)),
+        request_id_(std::move(request_id)),
+        excluded_(std::move(excluded)),
+        matcher_(std::move(matcher)),
+        resolvers_(std::move(resolvers)) {}
 
-runtime::Task<> run_match(MatchJob job, std::shared_ptr<Settlement> settlement) {
-  const auto method = types::Method::parse(job.method);
-  if (!method) co_return settle_failure(*settlement, fmt::format("Invalid method: {}", method.error().text()));
-  const types::HeaderMap headers = header_map(job.headers);
-  const engine::MatchRequest request{
-      .method = *method, .path = job.url, .query = job.query, .headers = headers, .body = job.body};
-  for (;;) {
-    std::optional<engine::MockMatch> found = job.matcher.find_match_excluding(request, job.excluded);
-    if (!found) {
-      settlement->settle([](Napi::Env env) -> JsResult<Napi::Value> { return env.Null(); });
-      co_return;
-    }
-    const types::MockDefinition& mock = *found->mock;
-    if (!answered_by_resolver(mock)) {
-      auto response =
-          co_await engine::generate_dynamic(mock.response, std::move(found->captures), job.method, job.url, job.query,
-                                            headers, job.body, mock.vars ? &*mock.vars : nullptr);
-      if (!response) {
-        co_return settle_failure(*settlement,
-                                 fmt::format("Response generation failed: {}", response.error().display()));
+  void run() {
+    guarded([&] {
+      while (step()) {
       }
-      co_return settle_with(*settlement, matched_response(mock, *response));
+    });
+  }
+
+ private:
+  // Whatever goes wrong on the way rejects the call: nothing may escape into a promise callback unseen.
+  template <typename Body>
+  void guarded(Body&& body) {
+    try {
+      body();
+    } catch (const Napi::Error& error) {
+      Napi::Value reason = env_.IsExceptionPending() ? env_.GetAndClearPendingException().Value() : error.Value();
+      reject(reason);
+    } catch (const std::exception& error) {
+      reject(make_error(env_, {error.what()}).Value());
+    }
+  }
+
+  struct Slot {
+    bool waiting = false;
+    std::optional<ResolverOutcome> outcome;
+  };
+
+  // True when the next mock is to be tried now.
+  bool step() {
+    const engine::MatchRequest request{.method = method_,
+                                       .path = request_->url,
+                                       .query = request_->query,
+                                       .headers = request_->headers,
+                                       .body = request_->body};
+    std::optional<engine::MockMatch> found = matcher_.find_match_excluding(request, excluded_);
+    if (!found) return resolve(env_.Null());
+    engine::SharedMock mock = std::move(found->mock);
+    if (!answered_by_resolver(*mock)) {
+      if (const auto body = ready_body(mock->response)) {
+        return resolve(Convert<MatchedResponse>::to_js(env_, matched_response(*mock, {.body = *body})));
+      }
+      return resolve(promise_of<MatchedResponse>(env_, generate(mock, std::move(found->captures), request_)));
+    }
+    excluded_.push_back(mock->id.str());
+    const std::optional<std::shared_ptr<JsReference>> resolver = resolvers_->find(mock->id);
+    if (!resolver) {
+      return reject(make_error(env_, {fmt::format("No FunctionRef for handler: {}", mock->id)}).Value());
     }
     types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
-        job.method, job.url, job.query, headers, job.body, true, true);
+        request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
     context.captures = std::move(found->captures);
-    job.excluded.push_back(mock.id.str());
-    std::optional<ResolverOutcome> outcome =
-        co_await offer(job, mock, std::make_shared<const RequestData>(std::move(context), job.query));
-    // Without its JavaScript thread there is nobody left to answer.
-    if (!outcome) co_return;
-    switch (outcome->kind) {
+    const Napi::Object argument =
+        resolver_argument(env_, mock->matcher.graphql.has_value(),
+                          std::make_shared<const RequestData>(std::move(context), request_->query), request_id_);
+    auto slot = std::make_shared<Slot>();
+    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument, false,
+                  [self = shared_from_this(), mock, slot](ResolverOutcome outcome) {
+                    if (!slot->waiting) {
+                      slot->outcome = std::move(outcome);
+                    } else {
+                      self->guarded([&] {
+                        if (self->decline(*mock, outcome)) self->run();
+                      });
+                    }
+                  });
+    if (!slot->outcome) {
+      slot->waiting = true;
+      return false;
+    }
+    return decline(*mock, *slot->outcome);
+  }
+
+  // Settles on anything but a fall-through, after which a once mock is enabled again; true for a fall-through.
+  bool decline(const types::MockDefinition& mock, const ResolverOutcome& outcome) {
+    switch (outcome.kind) {
       case ResolverOutcome::Kind::Answered:
-        co_return settle_with(*settlement, matched_response(mock, to_dynamic_response(*outcome->response)));
+        return resolve(
+            Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
       case ResolverOutcome::Kind::Threw:
-      case ResolverOutcome::Kind::Rejected:
-        settlement->settle([reason = std::move(outcome->reason)](Napi::Env env) -> JsResult<Napi::Value> {
-          throw Napi::Error(env, reason->value(env));
-        });
-        co_return;
+      case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Invalid:
-      case ResolverOutcome::Kind::NoPromise:
-        settlement->settle(
-            [failure = std::move(outcome->failure)](Napi::Env) -> JsResult<Napi::Value> { return JsFail(failure); });
-        co_return;
+      case ResolverOutcome::Kind::NoPromise: return reject(make_error(env_, outcome.failure).Value());
       case ResolverOutcome::Kind::Declined: break;
     }
     if (mock.once) {
-      engine::MockRegistry registry = job.matcher.registry();
-      if (registry.enable_mock(mock.id)) job.matcher.clear_cache();
+      engine::MockRegistry registry = matcher_.registry();
+      if (registry.enable_mock(mock.id)) matcher_.clear_cache();
     }
+    return true;
   }
-}
+
+  bool resolve(Napi::Value value) {
+    if (deferred_) napi_resolve_deferred(env_, std::exchange(deferred_, nullptr), value);
+    return false;
+  }
+
+  bool reject(Napi::Value reason) {
+    if (deferred_) napi_reject_deferred(env_, std::exchange(deferred_, nullptr), reason);
+    return false;
+  }
+
+  Napi::Env env_;
+  napi_deferred deferred_;
+  types::Method method_;
+  std::shared_ptr<const RequestCopy> request_;
+  std::optional<std::string> request_id_;
+  std::vector<std::string> excluded_;
+  engine::MockMatcher matcher_;
+  std::shared_ptr<Resolvers> resolvers_;
+};
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,
                           std::optional<std::string> query, std::optional<types::ResponseHeaders> headers,
                           std::optional<RequestBody> body, std::optional<std::string> request_id,
                           std::optional<std::vector<std::string>> exclude) {
-  auto settlement = std::make_shared<Settlement>(env, Napi::Value());
-  Napi::Promise promise = settlement->promise();
-  MatchJob job{.method = std::move(method),
-               .url = std::move(url),
-               .query = std::move(query),
-               .headers = std::move(headers),
-               .body = body ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
-               .request_id = std::move(request_id),
-               .excluded = exclude.value_or(std::vector<std::string>{}),
-               .matcher = server.matcher,
-               .resolvers = server.resolvers,
-               .js_thread = environment_data(env).js_thread};
-  // A task the runtime refuses is dropped, and the settlement rejects as it goes.
-  runtime::spawn(run_match(std::move(job), std::move(settlement)));
-  return promise;
+  napi_deferred deferred = nullptr;
+  napi_value promise = nullptr;
+  NAPI_THROW_IF_FAILED(env, napi_create_promise(env, &deferred, &promise), Napi::Value());
+  auto parsed = types::Method::parse(method);
+  if (!parsed) {
+    napi_reject_deferred(env, deferred,
+                         make_error(env, {fmt::format("Invalid method: {}", parsed.error().text())}).Value());
+    return {env, promise};
+  }
+  auto request = std::make_shared<const RequestCopy>(RequestCopy{
+      .method = std::move(method),
+      .url = std::move(url),
+      .query = std::move(query),
+      .headers = header_map(headers),
+      .body = body ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
+  });
+  std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
+                               exclude.value_or(std::vector<std::string>{}), server.matcher, server.resolvers)
+      ->run();
+  return {env, promise};
 }
 
 const Registration entry = js_method<&match_request>("matchRequest");
