@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
+import { Worker } from 'node:worker_threads';
 
 import { packageMain } from './support.mjs';
 
@@ -175,6 +176,9 @@ test('a RequestInfo shows the request as received', async () => {
   assert.match(info.requestId, /^req:[0-9a-f]+$/);
   assert.equal(info.request.url, 'http://localhost/users/8/files');
   assert.deepEqual([...new Uint8Array(await info.request.arrayBuffer())], [0xff, 0]);
+  // A view into a larger buffer gives its own bytes only, NULs included.
+  await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([1, 104, 0, 105, 2]).subarray(1, 4));
+  assert.equal(await info.request.text(), 'h\0i');
   const saved = globalThis.Request;
   try {
     delete globalThis.Request;
@@ -238,4 +242,20 @@ test('the method must be a token, and is case-sensitive', async () => {
   const server = serverWith(http.get('/m', () => HttpResponse.text('m')));
   await assert.rejects(server.matchRequest('', '/m'), { code: 'GenericFailure', message: 'Invalid method: invalid HTTP method' });
   assert.equal(await server.matchRequest('get', '/m'), null);
+});
+
+test('a worker thread has servers and resolvers of its own', async () => {
+  const source = `
+    const { parentPort } = require('node:worker_threads');
+    const { TarnwhiskServer, http, HttpResponse } = require(${JSON.stringify(packageMain)});
+    const server = new TarnwhiskServer();
+    server.use([http.get('/w', async (info) => HttpResponse.text(info.request.url))]);
+    server.matchRequest('GET', '/w', 'a=1').then((response) => parentPort.postMessage(Buffer.from(response.body).toString()));
+  `;
+  const worker = new Worker(source, { eval: true });
+  const [message] = await Promise.all([
+    new Promise((resolve, reject) => worker.once('message', resolve).once('error', reject)),
+    new Promise((resolve) => worker.once('exit', resolve)),
+  ]);
+  assert.equal(message, 'http://localhost/w?a=1');
 });
