@@ -34,33 +34,38 @@ struct RecordFields<HandlerInfo> {
       field("pattern", &HandlerInfo::pattern), field("header", &HandlerInfo::header));
 };
 
+// The handlers of one array, checked whole before any is taken: every element a `RequestHandler`, none twice.
+struct HandlerList {
+  std::vector<RequestHandler*> handlers;
+};
+
+template <>
+struct Convert<HandlerList> {
+  static JsResult<HandlerList> from_js(Napi::Value value) {
+    if (!value.IsArray()) return js_fail("Failed to get Array length", "ArrayExpected");
+    const Napi::Array array = value.As<Napi::Array>();
+    HandlerList list;
+    std::set<RequestHandler*> seen;
+    for (std::uint32_t index = 0; index < array.Length(); ++index) {
+      JsResult<RequestHandler*> handler = native_of<RequestHandler>(array.Get(index));
+      if (!handler) return JsFail(std::move(handler).error());
+      if (!seen.insert(*handler).second) {
+        return js_fail("The same native value cannot be borrowed mutably while another borrow is active", "InvalidArg");
+      }
+      list.handlers.push_back(*handler);
+    }
+    return list;
+  }
+};
+
 namespace {
 
 constexpr std::string_view runtime_scope = "tarnwhisk:runtime";
 constexpr std::string_view handler_prefix = "handler:";
 
-// The handlers of one array, checked whole before any is taken: every element a `RequestHandler`, none twice.
-JsResult<std::vector<RequestHandler*>> handlers_of(Napi::Value value) {
-  if (!value.IsArray()) return js_fail("Failed to get Array length", "ArrayExpected");
-  const Napi::Array array = value.As<Napi::Array>();
-  std::vector<RequestHandler*> handlers;
-  std::set<RequestHandler*> seen;
-  for (std::uint32_t index = 0; index < array.Length(); ++index) {
-    JsResult<RequestHandler*> handler = native_of<RequestHandler>(array.Get(index));
-    if (!handler) return JsFail(std::move(handler).error());
-    if (!seen.insert(*handler).second) {
-      return js_fail("The same native value cannot be borrowed mutably while another borrow is active", "InvalidArg");
-    }
-    handlers.push_back(*handler);
-  }
-  return handlers;
-}
-
-JsResult<void> register_handlers(Server& server, Napi::Value array, bool runtime) {
-  JsResult<std::vector<RequestHandler*>> handlers = handlers_of(array);
-  if (!handlers) return JsFail(std::move(handlers).error());
+JsResult<void> register_handlers(Server& server, const HandlerList& list, bool runtime) {
   std::optional<JsFailure> failure;
-  for (RequestHandler* handler : *handlers) {
+  for (RequestHandler* handler : list.handlers) {
     if (!handler->definition) {
       failure = JsFailure{"Handler already consumed"};
       break;
@@ -82,9 +87,9 @@ JsResult<void> register_handlers(Server& server, Napi::Value array, bool runtime
   return {};
 }
 
-JsResult<void> use(Server& server, Napi::Value handlers) { return register_handlers(server, handlers, true); }
+JsResult<void> use(Server& server, HandlerList handlers) { return register_handlers(server, handlers, true); }
 
-JsResult<void> use_handlers(Server& server, Napi::Value handlers) { return register_handlers(server, handlers, false); }
+JsResult<void> use_handlers(Server& server, HandlerList handlers) { return register_handlers(server, handlers, false); }
 
 HandlerInfo describe(const Server& server, const types::MockDefinition& mock) {
   HandlerInfo info{.id = mock.id.str(), .enabled = mock.enabled};

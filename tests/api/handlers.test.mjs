@@ -140,6 +140,8 @@ test('use and useHandlers take one array, consume each handler once, and check t
   const [a, b, c] = ['/a', '/b', '/c'].map((path) => http.get(path, answer(path)));
   assert.throws(() => server.use(a), { code: 'ArrayExpected', message: 'Failed to get Array length' });
   assert.throws(() => server.use(a, b), { code: 'ArrayExpected' });
+  // The argument is converted before `this` is looked at.
+  assert.throws(() => TarnwhiskServer.prototype.use.call({}, a), { code: 'ArrayExpected' });
   assert.throws(() => server.use([a, a]), {
     message: 'The same native value cannot be borrowed mutably while another borrow is active',
   });
