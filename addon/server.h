@@ -2,8 +2,8 @@
 //
 // It holds one engine instance: a registry, the matcher over it, and the resolvers and display patterns of the
 // handler mocks registered on it. The maps are shared, so that a pending in-process match keeps what it uses after
-// the instance is gone; they are written only on the JavaScript thread, and read there too but for the patterns,
-// which a listing may read while a worker looks at them.
+// the instance is gone. They are written on the JavaScript thread, and each lookup holds its lock only while it
+// copies one entry, so that a resolver may change the maps while the chain that called it waits.
 
 #pragma once
 
