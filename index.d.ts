@@ -1,8 +1,86 @@
 // Types of the package's exports. The namespaces gain their functions as they are built.
 
-export interface HttpNamespace {}
-export interface GraphqlNamespace {}
-export interface HttpResponseNamespace {}
+/** Header names as written, each with one string value. */
+export type HeaderRecord = Record<string, string>;
+
+/** Any value that JSON can hold; an object's `toJSON` is honoured, as by `JSON.stringify`. */
+export type JsonValue = null | boolean | number | bigint | string | Date | JsonValue[] | { [key: string]: JsonValue | undefined };
+
+/**
+ * What a resolver answers with. A status outside 100 to 999 leaves the mock's own; the body is taken from
+ * `bodyBytes`, else `bodyJson` (compact JSON text), else `body`.
+ */
+export interface HandlerResponse {
+  status?: number;
+  statusText?: string;
+  headers?: HeaderRecord;
+  body?: string;
+  bodyJson?: JsonValue;
+  bodyBytes?: Uint8Array;
+}
+
+/** The status, status text and headers that the `HttpResponse` builders take. */
+export interface HandlerResponseInit {
+  status?: number;
+  statusText?: string;
+  headers?: HeaderRecord;
+}
+
+/** Options of the handler factories. */
+export interface RequestHandlerOptions {
+  /** Answer one request, then stay disabled until restored. */
+  once?: boolean;
+}
+
+/**
+ * A resolver: undefined or null passes the request on to the next mock. The servers need a promise (an async
+ * function); `matchRequest` also takes a plain value.
+ */
+export type Resolver<Info> = (info: Info) => HandlerResponse | null | undefined | Promise<HandlerResponse | null | undefined>;
+
+/** A path in the handler syntax ("/users/:id", "/files/:path*", "/api/*", "*", or an absolute URL), or a RegExp. */
+export type HandlerPath = string | RegExp | { source: string; flags?: string };
+
+export type HttpFactory = (path: HandlerPath, resolver: Resolver<RequestInfo>, options?: RequestHandlerOptions | null) => RequestHandler;
+
+export interface HttpNamespace {
+  get: HttpFactory;
+  post: HttpFactory;
+  put: HttpFactory;
+  patch: HttpFactory;
+  delete: HttpFactory;
+  head: HttpFactory;
+  options: HttpFactory;
+  /** Any method. */
+  all: HttpFactory;
+}
+
+export type GraphqlFactory = (
+  operationName: string | RegExp | { source: string; flags?: string },
+  resolver: Resolver<GraphQlRequestInfo>,
+  options?: RequestHandlerOptions | null,
+  endpoint?: string | null,
+) => RequestHandler;
+
+export interface GraphqlNamespace {
+  query: GraphqlFactory;
+  mutation: GraphqlFactory;
+  /** Every GraphQL request. */
+  operation(resolver: Resolver<GraphQlRequestInfo>, options?: RequestHandlerOptions | null, endpoint?: string | null): RequestHandler;
+}
+
+export interface HttpResponseNamespace {
+  json(value: JsonValue, init?: HandlerResponseInit | null): HandlerResponse;
+  text(body: string, init?: HandlerResponseInit | null): HandlerResponse;
+  xml(body: string, init?: HandlerResponseInit | null): HandlerResponse;
+  html(body: string, init?: HandlerResponseInit | null): HandlerResponse;
+  arrayBuffer(bytes: Uint8Array, init?: HandlerResponseInit | null): HandlerResponse;
+  /** 302 unless a status is given. */
+  redirect(url: string, status?: number | null): HandlerResponse;
+  /** A simulated network error. */
+  error(): HandlerResponse;
+}
+
 export interface WsNamespace {}
 export interface WorldNamespace {}
 export interface FakeNamespace {}
@@ -16,9 +94,79 @@ export declare const world: WorldNamespace;
 export declare const fake: FakeNamespace;
 export declare const services: ServicesNamespace;
 
+/** One answer of `matchRequest`. */
+export interface MatchedResponse {
+  status: number;
+  headers: HeaderRecord;
+  body: Uint8Array;
+  mockId: string;
+  statusText?: string;
+}
+
+export interface MockMatchCount {
+  mockId: string;
+  count: number;
+}
+
+/** One mock as `listHandlers` shows it. */
+export interface HandlerInfo {
+  id: string;
+  /** Empty when the mock takes every method. */
+  methods: string[];
+  enabled: boolean;
+  matchCount: number;
+  kind?: 'websocket';
+  pattern?: string;
+  header?: string;
+}
+
 /** One engine instance: a mock registry, its matcher and a local HTTP server. */
 export declare class TarnwhiskServer {
   constructor();
+
+  /** Whether a local server listens. */
+  readonly isRunning: boolean;
+  /** Every mock, enabled or not. */
+  readonly mockCount: number;
+  /** Whether some enabled mock reads request bodies. */
+  readonly needsRequestBody: boolean;
+  /** Whether some enabled mock reads request headers. */
+  readonly needsRequestHeaders: boolean;
+
+  /** Adds one mock in the mock-file format, replacing a mock of the same id; gives its id. */
+  addMock(mock: object): Promise<string>;
+  /** Loads the collection files directly inside a directory; a missing directory loads nothing. */
+  loadMocks(directory: string): Promise<number>;
+  /** Loads one collection file. */
+  loadMockFile(path: string): Promise<number>;
+  removeMock(id: string): boolean;
+  matchCount(id: string): number;
+  /** Counts since the last reset, highest first, then by id. */
+  matchCounts(): MockMatchCount[];
+  resetMatchCounts(): void;
+
+  /** Registers handlers above default mocks, under the runtime scope. */
+  use(handlers: RequestHandler[]): void;
+  /** Registers handlers as their factories built them. */
+  useHandlers(handlers: RequestHandler[]): void;
+  listHandlers(): HandlerInfo[];
+  /** Removes every mock whose id begins with "handler:". */
+  resetHandlers(): void;
+  /** Removes the handlers of `use`, then restores used once mocks. */
+  resetRuntimeHandlers(): void;
+  /** Enables again every once mock that has answered. */
+  restoreHandlers(): void;
+
+  /** Answers a request in process: null when no mock answers. */
+  matchRequest(
+    method: string,
+    url: string,
+    query?: string | null,
+    headers?: HeaderRecord | null,
+    body?: string | Uint8Array | null,
+    requestId?: string | null,
+    exclude?: string[] | null,
+  ): Promise<MatchedResponse | null>;
 }
 
 // Instances of the classes below are made by the module only; `new` throws.
@@ -26,14 +174,29 @@ export declare class TarnwhiskServer {
 /** A mock defined in code, waiting to be installed on a server. */
 export declare class RequestHandler {
   private constructor();
+  /** The mock id; null once a server has taken the handler. */
+  readonly id: string | null;
+  /** What the handler matches, for display. */
+  readonly pattern: string | null;
 }
 /** What a resolver receives about a request. */
 export declare class RequestInfo {
   private constructor();
+  readonly cookies: Record<string, string>;
+  readonly params: Record<string, string | string[]>;
+  /** A new fetch `Request` at each read. */
+  readonly request: Request;
+  readonly requestId: string;
 }
 /** What a GraphQL resolver receives about a request. */
 export declare class GraphQlRequestInfo {
   private constructor();
+  readonly cookies: Record<string, string>;
+  readonly operationName: string | null;
+  readonly query: string | null;
+  readonly request: Request;
+  readonly requestId: string;
+  readonly variables: unknown;
 }
 /** The client side of a mocked WebSocket connection. */
 export declare class WebSocketClientHandle {

@@ -11,7 +11,9 @@
 #include "addon/classes.h"
 #include "addon/function.h"
 #include "addon/record.h"
+#include "addon/request_handler.h"
 #include "addon/server.h"
+#include "engine/response_generation.h"
 #include "json/writer.h"
 #include "runtime/blocking.h"
 #include "runtime/timer.h"
@@ -94,7 +96,32 @@ runtime::Task<Result<std::string>> server_later(Server&, std::string name) {
   co_return "later " + name;
 }
 
+runtime::Task<Result<json::Value>> answer_with(types::MockDefinition mock, std::string method, std::string url,
+                                               std::optional<std::string> body) {
+  const types::HeaderMap headers{{"host", "probe.test"}};
+  const std::size_t mark = url.find('?');
+  std::optional<std::string_view> query;
+  if (mark != std::string::npos) query = std::string_view(url).substr(mark + 1);
+  auto response = co_await engine::generate_dynamic(mock.response, {}, method, url, query, headers, body, nullptr);
+  if (!response) co_return Failure(std::move(response).error());
+  json::Object answer{{"status", response->status}, {"body", *response->body}};
+  json::Object& written = answer["headers"].emplace_object();
+  for (const auto& [name, value] : response->headers.value_or(types::ResponseHeaders{})) written[name] = value;
+  co_return json::Value(std::move(answer));
+}
+
+// Answers one request with a handler's mock the way the servers do, through its handler callback on a worker.
+Napi::Value run_handler(Napi::Env env, Napi::Value handler, std::string method, std::string url,
+                        std::optional<std::string> body) {
+  JsResult<RequestHandler*> native = native_of<RequestHandler>(handler);
+  if (!native) throw make_error(env, native.error());
+  if (!(*native)->definition) throw make_error(env, {"Handler already consumed"});
+  return promise_of<json::Value>(
+      env, answer_with(*(*native)->definition, std::move(method), std::move(url), std::move(body)));
+}
+
 const Registration entries[] = {
+    js_function<&run_handler>(Namespace::Root, "runHandler"),
     js_function<&json_text>(Namespace::Root, "jsonText"),
     js_function<&echo_json>(Namespace::Root, "echoJson"),
     js_function<&echo_u32>(Namespace::Root, "echoU32"),

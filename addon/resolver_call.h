@@ -1,0 +1,48 @@
+// Calling a JavaScript resolver on the JavaScript thread and taking in its answer: the value it returns, or, for a
+// promise, the value the promise settles with. Both roads to a resolver use it: the handler bridge of the servers and
+// in-process matching.
+
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <napi.h>
+
+#include "addon/handler_response.h"
+#include "addon/js_error.h"
+#include "addon/js_reference.h"
+
+namespace tarnwhisk::addon {
+
+struct ResolverOutcome {
+  enum class Kind : std::uint8_t {
+    Answered,   // `response` holds the answer.
+    Declined,   // undefined or null: the next mock is tried.
+    Threw,      // The call threw, or could not be made: `reason` and `message`.
+    Rejected,   // The promise rejected: `reason` and `message`.
+    Invalid,    // The answer is no record: `failure`.
+    NoPromise,  // A promise was asked for and something else came back.
+  };
+  Kind kind = Kind::Declined;
+  std::optional<HandlerResponse> response;
+  // The thrown or rejected value, to be thrown on; and its text as `js_error_message` gives it.
+  std::shared_ptr<JsReference> reason;
+  std::string message;
+  JsFailure failure;
+};
+
+using ResolverDone = std::move_only_function<void(ResolverOutcome)>;
+
+// Calls `resolver` with `argument` and `this` undefined and reports, once, what came of it; on the JavaScript thread.
+// Unless `promise_only`, a value that is no promise is taken as the answer itself.
+void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done);
+
+// The text of a thrown or rejected value, read without running any JavaScript: the `message` of an Error ("JavaScript
+// Error" when it has no string message), a string itself, else the code name "GenericFailure"; then ": " and the text
+// of each `cause` in turn, up to eight deep.
+std::string js_error_message(Napi::Value error);
+
+}  // namespace tarnwhisk::addon

@@ -1,0 +1,71 @@
+// The `HttpResponse` namespace: small builders of the records that resolvers answer with. They build plain objects
+// and nothing else: the record is read again when a resolver returns it.
+
+#include <napi.h>
+
+#include "addon/function.h"
+#include "addon/handler_response.h"
+#include "support/ascii.h"
+
+namespace tarnwhisk::addon {
+
+namespace {
+
+// The record of `init` with `content_type` unless the caller's headers name one, in any letter case.
+HandlerResponse with_init(std::optional<HandlerResponseInit> init, std::string_view content_type) {
+  HandlerResponse response;
+  types::ResponseHeaders headers;
+  if (init) {
+    response.status = init->status;
+    response.status_text = std::move(init->status_text);
+    if (init->headers) headers = *std::move(init->headers);
+  }
+  const bool named = std::ranges::any_of(
+      headers, [](const auto& entry) { return support::equals_ignore_case(entry.first, "content-type"); });
+  if (!named) headers.emplace("content-type", content_type);
+  response.headers = std::move(headers);
+  return response;
+}
+
+HandlerResponse json(json::Value value, std::optional<HandlerResponseInit> init) {
+  HandlerResponse response = with_init(std::move(init), "application/json");
+  response.body_json = std::move(value);
+  return response;
+}
+
+template <const char* content_type>
+HandlerResponse text_body(std::string body, std::optional<HandlerResponseInit> init) {
+  HandlerResponse response = with_init(std::move(init), content_type);
+  response.body = std::move(body);
+  return response;
+}
+
+constexpr char text_plain[] = "text/plain";
+constexpr char text_xml[] = "text/xml";
+constexpr char text_html[] = "text/html";
+
+HandlerResponse array_buffer(Bytes bytes, std::optional<HandlerResponseInit> init) {
+  HandlerResponse response = with_init(std::move(init), "application/octet-stream");
+  response.body_bytes = std::move(bytes);
+  return response;
+}
+
+HandlerResponse redirect(std::string url, std::optional<std::uint32_t> status) {
+  return {.status = status.value_or(302), .headers = types::ResponseHeaders{{"location", std::move(url)}}};
+}
+
+HandlerResponse error() { return {.status = 0, .headers = types::ResponseHeaders{{"x-tarnwhisk-network-error", "1"}}}; }
+
+const Registration entries[] = {
+    js_function<&text_body<text_xml>>(Namespace::HttpResponse, "xml"),
+    js_function<&text_body<text_html>>(Namespace::HttpResponse, "html"),
+    js_function<&json>(Namespace::HttpResponse, "json"),
+    js_function<&text_body<text_plain>>(Namespace::HttpResponse, "text"),
+    js_function<&error>(Namespace::HttpResponse, "error"),
+    js_function<&redirect>(Namespace::HttpResponse, "redirect"),
+    js_function<&array_buffer>(Namespace::HttpResponse, "arrayBuffer"),
+};
+
+}  // namespace
+
+}  // namespace tarnwhisk::addon

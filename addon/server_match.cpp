@@ -1,0 +1,278 @@
+// `matchRequest`: one request answered in process, without HTTP. Each mock answered by a JavaScript resolver is
+// offered to that resolver, and only when it declines is the next mock matched, with the declined ones excluded; so a
+// request counts, uses up and generates only the mocks it reaches. Matching, resolvers and fixed bodies stay on the
+// JavaScript thread, where nothing has to be waited for; files, templates and delays are generated on a worker.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "addon/function.h"
+#include "addon/handler_response.h"
+#include "addon/promise.h"
+#include "addon/record.h"
+#include "addon/request_info.h"
+#include "addon/resolver_call.h"
+#include "addon/server.h"
+#include "engine/response_generation.h"
+
+namespace tarnwhisk::addon {
+
+// A request body: a string's UTF-8 bytes, or a copy of a `Uint8Array`.
+struct RequestBody {
+  std::string bytes;
+};
+
+template <>
+struct Convert<RequestBody> {
+  static JsResult<RequestBody> from_js(Napi::Value value) {
+    if (value.IsString()) return RequestBody{value.As<Napi::String>().Utf8Value()};
+    if (value.IsTypedArray() && value.As<Napi::TypedArray>().TypedArrayType() == napi_uint8_array) {
+      const auto array = value.As<Napi::Uint8Array>();
+      return RequestBody{std::string(reinterpret_cast<const char*>(array.Data()), array.ElementLength())};
+    }
+    return expected("a string or a Uint8Array", value, "InvalidArg");
+  }
+};
+
+struct MatchedResponse {
+  std::uint32_t status = 0;
+  types::ResponseHeaders headers;
+  Bytes body;
+  std::string mock_id;
+  std::optional<std::string> status_text;
+};
+
+template <>
+struct RecordFields<MatchedResponse> {
+  static constexpr std::string_view name = "MatchedResponse";
+  static constexpr auto fields =
+      std::tuple(field("status", &MatchedResponse::status), field("headers", &MatchedResponse::headers),
+                 field("body", &MatchedResponse::body), field("mockId", &MatchedResponse::mock_id),
+                 field("statusText", &MatchedResponse::status_text));
+};
+
+namespace {
+
+// The generated response over the mock's own status and headers: a generated header replaces a configured one of
+// exactly the same name, and status 0 leaves the mock's.
+MatchedResponse matched_response(const types::MockDefinition& mock, const types::DynamicResponse& response) {
+  MatchedResponse matched{.status = response.status != 0 ? response.status : mock.response.status,
+                          .headers = mock.response.headers,
+                          .mock_id = mock.id.str(),
+                          .status_text = response.status_text};
+  if (response.headers) {
+    for (const auto& [name, value] : *response.headers) matched.headers.insert_or_assign(name, value);
+  }
+  const std::string& body = *response.body;
+  matched.body.assign(body.begin(), body.end());
+  return matched;
+}
+
+// Valid names, lowered, and values without control bytes but the tab; of two spellings of one name one survives.
+types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers) {
+  types::HeaderMap map;
+  if (!headers) return map;
+  support::SortedMap<std::string> kept;
+  for (const auto& [name, value] : *headers) {
+    auto lowered = types::parse_header_name(name);
+    const bool clean = std::ranges::none_of(value, [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return (byte < 32 && byte != '\t') || byte == 127;
+    });
+    if (lowered && clean) kept.insert_or_assign(*std::move(lowered), value);
+  }
+  for (const auto& [name, value] : kept) map.add(name, value);
+  return map;
+}
+
+bool answered_by_resolver(const types::MockDefinition& mock) {
+  const auto* handler = std::get_if<types::BodySource::Handler>(&mock.response.body.source);
+  return handler && handler->origin == types::HandlerOrigin::JavaScript;
+}
+
+// Fixed bytes without a delay are answered at once; anything else is generated on a worker.
+std::optional<types::SharedBytes> ready_body(const types::ResponseGenerator& generator) {
+  if (generator.delay) return std::nullopt;
+  if (const auto* bytes = std::get_if<types::BodySource::Bytes>(&generator.body.source)) return bytes->bytes;
+  if (const auto* bytes = std::get_if<types::BodySource::FileBytes>(&generator.body.source)) return bytes->bytes;
+  return std::nullopt;
+}
+
+struct RequestCopy {
+  std::string method;
+  std::string url;
+  std::optional<std::string> query;
+  types::HeaderMap headers;
+  std::optional<std::string> body;
+};
+
+runtime::Task<Result<MatchedResponse>> generate(engine::SharedMock mock, types::Captures captures,
+                                                std::shared_ptr<const RequestCopy> request) {
+  auto response = co_await engine::generate_dynamic(mock->response, std::move(captures), request->method, request->url,
+                                                    request->query, request->headers, request->body,
+                                                    mock->vars ? &*mock->vars : nullptr);
+  if (!response) co_return fail("Response generation failed: {}", response.error().display());
+  co_return matched_response(*mock, *response);
+}
+
+// One call of `matchRequest`, on the JavaScript thread from start to end: each step matches the next mock, and a
+// resolver's promise resumes the chain when it settles.
+class MatchChain : public std::enable_shared_from_this<MatchChain> {
+ public:
+  MatchChain(Napi::Env env, napi_deferred deferred, types::Method method, std::shared_ptr<const RequestCopy> request,
+             std::optional<std::string> request_id, std::vector<std::string> excluded, engine::MockMatcher matcher,
+             std::shared_ptr<Resolvers> resolvers)
+      : env_(env),
+        deferred_(deferred),
+        method_(std::move(method)),
+        request_(std::move(request)),
+        request_id_(std::move(request_id)),
+        excluded_(std::move(excluded)),
+        matcher_(std::move(matcher)),
+        resolvers_(std::move(resolvers)) {}
+
+  void run() {
+    guarded([&] {
+      while (step()) {
+      }
+    });
+  }
+
+ private:
+  // Whatever goes wrong on the way rejects the call: nothing may escape into a promise callback unseen.
+  template <typename Body>
+  void guarded(Body&& body) {
+    try {
+      body();
+    } catch (const Napi::Error& error) {
+      Napi::Value reason = env_.IsExceptionPending() ? env_.GetAndClearPendingException().Value() : error.Value();
+      reject(reason);
+    } catch (const std::exception& error) {
+      reject(make_error(env_, {error.what()}).Value());
+    }
+  }
+
+  struct Slot {
+    bool waiting = false;
+    std::optional<ResolverOutcome> outcome;
+  };
+
+  // True when the next mock is to be tried now.
+  bool step() {
+    const engine::MatchRequest request{.method = method_,
+                                       .path = request_->url,
+                                       .query = request_->query,
+                                       .headers = request_->headers,
+                                       .body = request_->body};
+    std::optional<engine::MockMatch> found = matcher_.find_match_excluding(request, excluded_);
+    if (!found) return resolve(env_.Null());
+    engine::SharedMock mock = std::move(found->mock);
+    if (!answered_by_resolver(*mock)) {
+      if (const auto body = ready_body(mock->response)) {
+        return resolve(Convert<MatchedResponse>::to_js(env_, matched_response(*mock, {.body = *body})));
+      }
+      return resolve(promise_of<MatchedResponse>(env_, generate(mock, std::move(found->captures), request_)));
+    }
+    excluded_.push_back(mock->id.str());
+    const std::optional<std::shared_ptr<JsReference>> resolver = resolvers_->find(mock->id);
+    if (!resolver) {
+      return reject(make_error(env_, {fmt::format("No FunctionRef for handler: {}", mock->id)}).Value());
+    }
+    types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
+        request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
+    context.captures = std::move(found->captures);
+    const Napi::Object argument =
+        resolver_argument(env_, mock->matcher.graphql.has_value(),
+                          std::make_shared<const RequestData>(std::move(context), request_->query), request_id_);
+    auto slot = std::make_shared<Slot>();
+    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument, false,
+                  [self = shared_from_this(), mock, slot](ResolverOutcome outcome) {
+                    if (!slot->waiting) {
+                      slot->outcome = std::move(outcome);
+                    } else {
+                      self->guarded([&] {
+                        if (self->decline(*mock, outcome)) self->run();
+                      });
+                    }
+                  });
+    if (!slot->outcome) {
+      slot->waiting = true;
+      return false;
+    }
+    return decline(*mock, *slot->outcome);
+  }
+
+  // Settles on anything but a fall-through, after which a once mock is enabled again; true for a fall-through.
+  bool decline(const types::MockDefinition& mock, const ResolverOutcome& outcome) {
+    switch (outcome.kind) {
+      case ResolverOutcome::Kind::Answered:
+        return resolve(
+            Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
+      case ResolverOutcome::Kind::Threw:
+      case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
+      case ResolverOutcome::Kind::Invalid:
+      case ResolverOutcome::Kind::NoPromise: return reject(make_error(env_, outcome.failure).Value());
+      case ResolverOutcome::Kind::Declined: break;
+    }
+    if (mock.once) {
+      engine::MockRegistry registry = matcher_.registry();
+      if (registry.enable_mock(mock.id)) matcher_.clear_cache();
+    }
+    return true;
+  }
+
+  bool resolve(Napi::Value value) {
+    if (deferred_) napi_resolve_deferred(env_, std::exchange(deferred_, nullptr), value);
+    return false;
+  }
+
+  bool reject(Napi::Value reason) {
+    if (deferred_) napi_reject_deferred(env_, std::exchange(deferred_, nullptr), reason);
+    return false;
+  }
+
+  Napi::Env env_;
+  napi_deferred deferred_;
+  types::Method method_;
+  std::shared_ptr<const RequestCopy> request_;
+  std::optional<std::string> request_id_;
+  std::vector<std::string> excluded_;
+  engine::MockMatcher matcher_;
+  std::shared_ptr<Resolvers> resolvers_;
+};
+
+Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,
+                          std::optional<std::string> query, std::optional<types::ResponseHeaders> headers,
+                          std::optional<RequestBody> body, std::optional<std::string> request_id,
+                          std::optional<std::vector<std::string>> exclude) {
+  napi_deferred deferred = nullptr;
+  napi_value promise = nullptr;
+  NAPI_THROW_IF_FAILED(env, napi_create_promise(env, &deferred, &promise), Napi::Value());
+  auto parsed = types::Method::parse(method);
+  if (!parsed) {
+    napi_reject_deferred(env, deferred,
+                         make_error(env, {fmt::format("Invalid method: {}", parsed.error().text())}).Value());
+    return {env, promise};
+  }
+  auto request = std::make_shared<const RequestCopy>(RequestCopy{
+      .method = std::move(method),
+      .url = std::move(url),
+      .query = std::move(query),
+      .headers = header_map(headers),
+      .body = body ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
+  });
+  std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
+                               exclude.value_or(std::vector<std::string>{}), server.matcher, server.resolvers)
+      ->run();
+  return {env, promise};
+}
+
+const Registration entry = js_method<&match_request>("matchRequest");
+
+}  // namespace
+
+}  // namespace tarnwhisk::addon

@@ -1,0 +1,226 @@
+// RequestHandler objects from the http and graphql namespaces, the HttpResponse builders, and the handler management
+// of TarnwhiskServer.
+
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const { TarnwhiskServer, RequestHandler, http, graphql, HttpResponse } = createRequire(import.meta.url)(packageMain);
+
+const answer = (body) => async () => HttpResponse.text(body);
+const text = (response) => Buffer.from(response.body).toString();
+const gql = (body) => JSON.stringify(body);
+
+test('the http factories build one handler per method, with ids, patterns and their URL criteria', async () => {
+  const methods = ['get', 'post', 'put', 'patch', 'delete', 'head', 'options'];
+  const server = new TarnwhiskServer();
+  const handlers = methods.map((method) => http[method](`/${method}/:id`, answer(method)));
+  for (const [index, handler] of handlers.entries()) {
+    assert.ok(handler instanceof RequestHandler);
+    assert.match(handler.id, new RegExp(`^handler:${methods[index].toUpperCase()}:\\d+$`));
+    assert.equal(handler.pattern, `/${methods[index]}/:id`);
+  }
+  const numbers = handlers.map((handler) => Number(handler.id.split(':')[2]));
+  assert.deepEqual(numbers, numbers.map((_, index) => numbers[0] + index));
+  server.useHandlers(handlers);
+  for (const method of methods) {
+    const response = await server.matchRequest(method.toUpperCase(), `/${method}/7`);
+    assert.equal(text(response), method, method);
+  }
+  assert.equal(await server.matchRequest('get', '/get/7'), null);
+  assert.equal(await server.matchRequest('POST', '/get/7'), null);
+
+  const all = http.all('*', answer('any'));
+  assert.match(all.id, /^handler:ALL:\d+$/);
+  server.use([all]);
+  assert.equal(text(await server.matchRequest('BREW', '/anything/at/all')), 'any');
+});
+
+test('a RegExp path is recognised by its source, compiled with the flags i, m and s only, and shown whole', async () => {
+  const server = new TarnwhiskServer();
+  const flagged = http.get(/^\/USERS\/(?<id>\d+)$/gi, async (info) => HttpResponse.json(info.params));
+  assert.equal(flagged.pattern, '/^\\/USERS\\/(?<id>\\d+)$/gi');
+  const unanchored = http.get(/items/y, answer('items'));
+  assert.equal(unanchored.pattern, '/items/y');
+  const plain = http.get({ source: '^/plain$' }, answer('plain'));
+  assert.equal(plain.pattern, '/^/plain$/');
+  server.useHandlers([flagged, unanchored, plain]);
+  assert.deepEqual(JSON.parse(text(await server.matchRequest('GET', '/users/42'))), { id: '42' });
+  assert.equal(text(await server.matchRequest('GET', '/api/items/7')), 'items');
+  assert.equal(text(await server.matchRequest('GET', '/plain')), 'plain');
+  for (const path of [{ source: '(' }, /(?=a)b/]) {
+    assert.throws(() => http.get(path, answer('x')), { code: 'GenericFailure', message: /^Invalid RegExp: / });
+  }
+});
+
+test('factories check options, resolver and path, in that order', () => {
+  const cases = [
+    [() => http.get('/x', 5, { once: 'yes' }), /on RequestHandlerOptions\.once$/],
+    [() => http.get('/x', async () => {}, { once: null }), /on RequestHandlerOptions\.once$/],
+    [() => http.get(7, 'not a function'), /Expected a function/],
+    [() => http.get(7, async () => {}), /Expected a string/],
+    [() => http.get({ source: 1 }, async () => {}), /Expected a string/],
+    [() => graphql.query('Q', async () => {}, undefined, 8), /Expected a string/],
+    [() => graphql.operation(null), /Expected a function/],
+  ];
+  for (const [call, message] of cases) assert.throws(call, message);
+  for (const options of [undefined, null, {}, { once: undefined }]) http.get('/x', async () => {}, options);
+});
+
+test('the graphql factories match operations by type, name or expression, on any path or their endpoint', async () => {
+  const server = new TarnwhiskServer();
+  const byName = graphql.query('GetUser', answer('by name'));
+  const byExpression = graphql.mutation(/^Update/i, answer('by expression'));
+  const star = graphql.query('*', answer('star'));
+  const anywhere = graphql.operation(answer('operation'));
+  const endpoint = graphql.query('Ping', answer('endpoint'), null, 'http://api.test/graphql');
+  assert.match(byName.id, /^handler:GQL_QUERY:\d+$/);
+  assert.match(byExpression.id, /^handler:GQL_MUTATION:\d+$/);
+  assert.match(anywhere.id, /^handler:GQL_OP:\d+$/);
+  assert.deepEqual([byName.pattern, byExpression.pattern, anywhere.pattern, endpoint.pattern], [
+    'query GetUser (origin: *)',
+    'mutation /^Update/i (origin: *)',
+    'all (origin: *)',
+    'query Ping (origin: http://api.test/graphql)',
+  ]);
+  server.useHandlers([endpoint, byName, byExpression, star, anywhere]);
+  const cases = [
+    ['/graphql', {}, { query: 'query GetUser { id }' }, 'by name'],
+    ['/other', {}, { query: 'mutation updateUser { id }' }, 'by expression'],
+    ['/graphql', {}, { query: 'query UpdateUser { id }' }, 'operation'],
+    ['/graphql', {}, { query: 'query * { id }', operationName: '*' }, 'star'],
+    ['/graphql', {}, { query: '{ id }' }, 'operation'],
+    ['/graphql', { host: 'api.test' }, { query: 'query Ping { ok }' }, 'endpoint'],
+    ['/graphql', { host: 'elsewhere' }, { query: 'query Ping { ok }' }, 'operation'],
+  ];
+  for (const [url, headers, body, expected] of cases) {
+    const response = await server.matchRequest('POST', url, null, headers, gql(body));
+    assert.equal(response && text(response), expected, `${url} ${gql(body)}`);
+  }
+  assert.equal(await server.matchRequest('GET', '/graphql', `query=${encodeURIComponent('{ id }')}`), null);
+});
+
+test('the HttpResponse builders make plain records', () => {
+  assert.deepEqual(HttpResponse.json({ a: 1 }), { headers: { 'content-type': 'application/json' }, bodyJson: { a: 1 } });
+  assert.deepEqual(Object.keys(HttpResponse.json(1, { status: 201 })), ['status', 'headers', 'bodyJson']);
+  assert.deepEqual(HttpResponse.text('a,b', { headers: { 'Content-Type': 'text/csv' } }).headers, {
+    'Content-Type': 'text/csv',
+  });
+  assert.deepEqual(HttpResponse.html('<p>', { status: 404, statusText: 'Not Found' }), {
+    status: 404,
+    statusText: 'Not Found',
+    headers: { 'content-type': 'text/html' },
+    body: '<p>',
+  });
+  assert.equal(HttpResponse.xml('<a/>').headers['content-type'], 'text/xml');
+  const bytes = HttpResponse.arrayBuffer(Buffer.from([0, 255]));
+  assert.deepEqual([...bytes.bodyBytes], [0, 255]);
+  assert.equal(bytes.headers['content-type'], 'application/octet-stream');
+  assert.deepEqual(HttpResponse.redirect('/next'), { status: 302, headers: { location: '/next' } });
+  assert.equal(HttpResponse.redirect('/next', 301).status, 301);
+  assert.equal(HttpResponse.redirect('/next', null).status, 302);
+  assert.deepEqual(HttpResponse.error(), { status: 0, headers: { 'x-tarnwhisk-network-error': '1' } });
+  assert.equal(HttpResponse.json({ at: new Date(0) }).bodyJson.at, '1970-01-01T00:00:00.000Z');
+  const refused = [
+    () => HttpResponse.text(1),
+    () => HttpResponse.arrayBuffer(new ArrayBuffer(2)),
+    () => HttpResponse.json(undefined),
+    () => HttpResponse.redirect('/x', '301'),
+    () => HttpResponse.json(1, { headers: { a: 1 } }),
+    () => HttpResponse.json(1, { status: null }),
+  ];
+  for (const call of refused) assert.throws(call);
+  assert.throws(() => HttpResponse.json(1, { status: '200' }), /on HandlerResponseInit\.status$/);
+});
+
+test('use and useHandlers take one array, consume each handler once, and check the whole array first', async () => {
+  const server = new TarnwhiskServer();
+  const [a, b, c] = ['/a', '/b', '/c'].map((path) => http.get(path, answer(path)));
+  assert.throws(() => server.use(a), { code: 'ArrayExpected', message: 'Failed to get Array length' });
+  assert.throws(() => server.use(a, b), { code: 'ArrayExpected' });
+  // The argument is converted before `this` is looked at.
+  assert.throws(() => TarnwhiskServer.prototype.use.call({}, a), { code: 'ArrayExpected' });
+  assert.throws(() => server.use([a, a]), {
+    message: 'The same native value cannot be borrowed mutably while another borrow is active',
+  });
+  assert.throws(() => server.use([a, new TarnwhiskServer()]), {
+    code: 'InvalidArg',
+    message: 'Value is not an instance of class `RequestHandler`',
+  });
+  assert.notEqual(a.id, null);
+  assert.equal(server.use([]), undefined);
+  assert.equal(server.mockCount, 0);
+
+  server.useHandlers([b]);
+  assert.equal(b.id, null);
+  assert.equal(b.pattern, '/b');
+  assert.throws(() => server.use([a, b, c]), { code: 'GenericFailure', message: 'Handler already consumed' });
+  assert.equal(a.id, null);
+  assert.notEqual(c.id, null);
+  server.use([c]);
+  assert.deepEqual(server.listHandlers().map((info) => info.pattern), ['/b', '/a', '/c']);
+});
+
+test('use registers above default mocks, under the runtime scope that resetRuntimeHandlers removes', async () => {
+  const server = new TarnwhiskServer();
+  server.useHandlers([http.get('/same', answer('default'))]);
+  await server.addMock({ id: 'file', match: { url: '/same' }, response: { body: 'file' } });
+  assert.equal(text(await server.matchRequest('GET', '/same')), 'default');
+  server.use([http.get('/same', answer('runtime'))]);
+  assert.equal(text(await server.matchRequest('GET', '/same')), 'runtime');
+
+  server.resetRuntimeHandlers();
+  assert.equal(text(await server.matchRequest('GET', '/same')), 'default');
+  server.resetHandlers();
+  assert.equal(text(await server.matchRequest('GET', '/same')), 'file');
+  assert.deepEqual(server.listHandlers().map((info) => info.id), ['file']);
+});
+
+test('listHandlers describes every mock in registration order', async () => {
+  const server = new TarnwhiskServer();
+  assert.deepEqual(server.listHandlers(), []);
+  await server.addMock({ id: 'health', match: { url: '/health', methods: ['GET', 'POST'] } });
+  await server.addMock({ id: 'expression', match: { url: 'regex:^/r' }, enabled: false });
+  await server.addMock({ id: 'socket', match: { url: '/ws' }, ws: { echo: true } });
+  const any = http.all('/x', answer('x'));
+  const query = graphql.query('Q', answer('q'));
+  server.useHandlers([any, query]);
+  await server.matchRequest('GET', '/health');
+  const list = server.listHandlers();
+  assert.deepEqual(list[0], {
+    id: 'health',
+    methods: ['GET', 'POST'],
+    enabled: true,
+    matchCount: 1,
+    pattern: '/health',
+    header: 'GET /health',
+  });
+  assert.deepEqual(list[1], { id: 'expression', methods: [], enabled: false, matchCount: 0 });
+  assert.equal(list[2].kind, 'websocket');
+  assert.deepEqual([list[3].pattern, list[3].header, list[3].methods], ['/x', '/.+/ /x', []]);
+  assert.deepEqual([list[4].header, list[4].methods], ['query Q (origin: *)', ['POST']]);
+});
+
+test('resetHandlers removes handler ids only; restoreHandlers re-enables used once mocks only', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'handler:from-file', match: { url: '/f' } });
+  await server.addMock({ id: 'once', once: true, match: { url: '/once' } });
+  await server.addMock({ id: 'off', enabled: false, match: { url: '/off' } });
+  server.useHandlers([http.get('/h', answer('h'), { once: true })]);
+  assert.notEqual(await server.matchRequest('GET', '/once'), null);
+  assert.notEqual(await server.matchRequest('GET', '/h'), null);
+  assert.equal(await server.matchRequest('GET', '/once'), null);
+  server.resetHandlers();
+  assert.deepEqual(server.listHandlers().map((info) => [info.id, info.enabled]), [
+    ['once', false],
+    ['off', false],
+  ]);
+  server.restoreHandlers();
+  assert.deepEqual(server.listHandlers().map((info) => [info.id, info.enabled]), [
+    ['once', true],
+    ['off', false],
+  ]);
+  assert.notEqual(await server.matchRequest('GET', '/once'), null);
+});

@@ -1,0 +1,261 @@
+// matchRequest: in-process answers, the chain of resolvers, the arguments resolvers receive and the records they
+// answer with.
+
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { test } from 'node:test';
+import { Worker } from 'node:worker_threads';
+
+import { packageMain } from './support.mjs';
+
+const { TarnwhiskServer, RequestInfo, GraphQlRequestInfo, http, graphql, HttpResponse } = createRequire(
+  import.meta.url,
+)(packageMain);
+
+const text = (response) => Buffer.from(response.body).toString();
+
+function serverWith(...handlers) {
+  const server = new TarnwhiskServer();
+  server.useHandlers(handlers);
+  return server;
+}
+
+test('a request that nothing matches gives null; excluded ids are passed over', async () => {
+  const server = new TarnwhiskServer();
+  assert.equal(await server.matchRequest('GET', '/none'), null);
+  await server.addMock({ id: 'low', priority: 1, match: { url: '/a' }, response: { body: 'low' } });
+  await server.addMock({ id: 'high', priority: 9, match: { url: '/a' }, response: { body: 'high' } });
+  assert.equal((await server.matchRequest('GET', '/a')).mockId, 'high');
+  assert.equal((await server.matchRequest('GET', '/a', null, null, null, null, ['high'])).mockId, 'low');
+  assert.equal(await server.matchRequest('GET', '/a', undefined, undefined, undefined, undefined, ['high', 'low']), null);
+});
+
+test('arguments are converted before any promise exists', () => {
+  const server = new TarnwhiskServer();
+  const cases = [
+    [[1, '/'], 'StringExpected'],
+    [['GET', '/', 1], 'StringExpected'],
+    [['GET', '/', null, { a: 1 }], 'StringExpected'],
+    [['GET', '/', null, null, 5], 'InvalidArg'],
+    [['GET', '/', null, null, null, null, 'id'], 'ArrayExpected'],
+  ];
+  for (const [args, code] of cases) assert.throws(() => server.matchRequest(...args), { code }, JSON.stringify(args));
+});
+
+test('resolvers answer with values or promises; undefined and null fall through to the next mock', async () => {
+  const answers = [
+    [() => HttpResponse.text('sync'), 200, 'sync'],
+    [async () => HttpResponse.text('async', { status: 201 }), 201, 'async'],
+    [() => new Promise((resolve) => setTimeout(() => resolve({ status: 700, body: 'later' }), 5)), 700, 'later'],
+    [() => 42, 200, ''],
+    [() => ({ status: 50, bodyJson: { at: new Date(0), n: 2 ** 40 } }), 200, '{"at":"1970-01-01T00:00:00.000Z","n":1099511627776}'],
+    [() => ({ body: 'text', bodyJson: null }), 200, 'null'],
+    [() => ({ body: 'text', bodyJson: 1.5, bodyBytes: new Uint8Array([104, 105]) }), 200, 'hi'],
+    [() => ({ status: 99 }), 200, ''],
+    [() => ({ status: -1 }), 200, ''],
+    [() => ({ status: 200.9, headers: { a: undefined, b: '2' } }), 200, ''],
+  ];
+  for (const [resolver, status, body] of answers) {
+    const server = serverWith(http.get('/x', resolver));
+    const response = await server.matchRequest('GET', '/x');
+    assert.deepEqual([response.status, text(response)], [status, body], resolver.toString());
+  }
+  for (const resolver of [() => undefined, () => null, async () => undefined, () => Promise.resolve(null)]) {
+    const server = serverWith(http.get('/x', resolver));
+    assert.equal(await server.matchRequest('GET', '/x'), null);
+  }
+});
+
+test('resolver failures reject with the thrown value itself or the record error', async () => {
+  const thrown = new Error('thrown');
+  const cases = [
+    [() => { throw thrown; }, (error) => error === thrown],
+    [() => { throw 'a string'; }, (error) => error === 'a string'],
+    [async () => Promise.reject(thrown), (error) => error === thrown],
+    [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
+    [() => ({ status: null }), (error) => /on HandlerResponse\.status$/.test(error.message)],
+    [async () => ({ headers: { a: 1 } }), (error) => /on HandlerResponse\.headers$/.test(error.message)],
+    [() => ({ bodyJson: [undefined] }), (error) => error.code === 'InvalidArg'],
+    [() => ({ bodyJson: NaN }), (error) => /on HandlerResponse\.bodyJson$/.test(error.message)],
+    [() => ({ bodyBytes: new Int8Array(1) }), (error) => /on HandlerResponse\.bodyBytes$/.test(error.message)],
+  ];
+  for (const [resolver, check] of cases) {
+    const server = serverWith(http.get('/x', resolver));
+    await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
+  }
+});
+
+test('the chain offers the request to one mock at a time, and only what answers is used up', async () => {
+  const calls = [];
+  const first = http.get('/c', async () => { calls.push('first'); }, { once: true });
+  const second = http.get('/c', async () => { calls.push('second'); return HttpResponse.text('second'); }, { once: true });
+  const secondId = second.id;
+  const server = serverWith(first, second);
+  await server.addMock({ id: 'fallback', once: true, match: { url: '/c' }, response: { body: 'fallback', delay: '1ms' } });
+
+  const answered = await server.matchRequest('GET', '/c');
+  assert.deepEqual([answered.mockId, text(answered)], [secondId, 'second']);
+  assert.deepEqual(calls, ['first', 'second']);
+  // The declining once handler is back; the fallback was never reached, so neither counted nor used up.
+  assert.equal(server.matchCount('fallback'), 0);
+  assert.deepEqual(server.listHandlers().map((info) => info.enabled), [true, false, true]);
+
+  const fallback = await server.matchRequest('GET', '/c');
+  assert.deepEqual([fallback.mockId, text(fallback)], ['fallback', 'fallback']);
+  assert.deepEqual(calls, ['first', 'second', 'first']);
+  assert.equal(await server.matchRequest('GET', '/c'), null);
+});
+
+test('a failing fallback rejects only when the chain reaches it', async () => {
+  const server = serverWith(http.get('/f', async () => HttpResponse.text('resolver')));
+  await server.addMock({
+    id: 'broken',
+    priority: 1,
+    match: { url: '/f' },
+    response: { file: '/this/file/does/not/exist' },
+  });
+  assert.equal(text(await server.matchRequest('GET', '/f')), 'resolver');
+  await assert.rejects(server.matchRequest('GET', '/f', null, null, null, null, [server.listHandlers()[0].id]), {
+    code: 'GenericFailure',
+    message: /^Response generation failed: /,
+  });
+});
+
+test('responses merge the mock headers with the answer headers', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({
+    id: 'h',
+    match: { url: '/h' },
+    response: { status: 202, headers: { 'x-a': 'mock', 'X-B': 'mock' }, body: 'b' },
+  });
+  const response = await server.matchRequest('GET', '/h');
+  assert.deepEqual(Object.keys(response), ['status', 'headers', 'body', 'mockId']);
+  assert.ok(response.body instanceof Uint8Array);
+  assert.equal(response.status, 202);
+  const answered = serverWith(
+    http.get('/s', () => ({ statusText: 'Fine', headers: { 'x-tarnwhisk-fallthrough': '1', 'X-A': 'answer' } })),
+  );
+  const resolved = await answered.matchRequest('GET', '/s');
+  assert.deepEqual([resolved.statusText, resolved.headers['x-tarnwhisk-fallthrough'], resolved.headers['X-A']], [
+    'Fine',
+    '1',
+    'answer',
+  ]);
+});
+
+test('a RequestInfo shows the request as received', async () => {
+  let info;
+  const server = serverWith(
+    http.post('/users/:id/files/:path*', async (argument) => {
+      info = argument;
+      return HttpResponse.text('ok');
+    }),
+  );
+  const headers = {
+    host: '127.0.0.1:8080',
+    cookie: 'a=1; b = x%41y ; =z; c; d=%E9; t=x=y',
+    'X-Case': 'Upper',
+    'bad name': 'dropped',
+    'x-newline': 'a\nb',
+    '': 'empty',
+  };
+  await server.matchRequest('POST', '/users/7/files/a/b%20c', 'tag=a&tag=b&q=a%20b&flag', headers, 'the body', 'abc');
+  assert.ok(info instanceof RequestInfo);
+  assert.equal(info.requestId, 'abc');
+  assert.deepEqual(info.params, { id: '7', path: ['a', 'b c'] });
+  assert.deepEqual(info.cookies, { a: '1', b: 'xAy', d: '%E9', t: 'x=y' });
+  const request = info.request;
+  assert.notEqual(info.request, request);
+  assert.equal(request.url, 'http://127.0.0.1:8080/users/7/files/a/b%20c?tag=a&tag=b&q=a%20b&flag');
+  assert.equal(request.method, 'POST');
+  assert.equal(request.headers.get('x-case'), 'Upper');
+  assert.equal(request.headers.get('x-newline'), null);
+  assert.equal(await request.text(), 'the body');
+
+  await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([0xff, 0]));
+  assert.match(info.requestId, /^req:[0-9a-f]+$/);
+  assert.equal(info.request.url, 'http://localhost/users/8/files');
+  assert.deepEqual([...new Uint8Array(await info.request.arrayBuffer())], [0xff, 0]);
+  // A view into a larger buffer gives its own bytes only, NULs included.
+  await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([1, 104, 0, 105, 2]).subarray(1, 4));
+  assert.equal(await info.request.text(), 'h\0i');
+  const saved = globalThis.Request;
+  try {
+    delete globalThis.Request;
+    assert.throws(() => info.request, {
+      message: "Object property 'Request' type mismatch. Expect value to be Function, but received Undefined",
+    });
+    assert.deepEqual(info.params, { id: '8' });
+  } finally {
+    globalThis.Request = saved;
+  }
+});
+
+test('request ids count up in lower-case hexadecimal, one per resolver call', async () => {
+  const ids = [];
+  const record = (argument) => void ids.push(argument.requestId);
+  const server = serverWith(http.get('/i', record), http.get('/i', record));
+  await server.matchRequest('GET', '/i');
+  await server.matchRequest('GET', '/i', null, null, null, 'mine');
+  const numbers = ids.slice(0, 2).map((id) => parseInt(id.slice(4), 16));
+  assert.equal(numbers[1], numbers[0] + 1);
+  assert.match(ids[0], /^req:[0-9a-f]+$/);
+  assert.deepEqual(ids.slice(2), ['mine', 'mine']);
+});
+
+test('a GraphQlRequestInfo reads the operation from the JSON body', async () => {
+  let info;
+  const server = serverWith(graphql.operation(async (argument) => void (info = argument)));
+  const cases = [
+    [{ query: 'query GetUser { user { id } }' }, ['query GetUser { user { id } }', 'GetUser', {}]],
+    [{ query: 'mutation Save { ok }', operationName: null, variables: null }, ['mutation Save { ok }', 'Save', null]],
+    [{ query: '{ a }', operationName: 'Named', variables: { v: 1 } }, ['{ a }', 'Named', { v: 1 }]],
+    [{ operationName: 5 }, [null, null, {}]],
+  ];
+  for (const [body, expected] of cases) {
+    await server.matchRequest('POST', '/graphql', null, null, JSON.stringify(body));
+    assert.ok(info instanceof GraphQlRequestInfo);
+    assert.deepEqual([info.query, info.operationName, info.variables], expected, JSON.stringify(body));
+  }
+  assert.equal('params' in info, false);
+});
+
+test('a resolver may re-enter the server while the chain waits for it', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'inner', match: { url: '/inner' }, response: { body: 'inner' } });
+  server.use([
+    http.get('/outer', async () => {
+      const inner = await server.matchRequest('GET', '/inner');
+      server.use([http.get('/added', async () => HttpResponse.text('added'))]);
+      return HttpResponse.text(`outer+${text(inner)}`);
+    }),
+  ]);
+  assert.equal(text(await server.matchRequest('GET', '/outer')), 'outer+inner');
+  assert.equal(text(await server.matchRequest('GET', '/added')), 'added');
+  // A resolver that removes its own handlers still answers the request it was given.
+  server.use([http.get('/self', () => (server.resetHandlers(), HttpResponse.text('gone')))]);
+  assert.equal(text(await server.matchRequest('GET', '/self')), 'gone');
+  assert.equal(await server.matchRequest('GET', '/self'), null);
+});
+
+test('the method must be a token, and is case-sensitive', async () => {
+  const server = serverWith(http.get('/m', () => HttpResponse.text('m')));
+  await assert.rejects(server.matchRequest('', '/m'), { code: 'GenericFailure', message: 'Invalid method: invalid HTTP method' });
+  assert.equal(await server.matchRequest('get', '/m'), null);
+});
+
+test('a worker thread has servers and resolvers of its own', async () => {
+  const source = `
+    const { parentPort } = require('node:worker_threads');
+    const { TarnwhiskServer, http, HttpResponse } = require(${JSON.stringify(packageMain)});
+    const server = new TarnwhiskServer();
+    server.use([http.get('/w', async (info) => HttpResponse.text(info.request.url))]);
+    server.matchRequest('GET', '/w', 'a=1').then((response) => parentPort.postMessage(Buffer.from(response.body).toString()));
+  `;
+  const worker = new Worker(source, { eval: true });
+  const [message] = await Promise.all([
+    new Promise((resolve, reject) => worker.once('message', resolve).once('error', reject)),
+    new Promise((resolve) => worker.once('exit', resolve)),
+  ]);
+  assert.equal(message, 'http://localhost/w?a=1');
+});

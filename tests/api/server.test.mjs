@@ -1,0 +1,135 @@
+// The TarnwhiskServer class: its getters, the `this` checks of its members, and the management of mocks.
+
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const { TarnwhiskServer, http } = createRequire(import.meta.url)(packageMain);
+
+function failure(code, message) {
+  return (error) => {
+    assert.ok(error instanceof Error);
+    assert.equal(error.code, code);
+    if (message instanceof RegExp) assert.match(error.message, message);
+    else assert.equal(error.message, message);
+    return true;
+  };
+}
+
+const text = (response) => Buffer.from(response.body).toString();
+
+test('a new server is empty and idle; the need getters follow enabled mocks only', async () => {
+  const server = new TarnwhiskServer();
+  assert.deepEqual([server.mockCount, server.isRunning, server.needsRequestBody, server.needsRequestHeaders], [
+    0,
+    false,
+    false,
+    false,
+  ]);
+  await server.addMock({ id: 'off', enabled: false, match: { url: '/a', body: { '$.a': 1 } } });
+  await server.addMock({ id: 'plain', match: { url: '/b' } });
+  assert.equal(server.mockCount, 2);
+  assert.equal(server.needsRequestBody, false);
+  await server.addMock({ id: 'headers', match: { url: '/c', headers: { 'x-a': '1' } } });
+  assert.equal(server.needsRequestHeaders, true);
+  assert.equal(server.needsRequestBody, false);
+});
+
+test('members refuse a `this` of another class or without a native object', () => {
+  const server = new TarnwhiskServer();
+  const handler = http.get('/x', async () => undefined);
+  const { removeMock } = TarnwhiskServer.prototype;
+  assert.throws(() => removeMock.call(handler, 'x'), failure('InvalidArg', 'Value is not an instance of class `TarnwhiskServer`'));
+  assert.throws(() => removeMock.call({}, 'x'), failure('InvalidArg', /TarnwhiskServer/));
+  const getter = Object.getOwnPropertyDescriptor(TarnwhiskServer.prototype, 'mockCount').get;
+  assert.throws(() => getter.call(handler), /TarnwhiskServer/);
+  // Argument conversion comes first, and an asynchronous member throws rather than rejects.
+  assert.throws(() => TarnwhiskServer.prototype.loadMocks.call(handler, 1), failure('StringExpected', /received a number/));
+  assert.throws(() => server.addMock(), failure('InvalidArg', /JSON-compatible/));
+  assert.throws(() => server.addMock({ id: 'x', f: () => 1 }), failure('InvalidArg', /received a function/));
+  assert.throws(() => server.matchCount(7), failure('StringExpected', /received a number/));
+});
+
+test('addMock reads, compiles and replaces mocks, or rejects saying why', async () => {
+  const server = new TarnwhiskServer();
+  const rejections = [
+    [null, 'Invalid mock config: invalid type: null, expected struct MockConfig'],
+    [{}, 'Invalid mock config: missing field `id`'],
+    [{ id: 'no-match' }, "Failed to create mock: Missing 'match' configuration"],
+  ];
+  for (const [mock, message] of rejections) {
+    await assert.rejects(server.addMock(mock), failure('GenericFailure', message));
+  }
+  const id = await server.addMock({
+    id: 'a',
+    description: undefined,
+    unknownKey: true,
+    match: { url: '/a' },
+    response: { status: 201, body: 'first' },
+  });
+  assert.equal(id, 'a');
+  assert.equal(text(await server.matchRequest('GET', '/a')), 'first');
+  // The replacement is seen at once, though the first answer was remembered; the count goes on.
+  await server.addMock({ id: 'a', match: { url: '/a' }, response: { body: 'second' } });
+  const second = await server.matchRequest('GET', '/a');
+  assert.deepEqual([second.status, text(second)], [200, 'second']);
+  assert.equal(server.matchCount('a'), 2);
+  assert.equal(server.mockCount, 1);
+});
+
+test('whole numbers beyond 32 bits stay integers in a mock', async () => {
+  const server = new TarnwhiskServer();
+  const at = 1700000000000;
+  await server.addMock({ id: 'n', match: { url: '/n', body: { '$.at': at } }, response: { body: 'yes' } });
+  const response = await server.matchRequest('POST', '/n', null, { 'content-type': 'application/json' }, `{"at":${at}}`);
+  assert.equal(response && text(response), 'yes');
+});
+
+test('removeMock, matchCount, matchCounts and resetMatchCounts', async () => {
+  const server = new TarnwhiskServer();
+  for (const id of ['b', 'ab', 'a', 'c']) await server.addMock({ id, match: { url: `/${id}` } });
+  const hits = { a: 1, ab: 1, b: 3 };
+  for (const [id, times] of Object.entries(hits)) {
+    for (let index = 0; index < times; ++index) await server.matchRequest('GET', `/${id}`);
+  }
+  assert.deepEqual(server.matchCounts(), [
+    { mockId: 'b', count: 3 },
+    { mockId: 'a', count: 1 },
+    { mockId: 'ab', count: 1 },
+  ]);
+  assert.equal(server.removeMock('b'), true);
+  assert.equal(server.removeMock('b'), false);
+  assert.equal(await server.matchRequest('GET', '/b'), null);
+  assert.equal(server.matchCount('b'), 3);
+  assert.equal(server.matchCount('never'), 0);
+  assert.equal(server.resetMatchCounts(), undefined);
+  assert.deepEqual(server.matchCounts(), []);
+  assert.equal(server.matchCount('a'), 0);
+  assert.equal(server.mockCount, 3);
+});
+
+test('loadMocks and loadMockFile fill the registry from files', async (t) => {
+  const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-'));
+  t.after(() => rmSync(directory, { recursive: true, force: true }));
+  const collection = (id, url) => JSON.stringify({ mocks: [{ id, match: { url }, response: { body: id } }] });
+  writeFileSync(join(directory, 'one.json'), collection('one', '/one'));
+  writeFileSync(join(directory, 'two.yaml'), 'mocks:\n  - id: two\n    match: { url: /two }\n    response: { body: two }\n');
+  writeFileSync(join(directory, 'broken.json'), '{');
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMocks(directory), 2);
+  assert.equal(text(await server.matchRequest('GET', '/two')), 'two');
+  assert.equal(await server.loadMocks(join(directory, 'missing')), 0);
+  await assert.rejects(server.loadMocks(join(directory, 'one.json')), failure('GenericFailure', /^Failed to load mocks: .*is not a directory/));
+
+  const file = join(directory, 'three.json');
+  writeFileSync(file, collection('three', '/three'));
+  assert.equal(await server.loadMockFile(file), 1);
+  assert.equal(text(await server.matchRequest('GET', '/three')), 'three');
+  await assert.rejects(server.loadMockFile(join(directory, 'broken.json')), failure('GenericFailure', /^Failed to load mock file: /));
+  await assert.rejects(server.loadMockFile(join(directory, 'none.txt')), failure('GenericFailure', /^Failed to load mock file: /));
+});
