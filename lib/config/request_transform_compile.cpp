@@ -32,18 +32,17 @@ bool RequestTransformConfig::is_effective() const {
 
 Result<std::optional<RequestTransforms>> build_request_transforms(RequestTransformConfig&& config) {
   if (!config.is_effective()) return std::nullopt;
-  RequestTransforms transforms{
-      .forward_to = std::move(config.forward_to),
-      .rewrite_path = std::move(config.rewrite_path),
-      .delay = TRY(duration_of(config.delay)),
-      .timeout = TRY(duration_of(config.timeout)),
-  };
+  RequestTransforms transforms{.forward_to = std::move(config.forward_to),
+                               .rewrite_path = std::move(config.rewrite_path)};
   auto& edits = transforms.edits;
   for (auto& [name, value] : config.headers.add) edits.push_back({RequestEditStep::SetHeader{name, std::move(value)}});
   for (std::string& name : config.headers.remove) edits.push_back({RequestEditStep::RemoveHeader{std::move(name)}});
   for (auto& [name, value] : config.query.add) edits.push_back({RequestEditStep::SetQuery{name, std::move(value)}});
   for (std::string& name : config.query.remove) edits.push_back({RequestEditStep::RemoveQuery{std::move(name)}});
   TRY(add_body_edits(std::move(config.body), edits));
+  // The edits are checked before the durations: of a bad pattern and a bad delay, the pattern is reported.
+  transforms.delay = TRY(duration_of(config.delay));
+  transforms.timeout = TRY(duration_of(config.timeout));
   return transforms;
 }
 

@@ -54,8 +54,9 @@ struct RequestTransforms {
 };
 
 // None for a section that is not effective. The edits come as header sets, header removals, query sets, query
-// removals, then the body's JSONPath sets, its one JSON Patch and its replacements. A bad duration fails with the
-// duration's own message; the first failure ends the compilation.
+// removals, then the body's JSONPath sets, its one JSON Patch and its replacements. The edits are compiled before
+// `delay` and then `timeout` are read; a bad duration fails with the duration's own message, and the first failure
+// ends the compilation.
 Result<std::optional<RequestTransforms>> build_request_transforms(RequestTransformConfig&& config);
 
 }  // namespace tarnwhisk::config

@@ -104,6 +104,9 @@ rewrite_path: /x
       {"body: {operations: [{op: add, path: /a}]}\n",
        "Failed to parse JSON Patch operations: missing field `value` at line 1 column 25"},
       {"body: {regex: [{pattern: '(', replacement: ''}]}\n", "Invalid regex pattern '(': missing closing )"},
+      {"delay: 250\ntimeout: 1\n", "Invalid duration format: 250. Expected format: '100ms', '1s', '500us'"},
+      {"delay: 250\nbody: {regex: [{pattern: '(', replacement: ''}]}\n",
+       "Invalid regex pattern '(': missing closing )"},
   };
   for (const Case& c : failures) {
     EXPECT_EQ(error_of(build_request_transforms(unwrap(record::read_yaml<RequestTransformConfig>(c.text)))), c.error)
