@@ -84,7 +84,30 @@ export interface HttpResponseNamespace {
 export interface WsNamespace {}
 export interface WorldNamespace {}
 export interface FakeNamespace {}
-export interface ServicesNamespace {}
+/** Options of `services.serve`. */
+export interface ServeOptions {
+  /** One collection file to load, beside `mocksDir`. */
+  mockFile?: string;
+  /** The mocks directory; else `MOCKS_DIR`, else "mocks/collections". */
+  mocksDir?: string;
+  /** Default "127.0.0.1". */
+  host?: string;
+  /** Default 3006; 0 takes any free port. */
+  port?: number;
+  /** Answer every OPTIONS request and allow every origin. */
+  cors?: boolean;
+  /** Explain the near misses in the 404 report (default true). */
+  explainUnmatched?: boolean;
+  /** Accepted for compatibility; nothing is logged. */
+  verbose?: boolean;
+  /** Reload the mocks directory as its files change. */
+  watch?: boolean;
+}
+
+export interface ServicesNamespace {
+  /** Serves a mocks directory until the process ends. */
+  serve(options?: ServeOptions): Promise<{ port: number; url: string }>;
+}
 
 export declare const http: HttpNamespace;
 export declare const graphql: GraphqlNamespace;
@@ -126,6 +149,13 @@ export declare class TarnwhiskServer {
 
   /** Whether a local server listens. */
   readonly isRunning: boolean;
+  /** The port of the local server, or null while none is bound. */
+  readonly port: number | null;
+
+  /** Listens on 127.0.0.1 (any free port by default) and resolves its URL, "http://127.0.0.1:<port>". */
+  listen(port?: number | null): Promise<string>;
+  /** Stops accepting; open connections finish their requests. */
+  close(): Promise<void>;
   /** Every mock, enabled or not. */
   readonly mockCount: number;
   /** Whether some enabled mock reads request bodies. */

@@ -6,7 +6,9 @@ function(add_node_module target output_name)
   add_library(${target} MODULE ${ARGN} cmake/wrap_stderr.cpp)
   use_library(${target})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name} PREFIX "" SUFFIX .node DEFINE_SYMBOL "")
-  target_compile_definitions(${target} PRIVATE NAPI_VERSION=9 NAPI_CPP_EXCEPTIONS)
+  target_compile_definitions(${target} PRIVATE NAPI_VERSION=9 NAPI_CPP_EXCEPTIONS
+    # A worker that is terminated while it loads the module cannot take a JavaScript exception; drop it there.
+    NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS)
   target_include_directories(${target} SYSTEM PRIVATE node_modules/node-addon-api node_modules/node-api-headers/include)
 
   # Only the two entry points are exported, and the module is never unloaded: its threads may outlive an environment.

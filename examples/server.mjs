@@ -1,0 +1,25 @@
+// Serves the example project in examples/mocks with hot reload: `npm start`.
+
+import { fileURLToPath } from 'node:url';
+
+import { services } from '../index.mjs';
+
+const mocksDir = fileURLToPath(new URL('./mocks', import.meta.url));
+const port = Number(process.env.PORT ?? 3006);
+const { url } = await services.serve({ mocksDir, port, watch: true, cors: true, explainUnmatched: true });
+
+console.log(`Tarnwhisk serves ${mocksDir} at ${url}`);
+console.log('Edit the files there and the next request sees the change. Try:');
+for (const line of [
+  `curl ${url}/health`,
+  `curl ${url}/api/products/7`,
+  `curl -X POST ${url}/api/products -H 'content-type: application/json' -d '{"name":"Mug"}'`,
+  `curl '${url}/api/search?q=tea'`,
+  `curl ${url}/api/welcome   (twice)`,
+  `curl ${url}/api/nothing   (a 404 that explains the near misses)`,
+]) {
+  console.log(`  ${line}`);
+}
+
+// A running server does not keep Node's event loop alive by itself; this script has nothing else to wait for.
+setInterval(() => {}, 1 << 30);

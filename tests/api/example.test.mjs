@@ -1,0 +1,26 @@
+// The example project that `npm start` serves still loads and answers.
+
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { test } from 'node:test';
+
+test('the example project serves its mocks', async (t) => {
+  const child = spawn(process.execPath, ['examples/server.mjs'], {
+    env: { ...process.env, PORT: '0' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  t.after(() => child.kill());
+  let printed = '';
+  for await (const chunk of child.stdout) {
+    printed += chunk;
+    if (printed.includes('\n')) break;
+  }
+  const url = printed.match(/at (http:\/\/\S+)/)?.[1];
+  assert.ok(url, printed);
+  assert.deepEqual(await (await fetch(`${url}/health`)).json(), { status: 'ok' });
+  assert.deepEqual(await (await fetch(`${url}/api/products/7`)).json(), { id: 7, name: 'Product 7', currency: 'EUR' });
+  assert.equal((await fetch(`${url}/api/nothing`)).status, 404);
+  child.kill();
+  await once(child, 'exit');
+});
