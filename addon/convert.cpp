@@ -147,6 +147,14 @@ JsResult<std::uint32_t> Convert<std::uint32_t>::from_js(Napi::Value value) {
   return value.As<Napi::Number>().Uint32Value();
 }
 
+JsResult<PortNumber> Convert<PortNumber>::from_js(Napi::Value value) {
+  if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
+  const double number = value.As<Napi::Number>().DoubleValue();
+  // Written so that NaN fails too.
+  if (number >= 0 && number < 65536) return PortNumber{.port = static_cast<std::uint16_t>(number)};
+  return PortNumber{.given = value.ToString().Utf8Value()};
+}
+
 JsResult<std::int32_t> Convert<std::int32_t>::from_js(Napi::Value value) {
   if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
   return value.As<Napi::Number>().Int32Value();

@@ -44,6 +44,18 @@ struct Convert<std::uint32_t> {
   static Napi::Value to_js(Napi::Env env, std::uint32_t value) { return Napi::Number::New(env, value); }
 };
 
+// A TCP port argument: the whole part of a number from 0 to 65535. Any other number is kept as JavaScript writes it,
+// for the call to refuse with "Invalid port: {}" rather than bind a port the number does not name.
+struct PortNumber {
+  std::optional<std::uint16_t> port;
+  std::string given;
+};
+
+template <>
+struct Convert<PortNumber> {
+  static JsResult<PortNumber> from_js(Napi::Value value);
+};
+
 template <>
 struct Convert<std::int32_t> {
   static JsResult<std::int32_t> from_js(Napi::Value value);

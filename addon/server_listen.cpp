@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "addon/function.h"
 #include "addon/server.h"
@@ -25,13 +26,16 @@ namespace {
 
 runtime::Task<Result<std::string>> no_runtime() { co_return fail("The runtime is shutting down"); }
 
+runtime::Task<Result<std::string>> invalid_port(std::string given) { co_return fail("Invalid port: {}", given); }
+
 // Not a coroutine: the call takes its turn among the starts and stops of the server now, in call order.
-runtime::Task<Result<std::string>> listen(Server& server, std::optional<std::uint32_t> port) {
+runtime::Task<Result<std::string>> listen(Server& server, std::optional<PortNumber> port) {
+  if (port && !port->port) return invalid_port(std::move(port->given));
   // The task runs on this runtime, which ends its tasks before it goes.
   runtime::Runtime* runtime = runtime::process_runtime().get();
   if (runtime == nullptr) return no_runtime();
   // The server's own copy of the matcher shares the instance's cache, so changes to the mocks reach it at once.
-  return server.local.listen(*runtime, server.matcher, port.value_or(0));
+  return server.local.listen(*runtime, server.matcher, port ? *port->port : 0);
 }
 
 runtime::Task<Result<>> close(Server& server) { return server.local.close(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "addon/function.h"
 #include "addon/record.h"
@@ -11,7 +12,7 @@
 namespace tarnwhisk::addon {
 
 struct JsServeInput {
-  std::optional<std::uint32_t> port;
+  std::optional<PortNumber> port;
   std::optional<std::string> host;
   std::optional<std::string> mocks_dir;
   std::optional<std::string> mock_file;
@@ -46,7 +47,7 @@ namespace {
 
 services::ServeInput with_defaults(JsServeInput options) {
   services::ServeInput input;
-  if (options.port) input.port = *options.port;
+  if (options.port) input.port = *options.port->port;
   if (options.host) input.host = *std::move(options.host);
   input.mocks_dir = std::move(options.mocks_dir);
   input.mock_file = std::move(options.mock_file);
@@ -67,11 +68,14 @@ runtime::Task<Result<JsServeResult>> start(services::ServeInput input) {
   co_return JsServeResult{.port = started->port, .url = std::move(started->url)};
 }
 
+runtime::Task<Result<JsServeResult>> invalid_port(std::string given) { co_return fail("Invalid port: {}", given); }
+
 Napi::Value serve(Napi::Env env, Napi::Value options) {
   // A missing options object has no properties to read; an empty one takes every default.
   if (options.IsUndefined() || options.IsNull()) throw make_error(env, {"Failed to get property"});
   JsResult<JsServeInput> read = Convert<JsServeInput>::from_js(options);
   if (!read) throw make_error(env, read.error());
+  if (read->port && !read->port->port) return promise_of(env, invalid_port(std::move(read->port->given)));
   return promise_of(env, start(with_defaults(*std::move(read))));
 }
 

@@ -1,5 +1,6 @@
 #include "server/request_road.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,10 +129,23 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
   }
 }
 
+// Where the authority of an absolute-form target ("http://host/p") begins; 0 for any other target.
+std::size_t absolute_form_authority(std::string_view target) {
+  const std::size_t separator = target.find("://");
+  if (separator == 0 || separator == std::string_view::npos || !support::is_ascii_alpha(target.front())) return 0;
+  const bool scheme = std::ranges::all_of(target.substr(0, separator), [](char c) {
+    return support::is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
+  });
+  return scheme ? separator + 3 : 0;
+}
+
 }  // namespace
 
 Target split_target(std::string_view target) {
   Target split;
+  if (const std::size_t authority = absolute_form_authority(target); authority != 0) {
+    target.remove_prefix(std::min(target.find_first_of("/?", authority), target.size()));
+  }
   const std::size_t question = target.find('?');
   split.path = target.substr(0, question);
   if (question != std::string_view::npos) split.query = target.substr(question + 1);

@@ -23,7 +23,8 @@
 namespace tarnwhisk::server {
 
 // The path and query of a request target: the query is what follows the first "?" (empty when "?" ends the
-// target, absent without one); an empty path is "/". Neither is decoded.
+// target, absent without one); an empty path is "/". An absolute-form target ("http://host/p?q") has the path and
+// query of its origin form. Neither is decoded.
 struct Target {
   std::string_view path;
   std::optional<std::string_view> query;

@@ -89,7 +89,7 @@ test('the same port can be listened on again as soon as close resolves', async (
 
 test('ports that cannot be used are refused', async () => {
   const server = new TarnwhiskServer();
-  for (const port of [65536, 70000, 4294967295]) {
+  for (const port of [65536, 70000, 4294967295, 2 ** 32 + 4464, -1, NaN, Infinity]) {
     await assert.rejects(server.listen(port), { message: `Invalid port: ${port}`, code: 'GenericFailure' });
   }
   assert.throws(() => server.listen('3000'), { code: 'NumberExpected' });

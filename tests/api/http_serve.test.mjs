@@ -240,7 +240,10 @@ test('options are checked before anything starts', async () => {
   assert.throws(() => services.serve(), { message: 'Failed to get property' });
   assert.throws(() => services.serve({ port: null }), { message: /on JsServeInput\.port$/ });
   assert.throws(() => services.serve({ port: 0, cors: 'yes' }), { message: /on JsServeInput\.cors$/ });
-  await assert.rejects(services.serve({ port: 70000 }), { message: 'Invalid port: 70000' });
+  // No port is cut to fit: 2 ** 32 + 4464 is not 4464.
+  for (const port of [70000, -1, 2 ** 32 + 4464]) {
+    await assert.rejects(services.serve({ port }), { message: `Invalid port: ${port}` });
+  }
   const file = path.join(mocksDir({ 'road.yaml': ROAD }), 'road.yaml');
   await assert.rejects(services.serve({ port: 0, mocksDir: file }), { message: `${file} is not a directory` });
   await assert.rejects(services.serve({ port: 0, mockFile: `${file}.missing` }), { message: /^Failed to parse / });

@@ -203,8 +203,15 @@ TEST(SplitTarget, FindsPathAndQuery) {
     std::optional<std::string_view> query;
   };
   const Case cases[] = {
-      {"/p", "/p", std::nullopt}, {"/p?", "/p", ""}, {"/p?a=1?b", "/p", "a=1?b"},
-      {"", "/", std::nullopt},    {"?q", "/", "q"},
+      {"/p", "/p", std::nullopt},
+      {"/p?", "/p", ""},
+      {"/p?a=1?b", "/p", "a=1?b"},
+      {"", "/", std::nullopt},
+      {"?q", "/", "q"},
+      {"http://host:1/p?q", "/p", "q"},
+      {"HTTP://host", "/", std::nullopt},
+      {"h+t.1-x://host?q", "/", "q"},
+      {"/r?to=http://x/y", "/r", "to=http://x/y"},
   };
   for (const Case& item : cases) {
     const Target target = split_target(item.target);
