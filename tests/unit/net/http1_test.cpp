@@ -78,10 +78,12 @@ TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
   }
   EXPECT_THAT(client.read_until("body: z"), ::testing::HasSubstr("200 OK"));
 
-  // The client waits for the 100 before it sends the body.
+  // The client waits for the 100 before it sends the body, which then comes in pieces: one 100 all the same.
   client.send("PUT /echo HTTP/1.1\r\nexpect: 100-continue\r\ncontent-length: 2\r\nconnection: close\r\n\r\n");
   EXPECT_EQ(client.read_until("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
-  client.send("ok");
+  client.send("o");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  client.send("k");
   const auto final = parse_responses(client.read_to_end());
   ASSERT_EQ(final.size(), 1U);
   EXPECT_TRUE(final[0].body.ends_with("body: ok"));
