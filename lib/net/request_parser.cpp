@@ -114,6 +114,8 @@ std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view byte
     if (error) return std::unexpected(ParseError::Malformed);
     if (step == 0) break;
   }
+  // A chunk line or a trailer section that outgrows the head limit would otherwise be buffered without end.
+  if (head_done() && !done() && bytes.size() - used >= limits_.head) return std::unexpected(ParseError::Malformed);
   if (!head_was_done && head_done()) {
     const auto expect = find_header(parser_->request.headers, "expect");
     expects_continue_ = parser_->request.version == Version::Http11 && !done() && expect &&

@@ -1,9 +1,9 @@
 // An incremental reader of HTTP/1.0 and 1.1 requests, one after another on a connection.
 //
-// Bytes go in as they arrive; a request comes out once its head and whole body have been read. The head is bounded;
-// a body longer than its limit is still read to its end, so that the next request can follow, but kept as absent.
-// Chunked bodies are decoded and their trailers dropped. One parser a connection, reused for each request; not
-// thread-safe.
+// Bytes go in as they arrive; a request comes out once its head and whole body have been read. The head is bounded,
+// and so are each chunk line and the trailers; a body longer than its limit is still read to its end, so that the
+// next request can follow, but kept as absent. Chunked bodies are decoded and their trailers dropped. One parser a
+// connection, reused for each request; not thread-safe.
 
 #pragma once
 

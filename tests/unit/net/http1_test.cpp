@@ -120,6 +120,9 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
       {"GET / 100\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nbad header\r\n\r\n", 400},
       {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n", 400},
+      // A chunk line or trailers without end are not buffered past the head limit.
+      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n1;" + std::string(2000, 'e'), 400},
+      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n0\r\nt: " + std::string(2000, 't') + "\r\n", 400},
       {"GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n", 431},
       {"GET / HTTP/1.1\r\nx: " + std::string(2000, 'a') + "\r\n\r\n", 431},
   };
