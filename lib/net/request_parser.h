@@ -69,6 +69,8 @@ class RequestParser {
   Limits limits_;
   std::optional<Impl> parser_;
   bool expects_continue_ = false;
+  // How much of the head has been searched for its end, while it is incomplete.
+  std::size_t head_scanned_ = 0;
 };
 
 }  // namespace tarnwhisk::net
