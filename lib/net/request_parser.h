@@ -25,8 +25,8 @@ class RequestParser {
  public:
   explicit RequestParser(Limits limits = {});
 
-  // Reads what it can of `bytes` and returns how many it used. Bytes after the end of a request are left for the
-  // next one: call `next` first.
+  // Reads what it can of `bytes` and returns how many it used; the bytes not used must begin the next call. Bytes
+  // after the end of a request are left for the next one: call `next` first.
   std::expected<std::size_t, ParseError> feed(std::string_view bytes);
 
   bool head_done() const { return parser_->is_header_done(); }
