@@ -125,6 +125,7 @@ runtime::Task<bool> Connection::fill() {
 
 runtime::Task<std::optional<Request>> Connection::read_request() {
   parser_.next();
+  bool continued = false;
   while (!parser_.done()) {
     if (in_.size() > 0) {
       const auto used = parser_.feed(view_of(in_));
@@ -134,7 +135,10 @@ runtime::Task<std::optional<Request>> Connection::read_request() {
       }
       in_.consume(*used);
       if (parser_.done()) break;
-      if (parser_.head_done() && parser_.expects_continue()) out_.append("HTTP/1.1 100 Continue\r\n\r\n");
+      if (!continued && parser_.head_done() && parser_.expects_continue()) {
+        out_.append("HTTP/1.1 100 Continue\r\n\r\n");
+        continued = true;
+      }
     }
     if (!co_await flush()) co_return std::nullopt;
     idle_ = in_.size() == 0 && !parser_.head_done();

@@ -73,6 +73,7 @@ RequestParser::RequestParser(Limits limits) : limits_(limits) { next(); }
 void RequestParser::next() {
   parser_.emplace(limits_);
   expects_continue_ = false;
+  head_scanned_ = 0;
 }
 
 std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view bytes) {
@@ -88,7 +89,12 @@ std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view byte
   // Beast bounds the request line and the fields each on their own; the limit is for the two together.
   bool head_complete = head_was_done;
   if (!head_was_done) {
-    head_complete = bytes.substr(0, limits_.head).contains("\r\n\r\n");
+    // Beast takes no part of a head until it has all of it, so each call sees the bytes of the last one again and
+    // the search resumes where that one ended: a head sent a byte at a time costs no more than one sent at once.
+    const std::string_view window = bytes.substr(0, limits_.head);
+    const std::size_t from = head_scanned_ < window.size() ? head_scanned_ : window.size();
+    head_complete = window.find("\r\n\r\n", from < 3 ? 0 : from - 3) != std::string_view::npos;
+    head_scanned_ = window.size();
     if (!head_complete && bytes.size() >= limits_.head) return std::unexpected(ParseError::HeadTooLarge);
   }
   bool restarted = false;
@@ -114,6 +120,8 @@ std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view byte
     if (error) return std::unexpected(ParseError::Malformed);
     if (step == 0) break;
   }
+  // A chunk line or a trailer section that outgrows the head limit would otherwise be buffered without end.
+  if (head_done() && !done() && bytes.size() - used >= limits_.head) return std::unexpected(ParseError::Malformed);
   if (!head_was_done && head_done()) {
     const auto expect = find_header(parser_->request.headers, "expect");
     expects_continue_ = parser_->request.version == Version::Http11 && !done() && expect &&

@@ -1,9 +1,9 @@
 // An incremental reader of HTTP/1.0 and 1.1 requests, one after another on a connection.
 //
-// Bytes go in as they arrive; a request comes out once its head and whole body have been read. The head is bounded;
-// a body longer than its limit is still read to its end, so that the next request can follow, but kept as absent.
-// Chunked bodies are decoded and their trailers dropped. One parser a connection, reused for each request; not
-// thread-safe.
+// Bytes go in as they arrive; a request comes out once its head and whole body have been read. The head is bounded,
+// and so are each chunk line and the trailers; a body longer than its limit is still read to its end, so that the
+// next request can follow, but kept as absent. Chunked bodies are decoded and their trailers dropped. One parser a
+// connection, reused for each request; not thread-safe.
 
 #pragma once
 
@@ -25,8 +25,8 @@ class RequestParser {
  public:
   explicit RequestParser(Limits limits = {});
 
-  // Reads what it can of `bytes` and returns how many it used. Bytes after the end of a request are left for the
-  // next one: call `next` first.
+  // Reads what it can of `bytes` and returns how many it used; the bytes not used must begin the next call. Bytes
+  // after the end of a request are left for the next one: call `next` first.
   std::expected<std::size_t, ParseError> feed(std::string_view bytes);
 
   bool head_done() const { return parser_->is_header_done(); }
@@ -69,6 +69,8 @@ class RequestParser {
   Limits limits_;
   std::optional<Impl> parser_;
   bool expects_continue_ = false;
+  // How much of the head has been searched for its end, while it is incomplete.
+  std::size_t head_scanned_ = 0;
 };
 
 }  // namespace tarnwhisk::net

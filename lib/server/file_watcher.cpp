@@ -280,7 +280,7 @@ Result<> FileWatcher::watch(const support::Path& path) {
   if (error)
     return fail("Failed to watch path: {}: {}", path.native(), TarnwhiskError::from_errno(error.value()).text());
   const auto watched = thread_->watch_root(absolute);
-  if (!watched) return fail("Failed to watch path: {}: {}", absolute.native(), watched.error().text());
+  if (!watched) return fail("Failed to watch path: {}: {}", path.native(), watched.error().text());
   return {};
 }
 

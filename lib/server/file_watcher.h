@@ -31,7 +31,8 @@ class FileWatcher {
   ~FileWatcher();
 
   // Watches the directory at `path`, joined to the current directory when relative, and every directory below it.
-  // Blocks while it walks the tree, so keep it off the runtime's workers. Fails with "Failed to watch path: {}: {}".
+  // Blocks while it walks the tree, so keep it off the runtime's workers. Fails with "Failed to watch path: {}: {}",
+  // naming `path` as given.
   Result<> watch(const support::Path& path);
 
   // The next event; none once the thread has ended. One call at a time.

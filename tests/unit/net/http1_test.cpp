@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/request_parser.h"
 #include "tests/unit/net/client.h"
 
 namespace tarnwhisk::net {
@@ -78,10 +79,12 @@ TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
   }
   EXPECT_THAT(client.read_until("body: z"), ::testing::HasSubstr("200 OK"));
 
-  // The client waits for the 100 before it sends the body.
+  // The client waits for the 100 before it sends the body, which then comes in pieces: one 100 all the same.
   client.send("PUT /echo HTTP/1.1\r\nexpect: 100-continue\r\ncontent-length: 2\r\nconnection: close\r\n\r\n");
   EXPECT_EQ(client.read_until("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
-  client.send("ok");
+  client.send("o");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  client.send("k");
   const auto final = parse_responses(client.read_to_end());
   ASSERT_EQ(final.size(), 1U);
   EXPECT_TRUE(final[0].body.ends_with("body: ok"));
@@ -118,6 +121,9 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
       {"GET / 100\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nbad header\r\n\r\n", 400},
       {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n", 400},
+      // A chunk line or trailers without end are not buffered past the head limit.
+      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n1;" + std::string(2000, 'e'), 400},
+      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n0\r\nt: " + std::string(2000, 't') + "\r\n", 400},
       {"GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n", 431},
       {"GET / HTTP/1.1\r\nx: " + std::string(2000, 'a') + "\r\n\r\n", 431},
   };
@@ -141,6 +147,21 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
   const auto answer = parse_responses(bystander.read_to_end());
   ASSERT_EQ(answer.size(), 1U);
   EXPECT_EQ(answer[0].status, 200);
+}
+
+TEST(Http1, ReadsAHeadSentAByteAtATimeWithoutSearchingItAgainEachTime) {
+  RequestParser parser(Limits{.head = 512 * 1024});
+  std::string head = "GET / HTTP/1.1\r\n";
+  while (head.size() < 400 * 1024) head += "x-filler: " + std::string(100, 'f') + "\r\n";
+  head += "\r\n";
+  const auto began = std::chrono::steady_clock::now();
+  for (std::size_t end = 1; end <= head.size() && !parser.done(); ++end) {
+    // Nothing of an unfinished head is taken, so each call is given all of it so far.
+    ASSERT_EQ(parser.feed(std::string_view(head).substr(0, end)).value_or(1), end == head.size() ? end : 0);
+  }
+  EXPECT_TRUE(parser.done());
+  // Searched from the start each time, this takes half a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
 }
 
 TEST(Http1, OwnsTheFramingOfResponses) {

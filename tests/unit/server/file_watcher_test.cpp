@@ -150,6 +150,8 @@ TEST(FileWatcher, WatchingFailsWithThePathAndEndsItsThreadWhenDropped) {
     EXPECT_EQ(
         error_of(watcher.watch(folder.write("file.yaml", ""))),
         fmt::format("Failed to watch path: {}: Not a directory (os error 20)", (folder.path() / "file.yaml").native()));
+    EXPECT_EQ(error_of(watcher.watch("missing/folder/")),
+              "Failed to watch path: missing/folder/: No such file or directory (os error 2)");
     unwrap(watcher.watch(folder.path()));
     for (int index = 0; index < 200; ++index) folder.write(fmt::format("f{}.json", index), "{}");
   }
