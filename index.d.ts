@@ -147,6 +147,8 @@ export interface HandlerInfo {
 export declare class TarnwhiskServer {
   constructor();
 
+  /** The port of the local server; null while none is bound. */
+  readonly port: number | null;
   /** Whether a local server listens. */
   readonly isRunning: boolean;
   /** The port of the local server, or null while none is bound. */
@@ -174,6 +176,14 @@ export declare class TarnwhiskServer {
   /** Counts since the last reset, highest first, then by id. */
   matchCounts(): MockMatchCount[];
   resetMatchCounts(): void;
+
+  /**
+   * Serves the mocks over HTTP on 127.0.0.1, on the port given or a free one; gives the server's URL. A server that
+   * only listens does not keep Node's event loop alive.
+   */
+  listen(port?: number | null): Promise<string>;
+  /** Stops the local server once its listener is closed; open connections are not waited for. */
+  close(): Promise<void>;
 
   /** Registers handlers above default mocks, under the runtime scope. */
   use(handlers: RequestHandler[]): void;

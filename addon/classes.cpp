@@ -1,6 +1,8 @@
 #include "addon/classes.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -49,6 +51,10 @@ std::vector<napi_property_descriptor> members_of(ClassId id) {
     member.attributes = static_cast<napi_property_attributes>(writable | napi_enumerable | napi_configurable);
     members.push_back(member);
   }
+  // The members of one class come from several files; they are defined in the order of their names, whatever the
+  // order in which those files registered them.
+  std::ranges::sort(members, {},
+                    [](const napi_property_descriptor& member) { return std::string_view(member.utf8name); });
   return members;
 }
 

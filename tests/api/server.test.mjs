@@ -40,6 +40,12 @@ test('a new server is empty and idle; the need getters follow enabled mocks only
   assert.equal(server.needsRequestBody, false);
 });
 
+test('the members of the class are defined in the order of their names', () => {
+  const members = Object.getOwnPropertyNames(TarnwhiskServer.prototype).filter((name) => name !== 'constructor');
+  assert.deepEqual(members, [...members].sort());
+  assert.ok(members.includes('listen') && members.includes('matchRequest') && members.includes('use'));
+});
+
 test('members refuse a `this` of another class or without a native object', () => {
   const server = new TarnwhiskServer();
   const handler = http.get('/x', async () => undefined);
