@@ -151,13 +151,6 @@ export declare class TarnwhiskServer {
   readonly port: number | null;
   /** Whether a local server listens. */
   readonly isRunning: boolean;
-  /** The port of the local server, or null while none is bound. */
-  readonly port: number | null;
-
-  /** Listens on 127.0.0.1 (any free port by default) and resolves its URL, "http://127.0.0.1:<port>". */
-  listen(port?: number | null): Promise<string>;
-  /** Stops accepting; open connections finish their requests. */
-  close(): Promise<void>;
   /** Every mock, enabled or not. */
   readonly mockCount: number;
   /** Whether some enabled mock reads request bodies. */
