@@ -1,0 +1,285 @@
+// Serving over 127.0.0.1 against references measured in the same run: nginx answering `return 200` for the fixed
+// mock, a bare `node:http` server for in-process matching, start-up time and memory. Servers and wrk run pinned to
+// cores of their own, and every server's answer is checked once before it is loaded.
+
+import { execFile } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { performance } from 'node:perf_hooks';
+
+import {
+  bestRates,
+  expectAnswer,
+  freePort,
+  hasProgram,
+  median,
+  perSecond,
+  pinnedCores,
+  temporaryDirectory,
+  withProcess,
+  withProcesses,
+} from '../harness.mjs';
+
+const packageMain = join(import.meta.dirname, '../../index.js');
+
+const WORKERS = 2;
+const WRK_THREADS = 4;
+const BODY = '{"ok":true}';
+const PARAMETER_MOCKS = 1000;
+const PARAMETER_URLS = 20_000;
+const MATCH_MOCKS = 100;
+const START_ROUNDS = 7;
+
+// Each server script reads its port from BENCH_PORT and writes its URL on a line once it listens.
+const tarnwhiskScript = `
+const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+(async () => {
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  console.log(await server.listen(Number(process.env.BENCH_PORT)));
+  // Listening does not hold the event loop; this does.
+  setInterval(() => {}, 1 << 30);
+})();
+`;
+
+const nodeHttpScript = `
+const http = require('node:http');
+const body = ${JSON.stringify(BODY)};
+const port = Number(process.env.BENCH_PORT);
+http
+  .createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'application/json', 'content-length': body.length });
+    response.end(body);
+  })
+  .listen(port, '127.0.0.1', () => console.log('http://127.0.0.1:' + port));
+`;
+
+// Awaits one matchRequest after the other for a while, for the last mock and through a resolver, and prints both
+// rates as JSON. Each URL's answer is checked first.
+const matchScript = `
+const { TarnwhiskServer, http, HttpResponse } = require(${JSON.stringify(packageMain)});
+const { performance } = require('node:perf_hooks');
+const expected = ${JSON.stringify(BODY)};
+
+async function rate(server, url, seconds) {
+  const answer = await server.matchRequest('GET', url);
+  const body = answer && Buffer.from(answer.body).toString();
+  if (answer?.status !== 200 || body !== expected) throw new Error(url + ' answered ' + JSON.stringify(answer));
+  let count = 0;
+  const start = performance.now();
+  const end = start + seconds * 1000;
+  while (performance.now() < end) {
+    for (let index = 0; index < 256; ++index) await server.matchRequest('GET', url);
+    count += 256;
+  }
+  return (count * 1000) / (performance.now() - start);
+}
+
+(async () => {
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  server.use([http.get('/resolved', async () => HttpResponse.json({ ok: true }))]);
+  // A warm-up of each, then the best of two rounds that alternate.
+  const urls = { mock: '/m/${MATCH_MOCKS - 1}', resolver: '/resolved' };
+  const best = { mock: 0, resolver: 0 };
+  for (const url of Object.values(urls)) await rate(server, url, 1);
+  for (let round = 0; round < 2; ++round) {
+    for (const [name, url] of Object.entries(urls)) best[name] = Math.max(best[name], await rate(server, url, 2));
+  }
+  console.log(JSON.stringify(best));
+})();
+`;
+
+// Cycles each wrk thread through the URLs of the last parameter mock, from its own starting point.
+const parameterRequests = `
+local paths = {}
+for index = 0, ${PARAMETER_URLS - 1} do paths[index + 1] = "/r/${PARAMETER_MOCKS - 1}/items/" .. index end
+local threads = 0
+function setup(thread)
+  thread:set("first", threads * 4999)
+  threads = threads + 1
+end
+function init()
+  position = first % ${PARAMETER_URLS}
+end
+function request()
+  position = (position + 1) % ${PARAMETER_URLS}
+  return wrk.format("GET", paths[position + 1])
+end
+`;
+
+function nginxConfig(directory, port) {
+  return `
+worker_processes ${WORKERS};
+pid ${directory}/nginx.pid;
+error_log ${directory}/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path ${directory}/body;
+  proxy_temp_path ${directory}/proxy;
+  server {
+    listen 127.0.0.1:${port};
+    location / {
+      default_type application/json;
+      return 200 '${BODY}';
+    }
+  }
+}
+`;
+}
+
+function writeMocks(directory, mocks) {
+  mkdirSync(directory);
+  writeFileSync(join(directory, 'mocks.json'), JSON.stringify({ mocks }));
+  return directory;
+}
+
+const jsonMock = (id, url) => ({
+  id,
+  match: { url },
+  response: { headers: { 'content-type': 'application/json' }, body: { ok: true } },
+});
+
+function mockDirectories(root) {
+  const many = (count, make) => Array.from({ length: count }, (_, index) => make(index));
+  return {
+    fixed: writeMocks(join(root, 'fixed'), [jsonMock('fixed', '/fixed')]),
+    parameters: writeMocks(
+      join(root, 'parameters'),
+      many(PARAMETER_MOCKS, (index) => jsonMock(`item-${index}`, `/r/${index}/items/:id`)),
+    ),
+    match: writeMocks(join(root, 'match'), many(MATCH_MOCKS, (index) => jsonMock(`m-${index}`, `/m/${index}`))),
+  };
+}
+
+// The options of `startProcess` for a Node script that serves on a free port, pinned to the server's cores.
+async function nodeServer(cores, script, env = {}) {
+  const port = await freePort();
+  const options = { command: process.execPath, args: ['-e', script], cores, ready: 'line' };
+  return { ...options, env: { ...env, BENCH_PORT: `${port}` } };
+}
+
+function nginxServer(cores, root, port) {
+  const configuration = join(root, 'nginx.conf');
+  writeFileSync(configuration, nginxConfig(root, port));
+  const args = ['-e', join(root, 'error.log'), '-p', root, '-c', configuration, '-g', 'daemon off;'];
+  return { command: 'nginx', args, cores, ready: 'port', port };
+}
+
+// The rates of `matchScript`, run pinned to `cores`.
+function matchRates(cores, env) {
+  return new Promise((resolve, reject) => {
+    const options = { env: { ...process.env, ...env }, timeout: 30_000, killSignal: 'SIGKILL' };
+    execFile('taskset', ['-c', cores, process.execPath, '-e', matchScript], options, (error, stdout, stderr) => {
+      if (error) reject(new Error(`matchRequest run failed: ${error.message}\n${stderr}`));
+      else resolve(JSON.parse(stdout));
+    });
+  });
+}
+
+// Milliseconds from spawning a server to having its first answer read.
+async function startToAnswer(options, path) {
+  const begin = performance.now();
+  return withProcess(await options, async (server) => {
+    await expectAnswer(`${server.line}${path}`, BODY);
+    return performance.now() - begin;
+  });
+}
+
+export default async function http() {
+  const temporary = temporaryDirectory();
+  try {
+    return await measure(pinnedCores(WORKERS, WRK_THREADS), temporary.path);
+  } finally {
+    temporary.dispose();
+  }
+}
+
+async function measure(cores, root) {
+  const mocks = mockDirectories(root);
+  const environment = { TARNWHISK_WORKER_THREADS: `${WORKERS}` };
+  const tarnwhisk = (directory) =>
+    nodeServer(cores.server, tarnwhiskScript, { ...environment, BENCH_MOCKS: directory });
+  const canLoad = hasProgram('wrk');
+  const withNginx = canLoad && hasProgram('nginx');
+  const nginxPort = await freePort();
+  const servers = [
+    await nodeServer(cores.server, nodeHttpScript),
+    await tarnwhisk(mocks.parameters),
+    await tarnwhisk(mocks.fixed),
+    ...(withNginx ? [nginxServer(cores.server, root, nginxPort)] : []),
+  ];
+  const rows = [];
+
+  // Every server idles on the same cores while another is loaded. Memory is read after the first answer.
+  const measured = await withProcesses(servers, async ([bareServer, parameterServer, fixedServer]) => {
+    const urls = [
+      `${bareServer.line}/`,
+      `${parameterServer.line}/r/${PARAMETER_MOCKS - 1}/items/12345`,
+      `${fixedServer.line}/fixed`,
+      ...(withNginx ? [`http://127.0.0.1:${nginxPort}/`] : []),
+    ];
+    for (const url of urls) await expectAnswer(url, BODY);
+    const memory = [bareServer.residentMiB(), parameterServer.residentMiB()];
+    const script = join(root, 'parameters.lua');
+    writeFileSync(script, parameterRequests);
+    const targets = urls.map((url) => ({ url, cores: cores.client }));
+    targets[1].script = script;
+    const rates = canLoad ? await bestRates(targets) : [];
+    return urls.map((_, index) => ({ memory: memory[index], rate: rates[index] }));
+  });
+  const [bare, parameters, fixed, nginx] = measured;
+
+  if (withNginx) {
+    rows.push({
+      name: `fixed JSON mock / nginx return 200, ${WORKERS} workers each`,
+      result: fixed.rate / nginx.rate,
+      atLeast: 0.95,
+      detail: `tarnwhisk ${perSecond(fixed.rate)}, nginx ${perSecond(nginx.rate)}`,
+    });
+  }
+  if (canLoad) {
+    rows.push({
+      name: `last of ${PARAMETER_MOCKS} parameter mocks, ${PARAMETER_URLS} URLs / fixed mock`,
+      result: parameters.rate / fixed.rate,
+      atLeast: 0.7,
+      detail: `parameters ${perSecond(parameters.rate)}, fixed ${perSecond(fixed.rate)}`,
+    });
+    const matched = await matchRates(cores.server, { ...environment, BENCH_MOCKS: mocks.match });
+    for (const [through, rate, atLeast] of [
+      [`last of ${MATCH_MOCKS} mocks`, matched.mock, 4],
+      ['through a resolver', matched.resolver, 2.5],
+    ]) {
+      rows.push({
+        name: `await matchRequest, ${through} / node:http under wrk`,
+        result: rate / bare.rate,
+        atLeast,
+        detail: `matchRequest ${perSecond(rate)}, node:http ${perSecond(bare.rate)}`,
+      });
+    }
+  }
+
+  // Rounds alternate, so that a busy moment of the machine falls on both sides alike.
+  const starts = { tarnwhisk: [], bare: [] };
+  for (let round = 0; round < START_ROUNDS; ++round) {
+    starts.tarnwhisk.push(await startToAnswer(tarnwhisk(mocks.fixed), '/fixed'));
+    starts.bare.push(await startToAnswer(nodeServer(cores.server, nodeHttpScript), '/'));
+  }
+  const [ownStart, bareStart] = [median(starts.tarnwhisk), median(starts.bare)];
+  rows.push({
+    name: 'process start to first answer / bare node:http',
+    result: ownStart / bareStart,
+    atMost: 1.25,
+    detail: `tarnwhisk ${ownStart.toFixed(1)} ms, node:http ${bareStart.toFixed(1)} ms (medians of ${START_ROUNDS})`,
+  });
+  rows.push({
+    name: `resident memory with ${PARAMETER_MOCKS} mocks, above bare node:http`,
+    result: parameters.memory - bare.memory,
+    atMost: 25,
+    unit: 'MiB',
+    detail: `tarnwhisk ${parameters.memory.toFixed(1)} MiB, node:http ${bare.memory.toFixed(1)} MiB`,
+  });
+  return rows;
+}
