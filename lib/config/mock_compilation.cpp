@@ -12,61 +12,12 @@
 #include "config/response_resolution.h"
 #include "config/streaming_compile.h"
 #include "config/template_hash.h"
-#include "support/match.h"
 #include "template/template_hash.h"
 
 namespace tarnwhisk::config {
 namespace {
 
 constexpr std::string_view kNetworkErrorHeader = "x-tarnwhisk-network-error";
-
-// The steps of a request's edits as the engine carries them.
-types::ResolvedRequestTransforms engine_transforms(RequestTransforms&& transforms) {
-  using Patch = types::RequestPatch;
-  types::ResolvedRequestTransforms resolved{.forward_to = std::move(transforms.forward_to),
-                                            .rewrite_path = std::move(transforms.rewrite_path),
-                                            .delay = transforms.delay,
-                                            .timeout = transforms.timeout};
-  for (RequestEditStep& edit : transforms.edits) {
-    resolved.patches.push_back(support::match(
-        std::move(edit.step),
-        [](RequestEditStep::SetHeader&& set) {
-          return Patch{Patch::SetHeader{std::move(set.name), std::move(set.value)}};
-        },
-        [](RequestEditStep::RemoveHeader&& remove) { return Patch{Patch::RemoveHeader{std::move(remove.name)}}; },
-        [](RequestEditStep::SetQuery&& set) {
-          return Patch{Patch::SetQuery{std::move(set.name), std::move(set.value)}};
-        },
-        [](RequestEditStep::RemoveQuery&& remove) { return Patch{Patch::RemoveQuery{std::move(remove.name)}}; },
-        [](RequestEditStep::SetJsonPath&& set) {
-          return Patch{Patch::JsonPathSet{std::move(set.path), std::move(set.value)}};
-        },
-        [](RequestEditStep::JsonPatch&& patch) { return Patch{Patch::JsonPatch{std::move(patch.operations)}}; },
-        [](RequestEditStep::RegexReplace&& replace) {
-          return Patch{Patch::RegexReplace{std::move(replace.regex), std::move(replace.replacement)}};
-        }));
-  }
-  return resolved;
-}
-
-// The steps of an upstream answer's edits as the engine carries them.
-std::vector<types::ResponsePatch> engine_patches(std::vector<PatchStep>&& steps) {
-  using Patch = types::ResponsePatch;
-  std::vector<Patch> patches;
-  patches.reserve(steps.size());
-  for (PatchStep& step : steps) {
-    patches.push_back(support::match(
-        std::move(step.step),
-        [](PatchStep::JsonPatch&& patch) { return Patch{Patch::JsonPatch{std::move(patch.operations)}}; },
-        [](PatchStep::JsonPath&& set) { return Patch{Patch::JsonPathSet{std::move(set.path), std::move(set.value)}}; },
-        [](PatchStep::Regex&& replace) {
-          return Patch{Patch::RegexReplace{std::move(replace.regex), std::move(replace.replacement)}};
-        },
-        [](PatchStep::AddHeader&& add) { return Patch{Patch::AddHeader{std::move(add.name), std::move(add.value)}}; },
-        [](PatchStep::RemoveHeader&& remove) { return Patch{Patch::RemoveHeader{std::move(remove.name)}}; }));
-  }
-  return patches;
-}
 
 // The scripted stream of an `sse` or `ws` mock, built before the checks that combine it with the other sections.
 Result<std::optional<types::StreamingResponse>> streaming_plan(std::optional<SseConfig>&& sse,
@@ -141,7 +92,7 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
     auto steps = parse_patches_config(std::move(*mock.patch));
     if (!steps) co_return Failure(std::move(steps).error());
     if (!steps->empty()) {
-      generator = std::move(generator).with_mode({types::ResponseMode::Passthrough{engine_patches(*std::move(steps))}});
+      generator = std::move(generator).with_mode({types::ResponseMode::Passthrough{*std::move(steps)}});
       patched = true;
     }
   }
@@ -153,7 +104,7 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
   if (transforms) {
     auto built = build_request_transforms(std::move(*mock.request));
     if (!built) co_return Failure(std::move(built).error());
-    if (*built) request_transforms = engine_transforms(**std::move(built));
+    if (*built) request_transforms = **std::move(built);
   }
 
   auto built_matcher = into_request_matcher(std::move(request_config));

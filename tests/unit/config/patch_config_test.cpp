@@ -61,15 +61,15 @@ regex: [{pattern: '', replacement: r}, {pattern: 'a+', replacement: s}]
 jsonpath: {$.b: ~, $.a: 1}
 operations: [{op: remove, path: /a}, {op: add, path: /b, value: 1}, {op: test, path: '', value: x}]
 )"));
-  const std::vector<PatchStep> steps = unwrap(parse_patches_config(std::move(patch)));
+  const std::vector<types::ResponsePatch> steps = unwrap(parse_patches_config(std::move(patch)));
   std::vector<std::size_t> kinds;
-  for (const PatchStep& step : steps) kinds.push_back(step.step.index());
+  for (const types::ResponsePatch& step : steps) kinds.push_back(step.step.index());
   EXPECT_EQ(kinds, (std::vector<std::size_t>{0, 1, 1, 2, 2, 3, 3, 4, 4}));
-  EXPECT_EQ(std::get<PatchStep::JsonPatch>(steps[0].step).operations.size(), 3U);
-  EXPECT_EQ(std::get<PatchStep::JsonPath>(steps[2].step).value, json::Value());
-  EXPECT_EQ(std::get<PatchStep::Regex>(steps[4].step).replacement, "s");
-  EXPECT_EQ(std::get<PatchStep::AddHeader>(steps[5].step).value, "{{x}}");
-  EXPECT_EQ(std::get<PatchStep::RemoveHeader>(steps[7].step).name, "b");
+  EXPECT_EQ(std::get<types::ResponsePatch::JsonPatch>(steps[0].step).operations.size(), 3U);
+  EXPECT_EQ(std::get<types::ResponsePatch::JsonPathSet>(steps[2].step).value, json::Value());
+  EXPECT_EQ(std::get<types::ResponsePatch::RegexReplace>(steps[4].step).replacement, "s");
+  EXPECT_EQ(std::get<types::ResponsePatch::AddHeader>(steps[5].step).value, "{{x}}");
+  EXPECT_EQ(std::get<types::ResponsePatch::RemoveHeader>(steps[7].step).name, "b");
   EXPECT_TRUE(unwrap(parse_patches_config(PatchConfig{})).empty());
 }
 

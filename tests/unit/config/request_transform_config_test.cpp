@@ -89,9 +89,9 @@ delay: 1500ms
 timeout: 18446744073709551615s
 rewrite_path: /x
 )"));
-  const RequestTransforms transforms = *unwrap(build_request_transforms(std::move(config)));
+  const types::ResolvedRequestTransforms transforms = *unwrap(build_request_transforms(std::move(config)));
   std::vector<std::size_t> kinds;
-  for (const RequestEditStep& edit : transforms.edits) kinds.push_back(edit.step.index());
+  for (const types::RequestPatch& edit : transforms.patches) kinds.push_back(edit.step.index());
   EXPECT_EQ(kinds, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(transforms.delay, std::chrono::milliseconds(1500));
   EXPECT_EQ(transforms.timeout, std::chrono::nanoseconds::max());
