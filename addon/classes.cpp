@@ -26,11 +26,18 @@ constexpr std::array<napi_type_tag, class_count> type_tags = {{
 
 const napi_type_tag& type_tag(ClassId id) { return type_tags[static_cast<std::size_t>(id)]; }
 
+// Every class's id, for its constructor's data to point at: N-API hands the pointer back and never writes through it.
+constexpr std::array<ClassId, class_count> class_ids = [] {
+  std::array<ClassId, class_count> ids{};
+  for (std::size_t index = 0; index < class_count; ++index) ids[index] = static_cast<ClassId>(index);
+  return ids;
+}();
+
 // The constructor of a class that JavaScript may not construct: only native code, through `new_instance`, gets past.
 napi_value refuse_construction(napi_env env, napi_callback_info info) noexcept {
   return guarded(env, [&]() -> napi_value {
     const Napi::CallbackInfo call(env, info);
-    const auto id = static_cast<ClassId>(reinterpret_cast<std::uintptr_t>(call.Data()));
+    const ClassId id = *static_cast<const ClassId*>(call.Data());
     Napi::Object self = call.This().As<Napi::Object>();
     if (call.IsConstructCall() && detail::attach_constructing(call.Env(), self, id)) return self;
     throw make_error(call.Env(), {"Class contains no `constructor`, can not new it!"});
@@ -68,9 +75,9 @@ void define_classes(Napi::Env env, Napi::Object exports) {
     const napi_callback own = constructor_of_class(id);
     const std::vector<napi_property_descriptor> members = members_of(id);
     napi_value constructor = nullptr;
-    NAPI_THROW_IF_FAILED_VOID(
-        env, napi_define_class(env, name.data(), name.size(), own ? own : &refuse_construction,
-                               reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), 0, nullptr, &constructor));
+    NAPI_THROW_IF_FAILED_VOID(env,
+                              napi_define_class(env, name.data(), name.size(), own ? own : &refuse_construction,
+                                                const_cast<ClassId*>(&class_ids[index]), 0, nullptr, &constructor));
     // Members defined with the class would let the engine refuse a foreign `this` in its own words; set on the
     // prototype they reach the member, which names the class it expected.
     const Napi::Value prototype = Napi::Function(env, constructor).Get("prototype");

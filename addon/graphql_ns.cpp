@@ -43,7 +43,7 @@ Napi::Value finish(Napi::Env env, types::MockDefinition definition, HandlerBridg
 
 template <const Operation& kind>
 Napi::Value named(Napi::Env env, Napi::Value name, Napi::Value resolver, std::optional<RequestHandlerOptions> options,
-                  std::optional<std::string> endpoint) {
+                  const std::optional<std::string>& endpoint) {
   const bool once = options && options->once.value_or(false);
   HandlerBridge bridge = js_to_handler_bridge(env, or_throw(env, Convert<Napi::Function>::from_js(resolver)), true);
   std::optional<JsRegExp> regexp = or_throw(env, as_regexp(name));
@@ -62,7 +62,7 @@ Napi::Value named(Napi::Env env, Napi::Value name, Napi::Value resolver, std::op
 }
 
 Napi::Value operation(Napi::Env env, Napi::Value resolver, std::optional<RequestHandlerOptions> options,
-                      std::optional<std::string> endpoint) {
+                      const std::optional<std::string>& endpoint) {
   const bool once = options && options->once.value_or(false);
   HandlerBridge bridge = js_to_handler_bridge(env, or_throw(env, Convert<Napi::Function>::from_js(resolver)), true);
   types::MockDefinition definition = handler::build_handler_mock(types::Method::post(), "*", bridge.handler, "GQL_OP");

@@ -94,13 +94,15 @@ runtime::Task<Result<std::uint32_t>> load_mock_file(Server& server, std::string 
   return load_mock_file_task(server.registry, server.matcher, std::move(path));
 }
 
-bool remove_mock(Server& server, std::string id) {
+bool remove_mock(Server& server, const std::string& id) {
   if (!server.registry.remove_mock(id)) return false;
   server.matcher.clear_cache();
   return true;
 }
 
-std::uint32_t match_count(Server& server, std::string id) { return saturated_count(server.registry.match_count(id)); }
+std::uint32_t match_count(Server& server, const std::string& id) {
+  return saturated_count(server.registry.match_count(id));
+}
 
 std::vector<MockMatchCount> match_counts(Server& server) {
   std::vector<MockMatchCount> counts;

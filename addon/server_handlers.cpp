@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -87,9 +88,11 @@ JsResult<void> register_handlers(Server& server, const HandlerList& list, bool r
   return {};
 }
 
-JsResult<void> use(Server& server, HandlerList handlers) { return register_handlers(server, handlers, true); }
+JsResult<void> use(Server& server, const HandlerList& handlers) { return register_handlers(server, handlers, true); }
 
-JsResult<void> use_handlers(Server& server, HandlerList handlers) { return register_handlers(server, handlers, false); }
+JsResult<void> use_handlers(Server& server, const HandlerList& handlers) {
+  return register_handlers(server, handlers, false);
+}
 
 HandlerInfo describe(const Server& server, const types::MockDefinition& mock) {
   HandlerInfo info{.id = mock.id.str(), .enabled = mock.enabled};
@@ -133,7 +136,7 @@ void remove_where(Server& server, Predicate taken) {
 
 void restore_handlers(Server& server) {
   for (const auto& mock : server.registry.get_all_mocks()) {
-    if (mock->once && !mock->enabled) (void)server.registry.enable_mock(mock->id);
+    if (mock->once && !mock->enabled) std::ignore = server.registry.enable_mock(mock->id);
   }
   server.matcher.clear_cache();
 }

@@ -246,7 +246,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
 };
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,
-                          std::optional<std::string> query, std::optional<types::ResponseHeaders> headers,
+                          std::optional<std::string> query, const std::optional<types::ResponseHeaders>& headers,
                           std::optional<RequestBody> body, std::optional<std::string> request_id,
                           std::optional<std::vector<std::string>> exclude) {
   napi_deferred deferred = nullptr;
@@ -266,7 +266,8 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       .body = body ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
   std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
-                               exclude.value_or(std::vector<std::string>{}), server.matcher, server.resolvers)
+                               std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,
+                               server.resolvers)
       ->run();
   return {env, promise};
 }

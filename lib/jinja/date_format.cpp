@@ -98,7 +98,7 @@ class Formatter {
 
  private:
   void number(std::int64_t value, int width, bool unpadded, char padding = '0') {
-    pad(out_, value, width, unpadded ? 0 : padding);
+    pad(out_, value, width, unpadded ? '\0' : padding);
   }
 
   bool convert(std::string_view conversion, bool unpadded) {

@@ -320,15 +320,18 @@ class Parser {
   // token and reads it, or gives none.
   template <typename Match>
   Parsed<ExpressionPointer> parse_chain(Level operand, Match match) {
-    ExpressionPointer first = TRY((this->*operand)());
-    ExpressionPointer chain;
+    ExpressionPointer expression = TRY((this->*operand)());
+    // Once the first operator is read, `expression` is the chain that holds the first operand.
+    Expression* chain = nullptr;
     while (true) {
       const Position position = peek().position;
       const std::optional<Operator> op = match();
       if (!op) break;
       if (!chain) {
-        chain = make(Expression::Kind::Chain, first->position);
-        chain->operands.push_back(std::move(first));
+        ExpressionPointer made = make(Expression::Kind::Chain, expression->position);
+        made->operands.push_back(std::move(expression));
+        expression = std::move(made);
+        chain = expression.get();
       }
       syntax::Link& link = chain->links.emplace_back(syntax::Link{.op = *op, .position = position});
       if (*op == Operator::Is || *op == Operator::IsNot) {
@@ -337,7 +340,7 @@ class Parser {
         link.operand = TRY((this->*operand)());
       }
     }
-    return chain ? std::move(chain) : std::move(first);
+    return expression;
   }
 
   std::optional<Operator> match_symbol(std::initializer_list<std::pair<std::string_view, Operator>> symbols) {

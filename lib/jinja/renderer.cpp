@@ -207,8 +207,7 @@ class Renderer {
     const Array* pair = item.if_array();
     if (!pair) return failure_at(type_error("array", item).error(), statement.value->position);
     // A short pair leaves its names undefined, as a macro's missing arguments are.
-    bind_local(statement.targets[0],
-               pair->size() > 0 ? (*pair)[0] : Value(Undefined{.written = &statement.targets[0]}));
+    bind_local(statement.targets[0], !pair->empty() ? (*pair)[0] : Value(Undefined{.written = &statement.targets[0]}));
     bind_local(statement.targets[1],
                pair->size() > 1 ? (*pair)[1] : Value(Undefined{.written = &statement.targets[1]}));
     return {};

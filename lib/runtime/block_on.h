@@ -18,7 +18,7 @@ T block_on(Task<T> task) {
   boost::asio::io_context context;
   std::optional<T> result;
   std::exception_ptr escaped;
-  boost::asio::co_spawn(context, std::move(task), [&](std::exception_ptr error, T value) {
+  boost::asio::co_spawn(context, std::move(task), [&](const std::exception_ptr& error, T value) {
     escaped = error;
     if (!error) result.emplace(std::move(value));
   });
@@ -30,7 +30,7 @@ T block_on(Task<T> task) {
 inline void block_on(Task<> task) {
   boost::asio::io_context context;
   std::exception_ptr escaped;
-  boost::asio::co_spawn(context, std::move(task), [&](std::exception_ptr error) { escaped = error; });
+  boost::asio::co_spawn(context, std::move(task), [&](const std::exception_ptr& error) { escaped = error; });
   context.run();
   if (escaped) std::rethrow_exception(escaped);
 }

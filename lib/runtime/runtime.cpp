@@ -66,7 +66,7 @@ namespace {
 
 thread_local Runtime::Core* current_core = nullptr;
 
-void run_worker(std::shared_ptr<Runtime::Core> core, std::size_t index) {
+void run_worker(const std::shared_ptr<Runtime::Core>& core, std::size_t index) {
   current_core = core.get();
   WorkerContext& context = core->workers[index]->context;
   // A handler that throws has failed alone; the worker goes on with the next.
@@ -96,7 +96,7 @@ Executor next_of(Runtime::Core& core) {
 bool spawn_on(Runtime::Core& core, Task<> task) {
   if (core.closed.load(std::memory_order_acquire)) return false;
   try {
-    boost::asio::co_spawn(next_of(core), std::move(task), [](std::exception_ptr) noexcept {});
+    boost::asio::co_spawn(next_of(core), std::move(task), [](const std::exception_ptr&) noexcept {});
     return true;
   } catch (...) {
     return false;

@@ -119,7 +119,7 @@ class FileWatcher::Thread {
   };
 
   void drain() {
-    alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+    alignas(inotify_event) std::array<char, std::size_t{64} * 1024> buffer;
     for (;;) {
       const ssize_t size = ::read(inotify_.get(), buffer.data(), buffer.size());
       if (size <= 0) return;
@@ -151,7 +151,7 @@ class FileWatcher::Thread {
 
     if ((event.mask & IN_CREATE) != 0) {
       send(FileEvent::Kind::Created, path);
-      if (is_directory) (void)add_tree(path, Announce::Content, Root::No);
+      if (is_directory) adopt_tree(path);
     }
     if ((event.mask & IN_MOVED_FROM) != 0) {
       send(FileEvent::Kind::Modified, path);
@@ -166,7 +166,7 @@ class FileWatcher::Thread {
         rename_tree(departure->path, path);
         departures.erase(departure);
       }
-      if (is_directory) (void)add_tree(path, Announce::Content, Root::No);
+      if (is_directory) adopt_tree(path);
     }
     if ((event.mask & (IN_MODIFY | IN_ATTRIB)) != 0) send(FileEvent::Kind::Modified, path);
     if ((event.mask & IN_DELETE) != 0) send(FileEvent::Kind::Removed, path);
@@ -208,6 +208,12 @@ class FileWatcher::Thread {
       }
     }
     return {};
+  }
+
+  // A directory that came into a watched one. One gone again before it could be watched needs nothing more: its
+  // parent tells of the removal.
+  void adopt_tree(const fs::path& path) {
+    [[maybe_unused]] const Result<> added = add_tree(path, Announce::Content, Root::No);
   }
 
   void forget(boost::unordered_flat_map<int, Directory>::iterator found) {

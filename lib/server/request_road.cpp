@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -116,7 +117,7 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
         // The mock may have gone meanwhile; then there is nothing to enable.
         if (mock.once) {
           engine::MockRegistry registry = matcher.registry();
-          (void)registry.enable_mock(mock.id.view());
+          std::ignore = registry.enable_mock(mock.id.view());
           matcher.clear_cache();
         }
         excluded.push_back(mock.id.str());

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ranges>
 
 #include <utf8proc.h>
 
@@ -151,16 +152,18 @@ bool is_case_ignorable(char32_t character) {
   }
 }
 
-template <typename Iterator>
-bool leads_to_cased_letter(Iterator from, Iterator end) {
-  const Iterator next = std::find_if_not(from, end, is_case_ignorable);
-  return next != end && (is_uppercase(*next) || is_lowercase(*next) || category_of(*next) == UTF8PROC_CATEGORY_LT);
+// Whether the first character that is not case-ignorable is a cased letter.
+template <std::ranges::input_range Characters>
+bool leads_to_cased_letter(Characters&& characters) {
+  const auto next = std::ranges::find_if_not(characters, is_case_ignorable);
+  return next != std::ranges::end(characters) &&
+         (is_uppercase(*next) || is_lowercase(*next) || category_of(*next) == UTF8PROC_CATEGORY_LT);
 }
 
 bool ends_word(std::u32string_view characters, std::size_t index) {
   const std::u32string_view before = characters.substr(0, index);
   const std::u32string_view after = characters.substr(index + 1);
-  return leads_to_cased_letter(before.rbegin(), before.rend()) && !leads_to_cased_letter(after.begin(), after.end());
+  return leads_to_cased_letter(before | std::views::reverse) && !leads_to_cased_letter(after);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ Outcome<Value> store_ttl(core::PersistenceStore& store, const Arguments& argumen
 
 }  // namespace
 
-void add_store_functions(jinja::Environment& environment, std::shared_ptr<core::PersistenceStore> store) {
+void add_store_functions(jinja::Environment& environment, const std::shared_ptr<core::PersistenceStore>& store) {
   environment.add_function("store_get", over(store, store_get));
   environment.add_function("store_set", over(store, store_set));
   environment.add_function("store_incr", over(store, store_count<1>));

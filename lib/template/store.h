@@ -15,6 +15,6 @@ namespace tarnwhisk::templates {
 
 // `store_get`, `store_set`, `store_incr`, `store_decr`, `store_has`, `store_del`, `store_clear`, `store_keys`,
 // `store_set_nx`, `store_get_or_set`, `store_ttl`, over `store`.
-void add_store_functions(jinja::Environment& environment, std::shared_ptr<core::PersistenceStore> store);
+void add_store_functions(jinja::Environment& environment, const std::shared_ptr<core::PersistenceStore>& store);
 
 }  // namespace tarnwhisk::templates

@@ -14,5 +14,5 @@ FUZZ_TARGET(input) {
   const std::string yaml = record::to_yaml(*collection);
   const auto again = record::read_yaml<MockCollectionConfig>(yaml);
   fuzz::require(again.has_value() && record::to_yaml(*again) == yaml);
-  (void)record::read_json<MockCollectionConfig>(record::to_pretty_json(*collection));
+  [[maybe_unused]] const auto from_json = record::read_json<MockCollectionConfig>(record::to_pretty_json(*collection));
 }

@@ -11,5 +11,5 @@ FUZZ_TARGET(input) {
   const auto collection = record::read_yaml<Collection>(input);
   if (!collection) return;
   fuzz::require(record::read_yaml<Collection>(record::to_yaml(*collection)).has_value());
-  (void)record::read_json<Collection>(record::to_pretty_json(*collection));
+  [[maybe_unused]] const auto from_json = record::read_json<Collection>(record::to_pretty_json(*collection));
 }

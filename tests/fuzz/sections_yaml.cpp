@@ -27,10 +27,21 @@ FUZZ_TARGET(input) {
   const auto from_yaml = record::read_yaml<Sections>(record::to_yaml(*sections));
   fuzz::require(from_yaml && record::to_value(*from_yaml) == written);
 
+  // Compiling may fail; only a crash is a finding.
   Sections copy = *sections;
-  if (copy.response) (void)std::move(*copy.response).into_resolved_response();
-  if (copy.patch) (void)config::parse_patches_config(std::move(*copy.patch));
-  if (copy.request) (void)config::build_request_transforms(std::move(*copy.request));
-  if (copy.sse) (void)config::into_script(std::move(*copy.sse), hash);
-  if (copy.ws) (void)config::into_script(std::move(*copy.ws), hash);
+  if (copy.response) {
+    [[maybe_unused]] const auto response = std::move(*copy.response).into_resolved_response();
+  }
+  if (copy.patch) {
+    [[maybe_unused]] const auto patches = config::parse_patches_config(std::move(*copy.patch));
+  }
+  if (copy.request) {
+    [[maybe_unused]] const auto transforms = config::build_request_transforms(std::move(*copy.request));
+  }
+  if (copy.sse) {
+    [[maybe_unused]] const auto script = config::into_script(std::move(*copy.sse), hash);
+  }
+  if (copy.ws) {
+    [[maybe_unused]] const auto script = config::into_script(std::move(*copy.ws), hash);
+  }
 }

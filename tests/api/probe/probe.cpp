@@ -43,14 +43,14 @@ namespace {
 ProbeRecord echo_record(ProbeRecord record) { return record; }
 
 // The JSON text of a converted value, which shows integers and floats apart ("1" and "1.0").
-std::string json_text(json::Value value) { return json::to_string(value); }
+std::string json_text(const json::Value& value) { return json::to_string(value); }
 
 json::Value echo_json(json::Value value) { return value; }
 
 std::uint32_t echo_u32(std::uint32_t number) { return number; }
 
 // The arguments as they arrive: absent ones as "none".
-std::string describe_arguments(std::string text, std::optional<std::string> extra, bool flag) {
+std::string describe_arguments(std::string text, const std::optional<std::string>& extra, bool flag) {
   return fmt::format("{}|{}|{}", text, extra.value_or("none"), flag);
 }
 
@@ -89,7 +89,7 @@ Napi::Value make_request_info(Napi::Env env, std::string label) {
 
 std::string info_label(Info& info) { return info.label; }
 
-std::string server_greet(Server&, std::string name) { return "hello " + name; }
+std::string server_greet(Server&, const std::string& name) { return "hello " + name; }
 
 runtime::Task<Result<std::string>> server_later(Server&, std::string name) {
   co_await runtime::sleep_for(std::chrono::milliseconds(1));

@@ -7,7 +7,7 @@ namespace tarnwhisk::engine::diagnostics {
 namespace {
 
 // An attempt whose outcomes hold or fail as `results` says; failed ones read "url expected x, got y".
-MatchAttempt attempt(std::string_view id, std::vector<bool> results, std::size_t segments = 0,
+MatchAttempt attempt(std::string_view id, const std::vector<bool>& results, std::size_t segments = 0,
                      std::uint32_t priority = 100, bool enabled = true) {
   MatchAttempt made{.mock_id = std::string(id), .shared_segments = segments, .priority = priority, .enabled = enabled};
   for (const bool matched : results) made.outcomes.push_back({Criterion::Url{}, "x", "y", matched});

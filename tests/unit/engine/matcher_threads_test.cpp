@@ -3,6 +3,7 @@
 #include <atomic>
 #include <barrier>
 #include <thread>
+#include <tuple>
 
 #include "engine/mock_matcher.h"
 #include "tests/unit/engine/mocks.h"
@@ -31,9 +32,10 @@ TEST(MatcherThreads, OnceMocksAnswerExactlyOnceUnderChanges) {
       const std::string id = fmt::format("c{}", step % 7);
       switch (step % 4) {
         case 0: registry.add_mock(mock(id, {"/c/:id"}, 100 + step % 3)); break;
-        case 1: (void)registry.disable_mock(id); break;
-        case 2: (void)registry.enable_mock(id); break;
-        case 3: registry.remove_mock(id); break;
+        // The mock may be gone at the time: either answer will do.
+        case 1: std::ignore = registry.disable_mock(id); break;
+        case 2: std::ignore = registry.enable_mock(id); break;
+        default: registry.remove_mock(id); break;
       }
       matcher.clear_cache();
     }
@@ -68,7 +70,7 @@ TEST(MatcherThreads, OnceMocksAnswerExactlyOnceUnderChanges) {
   stop = true;
   workers.clear();
   for (int round = 0; round < kRounds; ++round) EXPECT_EQ(once_answers[round].load(), 1) << round;
-  EXPECT_EQ(registry.match_count("fallback"), std::uint64_t{kRounds * (20 * kThreads - 1)});
+  EXPECT_EQ(registry.match_count("fallback"), std::uint64_t{kRounds} * (20 * kThreads - 1));
 }
 
 }  // namespace

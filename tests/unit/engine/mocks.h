@@ -13,8 +13,8 @@ namespace tarnwhisk::engine::testing {
 
 inline types::UrlPattern url(std::string_view text) { return unwrap(config::parse_url_pattern(text)); }
 
-inline types::MockDefinition mock(std::string_view id, std::vector<std::string_view> urls = {},
-                                  std::uint32_t priority = 100, std::vector<std::string_view> methods = {}) {
+inline types::MockDefinition mock(std::string_view id, const std::vector<std::string_view>& urls = {},
+                                  std::uint32_t priority = 100, const std::vector<std::string_view>& methods = {}) {
   types::MockDefinition definition;
   definition.id = id;
   for (const std::string_view text : urls) definition.matcher.url_patterns.push_back(url(text));

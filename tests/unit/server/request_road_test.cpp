@@ -21,7 +21,7 @@ using engine::testing::mock;
 using ::testing::ElementsAre;
 
 // A mock whose handler answers with `headers` and the body "generated".
-types::MockDefinition generating(std::string_view id, std::string_view url, types::ResponseHeaders headers) {
+types::MockDefinition generating(std::string_view id, std::string_view url, const types::ResponseHeaders& headers) {
   types::MockDefinition definition = mock(id, {url});
   auto handler =
       std::make_shared<const std::function<runtime::Task<Result<types::DynamicResponse>>(types::RequestContext)>>(

@@ -1,6 +1,7 @@
 #include "template/engine.h"
 
 #include <thread>
+#include <tuple>
 
 #include "fake_data/rng.h"
 #include "template/get_random.h"
@@ -223,7 +224,7 @@ TEST_F(Seeded, RendersInsideARender) {
   environment.add_function("inner", [&engine](const jinja::Arguments&) -> jinja::Outcome<jinja::Value> {
     for (int other = 0; other < 300; ++other) {
       const std::string text = fmt::format("evict {}", other);
-      (void)engine->render_with_hash(text, template_hash(text), {});
+      std::ignore = engine->render_with_hash(text, template_hash(text), {});
     }
     auto inner = render_template_with_id("{{ get_random(start=0, end=1000) }}", {});
     if (!inner) return std::unexpected(jinja::Error::plain(inner.error().display()));
