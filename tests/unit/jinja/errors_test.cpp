@@ -3,13 +3,7 @@
 namespace tarnwhisk::jinja {
 namespace {
 
-struct Case {
-  std::string_view source;
-  std::string_view expected;
-  std::string_view variables = "";
-};
-
-void PrintTo(const Case& c, std::ostream* out) { *out << c.source; }
+using Case = RenderCase;
 
 class Errors : public testing::TestWithParam<Case> {};
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,15 @@ inline Outcome<std::string> render(std::string_view source, std::string_view var
   const auto compiled = TRY(Template::compile(std::move(environment), std::string(source)));
   return compiled->render(context_of(variables));
 }
+
+// One row of a table of renders: the template, what it gives, and its variables as a JSON object.
+struct RenderCase {
+  std::string_view source;
+  std::string_view expected;
+  std::string_view variables = "";
+};
+
+inline void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.source; }
 
 // The output, or "error: " and the error's text.
 inline std::string outcome_of(const Outcome<std::string>& rendered) {
