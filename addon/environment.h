@@ -10,6 +10,7 @@
 
 #include "addon/js_thread.h"
 #include "addon/registry.h"
+#include "addon/resolver_call.h"
 
 namespace tarnwhisk::addon {
 
@@ -17,6 +18,7 @@ struct EnvironmentData {
   // The class constructors, so that native code can make instances.
   std::array<Napi::FunctionReference, class_count> constructors;
   std::shared_ptr<JsThread> js_thread;
+  PendingResolvers pending_resolvers;
   // A native object waiting for the constructor that native code is calling (see `new_instance`).
   struct {
     void* object = nullptr;

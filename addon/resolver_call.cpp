@@ -1,6 +1,9 @@
 #include "addon/resolver_call.h"
 
+#include <cstdint>
 #include <utility>
+
+#include "addon/environment.h"
 
 namespace tarnwhisk::addon {
 
@@ -41,17 +44,6 @@ std::string reason_of(Napi::Value value) {
   return {};
 }
 
-// The state shared by the two callbacks given to `then`: the first of them to run reports.
-struct Pending {
-  ResolverDone done;
-  bool reported = false;
-
-  void report(ResolverOutcome outcome) {
-    if (std::exchange(reported, true)) return;
-    done(std::move(outcome));
-  }
-};
-
 ResolverOutcome thrown(Napi::Env env, Napi::Value reason, ResolverOutcome::Kind kind) {
   ResolverOutcome outcome{.kind = kind};
   outcome.message = js_error_message(reason);
@@ -64,6 +56,41 @@ ResolverOutcome answer_of(Napi::Value value) {
   JsResult<HandlerResponse> response = Convert<HandlerResponse>::from_js(value);
   if (!response) return {.kind = ResolverOutcome::Kind::Invalid, .failure = std::move(response).error()};
   return {.kind = ResolverOutcome::Kind::Answered, .response = *std::move(response)};
+}
+
+// Makes, for a token, the two callbacks that a returned promise's `then` is given: JavaScript closures over one
+// native function per environment, so that a call makes no native function and leaves no finalizer behind. A promise
+// that is collected without settling drops its entry through the finalization registry; a settled one has already
+// dropped it, and the registry's later call finds nothing.
+constexpr char callbacks_source[] = R"((settled) => {
+  const forgotten = new FinalizationRegistry((token) => settled(token, 2));
+  return (token) => {
+    const fulfilled = (value) => settled(token, 0, value);
+    forgotten.register(fulfilled, token);
+    return [fulfilled, (reason) => settled(token, 1, reason)];
+  };
+})";
+
+enum class Settled : std::uint8_t { Fulfilled, Rejected, Forgotten };
+
+void settled(const Napi::CallbackInfo& info) {
+  ResolverDone done = environment_data(info.Env()).pending_resolvers.take(info[0].As<Napi::Number>().Int64Value());
+  if (!done) return;
+  switch (static_cast<Settled>(info[1].As<Napi::Number>().Uint32Value())) {
+    case Settled::Fulfilled: done(answer_of(info[2])); break;
+    case Settled::Rejected: done(thrown(info.Env(), info[2], ResolverOutcome::Kind::Rejected)); break;
+    case Settled::Forgotten: break;
+  }
+}
+
+Napi::Array then_callbacks(Napi::Env env, PendingResolvers& pending, std::uint64_t token) {
+  if (pending.callbacks.IsEmpty()) {
+    napi_value factory = nullptr;
+    NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, callbacks_source), &factory), Napi::Array());
+    const Napi::Value make = Napi::Function(env, factory).Call({Napi::Function::New(env, &settled)});
+    pending.callbacks = Napi::Persistent(make.As<Napi::Function>());
+  }
+  return pending.callbacks.Call({Napi::Number::New(env, static_cast<double>(token))}).As<Napi::Array>();
 }
 
 // The pending exception, cleared, or undefined when the host left none.
@@ -99,17 +126,25 @@ void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument,
     }
     return;
   }
-  auto pending = std::make_shared<Pending>(Pending{.done = std::move(done)});
-  const Napi::Function fulfilled =
-      Napi::Function::New(env, [pending](const Napi::CallbackInfo& info) { pending->report(answer_of(info[0])); });
-  const Napi::Function rejected = Napi::Function::New(env, [pending](const Napi::CallbackInfo& info) {
-    pending->report(thrown(info.Env(), info[0], ResolverOutcome::Kind::Rejected));
-  });
+  PendingResolvers& pending = environment_data(env).pending_resolvers;
+  const std::uint64_t token = pending.next_token++;
+  pending.waiting.emplace(token, std::move(done));
   try {
-    then.As<Napi::Function>().Call(returned, {fulfilled, rejected});
+    const Napi::Array callbacks = then_callbacks(env, pending, token);
+    then.As<Napi::Function>().Call(returned, {callbacks.Get(0U), callbacks.Get(1U)});
   } catch (const Napi::Error& error) {
-    pending->report(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+    // A `then` that throws after calling back has reported already.
+    if (ResolverDone report = pending.take(token))
+      report(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
   }
+}
+
+ResolverDone PendingResolvers::take(std::uint64_t token) {
+  const auto entry = waiting.find(token);
+  if (entry == waiting.end()) return {};
+  ResolverDone done = std::move(entry->second);
+  waiting.erase(entry);
+  return done;
 }
 
 std::string js_error_message(Napi::Value error) {

@@ -4,11 +4,13 @@
 
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <napi.h>
 
 #include "addon/handler_response.h"
@@ -35,6 +37,17 @@ struct ResolverOutcome {
 };
 
 using ResolverDone = std::move_only_function<void(ResolverOutcome)>;
+
+// The promises returned by resolvers of one environment that have not settled yet, by token, and the function that
+// makes the callbacks handed to their `then`.
+struct PendingResolvers {
+  Napi::FunctionReference callbacks;
+  boost::unordered_flat_map<std::uint64_t, ResolverDone> waiting;
+  std::uint64_t next_token = 0;
+
+  // The entry of `token`, taken out; empty when it is gone.
+  ResolverDone take(std::uint64_t token);
+};
 
 // Calls `resolver` with `argument` and `this` undefined and reports, once, what came of it; on the JavaScript thread.
 // Unless `promise_only`, a value that is no promise is taken as the answer itself.
