@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "addon/environment.h"
+
 namespace tarnwhisk::addon {
 
 namespace {
@@ -88,10 +90,10 @@ class JsonFromJs {
 
   JsResult<json::Value> read_object(Napi::Object object, int depth) {
     json::Object members;
-    const Napi::Array keys = object.GetPropertyNames();
-    for (std::uint32_t index = 0; index < keys.Length(); ++index) {
-      const Napi::Value key = keys.Get(index);
-      const Napi::Value member = stand_in(object.Get(key), [&] { return key; });
+    const Napi::Array entries = enumerable_entries(object);
+    for (std::uint32_t index = 0; index + 1 < entries.Length(); index += 2) {
+      const Napi::Value key = entries.Get(index);
+      const Napi::Value member = stand_in(entries.Get(index + 1), [&] { return key; });
       if (member.IsUndefined()) continue;
       JsResult<json::Value> read_member = read(member, depth);
       if (!read_member) return read_member;
@@ -105,6 +107,22 @@ class JsonFromJs {
 };
 
 }  // namespace
+
+Napi::Array enumerable_entries(Napi::Object object) {
+  const Napi::Env env = object.Env();
+  Napi::FunctionReference& entries_of = environment_data(env).entries_of;
+  if (entries_of.IsEmpty()) {
+    static constexpr char source[] = R"((object) => {
+  const entries = [];
+  for (const name in object) entries.push(name, object[name]);
+  return entries;
+})";
+    napi_value function = nullptr;
+    NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &function), Napi::Array());
+    entries_of = Napi::Persistent(Napi::Function(env, function));
+  }
+  return entries_of.Call({object}).As<Napi::Array>();
+}
 
 std::string describe(Napi::Value value) {
   switch (value.Type()) {

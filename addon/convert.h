@@ -31,6 +31,11 @@ std::string describe(Napi::Value value);
 // "Expected {expected}, received {description}", with `code` as the status.
 JsFail expected(std::string_view what, Napi::Value received, std::string code);
 
+// The enumerable string-keyed properties of `object`, inherited ones too, in `for...in` order, as one array of names
+// and values in turn: [name, value, name, value, ...]. Values are read as `object[name]` reads them, getters run. It
+// costs one call into JavaScript, where listing the names and reading each through Node-API costs one a name.
+Napi::Array enumerable_entries(Napi::Object object);
+
 template <>
 struct Convert<bool> {
   static JsResult<bool> from_js(Napi::Value value);

@@ -19,6 +19,8 @@ struct EnvironmentData {
   std::array<Napi::FunctionReference, class_count> constructors;
   std::shared_ptr<JsThread> js_thread;
   PendingResolvers pending_resolvers;
+  // See `enumerable_entries`.
+  Napi::FunctionReference entries_of;
   // A native object waiting for the constructor that native code is calling (see `new_instance`).
   struct {
     void* object = nullptr;

@@ -9,11 +9,11 @@ namespace tarnwhisk::addon {
 JsResult<types::ResponseHeaders> Convert<types::ResponseHeaders>::from_js(Napi::Value value) {
   if (!value.IsObject()) return expected("an object of string values", value, "ObjectExpected");
   const Napi::Object object = value.As<Napi::Object>();
-  const Napi::Array names = object.GetPropertyNames();
+  const Napi::Array entries = enumerable_entries(object);
   types::ResponseHeaders headers;
-  for (std::uint32_t index = 0; index < names.Length(); ++index) {
-    const Napi::Value name = names.Get(index);
-    const Napi::Value entry = object.Get(name);
+  for (std::uint32_t index = 0; index + 1 < entries.Length(); index += 2) {
+    const Napi::Value name = entries.Get(index);
+    const Napi::Value entry = entries.Get(index + 1);
     if (entry.IsUndefined()) continue;
     if (!entry.IsString()) return expected("a string", entry, "StringExpected");
     headers.insert_or_assign(name.ToString().Utf8Value(), entry.As<Napi::String>().Utf8Value());
