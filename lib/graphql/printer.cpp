@@ -1,0 +1,95 @@
+#include "graphql/printer.h"
+
+#include <fmt/format.h>
+
+namespace tarnwhisk::graphql {
+namespace {
+
+void print_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+// Lists and objects are printed with an explicit stack, so that the depth of a value costs no native stack.
+void print(std::string& out, const Value& root) {
+  struct Frame {
+    const Value* value;
+    std::size_t next;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const Value& value = *frame.value;
+    if (value.kind == Value::Kind::List || value.kind == Value::Kind::Object) {
+      const bool list = value.kind == Value::Kind::List;
+      const std::size_t size = list ? value.items.size() : value.fields.size();
+      if (frame.next == 0) out += list ? '[' : '{';
+      if (frame.next == size) {
+        out += list ? ']' : '}';
+        stack.pop_back();
+        continue;
+      }
+      if (frame.next > 0) out += ", ";
+      const std::size_t index = frame.next++;
+      if (list) {
+        stack.push_back({&value.items[index], 0});
+      } else {
+        out += value.fields[index].name;
+        out += ": ";
+        stack.push_back({&value.fields[index].value, 0});
+      }
+      continue;
+    }
+    switch (value.kind) {
+      case Value::Kind::Null: out += "null"; break;
+      case Value::Kind::Int:
+      case Value::Kind::Float: out += value.text; break;
+      case Value::Kind::String: print_string(out, value.text); break;
+      case Value::Kind::Boolean: out += value.boolean ? "true" : "false"; break;
+      case Value::Kind::Enum: out += value.text; break;
+      case Value::Kind::Variable: out += '$' + value.text; break;
+      case Value::Kind::List:
+      case Value::Kind::Object: break;
+    }
+    stack.pop_back();
+  }
+}
+
+}  // namespace
+
+std::string print_value(const Value& value) {
+  std::string out;
+  print(out, value);
+  return out;
+}
+
+std::string print_type(const TypeRef& type) {
+  std::string out = type.name;
+  for (const TypeRef::Wrapper wrapper : type.wrappers) {
+    if (wrapper == TypeRef::Wrapper::List) {
+      out = '[' + out + ']';
+    } else {
+      out += '!';
+    }
+  }
+  return out;
+}
+
+}  // namespace tarnwhisk::graphql
