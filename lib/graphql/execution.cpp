@@ -138,7 +138,7 @@ class Executor {
     return member ? Resolved::of_json(*member) : Resolved::null();
   }
 
-  // None: null where null may not stand, already reported.
+  // None: null because of an error already reported; the caller decides whether null may stand there.
   std::optional<json::Value> complete(const Type& object, const Field& definition, const TypeRef& type, Resolved value,
                                       const std::vector<const FieldNode*>& nodes) {
     if (type.is_non_null()) {
@@ -159,7 +159,7 @@ class Executor {
     auto wrong = [&](std::string_view expected) -> std::optional<json::Value> {
       field_error(nodes, fmt::format("Field {}.{} expected {}, but the resolver gave {}", object.name, definition.name,
                                      expected, describe(value)));
-      return json::Value(nullptr);
+      return std::nullopt;
     };
     if (named->kind == TypeKind::Scalar) {
       if (value.kind != Resolved::Kind::Json) return wrong("a scalar");
@@ -169,7 +169,7 @@ class Executor {
       const auto name = value.kind == Resolved::Kind::Json ? json::as_string(value.json) : std::nullopt;
       if (!name || !named->value(*name)) {
         field_error(nodes, fmt::format("Enum \"{}\" cannot represent value {}", named->name, describe(value)));
-        return json::Value(nullptr);
+        return std::nullopt;
       }
       return std::move(value.json);
     }
@@ -186,12 +186,12 @@ class Executor {
       if (mark.empty()) {
         field_error(nodes, fmt::format("Field {}.{} of abstract type \"{}\" got a value without its object type",
                                        object.name, definition.name, named->name));
-        return json::Value(nullptr);
+        return std::nullopt;
       }
       if (!concrete || concrete->kind != TypeKind::Object || !schema_.is_possible(*named, *concrete)) {
         field_error(nodes,
                     fmt::format("Runtime object type \"{}\" is not a possible type for \"{}\"", mark, named->name));
-        return json::Value(nullptr);
+        return std::nullopt;
       }
     }
     std::vector<FieldGroup> groups;
@@ -218,7 +218,7 @@ class Executor {
     } else {
       field_error(nodes, fmt::format("Field {}.{} expected a list, but the resolver gave {}", object.name,
                                      definition.name, describe(value)));
-      return json::Value(nullptr);
+      return std::nullopt;
     }
     const TypeRef item_type = type.inner();
     json::Array list;
