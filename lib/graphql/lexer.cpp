@@ -70,9 +70,11 @@ Lexer::Lexer(std::string_view source) : source_(source) {
   if (source_.starts_with("\xEF\xBB\xBF")) position_ = 3;
 }
 
-Failure Lexer::error_here(std::string_view message) const {
-  failed_at_ = {line_, column_};
-  return syntax_error(failed_at_, message);
+Failure Lexer::error_here(std::string_view message) const { return error_at({line_, column_}, message); }
+
+Failure Lexer::error_at(Location location, std::string_view message) const {
+  failed_at_ = location;
+  return syntax_error(location, message);
 }
 
 char32_t Lexer::advance() {
@@ -177,7 +179,7 @@ Result<Token> Lexer::number(Token token) {
   return token;
 }
 
-Result<char32_t> Lexer::escape() {
+Result<char32_t> Lexer::escape(Location start) {
   if (position_ >= source_.size()) return error_here("unterminated string");
   const char c = source_[position_];
   advance();
@@ -191,7 +193,7 @@ Result<char32_t> Lexer::escape() {
     case 'r': return U'\r';
     case 't': return U'\t';
     case 'u': break;
-    default: return error_here("invalid escape sequence");
+    default: return error_at(start, "invalid escape sequence");
   }
   auto hex_run = [&](std::size_t count) -> std::optional<char32_t> {
     char32_t value = 0;
@@ -210,17 +212,17 @@ Result<char32_t> Lexer::escape() {
     std::size_t count = 0;
     while (position_ < source_.size() && hex_digit(source_[position_]) >= 0) {
       value = value * 16 + static_cast<char32_t>(hex_digit(source_[position_]));
-      if (++count > 8 || value > 0x10FFFF) return error_here("invalid Unicode escape");
+      if (++count > 8 || value > 0x10FFFF) return error_at(start, "invalid Unicode escape");
       advance();
     }
     if (count == 0 || position_ >= source_.size() || source_[position_] != '}' || is_surrogate(value)) {
-      return error_here("invalid Unicode escape");
+      return error_at(start, "invalid Unicode escape");
     }
     advance();
     return value;
   }
   const auto unit = hex_run(4);
-  if (!unit) return error_here("invalid Unicode escape");
+  if (!unit) return error_at(start, "invalid Unicode escape");
   if (*unit >= 0xD800 && *unit <= 0xDBFF && source_.substr(position_).starts_with("\\u")) {
     const std::size_t saved = position_;
     const std::uint32_t saved_column = column_;
@@ -231,7 +233,7 @@ Result<char32_t> Lexer::escape() {
     position_ = saved;
     column_ = saved_column;
   }
-  if (is_surrogate(*unit)) return error_here("invalid Unicode escape: a lone surrogate");
+  if (is_surrogate(*unit)) return error_at(start, "invalid Unicode escape: a lone surrogate");
   return *unit;
 }
 
@@ -247,8 +249,9 @@ Result<Token> Lexer::string(Token token) {
       return token;
     }
     if (c == '\\') {
+      const Location start{line_, column_};
       advance();
-      support::append_utf8(token.text, TRY(escape()));
+      support::append_utf8(token.text, TRY(escape(start)));
       continue;
     }
     const std::size_t start = position_;

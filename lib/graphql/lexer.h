@@ -38,8 +38,9 @@ class Lexer {
   Result<Token> number(Token token);
   Result<Token> string(Token token);
   Result<Token> block_string(Token token);
-  Result<char32_t> escape();
+  Result<char32_t> escape(Location start);
   Failure error_here(std::string_view message) const;
+  Failure error_at(Location location, std::string_view message) const;
 
   std::string_view source_;
   std::size_t position_ = 0;

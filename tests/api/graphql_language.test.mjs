@@ -3,7 +3,7 @@
 // that it accepts.
 
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
 
@@ -392,4 +392,42 @@ test('constant values print as literals that read back the same', { skip }, () =
     assert.equal(probe.graphqlPrintValue(printed), printed);
   }
   assert.throws(() => probe.graphqlPrintValue('$x'), /Syntax error/);
+});
+
+test('syntax errors are placed where the reference places them, in characters from 1', { skip }, () => {
+  const sources = [
+    '{ users { id } ',
+    '{\r\n  users {\r\n    id ?\r\n  }\r\n}',
+    '{\r  users {\r    id %\r  }\r}',
+    '# a comment with { braces\n{ users(first: 01) { id } }',
+    '{ users(filter: { name: "é and ü" }) { id } } }',
+    '\uFEFF{ users\n  { id ) }',
+    '{ echo(value: """\n  block "quoted"\n  """) ) }',
+    '{\tusers { id }, , echo(value: "unterminated\n") }',
+    '{ echo(value: 1.5e) }',
+    '{ echo(value: 12a) }',
+    '{ echo(value: "\\x") }',
+  ];
+  for (const source of sources) {
+    let theirs;
+    try {
+      reference.parse(source);
+    } catch (error) {
+      theirs = error.locations[0];
+    }
+    const answer = probe.graphqlExecute(sdl, source, null, null, null);
+    assert.match(answer.errors[0].message, /Syntax error/, source);
+    assert.deepEqual(answer.errors[0].locations[0], theirs, source);
+  }
+});
+
+test('every form of the schema language reads as the reference reads it', { skip }, () => {
+  const forms = readFileSync(new URL('../fuzz/corpus/graphql_schema/full.graphql', import.meta.url), 'utf8');
+  const answer = probe.graphqlExecute(forms, reference.getIntrospectionQuery({ descriptions: true, specifiedByUrl: true, directiveIsRepeatable: true, schemaDescription: true }), null, null, null);
+  assert.equal(answer.errors, undefined);
+  const client = reference.buildClientSchema(answer.data);
+  assert.equal(reference.printSchema(client), reference.printSchema(reference.buildSchema(forms)));
+  const extendFirst = readFileSync(new URL('../fuzz/corpus/graphql_schema/extend_first.graphql', import.meta.url), 'utf8');
+  const fields = probe.graphqlExecute(extendFirst, '{ __type(name: "Query") { fields { name } } }', null, null, null);
+  assert.deepEqual(fields.data.__type.fields, [{ name: 'a' }, { name: 'b' }]);
 });
