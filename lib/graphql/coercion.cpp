@@ -96,9 +96,7 @@ Result<std::optional<Value>> coerce_named_literal(const Schema& schema, const Va
         if (coerced) value.fields.emplace_back(key, *std::move(coerced));
       }
       for (const InputValue& field : named->input_fields) {
-        const bool given = contains(value.fields, field.name, &ObjectField::name) ||
-                           contains(literal.fields, field.name, &ObjectField::name);
-        if (given) continue;
+        if (contains(value.fields, field.name, &ObjectField::name)) continue;
         if (field.default_value) {
           value.fields.emplace_back(field.name,
                                     *TRY(coerce_literal(schema, *field.default_value, field.type, variables)));
@@ -350,18 +348,10 @@ Result<Arguments> coerce_arguments(const Schema& schema, const std::vector<Input
     if (!value) return fail("Argument \"{}\": {}", argument.name, value.error().text());
     if (*value) arguments.emplace_back(argument.name, **std::move(value));
   }
+  // What was left out, or given a variable that was not: the default, when there is one.
   for (const InputValue& definition : definitions) {
-    if (contains(given, definition.name, &Argument::name)) {
-      if (!definition.type.is_non_null() || contains(arguments, definition.name, &Arguments::value_type::first)) {
-        continue;
-      }
-      if (!definition.default_value) {
-        return fail("Argument \"{}\" of required type \"{}\" was given a variable that was not provided",
-                    definition.name, print_type(definition.type));
-      }
-    }
+    if (contains(arguments, definition.name, &Arguments::value_type::first)) continue;
     if (definition.default_value) {
-      if (contains(arguments, definition.name, &Arguments::value_type::first)) continue;
       arguments.emplace_back(definition.name,
                              *TRY(coerce_literal(schema, *definition.default_value, definition.type, nullptr)));
     } else if (definition.type.is_non_null()) {
