@@ -30,6 +30,20 @@ std::optional<std::int32_t> int32_of(std::string_view text) {
   return static_cast<std::int32_t>(*number);
 }
 
+// The defaults of the input fields that `object` lacks; a lacking required field fails.
+Result<void> add_defaults(const Schema& schema, const Type& type, Value& object) {
+  for (const InputValue& field : type.input_fields) {
+    if (contains(object.fields, field.name, &ObjectField::name)) continue;
+    if (field.default_value) {
+      object.fields.emplace_back(field.name, *TRY(coerce_literal(schema, *field.default_value, field.type, nullptr)));
+    } else if (field.type.is_non_null()) {
+      return fail("Field \"{}.{}\" of required type \"{}\" was not provided", type.name, field.name,
+                  print_type(field.type));
+    }
+  }
+  return {};
+}
+
 Result<std::optional<Value>> coerce_named_literal(const Schema& schema, const Value& literal, const TypeRef& type,
                                                   const VariableValues* variables) {
   const Type* named = schema.type(type.name);
@@ -95,16 +109,7 @@ Result<std::optional<Value>> coerce_named_literal(const Schema& schema, const Va
         auto coerced = TRY(coerce_literal(schema, item, field->type, variables));
         if (coerced) value.fields.emplace_back(key, *std::move(coerced));
       }
-      for (const InputValue& field : named->input_fields) {
-        if (contains(value.fields, field.name, &ObjectField::name)) continue;
-        if (field.default_value) {
-          value.fields.emplace_back(field.name,
-                                    *TRY(coerce_literal(schema, *field.default_value, field.type, variables)));
-        } else if (field.type.is_non_null()) {
-          return fail("Field \"{}.{}\" of required type \"{}\" was not provided", named->name, field.name,
-                      print_type(field.type));
-        }
-      }
+      TRY(add_defaults(schema, *named, value));
       return value;
     }
     case TypeKind::Object:
@@ -293,18 +298,13 @@ Result<Value> coerce_json(const Schema& schema, const json::Value& given, const 
           return fail("Field \"{}\" is not defined by type \"{}\"", std::string_view(member.key()), named->name);
       }
       for (const InputValue& field : named->input_fields) {
-        if (const json::Value* item = object->if_contains(field.name)) {
-          auto inner = coerce_json(schema, *item, field.type);
-          if (!inner) return fail("{} at \"{}\"", inner.error().text(), field.name);
-          coerced.fields.emplace_back(field.name, *std::move(inner));
-        } else if (field.default_value) {
-          coerced.fields.emplace_back(field.name,
-                                      *TRY(coerce_literal(schema, *field.default_value, field.type, nullptr)));
-        } else if (field.type.is_non_null()) {
-          return fail("Field \"{}.{}\" of required type \"{}\" was not provided", named->name, field.name,
-                      print_type(field.type));
-        }
+        const json::Value* item = object->if_contains(field.name);
+        if (!item) continue;
+        auto inner = coerce_json(schema, *item, field.type);
+        if (!inner) return fail("{} at \"{}\"", inner.error().text(), field.name);
+        coerced.fields.emplace_back(field.name, *std::move(inner));
       }
+      TRY(add_defaults(schema, *named, coerced));
       return coerced;
     }
     case TypeKind::Object:

@@ -1,31 +1,11 @@
 #include "graphql/printer.h"
 
-#include <fmt/format.h>
+#include <vector>
+
+#include "json/writer.h"
 
 namespace tarnwhisk::graphql {
 namespace {
-
-void print_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{:04X}", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 // Lists and objects are printed with an explicit stack, so that the depth of a value costs no native stack.
 void print(std::string& out, const Value& root) {
@@ -61,7 +41,7 @@ void print(std::string& out, const Value& root) {
       case Value::Kind::Null: out += "null"; break;
       case Value::Kind::Int:
       case Value::Kind::Float: out += value.text; break;
-      case Value::Kind::String: print_string(out, value.text); break;
+      case Value::Kind::String: json::write_quoted(out, value.text); break;  // JSON's escapes are GraphQL's too.
       case Value::Kind::Boolean: out += value.boolean ? "true" : "false"; break;
       case Value::Kind::Enum: out += value.text; break;
       case Value::Kind::Variable: out += '$' + value.text; break;

@@ -97,40 +97,32 @@ void set_root(SchemaModel& model, OperationType operation, const std::string& na
   }
 }
 
+// The element of `items` named `wanted`, or null.
+template <typename Items>
+const typename Items::value_type* find_named(const Items& items, std::string_view wanted) {
+  const auto found = std::ranges::find(items, wanted, &Items::value_type::name);
+  return found == items.end() ? nullptr : &*found;
+}
+
 Failure error_at(Location location, std::string_view message) {
   return fail("{} (line {}, column {})", message, location.line, location.column);
 }
 
 }  // namespace
 
-const InputValue* Field::argument(std::string_view wanted) const {
-  const auto found = std::ranges::find(arguments, wanted, &InputValue::name);
-  return found == arguments.end() ? nullptr : &*found;
-}
+const InputValue* Field::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
 
-const InputValue* DirectiveType::argument(std::string_view wanted) const {
-  const auto found = std::ranges::find(arguments, wanted, &InputValue::name);
-  return found == arguments.end() ? nullptr : &*found;
-}
+const InputValue* DirectiveType::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
 
 const Field* Type::field(std::string_view wanted) const {
-  if (!field_index_.empty()) {
-    const std::size_t* index = support::lookup(field_index_, wanted);
-    return index ? &fields[*index] : nullptr;
-  }
-  const auto found = std::ranges::find(fields, wanted, &Field::name);
-  return found == fields.end() ? nullptr : &*found;
+  if (field_index_.empty()) return find_named(fields, wanted);
+  const std::size_t* index = support::lookup(field_index_, wanted);
+  return index ? &fields[*index] : nullptr;
 }
 
-const InputValue* Type::input_field(std::string_view wanted) const {
-  const auto found = std::ranges::find(input_fields, wanted, &InputValue::name);
-  return found == input_fields.end() ? nullptr : &*found;
-}
+const InputValue* Type::input_field(std::string_view wanted) const { return find_named(input_fields, wanted); }
 
-const EnumValue* Type::value(std::string_view wanted) const {
-  const auto found = std::ranges::find(values, wanted, &EnumValue::name);
-  return found == values.end() ? nullptr : &*found;
-}
+const EnumValue* Type::value(std::string_view wanted) const { return find_named(values, wanted); }
 
 Result<SchemaModel> model_from_document(const SchemaDocument& document) {
   SchemaModel model;
