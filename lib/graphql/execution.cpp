@@ -5,16 +5,14 @@
 #include "graphql/coercion.h"
 #include "graphql/parser.h"
 #include "graphql/printer.h"
+#include "graphql/response_groups.h"
 #include "graphql/validation.h"
 #include "json/writer.h"
 
 namespace tarnwhisk::graphql {
 namespace {
 
-struct FieldGroup {
-  std::string response_name;
-  std::vector<const FieldNode*> nodes;
-};
+using FieldGroups = ResponseGroups<const FieldNode*>;
 
 std::string describe(const Resolved& value) {
   switch (value.kind) {
@@ -35,7 +33,7 @@ class Executor {
   }
 
   std::optional<json::Value> run(const OperationDefinition& operation, const Type& root) {
-    std::vector<FieldGroup> groups;
+    FieldGroups groups;
     support::StringSet visited;
     collect(root, operation.selections, groups, visited);
     auto data = execute_fields(root, request_.root, groups);
@@ -71,15 +69,12 @@ class Executor {
   }
 
   // The fields of a selection set on an object type, by response name in request order; each fragment once.
-  void collect(const Type& object, const SelectionSet& selections, std::vector<FieldGroup>& groups,
+  void collect(const Type& object, const SelectionSet& selections, FieldGroups& groups,
                support::StringSet& visited) const {
     for (const Selection& selection : selections) {
       if (const auto* field = std::get_if<FieldNode>(&selection.node)) {
         if (!included(field->directives)) continue;
-        const std::string& name = field->response_name();
-        auto group = std::ranges::find(groups, name, &FieldGroup::response_name);
-        if (group == groups.end()) group = groups.insert(groups.end(), FieldGroup{name, {}});
-        group->nodes.push_back(field);
+        groups.add(field->response_name(), field);
       } else if (const auto* spread = std::get_if<FragmentSpread>(&selection.node)) {
         if (!included(spread->directives) || !visited.insert(spread->name).second) continue;
         const FragmentDefinition* const* fragment = support::lookup(fragments_, spread->name);
@@ -94,14 +89,13 @@ class Executor {
   }
 
   // None: a non-null field failed, so the object itself is null.
-  std::optional<json::Object> execute_fields(const Type& object, const std::any& parent,
-                                             const std::vector<FieldGroup>& groups) {
+  std::optional<json::Object> execute_fields(const Type& object, const std::any& parent, const FieldGroups& groups) {
     json::Object result;
-    for (const FieldGroup& group : groups) {
+    for (const auto& group : groups) {
       path_.emplace_back(group.response_name);
-      const Field* definition = schema_.field(object, group.nodes.front()->name);
+      const Field* definition = schema_.field(object, group.items.front()->name);
       std::optional<json::Value> value =
-          definition ? execute_field(object, *definition, parent, group.nodes) : std::optional<json::Value>(nullptr);
+          definition ? execute_field(object, *definition, parent, group.items) : std::optional<json::Value>(nullptr);
       path_.pop_back();
       if (!value) {
         if (definition->type.is_non_null()) return std::nullopt;
@@ -194,7 +188,7 @@ class Executor {
         return std::nullopt;
       }
     }
-    std::vector<FieldGroup> groups;
+    FieldGroups groups;
     support::StringSet visited;
     for (const FieldNode* node : nodes) collect(*concrete, node->selections, groups, visited);
     std::optional<json::Object> fields;

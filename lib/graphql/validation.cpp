@@ -10,9 +10,14 @@
 #include "graphql/contains.h"
 #include "graphql/parser.h"
 #include "graphql/printer.h"
+#include "graphql/response_groups.h"
 
 namespace tarnwhisk::graphql {
 namespace {
+
+// Pairs of fields of one response name that a request may make the merge check compare; a request that needs more
+// is refused rather than checked for minutes.
+constexpr std::size_t kMaxComparisons = 250'000;
 
 struct VariableUsage {
   std::string name;
@@ -34,10 +39,7 @@ struct CollectedField {
   const Field* definition;
 };
 
-struct FieldGroup {
-  std::string response_name;
-  std::vector<CollectedField> fields;
-};
+using FieldGroups = ResponseGroups<CollectedField>;
 
 std::string_view location_name(OperationType type) {
   constexpr std::array<std::string_view, 3> kNames{"QUERY", "MUTATION", "SUBSCRIPTION"};
@@ -454,14 +456,10 @@ class Validator {
 
   // Fields of one response name.
 
-  void collect(const SelectionSet& selections, const Type& parent, std::vector<FieldGroup>& groups,
-               support::StringSet& visited) {
+  void collect(const SelectionSet& selections, const Type& parent, FieldGroups& groups, support::StringSet& visited) {
     for (const Selection& selection : selections) {
       if (const auto* field = std::get_if<FieldNode>(&selection.node)) {
-        const std::string& name = field->response_name();
-        auto group = std::ranges::find(groups, name, &FieldGroup::response_name);
-        if (group == groups.end()) group = groups.insert(groups.end(), FieldGroup{name, {}});
-        group->fields.push_back({&parent, field, schema_.field(parent, field->name)});
+        groups.add(field->response_name(), {&parent, field, schema_.field(parent, field->name)});
       } else if (const auto* spread = std::get_if<FragmentSpread>(&selection.node)) {
         if (!visited.insert(spread->name).second) continue;
         const FragmentDefinition* const* definition = support::lookup(fragments_, spread->name);
@@ -499,13 +497,14 @@ class Validator {
 
   // Whether two fields of one response name can merge; their sub-selections are compared between them.
   void compare(const CollectedField& a, const CollectedField& b, bool exclusive) {
-    if (a.node == b.node && a.parent == b.parent) return;
+    if ((a.node == b.node && a.parent == b.parent) || too_complex_) return;
+    if (++comparisons_ > kMaxComparisons) {
+      too_complex_ = true;
+      errors_.push_back({"The request is too complex to validate", {a.node->location}, {}});
+      return;
+    }
     exclusive =
         exclusive || (a.parent != b.parent && a.parent->kind == TypeKind::Object && b.parent->kind == TypeKind::Object);
-    const auto key =
-        std::make_tuple(std::min(a.node, b.node), std::max(a.node, b.node), a.node < b.node ? a.parent : b.parent,
-                        a.node < b.node ? b.parent : a.parent, exclusive);
-    if (!compared_.insert(key).second) return;
     if (!exclusive) {
       if (a.node->name != b.node->name) {
         conflict(a, b, fmt::format("\"{}\" and \"{}\" are different fields", a.node->name, b.node->name));
@@ -523,20 +522,25 @@ class Validator {
       return;
     }
     if (a.node->selections.empty() || b.node->selections.empty() || !a.definition || !b.definition) return;
+    // Two fields meet again wherever the fragments that hold them are spread together: compare them once.
+    const auto key =
+        std::make_tuple(std::min(a.node, b.node), std::max(a.node, b.node), a.node < b.node ? a.parent : b.parent,
+                        a.node < b.node ? b.parent : a.parent, exclusive);
+    if (!compared_.insert(key).second) return;
     const Type* a_type = schema_.type(a.definition->type.name);
     const Type* b_type = schema_.type(b.definition->type.name);
     if (!a_type || !b_type) return;
-    std::vector<FieldGroup> left;
-    std::vector<FieldGroup> right;
+    FieldGroups left;
+    FieldGroups right;
     support::StringSet left_visited;
     support::StringSet right_visited;
     collect(a.node->selections, *a_type, left, left_visited);
     collect(b.node->selections, *b_type, right, right_visited);
-    for (const FieldGroup& group : left) {
-      const auto other = std::ranges::find(right, group.response_name, &FieldGroup::response_name);
-      if (other == right.end()) continue;
-      for (const CollectedField& x : group.fields) {
-        for (const CollectedField& y : other->fields) compare(x, y, exclusive);
+    for (const auto& group : left) {
+      const auto* other = right.find(group.response_name);
+      if (!other) continue;
+      for (const CollectedField& x : group.items) {
+        for (const CollectedField& y : other->items) compare(x, y, exclusive);
       }
     }
   }
@@ -551,12 +555,25 @@ class Validator {
   }
 
   void check_set(const SelectionSet& selections, const Type& parent) {
-    std::vector<FieldGroup> groups;
+    FieldGroups groups;
     support::StringSet visited;
     collect(selections, parent, groups, visited);
-    for (const FieldGroup& group : groups) {
-      for (std::size_t i = 0; i < group.fields.size(); ++i) {
-        for (std::size_t j = i + 1; j < group.fields.size(); ++j) compare(group.fields[i], group.fields[j], false);
+    for (const auto& group : groups) {
+      // Leaf fields alike in place, name and arguments cannot conflict with each other: one stands for all.
+      std::vector<const CollectedField*> distinct;
+      boost::unordered_flat_set<std::tuple<const Type*, std::string_view, std::string>> leaves;
+      for (const CollectedField& field : group.items) {
+        if (field.node->selections.empty()) {
+          std::string arguments;
+          for (const Argument& argument : field.node->arguments) {
+            arguments += argument.name + ':' + print_value(argument.value) + ',';
+          }
+          if (!leaves.emplace(field.parent, field.node->name, std::move(arguments)).second) continue;
+        }
+        distinct.push_back(&field);
+      }
+      for (std::size_t i = 0; i < distinct.size(); ++i) {
+        for (std::size_t j = i + 1; j < distinct.size(); ++j) compare(*distinct[i], *distinct[j], false);
       }
     }
   }
@@ -594,6 +611,8 @@ class Validator {
   support::StringMap<Uses> fragment_uses_;
   support::StringMap<std::size_t> fragment_depth_;
   boost::unordered_flat_set<std::tuple<const FieldNode*, const FieldNode*, const Type*, const Type*, bool>> compared_;
+  std::size_t comparisons_ = 0;
+  bool too_complex_ = false;
 };
 
 }  // namespace
