@@ -296,6 +296,10 @@ test('nesting beyond 128 levels is refused, and repeated spreads cost no more th
   const started = process.hrtime.bigint();
   assert.deepEqual(probe.graphqlValidate(sdl, `{ users { ...B0 } } ${bomb.join(' ')}`), []);
   assert.ok(process.hrtime.bigint() - started < 5_000_000_000n);
+  // Fields of one response name are compared in pairs; past a bound the request is refused, not checked for minutes.
+  const alike = Array.from({ length: 1000 }, (_, index) => `friends { a${index}: id }`).join(' ');
+  assert.deepEqual(probe.graphqlValidate(sdl, `{ user(id: 1) { ${alike} } }`), ['The request is too complex to validate']);
+  assert.deepEqual(probe.graphqlValidate(sdl, `{ user(id: 1) { ${'id '.repeat(20000)} } }`), []);
 });
 
 test('our introspection describes the schema to the reference', { skip }, () => {
