@@ -130,6 +130,78 @@ const requests = [
   '{ users { ... { id } ... @include(if: true) { name } } }',
 ];
 
+// Variables in nested positions, defaults, abstract types within each other, and merging through them.
+const positionsSdl = `
+type Query { node(id: ID!): Node user(id: ID!, opts: Opts): User users(ids: [ID!]!, first: Int = 3): [User] search: [Result] pet: Pet x(a: [[Int]], b: [Int!]!, c: Opts!, d: Boolean = true): Int }
+interface Node { id: ID! }
+interface Pet implements Node { id: ID! name: String }
+type User implements Node { id: ID! name: String pet: Pet size(unit: Unit = CM): Float }
+type Dog implements Pet & Node { id: ID! name: String bark(loud: Boolean): String }
+type Cat implements Pet & Node { id: ID! name: String }
+union Result = User | Dog
+enum Unit { CM IN }
+input Opts { deep: Opts, list: [Int!], unit: Unit! = CM, req: String! }
+`;
+
+const positions = [
+ 'query($a: [Int]) { x(a: [$a], b: [], c: {req: "x"}) }',
+ 'query($a: Int) { x(a: [[$a]], b: [1], c: {req: "x"}) }',
+ 'query($a: Int) { x(a: $a, b: 1, c: {req: "x"}) }',
+ 'query($b: Int) { x(b: [$b], c: {req: "x"}) }',
+ 'query($b: Int = 1) { x(b: [$b], c: {req: "x"}) }',
+ 'query($b: Int!) { x(b: $b, c: {req: "x"}) }',
+ 'query($b: [Int]) { x(b: $b, c: {req: "x"}) }',
+ 'query($r: String) { x(b: 1, c: {req: $r}) }',
+ 'query($u: Unit) { x(b: 1, c: {req: "x", unit: $u}) }',
+ 'query($d: Boolean) { x(b: 1, c: {req: "x"}, d: $d) }',
+ '{ x(b: 1, c: {req: "x", deep: {req: "y", list: [1, 2]}}) }',
+ '{ x(b: 1, c: {req: "x", deep: {list: [1]}}) }',
+ '{ x(b: 1, c: {req: "x", unit: null}) }',
+ '{ x(b: [null], c: {req: "x"}) }',
+ '{ x(b: 1, c: {req: "x"}, d: null) }',
+ '{ pet { ... on Node { id } ... on Result { __typename } } }',
+ '{ search { ... on Pet { name } } }',
+ '{ search { ... on Node { id } } }',
+ '{ search { ... on Cat { name } } }',
+ '{ node(id: 1) { ... on Result { __typename } } }',
+ '{ pet { ... on Dog { bark(loud: true) } ... on Dog { bark(loud: false) } } }',
+ '{ pet { ... on Dog { bark(loud: true) } ... on Cat { bark: name } } }',
+ '{ pet { ... on Dog { n: name } ... on Pet { n: id } } }',
+ 'query($l: Boolean) { pet { ... on Dog { bark(loud: $l) } ... on Dog { bark(loud: $l) } } }',
+ 'query($l: Boolean, $m: Boolean) { pet { ... on Dog { bark(loud: $l) } ... on Dog { bark(loud: $m) } } }',
+ '{ user(id: 1) { size size(unit: CM) } }',
+ '{ user(id: 1) { size(unit: IN) size(unit: IN) } }',
+ '{ user(id: 1) { pet { name } pet { id } } u: user(id: 1) { id } }',
+ '{ user(id: 1) { pet { ... on Dog { x: name } } pet { ... on Cat { x: id } } } }',
+ '{ user(id: 1) { pet { ... on Dog { x: name } } pet { ... on Dog { x: id } } } }',
+ '{ users(ids: 1) { id } }',
+ '{ users(ids: [1, "2"]) { id } }',
+ '{ users(ids: []) { id } }',
+ '{ users(ids: null) { id } }',
+ 'query Q($o: Opts) { user(id: 1, opts: $o) { id } }',
+ 'query Q($o: Opts = {req: "x"}) { user(id: 1, opts: $o) { id } }',
+ 'query Q($o: Opts = {}) { user(id: 1, opts: $o) { id } }',
+ 'query Q($o: Opts = {req: $x}) { user(id: 1, opts: $o) { id } }',
+ 'query Q($i: ID! = 1) { user(id: $i) { id } }',
+ 'query Q($i: ID = null) { user(id: $i) { id } }',
+ 'query Q($i: Node) { user(id: 1) { id } }',
+ 'query Q($i: [[ID!]!]) { users(ids: $i) { id } }',
+ 'query Q @skip(if: true) { pet { id } }',
+ 'query Q($i: ID @skip(if: true)) { user(id: $i) { id } }',
+ '{ ...A ...A } fragment A on Query { pet { id } }',
+ '{ pet { ...A } } fragment A on Dog { ...B } fragment B on Pet { ...A }',
+ '{ pet { ...A } } fragment A on Dog { name } fragment A on Cat { name }',
+ '{ pet { ... on Unit { x } } }',
+ '{ pet { ... on Nope { x } } }',
+ '{ __type { name } }',
+ '{ __type(name: 1) { name } }',
+ '{ __schema { types { name } queryType { name fields { name } } } }',
+ '{ pet { __typename __schema { types { name } } } }',
+ '{ x(b: 1, c: {req: "x"}) @include(if: $v) }',
+ 'query($v: Boolean) { ...F } fragment F on Query { x(b: 1, c: {req: "x"}) @include(if: $v) }',
+ 'query($v: Boolean!) { ...F } query B { ...F } fragment F on Query { x(b: 1, c: {req: "x"}) @include(if: $v) }',
+];
+
 const syntax = [
   '{ users { id }',
   '{ users(first: 01) { id } }',
@@ -143,9 +215,9 @@ const syntax = [
   '{ }',
 ];
 
-function ours(query) {
+function ours(query, schemaText = sdl) {
   try {
-    return { valid: probe.graphqlValidate(sdl, query).length === 0, syntax: false };
+    return { valid: probe.graphqlValidate(schemaText, query).length === 0, syntax: false };
   } catch {
     return { valid: false, syntax: true };
   }
@@ -173,8 +245,13 @@ test('requests are valid or invalid as the reference judges them', { skip }, () 
     if (mine.valid !== judge.valid) disagreements.push({ query, mine, judge });
     else if (mine.syntax !== judge.syntax && !query.startsWith('type ')) disagreements.push({ query, mine, judge });
   }
+  const positionsSchema = reference.buildSchema(positionsSdl);
+  for (const query of positions) {
+    const [mine, judge] = [ours(query, positionsSdl), theirs(positionsSchema, query)];
+    if (mine.valid !== judge.valid) disagreements.push({ query, mine, judge });
+  }
   assert.deepEqual(disagreements, []);
-  const verdicts = requests.map((query) => ours(query).valid);
+  const verdicts = [...requests, ...positions].map((query) => ours(query, requests.includes(query) ? sdl : positionsSdl).valid);
   assert.ok(verdicts.includes(true) && verdicts.includes(false));
 });
 
