@@ -268,6 +268,7 @@ Result<void> Schema::check() const {
         return fail("Type \"{}\" can only implement interfaces, and \"{}\" is {}", type.name, interface,
                     named ? kind_word(named->kind) : "not defined");
       }
+      TRY(check_implementation(type, *named));
     }
     for (const std::string& member : type.members) {
       const Type* named = this->type(member);
@@ -280,6 +281,37 @@ Result<void> Schema::check() const {
   for (const DirectiveType& directive : model_.directives)
     TRY(check_arguments(directive.arguments, "@" + directive.name));
   return {};
+}
+
+// Each field of the interface stands in the type, with a type that can stand for the interface's. Arguments are not
+// compared.
+Result<void> Schema::check_implementation(const Type& type, const Type& interface) const {
+  for (const Field& wanted : interface.fields) {
+    const Field* field = type.field(wanted.name);
+    if (!field) {
+      return fail("Type \"{}\" lacks the field \"{}\" of its interface \"{}\"", type.name, wanted.name, interface.name);
+    }
+    if (!is_output_subtype(field->type, wanted.type)) {
+      return fail("Field {}.{} of type \"{}\" cannot stand for the field of type \"{}\" of its interface \"{}\"",
+                  type.name, field->name, print_type(field->type), print_type(wanted.type), interface.name);
+    }
+  }
+  return {};
+}
+
+bool Schema::is_output_subtype(const TypeRef& sub, const TypeRef& super) const {
+  if (super.is_non_null()) return sub.is_non_null() && is_output_subtype(sub.inner(), super.inner());
+  if (sub.is_non_null()) return is_output_subtype(sub.inner(), super);
+  if (super.is_list() || sub.is_list())
+    return super.is_list() && sub.is_list() && is_output_subtype(sub.inner(), super.inner());
+  if (sub.name == super.name) return true;
+  const Type* abstract = type(super.name);
+  const Type* concrete = type(sub.name);
+  if (!abstract || !concrete || !abstract->is_abstract()) return false;
+  if (concrete->kind == TypeKind::Interface) return contains(concrete->interfaces, abstract->name);
+  return concrete->kind == TypeKind::Object &&
+         (abstract->kind == TypeKind::Union ? contains(abstract->members, concrete->name)
+                                            : contains(concrete->interfaces, abstract->name));
 }
 
 const Type* Schema::type(std::string_view name) const {

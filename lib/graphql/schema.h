@@ -122,6 +122,8 @@ class Schema {
   explicit Schema(SchemaModel model) : model_(std::move(model)) {}
   const Type* root(const std::optional<std::string>& name) const { return name ? type(*name) : nullptr; }
   Result<void> check() const;
+  Result<void> check_implementation(const Type& type, const Type& interface) const;
+  bool is_output_subtype(const TypeRef& sub, const TypeRef& super) const;
   void index();
 
   SchemaModel model_;

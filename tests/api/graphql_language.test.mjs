@@ -442,6 +442,8 @@ test('schemas are checked as they are built', { skip }, () => {
     ['type Query { a: U } union U = Query | Color enum Color { RED }', /Color/],
     ['type Query implements Color { a: Int } enum Color { RED }', /interfaces/],
     ['schema { query: Color } enum Color { RED }', /object type/],
+    ['type Query { a: I } interface I { x: Int } type O implements I { y: Int }', /lacks the field "x"/],
+    ['type Query { a: I } interface I { x: Int! } type O implements I { x: Int }', /cannot stand for/],
     ['schema { query: Nope }', /not defined/],
     ['extend type Nope { a: Int } type Query { b: Int }', /Nope/],
     ['type Query { a: Int } extend enum Query { X }', /Cannot extend/],
@@ -452,7 +454,8 @@ test('schemas are checked as they are built', { skip }, () => {
   for (const [schema, message] of refused) assert.throws(() => probe.graphqlExecute(schema, '{ __typename }', null, null, null), message, schema);
   // Extensions apply after the definitions, wherever they stand; of repeated fields and arguments the first wins.
   const extended = `extend type Query { b: Int } type Query { a(x: Int, x: String): Int a: String } extend type Query { c: Int }
-    interface Lonely { x: Int } type Unused { y: Int }`;
+    interface Lonely { x: Int } type Unused { y: Int } interface Shape { s: Shape, l: [Shape] }
+    type Round implements Shape { s: Round!, l: [Round!]!, extra(arg: Int): Int }`;
   const answer = probe.graphqlExecute(extended, '{ __type(name: "Query") { fields { name type { name } args { type { name } } } } }', null, null, null);
   assert.deepEqual(answer.data.__type.fields, [
     { name: 'a', type: { name: 'Int' }, args: [{ type: { name: 'Int' } }] },
