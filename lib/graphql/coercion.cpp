@@ -30,6 +30,17 @@ std::optional<std::int32_t> int32_of(std::string_view text) {
   return static_cast<std::int32_t>(*number);
 }
 
+// `value` with each variable inside replaced by its value, or by null when it was not given.
+void substitute(Value& value, const VariableValues& variables) {
+  if (value.kind == Value::Kind::Variable) {
+    const Value* given = support::lookup(variables, value.text);
+    value = given ? *given : make(Value::Kind::Null, value.location);
+    return;
+  }
+  for (Value& item : value.items) substitute(item, variables);
+  for (ObjectField& field : value.fields) substitute(field.value, variables);
+}
+
 // The defaults of the input fields that `object` lacks; a lacking required field fails.
 Result<void> add_defaults(const Schema& schema, const Type& type, Value& object) {
   for (const InputValue& field : type.input_fields) {
@@ -72,21 +83,9 @@ Result<std::optional<Value>> coerce_named_literal(const Schema& schema, const Va
       } else if (named->name == "ID") {
         if (literal.kind != Value::Kind::String && literal.kind != Value::Kind::Int) return misfit(type, literal);
         value.kind = Value::Kind::String;
-      } else if (literal.kind == Value::Kind::List || literal.kind == Value::Kind::Object) {
+      } else if (variables) {
         // A custom scalar takes anything, but the variables inside still need their values.
-        if (!variables) return value;
-        for (Value& item : value.items) {
-          if (item.kind == Value::Kind::Variable) {
-            const Value* given = support::lookup(*variables, item.text);
-            item = given ? *given : make(Value::Kind::Null);
-          }
-        }
-        for (auto& [key, item] : value.fields) {
-          if (item.kind == Value::Kind::Variable) {
-            const Value* given = support::lookup(*variables, item.text);
-            item = given ? *given : make(Value::Kind::Null);
-          }
-        }
+        substitute(value, *variables);
       }
       return value;
     }

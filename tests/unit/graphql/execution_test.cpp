@@ -18,7 +18,8 @@ struct Record {
 };
 
 constexpr std::string_view kSchema = R"(
-type Query { item(id: ID, tag: Color, filter: Filter, limit: Int = 5): Item  items: [Item!]! }
+type Query { item(id: ID, tag: Color, filter: Filter, raw: Raw, limit: Int = 5): Item  items: [Item!]! }
+scalar Raw
 type Mutation { add(id: ID!): [String!]! }
 interface Item { id: ID! }
 type Book implements Item { id: ID! title: String }
@@ -85,7 +86,7 @@ class ExecutionTest : public ::testing::Test {
 
 TEST_F(ExecutionTest, ArgumentsComeInRequestOrderWithEnumsApartAndUnsetVariablesAbsent) {
   const json::Value answer = run(R"(query Q($id: ID, $name: String, $c: Color) {
-      item(filter: {name: $name, color: $c, size: 1}, tag: RED, id: $id) { id } })",
+      item(filter: {name: $name, color: $c, size: 1}, tag: RED, raw: [{deep: $c}], id: $id) { id } })",
                                  R"({"c": "GREEN"})");
   EXPECT_EQ(json::to_string(answer), R"({"data":{"item":{"id":"b1"}}})");
   const int enum_kind = static_cast<int>(Value::Kind::Enum);
@@ -96,6 +97,9 @@ TEST_F(ExecutionTest, ArgumentsComeInRequestOrderWithEnumsApartAndUnsetVariables
                 json::Object{
                     {"name", "filter"}, {"kind", object_kind}, {"json", json::Object{{"color", "GREEN"}, {"size", 1}}}},
                 json::Object{{"name", "tag"}, {"kind", enum_kind}, {"json", "RED"}},
+                json::Object{{"name", "raw"},
+                             {"kind", static_cast<int>(Value::Kind::List)},
+                             {"json", json::Array{json::Object{{"deep", "GREEN"}}}}},
                 json::Object{{"name", "limit"}, {"kind", int_kind}, {"json", 5}},
             }));
 }
