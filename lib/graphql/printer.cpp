@@ -1,5 +1,6 @@
 #include "graphql/printer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "json/writer.h"
@@ -60,15 +61,11 @@ std::string print_value(const Value& value) {
   return out;
 }
 
+// The wrappers run from the inside out, so each list opens before the name and closes where it stands.
 std::string print_type(const TypeRef& type) {
-  std::string out = type.name;
-  for (const TypeRef::Wrapper wrapper : type.wrappers) {
-    if (wrapper == TypeRef::Wrapper::List) {
-      out = '[' + out + ']';
-    } else {
-      out += '!';
-    }
-  }
+  std::string out(static_cast<std::size_t>(std::ranges::count(type.wrappers, TypeRef::Wrapper::List)), '[');
+  out += type.name;
+  for (const TypeRef::Wrapper wrapper : type.wrappers) out += wrapper == TypeRef::Wrapper::List ? ']' : '!';
   return out;
 }
 

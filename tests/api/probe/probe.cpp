@@ -126,8 +126,8 @@ Napi::Value run_handler(Napi::Env env, Napi::Value handler, std::string method, 
 
 // The GraphQL language library: a schema from SDL, and a request run on it over a JSON root value.
 Result<json::Value> graphql_execute(const std::string& sdl, const std::string& query,
-                                    std::optional<json::Value> variables, std::optional<std::string> operation_name,
-                                    std::optional<json::Value> root) {
+                                    std::optional<json::Value> variables,
+                                    const std::optional<std::string>& operation_name, std::optional<json::Value> root) {
   const auto schema = TRY(graphql::build_schema(sdl));
   graphql::ExecutionRequest request{query, operation_name, nullptr, {}, {}};
   if (variables && variables->is_object()) request.variables = &variables->get_object();
