@@ -41,6 +41,7 @@ class Executor {
   }
 
   std::vector<RequestError> errors;
+  bool too_large = false;
 
  private:
   bool included(const std::vector<Directive>& directives) const {
@@ -92,6 +93,10 @@ class Executor {
   std::optional<json::Object> execute_fields(const Type& object, const std::any& parent, const FieldGroups& groups) {
     json::Object result;
     for (const auto& group : groups) {
+      if (too_large || ++resolved_ > request_.max_fields) {
+        too_large = true;
+        return std::nullopt;
+      }
       path_.emplace_back(group.response_name);
       const Field* definition = schema_.field(object, group.items.front()->name);
       std::optional<json::Value> value =
@@ -235,6 +240,7 @@ class Executor {
   const ExecutionRequest& request_;
   support::StringMap<const FragmentDefinition*> fragments_;
   std::vector<PathSegment> path_;
+  std::size_t resolved_ = 0;
 };
 
 Response request_error(std::string message, std::vector<Location> locations = {}) {
@@ -268,6 +274,7 @@ Response execute(const Schema& schema, const ExecutionRequest& request) {
   Executor executor(schema, *document, *variables, request);
   Response response;
   response.data = executor.run(*operation, *root);
+  if (executor.too_large) return request_error("The response is too large");
   response.errors = std::move(executor.errors);
   return response;
 }

@@ -4,7 +4,8 @@
 // Nothing resolves unless the whole request is valid; a request error gives "data": null and errors without a
 // path. During execution a field error is recorded with its path and the field's place, and null climbs to the
 // nearest nullable ancestor, up to "data", while sibling fields go on. Fields run one after another, so a
-// mutation's root fields are serial. Keys of the response follow the request.
+// mutation's root fields are serial. Keys of the response follow the request. A response that would pass
+// `max_fields` fields is refused with "The response is too large", and no data.
 
 #pragma once
 
@@ -28,6 +29,9 @@ struct ExecutionRequest {
   std::any context;
   // The value that the root fields read as their parent.
   std::any root;
+  // Beyond this many resolved fields the response is refused: aliases can multiply a small request's fields past
+  // any response worth building.
+  std::size_t max_fields = 5'000'000;
 };
 
 struct Response {

@@ -120,6 +120,16 @@ TEST_F(ExecutionTest, MutationRootFieldsRunOneAfterAnother) {
   EXPECT_EQ(json::to_string(answer), R"({"data":{"a":["1"],"b":["1","2"],"c":["1","2","3"]}})");
 }
 
+// Aliases can multiply the fields of a small request: past the bound the response is refused, not built.
+TEST_F(ExecutionTest, AResponseBeyondTheFieldBoundIsRefused) {
+  const json::Value given = json::Object{};
+  ExecutionRequest request{"{ a: item { id } b: item { id } }", std::nullopt, &given.get_object(), {}, {}, 3};
+  EXPECT_EQ(json::to_string(to_json(execute(*schema_, request))),
+            R"({"data":null,"errors":[{"message":"The response is too large"}]})");
+  request.max_fields = 4;
+  EXPECT_EQ(json::to_string(to_json(execute(*schema_, request))), R"({"data":{"a":{"id":"b1"},"b":{"id":"b1"}}})");
+}
+
 TEST_F(ExecutionTest, NoResolverRunsForAnInvalidRequest) {
   const json::Value answer = run(R"(mutation { a: add(id: "1") b: add(id: 1, id: 2) })");
   EXPECT_TRUE(log_.empty());
