@@ -35,6 +35,11 @@ foreach(source ${fuzz_sources})
   else()
     target_link_libraries(fuzz_${name} PRIVATE fuzz_replay)
   endif()
+  # A target's seed corpus, where it has one, is replayed as a test (by libFuzzer too, with no new runs).
+  if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    set(replay_only $<$<BOOL:${TARNWHISK_FUZZ}>:-runs=0>)
+    add_test(NAME fuzz_${name}_corpus COMMAND fuzz_${name} ${replay_only} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  endif()
 endforeach()
 
 add_custom_target(benchmarks)

@@ -14,6 +14,10 @@
 #include "addon/request_handler.h"
 #include "addon/server.h"
 #include "engine/response_generation.h"
+#include "graphql/execution.h"
+#include "graphql/parser.h"
+#include "graphql/printer.h"
+#include "graphql/validation.h"
 #include "json/writer.h"
 #include "runtime/blocking.h"
 #include "runtime/timer.h"
@@ -120,7 +124,34 @@ Napi::Value run_handler(Napi::Env env, Napi::Value handler, std::string method, 
       env, answer_with(*(*native)->definition, std::move(method), std::move(url), std::move(body)));
 }
 
+// The GraphQL language library: a schema from SDL, and a request run on it over a JSON root value.
+Result<json::Value> graphql_execute(const std::string& sdl, const std::string& query,
+                                    std::optional<json::Value> variables,
+                                    const std::optional<std::string>& operation_name, std::optional<json::Value> root) {
+  const auto schema = TRY(graphql::build_schema(sdl));
+  graphql::ExecutionRequest request{query, operation_name, nullptr, {}, {}};
+  if (variables && variables->is_object()) request.variables = &variables->get_object();
+  if (root) request.root = *std::move(root);
+  return graphql::to_json(graphql::execute(*schema, request));
+}
+
+// The messages of a request's validation errors; a syntax error throws.
+Result<std::vector<std::string>> graphql_validate(const std::string& sdl, const std::string& query) {
+  const auto schema = TRY(graphql::build_schema(sdl));
+  const auto document = TRY(graphql::parse_request(query));
+  std::vector<std::string> messages;
+  for (const auto& error : graphql::validate(*schema, document)) messages.push_back(error.message);
+  return messages;
+}
+
+Result<std::string> graphql_print_value(const std::string& text) {
+  return graphql::print_value(TRY(graphql::parse_value(text)));
+}
+
 const Registration entries[] = {
+    js_function<&graphql_execute>(Namespace::Root, "graphqlExecute"),
+    js_function<&graphql_validate>(Namespace::Root, "graphqlValidate"),
+    js_function<&graphql_print_value>(Namespace::Root, "graphqlPrintValue"),
     js_function<&run_handler>(Namespace::Root, "runHandler"),
     js_function<&json_text>(Namespace::Root, "jsonText"),
     js_function<&echo_json>(Namespace::Root, "echoJson"),

@@ -1,0 +1,310 @@
+#include "graphql/execution.h"
+
+#include <algorithm>
+
+#include "graphql/coercion.h"
+#include "graphql/parser.h"
+#include "graphql/printer.h"
+#include "graphql/response_groups.h"
+#include "graphql/validation.h"
+#include "json/writer.h"
+
+namespace tarnwhisk::graphql {
+namespace {
+
+using FieldGroups = ResponseGroups<const FieldNode*>;
+
+std::string describe(const Resolved& value) {
+  switch (value.kind) {
+    case Resolved::Kind::Null: return "null";
+    case Resolved::Kind::Json: return json::to_string(value.json);
+    case Resolved::Kind::Object: return "an object";
+    case Resolved::Kind::List: return "a list";
+  }
+  return "a value";
+}
+
+class Executor {
+ public:
+  Executor(const Schema& schema, const RequestDocument& document, const VariableValues& variables,
+           const ExecutionRequest& request)
+      : schema_(schema), variables_(variables), request_(request) {
+    for (const FragmentDefinition& fragment : document.fragments) fragments_.emplace(fragment.name, &fragment);
+  }
+
+  std::optional<json::Value> run(const OperationDefinition& operation, const Type& root) {
+    FieldGroups groups;
+    support::StringSet visited;
+    collect(root, operation.selections, groups, visited);
+    auto data = execute_fields(root, request_.root, groups);
+    return data ? json::Value(*std::move(data)) : json::Value(nullptr);
+  }
+
+  std::vector<RequestError> errors;
+  bool too_large = false;
+
+ private:
+  bool included(const std::vector<Directive>& directives) const {
+    for (const Directive& directive : directives) {
+      if (directive.name != "skip" && directive.name != "include") continue;
+      const auto argument = std::ranges::find(directive.arguments, "if", &Argument::name);
+      if (argument == directive.arguments.end()) continue;
+      bool flag = false;
+      const Value& value = argument->value;
+      if (value.kind == Value::Kind::Boolean) {
+        flag = value.boolean;
+      } else if (value.kind == Value::Kind::Variable) {
+        const Value* given = support::lookup(variables_, value.text);
+        flag = given && given->kind == Value::Kind::Boolean && given->boolean;
+      }
+      if (directive.name == "skip" ? flag : !flag) return false;
+    }
+    return true;
+  }
+
+  bool applies(const Type& object, const std::optional<std::string>& condition) const {
+    if (!condition) return true;
+    const Type* type = schema_.type(*condition);
+    if (!type) return false;
+    return type == &object || (type->is_abstract() && schema_.is_possible(*type, object));
+  }
+
+  // The fields of a selection set on an object type, by response name in request order; each fragment once.
+  void collect(const Type& object, const SelectionSet& selections, FieldGroups& groups,
+               support::StringSet& visited) const {
+    for (const Selection& selection : selections) {
+      if (const auto* field = std::get_if<FieldNode>(&selection.node)) {
+        if (!included(field->directives)) continue;
+        groups.add(field->response_name(), field);
+      } else if (const auto* spread = std::get_if<FragmentSpread>(&selection.node)) {
+        if (!included(spread->directives) || !visited.insert(spread->name).second) continue;
+        const FragmentDefinition* const* fragment = support::lookup(fragments_, spread->name);
+        if (!fragment || !applies(object, (*fragment)->type_condition)) continue;
+        collect(object, (*fragment)->selections, groups, visited);
+      } else {
+        const auto& fragment = std::get<InlineFragment>(selection.node);
+        if (!included(fragment.directives) || !applies(object, fragment.type_condition)) continue;
+        collect(object, fragment.selections, groups, visited);
+      }
+    }
+  }
+
+  // None: a non-null field failed, so the object itself is null.
+  std::optional<json::Object> execute_fields(const Type& object, const std::any& parent, const FieldGroups& groups) {
+    json::Object result;
+    for (const auto& group : groups) {
+      if (too_large || ++resolved_ > request_.max_fields) {
+        too_large = true;
+        return std::nullopt;
+      }
+      path_.emplace_back(group.response_name);
+      const Field* definition = schema_.field(object, group.items.front()->name);
+      std::optional<json::Value> value =
+          definition ? execute_field(object, *definition, parent, group.items) : std::optional<json::Value>(nullptr);
+      path_.pop_back();
+      if (!value) {
+        if (definition->type.is_non_null()) return std::nullopt;
+        value = nullptr;
+      }
+      result[group.response_name] = *std::move(value);
+    }
+    return result;
+  }
+
+  void field_error(const std::vector<const FieldNode*>& nodes, std::string message) {
+    errors.push_back({std::move(message), {nodes.front()->location}, path_});
+  }
+
+  std::optional<json::Value> execute_field(const Type& object, const Field& definition, const std::any& parent,
+                                           const std::vector<const FieldNode*>& nodes) {
+    auto arguments = coerce_arguments(schema_, definition.arguments, nodes.front()->arguments, variables_);
+    if (!arguments) {
+      field_error(nodes, arguments.error().text());
+      return std::nullopt;
+    }
+    const ResolveContext context{parent, object, definition, *arguments, request_.context};
+    Result<Resolved> resolved = definition.resolve ? definition.resolve(context) : default_resolve(context);
+    if (!resolved) {
+      field_error(nodes, resolved.error().text());
+      return std::nullopt;
+    }
+    return complete(object, definition, definition.type, *std::move(resolved), nodes);
+  }
+
+  static Result<Resolved> default_resolve(const ResolveContext& context) {
+    const auto* parent = std::any_cast<json::Value>(&context.parent);
+    const json::Value* member = parent ? json::find(*parent, context.field.name) : nullptr;
+    return member ? Resolved::of_json(*member) : Resolved::null();
+  }
+
+  // None: null because of an error already reported; the caller decides whether null may stand there.
+  std::optional<json::Value> complete(const Type& object, const Field& definition, const TypeRef& type, Resolved value,
+                                      const std::vector<const FieldNode*>& nodes) {
+    if (type.is_non_null()) {
+      auto completed = complete(object, definition, type.inner(), std::move(value), nodes);
+      if (completed && completed->is_null()) {
+        field_error(nodes,
+                    fmt::format("Cannot return null for non-nullable field {}.{}", object.name, definition.name));
+        return std::nullopt;
+      }
+      return completed;
+    }
+    if (value.kind == Resolved::Kind::Null || (value.kind == Resolved::Kind::Json && value.json.is_null())) {
+      return json::Value(nullptr);
+    }
+    if (type.is_list()) return complete_list(object, definition, type, std::move(value), nodes);
+    const Type* named = schema_.type(type.name);
+    if (!named) return json::Value(nullptr);
+    auto wrong = [&](std::string_view expected) -> std::optional<json::Value> {
+      field_error(nodes, fmt::format("Field {}.{} expected {}, but the resolver gave {}", object.name, definition.name,
+                                     expected, describe(value)));
+      return std::nullopt;
+    };
+    if (named->kind == TypeKind::Scalar) {
+      if (value.kind != Resolved::Kind::Json) return wrong("a scalar");
+      return std::move(value.json);
+    }
+    if (named->kind == TypeKind::Enum) {
+      const auto name = value.kind == Resolved::Kind::Json ? json::as_string(value.json) : std::nullopt;
+      if (!name || !named->value(*name)) {
+        field_error(nodes, fmt::format("Enum \"{}\" cannot represent value {}", named->name, describe(value)));
+        return std::nullopt;
+      }
+      return std::move(value.json);
+    }
+    if (value.kind == Resolved::Kind::List || (value.kind == Resolved::Kind::Json && !value.json.is_object())) {
+      return wrong("an object");
+    }
+    const Type* concrete = named;
+    if (named->is_abstract()) {
+      std::string mark = value.concrete_type;
+      if (mark.empty() && value.kind == Resolved::Kind::Json) {
+        if (const auto name = json::as_string(json::find(value.json, "__typename"))) mark = *name;
+      }
+      concrete = schema_.type(mark);
+      if (mark.empty()) {
+        field_error(nodes, fmt::format("Field {}.{} of abstract type \"{}\" got a value without its object type",
+                                       object.name, definition.name, named->name));
+        return std::nullopt;
+      }
+      if (!concrete || concrete->kind != TypeKind::Object || !schema_.is_possible(*named, *concrete)) {
+        field_error(nodes,
+                    fmt::format("Runtime object type \"{}\" is not a possible type for \"{}\"", mark, named->name));
+        return std::nullopt;
+      }
+    }
+    FieldGroups groups;
+    support::StringSet visited;
+    for (const FieldNode* node : nodes) collect(*concrete, node->selections, groups, visited);
+    std::optional<json::Object> fields;
+    if (value.kind == Resolved::Kind::Json) {
+      const std::any parent(std::move(value.json));
+      fields = execute_fields(*concrete, parent, groups);
+    } else {
+      fields = execute_fields(*concrete, value.object, groups);
+    }
+    if (!fields) return std::nullopt;
+    return json::Value(*std::move(fields));
+  }
+
+  std::optional<json::Value> complete_list(const Type& object, const Field& definition, const TypeRef& type,
+                                           Resolved value, const std::vector<const FieldNode*>& nodes) {
+    std::vector<Resolved> items;
+    if (value.kind == Resolved::Kind::List) {
+      items = std::move(value.items);
+    } else if (value.kind == Resolved::Kind::Json && value.json.is_array()) {
+      for (json::Value& item : value.json.get_array()) items.push_back(Resolved::of_json(std::move(item)));
+    } else {
+      field_error(nodes, fmt::format("Field {}.{} expected a list, but the resolver gave {}", object.name,
+                                     definition.name, describe(value)));
+      return std::nullopt;
+    }
+    const TypeRef item_type = type.inner();
+    json::Array list;
+    list.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      path_.emplace_back(static_cast<std::uint64_t>(i));
+      auto completed = complete(object, definition, item_type, std::move(items[i]), nodes);
+      path_.pop_back();
+      if (!completed) {
+        if (item_type.is_non_null()) return std::nullopt;
+        completed = nullptr;
+      }
+      list.push_back(*std::move(completed));
+    }
+    return json::Value(std::move(list));
+  }
+
+  const Schema& schema_;
+  const VariableValues& variables_;
+  const ExecutionRequest& request_;
+  support::StringMap<const FragmentDefinition*> fragments_;
+  std::vector<PathSegment> path_;
+  std::size_t resolved_ = 0;
+};
+
+Response request_error(std::string message, std::vector<Location> locations = {}) {
+  Response response;
+  response.errors.push_back({std::move(message), std::move(locations), {}});
+  return response;
+}
+
+}  // namespace
+
+Response execute(const Schema& schema, const ExecutionRequest& request) {
+  auto document = read_request(request.query);
+  if (!document) return request_error(document.error().message, document.error().locations);
+  if (auto errors = validate(schema, *document); !errors.empty()) return {std::nullopt, std::move(errors)};
+  const OperationDefinition* operation = nullptr;
+  if (request.operation_name) {
+    const auto found = std::ranges::find(document->operations, *request.operation_name,
+                                         [](const auto& candidate) { return candidate.name.value_or(""); });
+    if (found == document->operations.end()) {
+      return request_error(fmt::format("Unknown operation named \"{}\"", *request.operation_name));
+    }
+    operation = &*found;
+  } else if (document->operations.size() == 1) {
+    operation = &document->operations.front();
+  } else {
+    return request_error("Must provide an operation name when the request holds several operations");
+  }
+  auto variables = coerce_variables(schema, *operation, request.variables);
+  if (!variables) return request_error(variables.error().text(), {operation->location});
+  const Type* root = operation->type == OperationType::Mutation ? schema.mutation_type() : schema.query_type();
+  Executor executor(schema, *document, *variables, request);
+  Response response;
+  response.data = executor.run(*operation, *root);
+  if (executor.too_large) return request_error("The response is too large");
+  response.errors = std::move(executor.errors);
+  return response;
+}
+
+json::Value to_json(const Response& response) {
+  json::Object body;
+  body["data"] = response.data ? *response.data : json::Value(nullptr);
+  if (response.errors.empty()) return body;
+  json::Array& errors = body["errors"].emplace_array();
+  for (const RequestError& error : response.errors) {
+    json::Object entry{{"message", error.message}};
+    if (!error.locations.empty()) {
+      json::Array& locations = entry["locations"].emplace_array();
+      for (const Location& location : error.locations) {
+        locations.push_back(json::Object{{"line", location.line}, {"column", location.column}});
+      }
+    }
+    if (!error.path.empty()) {
+      json::Array& path = entry["path"].emplace_array();
+      for (const PathSegment& segment : error.path) {
+        if (const auto* name = std::get_if<std::string>(&segment)) {
+          path.emplace_back(*name);
+        } else {
+          path.emplace_back(std::get<std::uint64_t>(segment));
+        }
+      }
+    }
+    errors.push_back(std::move(entry));
+  }
+  return body;
+}
+
+}  // namespace tarnwhisk::graphql

@@ -1,0 +1,49 @@
+// Execution of a GraphQL request on a schema: parse, validate, choose the operation, coerce the variables, then
+// resolve the selected fields.
+//
+// Nothing resolves unless the whole request is valid; a request error gives "data": null and errors without a
+// path. During execution a field error is recorded with its path and the field's place, and null climbs to the
+// nearest nullable ancestor, up to "data", while sibling fields go on. Fields run one after another, so a
+// mutation's root fields are serial. Keys of the response follow the request. A response that would pass
+// `max_fields` fields is refused with "The response is too large", and no data.
+
+#pragma once
+
+#include <any>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "graphql/request_error.h"
+#include "graphql/schema.h"
+#include "json/value.h"
+
+namespace tarnwhisk::graphql {
+
+struct ExecutionRequest {
+  std::string_view query;
+  std::optional<std::string_view> operation_name;
+  // The request's "variables"; none stands for an empty object.
+  const json::Object* variables = nullptr;
+  // Handed to every resolver as `ResolveContext::request`.
+  std::any context;
+  // The value that the root fields read as their parent.
+  std::any root;
+  // Beyond this many resolved fields the response is refused: aliases can multiply a small request's fields past
+  // any response worth building.
+  std::size_t max_fields = 5'000'000;
+};
+
+struct Response {
+  // None when execution did not start.
+  std::optional<json::Value> data;
+  std::vector<RequestError> errors;
+};
+
+Response execute(const Schema& schema, const ExecutionRequest& request);
+
+// The response as a JSON object: "data", then "errors" when there are any, each with "message", "locations"
+// and "path" as they apply.
+json::Value to_json(const Response& response);
+
+}  // namespace tarnwhisk::graphql

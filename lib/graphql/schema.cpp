@@ -1,0 +1,348 @@
+#include "graphql/schema.h"
+
+#include <algorithm>
+#include <array>
+
+#include "graphql/contains.h"
+#include "graphql/introspection.h"
+#include "graphql/parser.h"
+#include "graphql/printer.h"
+
+namespace tarnwhisk::graphql {
+namespace {
+
+constexpr std::array<std::string_view, 5> kBuiltinScalars{"Int", "Float", "String", "Boolean", "ID"};
+
+std::string_view kind_word(TypeKind kind) {
+  constexpr std::array<std::string_view, 6> kWords{"scalar", "object type", "interface", "union", "enum", "input type"};
+  return kWords[static_cast<std::size_t>(kind)];
+}
+
+Deprecation deprecation_of(const std::vector<Directive>& directives) {
+  const auto found = std::ranges::find(directives, "deprecated", &Directive::name);
+  if (found == directives.end()) return {};
+  Deprecation deprecation{true, "No longer supported"};
+  const auto reason = std::ranges::find(found->arguments, "reason", &Argument::name);
+  if (reason != found->arguments.end()) {
+    if (reason->value.kind == Value::Kind::String) {
+      deprecation.reason = reason->value.text;
+    } else if (reason->value.kind == Value::Kind::Null) {
+      deprecation.reason.reset();
+    } else {
+      deprecation.reason = print_value(reason->value);
+    }
+  }
+  return deprecation;
+}
+
+// Appends `items` to `into`, leaving out any whose name is already there: the first of a name wins.
+template <typename Into, typename Items, typename Convert>
+void append_first_wins(Into& into, const Items& items, Convert convert) {
+  for (const auto& item : items) {
+    if (std::ranges::find(into, item.name, &Into::value_type::name) == into.end()) into.push_back(convert(item));
+  }
+}
+
+template <typename Into, typename Items>
+void append_names(Into& into, const Items& names) {
+  for (const auto& name : names) {
+    if (std::ranges::find(into, name) == into.end()) into.push_back(name);
+  }
+}
+
+InputValue input_value(const InputValueDefinition& definition) {
+  return {definition.name, definition.description, definition.type, definition.default_value,
+          deprecation_of(definition.directives)};
+}
+
+std::vector<InputValue> input_values(const std::vector<InputValueDefinition>& definitions) {
+  std::vector<InputValue> values;
+  append_first_wins(values, definitions, input_value);
+  return values;
+}
+
+Field field(const FieldDefinition& definition) {
+  return {definition.name,
+          definition.description,
+          input_values(definition.arguments),
+          definition.type,
+          deprecation_of(definition.directives),
+          {}};
+}
+
+EnumValue enum_value(const EnumValueDefinition& definition) {
+  return {definition.name, definition.description, deprecation_of(definition.directives)};
+}
+
+void add_content(Type& type, const TypeDefinition& definition) {
+  append_first_wins(type.fields, definition.fields, field);
+  append_names(type.interfaces, definition.interfaces);
+  append_names(type.members, definition.members);
+  append_first_wins(type.values, definition.values, enum_value);
+  append_first_wins(type.input_fields, definition.input_fields, input_value);
+  const auto specified = std::ranges::find(definition.directives, "specifiedBy", &Directive::name);
+  if (specified != definition.directives.end()) {
+    const auto url = std::ranges::find(specified->arguments, "url", &Argument::name);
+    if (url != specified->arguments.end() && url->value.kind == Value::Kind::String) {
+      type.specified_by_url = url->value.text;
+    }
+  }
+}
+
+void set_root(SchemaModel& model, OperationType operation, const std::string& name) {
+  switch (operation) {
+    case OperationType::Query: model.query_type = name; break;
+    case OperationType::Mutation: model.mutation_type = name; break;
+    case OperationType::Subscription: model.subscription_type = name; break;
+  }
+}
+
+// The element of `items` named `wanted`, or null.
+template <typename Items>
+const typename Items::value_type* find_named(const Items& items, std::string_view wanted) {
+  const auto found = std::ranges::find(items, wanted, &Items::value_type::name);
+  return found == items.end() ? nullptr : &*found;
+}
+
+Failure error_at(Location location, std::string_view message) {
+  return fail("{} (line {}, column {})", message, location.line, location.column);
+}
+
+}  // namespace
+
+const InputValue* Field::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
+
+const InputValue* DirectiveType::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
+
+const Field* Type::field(std::string_view wanted) const {
+  if (field_index_.empty()) return find_named(fields, wanted);
+  const std::size_t* index = support::lookup(field_index_, wanted);
+  return index ? &fields[*index] : nullptr;
+}
+
+const InputValue* Type::input_field(std::string_view wanted) const { return find_named(input_fields, wanted); }
+
+const EnumValue* Type::value(std::string_view wanted) const { return find_named(values, wanted); }
+
+Result<SchemaModel> model_from_document(const SchemaDocument& document) {
+  SchemaModel model;
+  support::StringMap<std::size_t> index;
+  bool has_schema_definition = false;
+  for (const auto& definition : document.definitions) {
+    if (const auto* type = std::get_if<TypeDefinition>(&definition); type && !type->extension) {
+      if (index.contains(type->name))
+        return error_at(type->location, fmt::format("Type \"{}\" is defined more than once", type->name));
+      index.emplace(type->name, model.types.size());
+      Type& added = model.types.emplace_back();
+      added.kind = type->kind;
+      added.name = type->name;
+      added.description = type->description;
+      add_content(added, *type);
+    } else if (const auto* schema = std::get_if<SchemaDefinition>(&definition); schema && !schema->extension) {
+      if (has_schema_definition) return error_at(schema->location, "The schema is defined more than once");
+      has_schema_definition = true;
+      model.description = schema->description;
+      for (const auto& [operation, name] : schema->roots) set_root(model, operation, name);
+    } else if (const auto* directive = std::get_if<DirectiveDefinition>(&definition)) {
+      if (std::ranges::find(model.directives, directive->name, &DirectiveType::name) != model.directives.end()) {
+        return error_at(directive->location,
+                        fmt::format("Directive \"@{}\" is defined more than once", directive->name));
+      }
+      model.directives.push_back({directive->name, directive->description, input_values(directive->arguments),
+                                  directive->locations, directive->repeatable});
+    }
+  }
+  // Extensions apply after every definition, so that one may stand before the type it extends.
+  for (const auto& definition : document.definitions) {
+    if (const auto* type = std::get_if<TypeDefinition>(&definition); type && type->extension) {
+      const std::size_t* found = support::lookup(index, type->name);
+      if (!found)
+        return error_at(type->location, fmt::format("Cannot extend type \"{}\": it is not defined", type->name));
+      Type& extended = model.types[*found];
+      if (extended.kind != type->kind) {
+        return error_at(type->location, fmt::format("Cannot extend {} \"{}\" by the extension of {}",
+                                                    kind_word(extended.kind), type->name, kind_word(type->kind)));
+      }
+      add_content(extended, *type);
+    } else if (const auto* schema = std::get_if<SchemaDefinition>(&definition); schema && schema->extension) {
+      for (const auto& [operation, name] : schema->roots) set_root(model, operation, name);
+    }
+  }
+  if (!has_schema_definition) {
+    if (index.contains("Query")) model.query_type = "Query";
+    if (index.contains("Mutation")) model.mutation_type = "Mutation";
+    if (index.contains("Subscription")) model.subscription_type = "Subscription";
+  }
+  return model;
+}
+
+Result<std::shared_ptr<const Schema>> build_schema(std::string_view sdl) {
+  const SchemaDocument document = TRY(parse_schema(sdl));
+  return Schema::make(TRY(model_from_document(document)));
+}
+
+Result<std::shared_ptr<const Schema>> Schema::make(SchemaModel model) {
+  for (const std::string_view name : kBuiltinScalars) {
+    if (std::ranges::find(model.types, name, &Type::name) == model.types.end()) {
+      Type& scalar = model.types.emplace_back();
+      scalar.name = name;
+    }
+  }
+  for (DirectiveType& directive : builtin_directives()) {
+    if (std::ranges::find(model.directives, directive.name, &DirectiveType::name) == model.directives.end()) {
+      model.directives.push_back(std::move(directive));
+    }
+  }
+  for (const Type& type : model.types) {
+    if (type.name.starts_with("__")) return fail("The name \"{}\" is reserved for introspection", type.name);
+  }
+  std::shared_ptr<Schema> schema(new Schema(std::move(model)));
+  for (Type& type : introspection_types(*schema)) schema->model_.types.push_back(std::move(type));
+  schema->typename_field_ = typename_meta_field();
+  schema->schema_field_ = schema_meta_field(*schema);
+  schema->type_field_ = type_meta_field(*schema);
+  schema->index();
+  TRY(schema->check());
+  return std::shared_ptr<const Schema>(std::move(schema));
+}
+
+void Schema::index() {
+  for (std::size_t i = 0; i < model_.types.size(); ++i) {
+    Type& type = model_.types[i];
+    type_index_.emplace(type.name, i);
+    for (std::size_t j = 0; j < type.fields.size(); ++j) type.field_index_.emplace(type.fields[j].name, j);
+  }
+  for (const Type& type : model_.types) {
+    if (type.kind == TypeKind::Object) {
+      possible_[type.name].push_back(&type);
+      for (const std::string& interface : type.interfaces) possible_[interface].push_back(&type);
+    } else if (type.kind == TypeKind::Union) {
+      auto& members = possible_[type.name];
+      for (const std::string& member : type.members) {
+        if (const Type* object = this->type(member)) members.push_back(object);
+      }
+    }
+  }
+}
+
+Result<void> Schema::check() const {
+  auto check_ref = [&](const TypeRef& ref, bool input, std::string_view where) -> Result<void> {
+    const Type* named = type(ref.name);
+    if (!named) return fail("{} refers to an unknown type \"{}\"", where, ref.name);
+    if (input && !named->is_input())
+      return fail("{} must be an input type, but \"{}\" is {}", where, ref.name, kind_word(named->kind));
+    if (!input && named->kind == TypeKind::InputObject) {
+      return fail("{} must be an output type, but \"{}\" is an input type", where, ref.name);
+    }
+    return {};
+  };
+  auto check_arguments = [&](const std::vector<InputValue>& arguments, std::string_view owner) -> Result<void> {
+    for (const InputValue& argument : arguments) {
+      TRY(check_ref(argument.type, true, fmt::format("Argument {}({}:)", owner, argument.name)));
+    }
+    return {};
+  };
+  const std::array<std::pair<const std::optional<std::string>*, std::string_view>, 3> roots{
+      {{&model_.query_type, "query"},
+       {&model_.mutation_type, "mutation"},
+       {&model_.subscription_type, "subscription"}}};
+  for (const auto& [name, operation] : roots) {
+    if (!*name) continue;
+    const Type* root = type(**name);
+    if (!root) return fail("The {} root type \"{}\" is not defined", operation, **name);
+    if (root->kind != TypeKind::Object)
+      return fail("The {} root type \"{}\" must be an object type", operation, **name);
+  }
+  for (const Type& type : model_.types) {
+    for (const Field& field : type.fields) {
+      const std::string owner = fmt::format("{}.{}", type.name, field.name);
+      TRY(check_ref(field.type, false, fmt::format("Field {}", owner)));
+      TRY(check_arguments(field.arguments, owner));
+    }
+    for (const InputValue& input : type.input_fields) {
+      TRY(check_ref(input.type, true, fmt::format("Input field {}.{}", type.name, input.name)));
+    }
+    for (const std::string& interface : type.interfaces) {
+      const Type* named = this->type(interface);
+      if (!named || named->kind != TypeKind::Interface) {
+        return fail("Type \"{}\" can only implement interfaces, and \"{}\" is {}", type.name, interface,
+                    named ? kind_word(named->kind) : "not defined");
+      }
+      TRY(check_implementation(type, *named));
+    }
+    for (const std::string& member : type.members) {
+      const Type* named = this->type(member);
+      if (!named || named->kind != TypeKind::Object) {
+        return fail("Union \"{}\" can only hold object types, and \"{}\" is {}", type.name, member,
+                    named ? kind_word(named->kind) : "not defined");
+      }
+    }
+  }
+  for (const DirectiveType& directive : model_.directives)
+    TRY(check_arguments(directive.arguments, "@" + directive.name));
+  return {};
+}
+
+// Each field of the interface stands in the type, with a type that can stand for the interface's. Arguments are not
+// compared.
+Result<void> Schema::check_implementation(const Type& type, const Type& interface) const {
+  for (const Field& wanted : interface.fields) {
+    const Field* field = type.field(wanted.name);
+    if (!field) {
+      return fail("Type \"{}\" lacks the field \"{}\" of its interface \"{}\"", type.name, wanted.name, interface.name);
+    }
+    if (!is_output_subtype(field->type, wanted.type)) {
+      return fail("Field {}.{} of type \"{}\" cannot stand for the field of type \"{}\" of its interface \"{}\"",
+                  type.name, field->name, print_type(field->type), print_type(wanted.type), interface.name);
+    }
+  }
+  return {};
+}
+
+bool Schema::is_output_subtype(const TypeRef& sub, const TypeRef& super) const {
+  if (super.is_non_null()) return sub.is_non_null() && is_output_subtype(sub.inner(), super.inner());
+  if (sub.is_non_null()) return is_output_subtype(sub.inner(), super);
+  if (super.is_list() || sub.is_list())
+    return super.is_list() && sub.is_list() && is_output_subtype(sub.inner(), super.inner());
+  if (sub.name == super.name) return true;
+  const Type* abstract = type(super.name);
+  const Type* concrete = type(sub.name);
+  if (!abstract || !concrete || !abstract->is_abstract()) return false;
+  if (concrete->kind == TypeKind::Interface) return contains(concrete->interfaces, abstract->name);
+  return concrete->kind == TypeKind::Object &&
+         (abstract->kind == TypeKind::Union ? contains(abstract->members, concrete->name)
+                                            : contains(concrete->interfaces, abstract->name));
+}
+
+const Type* Schema::type(std::string_view name) const {
+  const std::size_t* index = support::lookup(type_index_, name);
+  return index ? &model_.types[*index] : nullptr;
+}
+
+const DirectiveType* Schema::directive(std::string_view name) const {
+  const auto found = std::ranges::find(model_.directives, name, &DirectiveType::name);
+  return found == model_.directives.end() ? nullptr : &*found;
+}
+
+const Field* Schema::field(const Type& type, std::string_view name) const {
+  if (name.starts_with("__")) {
+    if (name == "__typename") return &typename_field_;
+    if (&type == query_type()) {
+      if (name == "__schema") return &schema_field_;
+      if (name == "__type") return &type_field_;
+    }
+  }
+  return type.field(name);
+}
+
+const std::vector<const Type*>& Schema::possible_types(const Type& type) const {
+  static const std::vector<const Type*> kNone;
+  const auto* found = support::lookup(possible_, type.name);
+  return found ? *found : kNone;
+}
+
+bool Schema::is_possible(const Type& abstract, const Type& object) const {
+  return contains(possible_types(abstract), &object);
+}
+
+}  // namespace tarnwhisk::graphql
