@@ -54,24 +54,27 @@ struct RecordFields<services::GeneratorInfo> {
 
 namespace {
 
-// An input object that is missing altogether has no properties to read.
+// An input object that is missing altogether has no properties to read; one without its required key says so.
 template <typename Input>
-Input read_input(Napi::Env env, Napi::Value value) {
+Input read_input(Napi::Env env, Napi::Value value, const char* required) {
   if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
+  if (value.IsObject() && value.As<Napi::Object>().Get(required).IsUndefined()) {
+    throw make_error(env, {fmt::format("Missing field `{}`", required)});
+  }
   JsResult<Input> read = Convert<Input>::from_js(value);
   if (!read) throw make_error(env, read.error());
   return *std::move(read);
 }
 
 Result<std::vector<std::string>> render_template(Napi::Env env, Napi::Value value) {
-  JsTemplateInput input = read_input<JsTemplateInput>(env, value);
+  JsTemplateInput input = read_input<JsTemplateInput>(env, value, "template");
   return services::render({.template_text = std::move(input.template_text),
                            .context = std::move(input.context),
                            .count = input.count.value_or(1)});
 }
 
 Result<std::vector<std::string>> fake_data(Napi::Env env, Napi::Value value) {
-  JsFakeDataInput input = read_input<JsFakeDataInput>(env, value);
+  JsFakeDataInput input = read_input<JsFakeDataInput>(env, value, "generator");
   return services::generate(
       {.generator = std::move(input.generator),
        .count = input.count.value_or(1),
