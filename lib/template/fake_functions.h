@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace tarnwhisk::templates {
 struct FakeRow {
   std::string_view name;
   fake_data::FakeFn function;
+  // The same value as `function`, for a row that takes no arguments and answers a text: templates call it without
+  // a round trip through JSON.
+  std::string (*text)() = nullptr;
 };
 using FakeRows = std::vector<FakeRow>;
 
