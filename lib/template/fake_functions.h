@@ -26,7 +26,9 @@ struct FakeRow {
 };
 using FakeRows = std::vector<FakeRow>;
 
-// People, places, companies, internet, identifiers, money, text, numbers, dates and `fake_array`.
+// A group of rows is a function `add_…_rows` in a file of its own; the table takes every group's rows once, in the
+// order of the calls in fake_functions.cpp. This one adds people, places, companies, internet values, identifiers,
+// money, text, numbers, dates and `fake_array`.
 void add_value_rows(FakeRows& rows);
 
 // Every row by name.

@@ -187,6 +187,17 @@ TEST(Dates, WriteAndReadTheirShapes) {
   EXPECT_EQ(datetime::instant_of("NaN"), std::nullopt);
 }
 
+TEST(Dates, MoveTheDateWithTheDrawnOffset) {
+  set_seed(17);
+  std::set<std::string> seen;
+  for (int round = 0; round < 200; ++round) {
+    seen.insert(datetime::write_timestamp({1709681400, 0}, datetime::TimestampFormat::rfc3339_offset));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"2024-03-06T00:30:00+01:00", "2024-03-06T01:30:00+02:00",
+                                         "2024-03-05T18:30:00-05:00", "2024-03-05T15:30:00-08:00",
+                                         "2024-03-06T05:00:00+05:30", "2024-03-06T08:30:00+09:00"}));
+}
+
 TEST(Dates, DrawWholeSecondsWithinFiveYears) {
   const auto first = datetime::drawn_moment();
   for (int round = 0; round < 100; ++round) {
