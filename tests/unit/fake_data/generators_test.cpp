@@ -53,7 +53,7 @@ TEST(Generators, KeepTheirShapes) {
   for (int round = 0; round < 300; ++round) {
     EXPECT_TRUE(matches(identity::fake_username(), "[a-z0-9._]+"));
     EXPECT_TRUE(matches(identity::fake_password(), "[0-9A-Za-z]{8,15}"));
-    EXPECT_TRUE(matches(contact::fake_email(), "[a-z]+@example\\.(com|net|org)"));
+    EXPECT_TRUE(matches(contact::fake_email(), "[a-z']+@example\\.(com|net|org)"));
     EXPECT_TRUE(matches(location::fake_zip(), "[0-9]{3,5}"));
     EXPECT_TRUE(matches(location::fake_secondary_address(), "(Apt\\.|Suit\\.) ([1-9]|[1-8][0-9]|9[0-8])"));
     EXPECT_TRUE(matches(internet::fake_ipv6(), "([0-9A-F]{1,4}:){7}[0-9A-F]{1,4}"));

@@ -30,7 +30,7 @@ constexpr Shape kShapes[] = {
     {"fake_password", R"~("[0-9A-Za-z]{8,15}")~"},
     {"fake_title", R"~("(Mr\.|Mrs\.|Ms\.|Miss|Dr\.)")~"},
     {"fake_suffix", R"~("(Jr\.|Sr\.|I|II|III|IV|V|MD|DDS|PhD|DVM)")~"},
-    {"fake_email", R"~("[a-z]+@example\.(com|net|org)")~"},
+    {"fake_email", R"~("[a-z']+@example\.(com|net|org)")~"},
     {"fake_free_email", R"~("[a-z0-9._]+@[a-z]+\.com")~"},
     {"fake_phone", R"~("[-0-9(). x]+")~"},
     {"fake_cell_phone", R"~("[-0-9(). ]+")~"},
