@@ -13,6 +13,7 @@ console.log('Edit the files there and the next request sees the change. Try:');
 for (const line of [
   `curl ${url}/health`,
   `curl ${url}/api/products/7`,
+  `curl ${url}/api/customers/3   (fake values; TARNWHISK_SEED=42 npm start repeats them)`,
   `curl -X POST ${url}/api/products -H 'content-type: application/json' -d '{"name":"Mug"}'`,
   `curl '${url}/api/search?q=tea'`,
   `curl ${url}/api/welcome   (twice)`,

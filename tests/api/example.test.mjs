@@ -20,6 +20,10 @@ test('the example project serves its mocks', async (t) => {
   assert.ok(url, printed);
   assert.deepEqual(await (await fetch(`${url}/health`)).json(), { status: 'ok' });
   assert.deepEqual(await (await fetch(`${url}/api/products/7`)).json(), { id: 7, name: 'Product 7', currency: 'EUR' });
+  const customer = await (await fetch(`${url}/api/customers/3`)).json();
+  assert.equal(customer.id, 3);
+  assert.match(customer.email, /@example\.(com|net|org)$/);
+  assert.match(customer.since, /^\d{4}-\d\d-\d\d$/);
   assert.equal((await fetch(`${url}/api/nothing`)).status, 404);
   child.kill();
   await once(child, 'exit');
