@@ -8,6 +8,7 @@ namespace {
 support::StringMap<fake_data::FakeFn> build_table() {
   FakeRows rows;
   add_value_rows(rows);
+  add_file_rows(rows);
   support::StringMap<fake_data::FakeFn> table;
   table.reserve(rows.size());
   for (const FakeRow& row : rows) table.insert_or_assign(std::string(row.name), row.function);
