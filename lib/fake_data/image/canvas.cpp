@@ -1,6 +1,8 @@
 #include "fake_data/image/canvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "fake_data/range.h"
 
@@ -10,27 +12,24 @@ Result<> check_pixels(std::uint32_t width, std::uint32_t height) {
   return check_size("pixel count", std::uint64_t{width} * height, kMaxPixels);
 }
 
-Canvas Canvas::rgba(std::uint32_t width, std::uint32_t height, Rgba8 fill) {
-  Canvas canvas{.width = width, .height = height, .channels = 4, .pixels = {}};
-  canvas.pixels.resize(std::size_t{width} * height * 4);
-  for (std::size_t i = 0; i < canvas.pixels.size(); i += 4) {
-    canvas.pixels[i] = fill.r;
-    canvas.pixels[i + 1] = fill.g;
-    canvas.pixels[i + 2] = fill.b;
-    canvas.pixels[i + 3] = fill.a;
-  }
+namespace {
+
+Canvas filled(std::uint32_t width, std::uint32_t height, std::initializer_list<std::uint8_t> pixel) {
+  Canvas canvas{.width = width, .height = height, .channels = static_cast<int>(pixel.size()), .pixels = {}};
+  canvas.pixels.resize(std::size_t{width} * height * pixel.size());
+  for (std::size_t i = 0; i < canvas.pixels.size(); i += pixel.size())
+    std::ranges::copy(pixel, canvas.pixels.begin() + i);
   return canvas;
 }
 
+}  // namespace
+
+Canvas Canvas::rgba(std::uint32_t width, std::uint32_t height, Rgba8 fill) {
+  return filled(width, height, {fill.r, fill.g, fill.b, fill.a});
+}
+
 Canvas Canvas::rgb(std::uint32_t width, std::uint32_t height, Rgb8 fill) {
-  Canvas canvas{.width = width, .height = height, .channels = 3, .pixels = {}};
-  canvas.pixels.resize(std::size_t{width} * height * 3);
-  for (std::size_t i = 0; i < canvas.pixels.size(); i += 3) {
-    canvas.pixels[i] = fill.r;
-    canvas.pixels[i + 1] = fill.g;
-    canvas.pixels[i + 2] = fill.b;
-  }
-  return canvas;
+  return filled(width, height, {fill.r, fill.g, fill.b});
 }
 
 std::uint8_t channel(double value) {

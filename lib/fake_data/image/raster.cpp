@@ -29,6 +29,17 @@ Result<Canvas> solid(Size width, Size height, Text color) {
   return Canvas::rgb(w, h, colour);
 }
 
+// The size of a drawn image: 400 × 300 unless given, within the pixel limit.
+struct Area {
+  std::uint32_t w;
+  std::uint32_t h;
+};
+Result<Area> drawn_area(Size width, Size height) {
+  const Area area{width.value_or(400), height.value_or(300)};
+  TRY(check_pixels(area.w, area.h));
+  return area;
+}
+
 std::string size_label(std::uint32_t width, std::uint32_t height) { return fmt::format("{}x{}", width, height); }
 
 }  // namespace
@@ -90,9 +101,7 @@ Result<std::string> fake_avatar(Text initials, Size size, Text bg_color, Text te
 }
 
 Result<std::string> fake_image_gradient(Size width, Size height, Text start_color, Text end_color, Text direction) {
-  const std::uint32_t w = width.value_or(400);
-  const std::uint32_t h = height.value_or(300);
-  TRY(check_pixels(w, h));
+  const auto [w, h] = TRY(drawn_area(width, height));
   const Rgba8 start = parse_color(start_color.value_or("#FF0000"));
   const Rgba8 end = parse_color(end_color.value_or("#0000FF"));
   const bool vertical = direction == "vertical";
@@ -117,9 +126,7 @@ Result<std::string> fake_image_gradient(Size width, Size height, Text start_colo
 
 Result<std::string> fake_image_stripes(Size width, Size height, Text color1, Text color2, Size stripe_width,
                                        Text direction) {
-  const std::uint32_t w = width.value_or(400);
-  const std::uint32_t h = height.value_or(300);
-  TRY(check_pixels(w, h));
+  const auto [w, h] = TRY(drawn_area(width, height));
   const Rgba8 first = parse_color(color1.value_or("#FF0000"));
   const Rgba8 second = parse_color(color2.value_or("#0000FF"));
   const std::uint32_t band = std::max<std::uint32_t>(stripe_width.value_or(20), 1);
@@ -131,9 +138,7 @@ Result<std::string> fake_image_stripes(Size width, Size height, Text color1, Tex
 }
 
 Result<std::string> fake_image_noise(Size width, Size height, bool colored) {
-  const std::uint32_t w = width.value_or(400);
-  const std::uint32_t h = height.value_or(300);
-  TRY(check_pixels(w, h));
+  const auto [w, h] = TRY(drawn_area(width, height));
   TarnRng rng;
   return encode_png(paint_rgba(w, h, [&](std::uint32_t, std::uint32_t) {
     if (!colored) {
@@ -149,9 +154,7 @@ Result<std::string> fake_image_noise(Size width, Size height, bool colored) {
 }
 
 Result<std::string> fake_image_checkerboard(Size width, Size height, Text color1, Text color2, Size square_size) {
-  const std::uint32_t w = width.value_or(400);
-  const std::uint32_t h = height.value_or(300);
-  TRY(check_pixels(w, h));
+  const auto [w, h] = TRY(drawn_area(width, height));
   const Rgba8 first = parse_color(color1.value_or("#000000"));
   const Rgba8 second = parse_color(color2.value_or("#FFFFFF"));
   const std::uint32_t square = std::max<std::uint32_t>(square_size.value_or(20), 1);
