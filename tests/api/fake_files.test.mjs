@@ -142,3 +142,37 @@ test('one seed gives the same pixels and the same document content in every proc
   for (const run of runs) assert.equal(run.code, 0, run.stderr);
   assert.equal(runs[0].stdout, runs[1].stdout);
 });
+
+const { TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
+
+// The body a template renders, answered in process.
+async function rendered(template) {
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'file', match: { url: '/file' }, response: { template } });
+  return Buffer.from((await server.matchRequest('GET', '/file')).body);
+}
+
+test('the image functions of templates draw pictures that decode', async () => {
+  const kinds = ['plasma', 'mesh', 'photo', 'scan', 'chart', 'qr', 'barcode', 'identicon', 'screenshot', 'heatmap',
+    'waveform', 'map', 'blueprint', 'checkerboard', 'noise', 'stripes', 'gradient', 'with_text'];
+  for (const kind of kinds) {
+    const body = await rendered(`{{ fake_image_${kind}(width=50, height=30) }}`);
+    const image = decodePng(body.toString('base64'));
+    assert.ok(image.width >= 8 && image.height >= 8, kind);
+  }
+  const uri = (await rendered('{{ fake_jpeg_data_uri(width=3, height=2, color="#abc") }}')).toString();
+  assert.match(uri, /^data:image\/jpeg;base64,\/9j\//);
+  await assert.rejects(rendered('{{ fake_document(font="times new roman") }}'), {
+    message: /font: unknown font "times new roman"; try helvetica, times or courier/,
+  });
+});
+
+test('every document preset passes qpdf and shows its content', async () => {
+  const presets = ['plain', 'invoice', 'contract', 'report', 'letter', 'resume', 'payslip', 'statement', 'receipt',
+    'purchase-order', 'form', 'memo', 'newsletter', 'manual', 'certificate', 'timesheet', 'packing-slip',
+    'lab-report', 'nda', 'slides'];
+  for (const preset of presets) {
+    const { text } = checkPdf((await rendered(`{{ fake_document(preset="${preset}") }}`)).toString('base64'));
+    if (text !== null) assert.ok(text.split(/\s+/).length > 30, preset);
+  }
+});
