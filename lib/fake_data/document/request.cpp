@@ -26,7 +26,7 @@ std::optional<Rgb> Rgb::parse(std::string_view text) {
   if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
   if (digits.size() != 6) return std::nullopt;
   double components[3];
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < 3; ++i) {
     const int high = hex_digit(digits[2 * i]);
     const int low = hex_digit(digits[(2 * i) + 1]);
     if (high < 0 || low < 0) return std::nullopt;

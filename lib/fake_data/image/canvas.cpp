@@ -18,7 +18,7 @@ Canvas filled(std::uint32_t width, std::uint32_t height, std::initializer_list<s
   Canvas canvas{.width = width, .height = height, .channels = static_cast<int>(pixel.size()), .pixels = {}};
   canvas.pixels.resize(std::size_t{width} * height * pixel.size());
   for (std::size_t i = 0; i < canvas.pixels.size(); i += pixel.size())
-    std::ranges::copy(pixel, canvas.pixels.begin() + i);
+    std::ranges::copy(pixel, canvas.pixels.begin() + static_cast<std::ptrdiff_t>(i));
   return canvas;
 }
 

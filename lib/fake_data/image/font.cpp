@@ -120,7 +120,8 @@ bool draw_text(Canvas& canvas, std::string_view text, float size, std::int32_t x
     const FT_UInt glyph = FT_Get_Char_Index(ft, character);
     if (kerning && previous != 0 && glyph != 0) {
       FT_Vector delta;
-      if (FT_Get_Kerning(ft, previous, glyph, FT_KERNING_UNFITTED, &delta) == 0) pen += delta.x / 64.0;
+      if (FT_Get_Kerning(ft, previous, glyph, FT_KERNING_UNFITTED, &delta) == 0)
+        pen += static_cast<double>(delta.x) / 64.0;
     }
     previous = glyph;
     const double origin = std::floor(pen);
@@ -131,7 +132,7 @@ bool draw_text(Canvas& canvas, std::string_view text, float size, std::int32_t x
     const auto left = static_cast<std::int64_t>(origin) + slot->bitmap_left;
     const auto top = static_cast<std::int64_t>(std::floor(baseline)) - slot->bitmap_top;
     blend(canvas, slot->bitmap, left, top, colour);
-    pen += slot->linearHoriAdvance / 65536.0;
+    pen += static_cast<double>(slot->linearHoriAdvance) / 65536.0;
   }
   return true;
 }
