@@ -83,7 +83,124 @@ export interface HttpResponseNamespace {
 
 export interface WsNamespace {}
 export interface WorldNamespace {}
-export interface FakeNamespace {}
+/**
+ * Seeded fake values, drawn on the calling thread. With a seed (`setSeed`, or TARNWHISK_SEED, read at the first draw
+ * or seed query) one sequence of calls gives the same values in every run. Texts are English; every host is
+ * example.com or under it. `latitude`, `longitude`, `numericId` and `etag` are strings; `domain` is a bare ending
+ * such as "org"; `streetAddress` is one street suffix word.
+ */
+export interface FakeNamespace {
+  name(): string;
+  firstName(): string;
+  lastName(): string;
+  username(): string;
+  password(): string;
+  title(): string;
+  suffix(): string;
+  email(): string;
+  freeEmail(): string;
+  phone(): string;
+  cellPhone(): string;
+  street(): string;
+  streetAddress(): string;
+  city(): string;
+  state(): string;
+  stateAbbr(): string;
+  zip(): string;
+  postalCode(): string;
+  country(): string;
+  countryCode(): string;
+  latitude(): string;
+  longitude(): string;
+  buildingNumber(): string;
+  secondaryAddress(): string;
+  company(): string;
+  companySuffix(): string;
+  jobTitle(): string;
+  industry(): string;
+  jobField(): string;
+  jobPosition(): string;
+  jobSeniority(): string;
+  url(): string;
+  domain(): string;
+  ipv4(): string;
+  ipv6(): string;
+  macAddress(): string;
+  userAgent(): string;
+  userAgentModern(): string;
+  hexColor(): string;
+  rgbColor(): string;
+  color(): string;
+  paginationUrl(): string;
+  paginationUrlOffset(): string;
+  searchUrl(): string;
+  fileDownloadUrl(): string;
+  apiUrl(): string;
+  webhookUrl(): string;
+  apiEndpoint(): string;
+  resourcePath(): string;
+  creditCard(): string;
+  currencyCode(): string;
+  currencyName(): string;
+  currencySymbol(): string;
+  amount(): string;
+  uuid(): string;
+  token(): string;
+  etag(): string;
+  numericId(): string;
+  shortHash(): string;
+  sha256(): string;
+  md5(): string;
+  base64Data(): string;
+  jwt(): string;
+  isbn(): string;
+  isbn13(): string;
+  date(): string;
+  time(): string;
+  isoDate(): string;
+  relativeTime(): string;
+  word(): string;
+  slug(): string;
+  filename(): string;
+  downloadUrl(): string;
+  mimeType(): string;
+  fileExtension(): string;
+  statusMessage(): string;
+  apiVersion(): string;
+  version(): string;
+  locale(): string;
+  timezone(): string;
+  semver(): string;
+  semverPrerelease(): string;
+  /** `count` lorem words (default 5); 0 gives "". At most 1,000,000. */
+  words(count?: number | null): string;
+  /** At least one word (default 5), without capital or full stop. */
+  sentence(wordCount?: number | null): string;
+  /** At least one sentence (default 3), each of 4 to 9 words and a full stop. */
+  paragraph(sentenceCount?: number | null): string;
+  /** Letters and digits (default 10). */
+  alphanumeric(length?: number | null): string;
+  /** A coin whose lean towards true or false is fixed by the seed. */
+  boolean(): boolean;
+  /** 0 to 9. */
+  digit(): number;
+  /** An integer in [min, max] (default 1 to 1000); throws "cannot sample empty range" when max < min. */
+  number(min?: number | null, max?: number | null): number;
+  /** A real in [min, max) (default 0 to 1). */
+  float(min?: number | null, max?: number | null): number;
+  /** A real in [min, max) (default 1 to 9999.99), unrounded. */
+  price(min?: number | null, max?: number | null): number;
+  /** An integer in [min, max] (default 1024 to 1048576). */
+  fileSize(min?: number | null, max?: number | null): number;
+  /** Seconds since the Unix epoch of a moment within the last five years. */
+  unixTimestamp(): number;
+  /** Installs the seed and starts its streams over; without one, draws become unseeded. */
+  setSeed(seed?: number | null): void;
+  /** The installed seed, or null. */
+  getSeed(): number | null;
+  /** Starts the seeded streams and the count of renders over. */
+  resetSeedStreams(): void;
+}
 /** Options of `services.serve`. */
 export interface ServeOptions {
   /** One collection file to load, beside `mocksDir`. */
@@ -102,6 +219,37 @@ export interface ServeOptions {
   verbose?: boolean;
   /** Reload the mocks directory as its files change. */
   watch?: boolean;
+}
+
+/** Input of `services.renderTemplate`. */
+export interface TemplateInput {
+  template: string;
+  /** `captures`, `headers` and `query` (their string entries) and `body` (any JSON) of the request. */
+  context?: JsonValue;
+  /** Renders (default 1), each with its own fake values. */
+  count?: number;
+}
+
+/** Input of `services.fakeData`. */
+export interface FakeDataInput {
+  /** A generator name such as "email", "first_name" or "uuid"; `listGenerators` shows the main ones. */
+  generator: string;
+  /** Values (default 1). */
+  count?: number;
+  /** Bounds of number, float, price and file_size. */
+  min?: number;
+  max?: number;
+  /** Words of words and sentence, sentences of paragraph. */
+  words?: number;
+  /** Characters of alphanumeric. */
+  length?: number;
+}
+
+export interface GeneratorInfo {
+  name: string;
+  category: string;
+  description: string;
+  example: string;
 }
 
 /** Input of `services.fakeImage`; every key is optional. */
@@ -147,6 +295,12 @@ export interface FakePdfInput {
 export interface ServicesNamespace {
   /** Serves a mocks directory until the process ends. */
   serve(options?: ServeOptions): Promise<{ port: number; url: string }>;
+  /** The template rendered `count` times against the request of `context`. */
+  renderTemplate(input: TemplateInput): string[];
+  /** `count` values of one generator, each as text. */
+  fakeData(input: FakeDataInput): string[];
+  /** The catalogue of generators, narrowed by category (any letter case) and by a text in the name or description. */
+  listGenerators(category?: string | null, search?: string | null): GeneratorInfo[];
   /** One sample image as base64 text; the text is empty when the image has a side of 0. */
   fakeImage(input: FakeImageInput): { base64: string; mimeType: 'image/png' | 'image/jpeg' };
   /** A sample PDF document as base64 text. */

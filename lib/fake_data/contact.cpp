@@ -5,7 +5,7 @@
 #include "fake_data/identity.h"
 #include "fake_data/pick.h"
 #include "fake_data/word_lists.h"
-#include "support/unicode.h"
+#include "support/ascii.h"
 
 namespace tarnwhisk::fake_data::contact {
 namespace {
@@ -23,7 +23,9 @@ constexpr std::string_view kCellPhoneForms[] = {"^##-###-####", "(^##) ###-####"
 }  // namespace
 
 std::string fake_email() {
-  std::string email = support::to_lower(pick(word_lists::first_names));
+  // The names are ASCII.
+  std::string email(pick(word_lists::first_names));
+  for (char& character : email) character = support::ascii_lower(character);
   email += "@example.";
   email += pick(kEmailEndings);
   return email;

@@ -130,20 +130,38 @@ std::optional<std::int64_t> seconds_of(int year, int month, int day, int hour = 
   return days * kDay + hour * 3600 + minute * 60 + second;
 }
 
+struct Fields {
+  int year, month, day, hour, minute, second;
+};
+
+// "YYYY-MM-DD", one of `separators`, "HH:MM:SS".
+std::optional<Fields> read_fields(Reader& in, std::string_view separators) {
+  Fields fields{};
+  int* const parts[] = {&fields.year, &fields.month, &fields.day, &fields.hour, &fields.minute, &fields.second};
+  constexpr std::size_t kWidths[] = {4, 2, 2, 2, 2, 2};
+  for (std::size_t index = 0; index < std::size(parts); ++index) {
+    if (index == 1 || index == 2) {
+      if (!in.literal('-')) return std::nullopt;
+    } else if (index == 3) {
+      if (!in.one_of(separators)) return std::nullopt;
+    } else if (index > 3 && !in.literal(':')) {
+      return std::nullopt;
+    }
+    const auto part = in.digits(kWidths[index]);
+    if (!part) return std::nullopt;
+    *parts[index] = *part;
+  }
+  return fields;
+}
+
+std::optional<std::int64_t> seconds_of(const Fields& fields) {
+  return seconds_of(fields.year, fields.month, fields.day, fields.hour, fields.minute, fields.second);
+}
+
 std::optional<std::int64_t> read_rfc3339(std::string_view text) {
   Reader in(text);
-  const auto year = in.digits(4);
-  if (!year || !in.literal('-')) return std::nullopt;
-  const auto month = in.digits(2);
-  if (!month || !in.literal('-')) return std::nullopt;
-  const auto day = in.digits(2);
-  if (!day || !in.one_of("Tt ")) return std::nullopt;
-  const auto hour = in.digits(2);
-  if (!hour || !in.literal(':')) return std::nullopt;
-  const auto minute = in.digits(2);
-  if (!minute || !in.literal(':')) return std::nullopt;
-  const auto second = in.digits(2);
-  if (!second) return std::nullopt;
+  const auto fields = read_fields(in, "Tt ");
+  if (!fields) return std::nullopt;
   if (in.literal('.')) {
     if (!in.some_digits(1)) return std::nullopt;
     in.skip_digits();
@@ -159,7 +177,7 @@ std::optional<std::int64_t> read_rfc3339(std::string_view text) {
     offset = (*hours * 3600 + *minutes * 60) * (negative ? -1 : 1);
   }
   if (!in.done()) return std::nullopt;
-  const auto local = seconds_of(*year, *month, *day, *hour, *minute, *second);
+  const auto local = seconds_of(*fields);
   if (!local) return std::nullopt;
   return *local - offset;
 }
@@ -205,19 +223,9 @@ std::optional<std::int64_t> read_rfc2822(std::string_view text, bool gmt_only) {
 
 std::optional<std::int64_t> read_sql(std::string_view text) {
   Reader in(text);
-  const auto year = in.digits(4);
-  if (!year || !in.literal('-')) return std::nullopt;
-  const auto month = in.digits(2);
-  if (!month || !in.literal('-')) return std::nullopt;
-  const auto day = in.digits(2);
-  if (!day || !in.literal(' ')) return std::nullopt;
-  const auto hour = in.digits(2);
-  if (!hour || !in.literal(':')) return std::nullopt;
-  const auto minute = in.digits(2);
-  if (!minute || !in.literal(':')) return std::nullopt;
-  const auto second = in.digits(2);
-  if (!second || !in.done()) return std::nullopt;
-  return seconds_of(*year, *month, *day, *hour, *minute, *second);
+  const auto fields = read_fields(in, " ");
+  if (!fields || !in.done()) return std::nullopt;
+  return seconds_of(*fields);
 }
 
 // "%Y-%m-%d", "%d/%m/%Y", "%d.%m.%Y" or "%Y%m%d", at midnight.

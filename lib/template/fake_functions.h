@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +20,15 @@ namespace tarnwhisk::templates {
 struct FakeRow {
   std::string_view name;
   fake_data::FakeFn function;
+  // The same value as `function`, for a row that takes no arguments and answers a text: templates call it without
+  // a round trip through JSON.
+  std::string (*text)() = nullptr;
 };
 using FakeRows = std::vector<FakeRow>;
 
-// People, places, companies, internet, identifiers, money, text, numbers, dates and `fake_array`.
+// A group of rows is a function `add_…_rows` in a file of its own; the table takes every group's rows once, in the
+// order of the calls in fake_functions.cpp. This one adds people, places, companies, internet values, identifiers,
+// money, text, numbers, dates and `fake_array`.
 void add_value_rows(FakeRows& rows);
 
 // Files: PDF documents, PNG and JPEG images, drawn sample images and their data URIs.

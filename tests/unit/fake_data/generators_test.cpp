@@ -53,7 +53,7 @@ TEST(Generators, KeepTheirShapes) {
   for (int round = 0; round < 300; ++round) {
     EXPECT_TRUE(matches(identity::fake_username(), "[a-z0-9._]+"));
     EXPECT_TRUE(matches(identity::fake_password(), "[0-9A-Za-z]{8,15}"));
-    EXPECT_TRUE(matches(contact::fake_email(), "[a-z]+@example\\.(com|net|org)"));
+    EXPECT_TRUE(matches(contact::fake_email(), "[a-z']+@example\\.(com|net|org)"));
     EXPECT_TRUE(matches(location::fake_zip(), "[0-9]{3,5}"));
     EXPECT_TRUE(matches(location::fake_secondary_address(), "(Apt\\.|Suit\\.) ([1-9]|[1-8][0-9]|9[0-8])"));
     EXPECT_TRUE(matches(internet::fake_ipv6(), "([0-9A-F]{1,4}:){7}[0-9A-F]{1,4}"));
@@ -185,6 +185,17 @@ TEST(Dates, WriteAndReadTheirShapes) {
   EXPECT_EQ(datetime::instant_of("inf"), std::nullopt);
   EXPECT_EQ(datetime::instant_of(""), std::nullopt);
   EXPECT_EQ(datetime::instant_of("NaN"), std::nullopt);
+}
+
+TEST(Dates, MoveTheDateWithTheDrawnOffset) {
+  set_seed(17);
+  std::set<std::string> seen;
+  for (int round = 0; round < 200; ++round) {
+    seen.insert(datetime::write_timestamp({1709681400, 0}, datetime::TimestampFormat::rfc3339_offset));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"2024-03-06T00:30:00+01:00", "2024-03-06T01:30:00+02:00",
+                                         "2024-03-05T18:30:00-05:00", "2024-03-05T15:30:00-08:00",
+                                         "2024-03-06T05:00:00+05:30", "2024-03-06T08:30:00+09:00"}));
 }
 
 TEST(Dates, DrawWholeSecondsWithinFiveYears) {

@@ -1,0 +1,86 @@
+// A template mock that answers a path parameter with fake values, against the fixed JSON mock, over 127.0.0.1 in the
+// same run: the cost of rendering and of drawing a UUID, a name and an e-mail address on every request.
+
+import { join } from 'node:path';
+import { mkdirSync, writeFileSync } from 'node:fs';
+
+import {
+  bestRates,
+  expectAnswer,
+  freePort,
+  hasProgram,
+  perSecond,
+  pinnedCores,
+  temporaryDirectory,
+  withProcesses,
+} from '../harness.mjs';
+
+const packageMain = join(import.meta.dirname, '../../index.js');
+
+const WORKERS = 2;
+const WRK_THREADS = 4;
+
+const serverScript = `
+const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+(async () => {
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  console.log(await server.listen(Number(process.env.BENCH_PORT)));
+  setInterval(() => {}, 1 << 30);
+})();
+`;
+
+const TEMPLATE =
+  '{"id": "{{ captures.id }}", "uuid": "{{ uuid() }}", "name": "{{ fake_name() }}", "email": "{{ fake_email() }}"}';
+
+const mocks = [
+  { id: 'fixed', match: { url: '/fixed' }, response: { headers: { 'content-type': 'application/json' }, body: { ok: true } } },
+  {
+    id: 'user',
+    match: { url: '/users/:id' },
+    response: { headers: { 'content-type': 'application/json' }, template: TEMPLATE },
+  },
+];
+
+async function server(cores, directory) {
+  const port = await freePort();
+  return {
+    command: process.execPath,
+    args: ['-e', serverScript],
+    cores,
+    ready: 'line',
+    env: { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory, BENCH_PORT: `${port}` },
+  };
+}
+
+export default async function fakeTemplate() {
+  if (!hasProgram('wrk')) return [];
+  const temporary = temporaryDirectory();
+  try {
+    const cores = pinnedCores(WORKERS, WRK_THREADS);
+    const directory = join(temporary.path, 'mocks');
+    mkdirSync(directory);
+    writeFileSync(join(directory, 'mocks.json'), JSON.stringify({ mocks }));
+    return await withProcesses([await server(cores.server, directory)], async ([tarnwhisk]) => {
+      await expectAnswer(`${tarnwhisk.line}/fixed`, '{"ok":true}');
+      const answer = await (await fetch(`${tarnwhisk.line}/users/42`)).json();
+      if (answer.id !== '42' || !/^[0-9a-f-]{36}$/.test(answer.uuid) || !answer.email.includes('@')) {
+        throw new Error(`the template mock answered ${JSON.stringify(answer)}`);
+      }
+      const [fixed, templated] = await bestRates([
+        { url: `${tarnwhisk.line}/fixed`, cores: cores.client },
+        { url: `${tarnwhisk.line}/users/42`, cores: cores.client },
+      ]);
+      return [
+        {
+          name: 'template with a path parameter, UUID, name, e-mail / fixed mock',
+          result: templated / fixed,
+          atLeast: 0.6,
+          detail: `template ${perSecond(templated)}, fixed ${perSecond(fixed)}`,
+        },
+      ];
+    });
+  } finally {
+    temporary.dispose();
+  }
+}
