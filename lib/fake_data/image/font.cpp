@@ -115,7 +115,9 @@ bool draw_text(Canvas& canvas, std::string_view text, float size, std::int32_t x
   FT_UInt previous = 0;
   const bool kerning = FT_HAS_KERNING(ft);
   std::size_t position = 0;
-  while (position < text.size()) {
+  // Whatever starts beyond the right edge or lies wholly above or below the canvas is clipped away: not rendered.
+  const bool rows_visible = static_cast<double>(y) < canvas.height && static_cast<double>(y) + size > 0;
+  while (rows_visible && position < text.size() && pen < static_cast<double>(canvas.width)) {
     const char32_t character = support::next_char(text, position);
     const FT_UInt glyph = FT_Get_Char_Index(ft, character);
     if (kerning && previous != 0 && glyph != 0) {
