@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,7 +54,9 @@ struct Table {
   bool ruled = false;
 };
 struct Image {
-  std::string data;  // base64 of a PNG or JPEG file; one that does not decode is left out
+  // Base64 of a PNG or JPEG file; one that does not decode is left out. Shared, never changed, so that the copies of a
+  // repeated document hold one picture.
+  std::shared_ptr<const std::string> data;
   std::optional<std::string> caption;
   double width = 0;
   Align align = Align::Left;
@@ -107,7 +110,11 @@ struct Composed {
   // For each unit taller than a page, left out, the number of the page it would have started on.
   std::vector<std::uint32_t> dropped_pages;
   std::uint32_t page_count = 0;
+  // Set, with no file, when the file's base64 text would exceed `kMaxPdfText`; the pages are not all painted then.
+  bool too_large = false;
 };
+
+inline constexpr std::uint64_t kMaxPdfText = std::uint64_t{256} << 20;
 
 // Lays out, paints and writes one document. Blocks that cannot be used are left out; it never fails.
 Composed compose_doc(const Doc& doc);

@@ -195,7 +195,7 @@ class PagePainter {
         fmt::format("/Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                     "/Filter /DCTDecode",
                     image.pixel_width, image.pixel_height),
-        image.jpeg);
+        image.jpeg->jpeg);
     images_.push_back(object);
     y_ -= image.advance;
     painter_.op("q");
@@ -389,17 +389,22 @@ Composed compose_doc(const Doc& doc) {
   }
   PagePainter painter(doc, laid_out, file);
   std::string kids;
+  Composed composed;
+  composed.dropped_pages = laid_out.dropped_pages;
+  composed.page_count = static_cast<std::uint32_t>(laid_out.pages.size());
   for (std::size_t page = 0; page < laid_out.pages.size(); ++page) {
     if (!kids.empty()) kids += ' ';
     kids += pdf::ref(painter.paint(page, fonts_first));
+    // Base64 takes four bytes for three; compression only shrinks the plain objects.
+    if (file.size() / 3 * 4 > kMaxPdfText) {
+      composed.too_large = true;
+      return composed;
+    }
   }
   file.set(pages_root, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, laid_out.pages.size()));
   const std::uint32_t catalog = file.add(fmt::format("<< /Type /Catalog /Pages {} >>", pdf::ref(pages_root)));
   const std::uint32_t info = file.add(information(doc.meta));
-  Composed composed;
   composed.pdf_base64 = support::base64_encode(file.write(catalog, info));
-  composed.dropped_pages = laid_out.dropped_pages;
-  composed.page_count = static_cast<std::uint32_t>(laid_out.pages.size());
   return composed;
 }
 

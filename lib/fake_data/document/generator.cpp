@@ -13,8 +13,6 @@ namespace tarnwhisk::fake_data::document {
 
 namespace {
 
-constexpr std::uint64_t kMaxOutput = std::uint64_t{256} << 20;
-
 Result<> at_most(std::string_view what, std::uint64_t value, std::uint64_t limit) {
   return check_size(what, value, limit);
 }
@@ -148,7 +146,8 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   doc.pages = std::max<std::uint32_t>(spec.pages, 1);
 
   Composed composed = compose_doc(doc);
-  TRY(at_most("PDF size in bytes", composed.pdf_base64.size(), kMaxOutput));
+  if (composed.too_large) return fail("the PDF is too large (at most {} bytes of base64 text)", kMaxPdfText);
+  TRY(at_most("PDF size in bytes", composed.pdf_base64.size(), kMaxPdfText));
   return composed;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <fmt/format.h>
 
 #include "fake_data/image/codec.h"
@@ -144,21 +145,35 @@ class Flattener {
     }
     gap(8);
   }
+  // The picture of `data`, or none when it is no PNG or JPEG file.
+  std::shared_ptr<const Picture> picture_of(const std::shared_ptr<const std::string>& data) {
+    if (!data) return nullptr;
+    if (const auto known = pictures_.find(data.get()); known != pictures_.end()) return known->second;
+    std::shared_ptr<const Picture> made;
+    if (const Result<std::string> file = support::base64_decode(*data)) {
+      if (const std::optional<image::Canvas> pixels = image::decode_picture(*file); pixels && pixels->width != 0) {
+        std::string jpeg = image::jpeg_file(*pixels, 85);
+        if (!jpeg.empty())
+          made = std::make_shared<const Picture>(Picture{std::move(jpeg), pixels->width, pixels->height});
+      }
+    }
+    pictures_.emplace(data.get(), made);
+    return made;
+  }
+
   void add(const Image& block) {
-    const Result<std::string> file = support::base64_decode(block.data);
-    if (!file) return;
-    const std::optional<image::Canvas> picture = image::decode_picture(*file);
-    if (!picture || picture->width == 0) return;
-    std::string jpeg = image::jpeg_file(*picture, 85);
-    if (jpeg.empty()) return;
+    std::shared_ptr<const Picture> picture = picture_of(block.data);
+    if (!picture) return;
     const double w = std::isnan(block.width) ? width_ : std::min(block.width, width_);
     const double h = picture->height * w / picture->width;
     double x = 0;
     if (block.align == Align::Center) x = (width_ - w) / 2;
     if (block.align == Align::Right) x = width_ - w;
-    atoms.emplace_back(ImageAtom{.jpeg = std::move(jpeg),
-                                 .pixel_width = picture->width,
-                                 .pixel_height = picture->height,
+    const std::uint32_t pixel_width = picture->width;
+    const std::uint32_t pixel_height = picture->height;
+    atoms.emplace_back(ImageAtom{.jpeg = std::move(picture),
+                                 .pixel_width = pixel_width,
+                                 .pixel_height = pixel_height,
                                  .width = w,
                                  .height = h,
                                  .x = x,
@@ -219,6 +234,8 @@ class Flattener {
   const Doc& doc_;
   double width_;
   Font regular_;
+  // By the data they were made from, which the copies of a repeated block share.
+  boost::unordered_flat_map<const std::string*, std::shared_ptr<const Picture>> pictures_;
 };
 
 bool is_kept(const Atom& atom) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -48,8 +49,15 @@ struct RowAtom {
   bool ruled = false;
   bool header = false;
 };
-struct ImageAtom {
+// The picture of an image block, decoded and re-encoded once however many copies of the block a document holds.
+struct Picture {
   std::string jpeg;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct ImageAtom {
+  std::shared_ptr<const Picture> jpeg;
   std::uint32_t pixel_width = 0;
   std::uint32_t pixel_height = 0;
   double width = 0;

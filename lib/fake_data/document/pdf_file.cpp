@@ -95,13 +95,18 @@ std::uint32_t PdfFile::reserve() {
 }
 
 std::uint32_t PdfFile::add(std::string body) {
+  size_ += body.size();
   objects_.push_back({.stream = false, .entries = {}, .body = std::move(body)});
   return static_cast<std::uint32_t>(objects_.size());
 }
 
-void PdfFile::set(std::uint32_t number, std::string body) { objects_[number - 1].body = std::move(body); }
+void PdfFile::set(std::uint32_t number, std::string body) {
+  size_ += body.size();
+  objects_[number - 1].body = std::move(body);
+}
 
 std::uint32_t PdfFile::add_stream(std::string entries, std::string data) {
+  size_ += entries.size() + data.size();
   objects_.push_back({.stream = true, .entries = std::move(entries), .body = std::move(data)});
   return static_cast<std::uint32_t>(objects_.size());
 }

@@ -32,6 +32,9 @@ class PdfFile {
   // A stream: the entries of its dictionary without `Length`, which is added last, and its data.
   std::uint32_t add_stream(std::string entries, std::string data);
 
+  // The bytes of the objects added so far, before compression.
+  std::uint64_t size() const { return size_; }
+
   // The whole file, with `root` and `info` in the trailer; empty when compression fails.
   std::string write(std::uint32_t root, std::uint32_t info) const;
 
@@ -42,6 +45,7 @@ class PdfFile {
     std::string body;     // text of a plain object, or the data of a stream
   };
   std::vector<Object> objects_;
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace tarnwhisk::fake_data::document

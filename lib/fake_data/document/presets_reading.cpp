@@ -198,8 +198,10 @@ Composition newsletter() {
   c.blocks.emplace_back(styled(issue, 9, 0.42, false, false, kSans, Center));
   c.blocks.emplace_back(Rule{});
   c.blocks.emplace_back(heading(lead, 2));
-  c.blocks.emplace_back(
-      Image{.data = std::move(picture), .caption = std::move(caption), .width = 483, .align = Center});
+  c.blocks.emplace_back(Image{.data = std::make_shared<const std::string>(std::move(picture)),
+                              .caption = std::move(caption),
+                              .width = 483,
+                              .align = Center});
   c.blocks.emplace_back(Columns{.text = std::move(lead_story), .count = 2});
   c.blocks.emplace_back(heading(second, 2));
   c.blocks.emplace_back(Columns{.text = std::move(second_story), .count = 3});

@@ -8,6 +8,7 @@
 #include "fake_data/document/metrics.h"
 #include "fake_data/document/pdf_file.h"
 #include "fake_data/document/values.h"
+#include "fake_data/image/raster.h"
 #include "fake_data/rng.h"
 #include "support/base64.h"
 #include "tests/unit/testing/testing.h"
@@ -136,6 +137,35 @@ TEST(Layout, LeavesOutAUnitTallerThanAPageAndPadsToThePageCount) {
   Doc empty;
   empty.blocks.emplace_back(Table{});
   EXPECT_TRUE(layout::lay_out(empty).pages[0].empty());
+}
+
+TEST(Layout, PlacesPicturesAndLeavesOutWhatDoesNotDecode) {
+  Doc doc;
+  const auto picture = [](std::string data, double width) {
+    return Image{.data = std::make_shared<const std::string>(std::move(data)),
+                 .caption = "caption",
+                 .width = width,
+                 .align = Align::Center};
+  };
+  doc.blocks.emplace_back(picture("not base64!", 100));
+  doc.blocks.emplace_back(picture(support::base64_encode("GIF89a"), 100));
+  // A 4 × 2 picture drawn 1000 points wide is limited to the content width, 483.
+  doc.blocks.emplace_back(picture(unwrap(image::fake_png(4, 2, "#123456")), 1000));
+  const layout::Layout laid = layout::lay_out(doc);
+  ASSERT_FALSE(laid.pages[0].empty());
+  const auto* placed = std::get_if<layout::ImageAtom>(&laid.pages[0][0]);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->width, 483);
+  EXPECT_EQ(placed->height, 241.5);
+  EXPECT_EQ(placed->x, 0);
+  std::size_t captions = 0;
+  for (const layout::Atom& atom : laid.pages[0]) captions += text_of(atom) != nullptr;
+  EXPECT_EQ(captions, 1U);
+  // Taller than a page: left out, its caption kept, its page named.
+  Doc tall;
+  tall.blocks.emplace_back(picture(unwrap(image::fake_png(1, 4, "#123456")), 400));
+  const layout::Layout dropped = layout::lay_out(tall);
+  EXPECT_EQ(dropped.dropped_pages, std::vector<std::uint32_t>{1});
 }
 
 std::string pdf_of(const Composed& composed) { return unwrap(support::base64_decode(composed.pdf_base64)); }
