@@ -13,22 +13,18 @@ namespace tarnwhisk::fake_data::document {
 
 namespace {
 
-Result<> at_most(std::string_view what, std::uint64_t value, std::uint64_t limit) {
-  return check_size(what, value, limit);
-}
-
 Result<> check_limits(const PdfSpec& spec) {
-  TRY(at_most("pages", spec.pages, kMaxCount));
-  TRY(at_most("paragraphs", spec.paragraphs, kMaxCount));
+  TRY(check_size("pages", spec.pages, kMaxItems));
+  TRY(check_size("paragraphs", spec.paragraphs, kMaxItems));
   for (const TableRequest& table : spec.tables) {
-    TRY(at_most("table_rows", table.rows, kMaxCount));
-    TRY(at_most("table_columns", table.columns, kMaxColumns));
+    TRY(check_size("table_rows", table.rows, kMaxItems));
+    TRY(check_size("table_columns", table.columns, kMaxColumns));
   }
-  for (const std::uint64_t items : spec.lists) TRY(at_most("list", items, kMaxCount));
-  for (const std::uint64_t pairs : spec.key_values) TRY(at_most("key_values", pairs, kMaxCount));
-  TRY(at_most("callouts", spec.callouts, kMaxCount));
-  for (const ChartRequest& chart : spec.charts) TRY(at_most("chart points", chart.points, kMaxCount));
-  if (spec.columns) TRY(at_most("column_paragraphs", spec.columns->paragraphs, kMaxCount));
+  for (const std::uint64_t items : spec.lists) TRY(check_size("list", items, kMaxItems));
+  for (const std::uint64_t pairs : spec.key_values) TRY(check_size("key_values", pairs, kMaxItems));
+  TRY(check_size("callouts", spec.callouts, kMaxItems));
+  for (const ChartRequest& chart : spec.charts) TRY(check_size("chart points", chart.points, kMaxItems));
+  if (spec.columns) TRY(check_size("column_paragraphs", spec.columns->paragraphs, kMaxItems));
   return {};
 }
 
@@ -147,7 +143,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
 
   Composed composed = compose_doc(doc);
   if (composed.too_large) return fail("the PDF is too large (at most {} bytes of base64 text)", kMaxPdfText);
-  TRY(at_most("PDF size in bytes", composed.pdf_base64.size(), kMaxPdfText));
+  TRY(check_size("PDF size in bytes", composed.pdf_base64.size(), kMaxPdfText));
   return composed;
 }
 

@@ -115,7 +115,7 @@ struct PdfSpec {
 };
 
 // The bounds on what one request may ask for, checked before anything is generated.
-inline constexpr std::uint64_t kMaxCount = 10'000;
+inline constexpr std::uint64_t kMaxItems = 10'000;
 inline constexpr std::uint64_t kMaxColumns = 100;
 
 // The eight accent colours, indexed by the top three bits of one draw.
