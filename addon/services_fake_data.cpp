@@ -81,8 +81,8 @@ Result<std::vector<std::string>> fake_data(Napi::Env env, Napi::Value value) {
        .options = {.min = input.min, .max = input.max, .words = input.words, .length = input.length}});
 }
 
-std::vector<services::GeneratorInfo> list_generators(std::optional<std::string> category,
-                                                     std::optional<std::string> search) {
+std::vector<services::GeneratorInfo> list_generators(const std::optional<std::string>& category,
+                                                     const std::optional<std::string>& search) {
   return services::list_generators(category, search);
 }
 

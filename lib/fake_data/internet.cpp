@@ -22,6 +22,8 @@ constexpr std::string_view kPathResources[] = {"users", "posts", "comments", "fi
 constexpr std::string_view kSearchFilters[] = {"status=active", "type=user", "sort=desc", "filter=new"};
 constexpr std::string_view kWebhookEvents[] = {"payment", "user.created", "document.signed", "file.uploaded"};
 
+// The longer agents are split across lines.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 constexpr std::string_view kUserAgents[] = {
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/118.0.0.0 Safari/537.36",
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:119.0) Gecko/20100101 Firefox/119.0",
@@ -55,6 +57,8 @@ constexpr std::string_view kUserAgents[] = {
     "CriOS/119.0.6045.109 "
     "Mobile/15E148 Safari/604.1",
 };
+
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 constexpr std::string_view kModernUserAgents[] = {
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36",
