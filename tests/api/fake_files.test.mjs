@@ -133,13 +133,22 @@ test('fakePdf writes the plain preset or the given text with a least page count'
 });
 
 test('one seed gives the same pixels and the same document content in every process', async () => {
+  // The document's objects, compressed ones inflated, without the creation date that the clock gives.
   const script = `
+    const { inflateSync } = require('node:zlib');
     const { services } = require('./index.js');
     const image = services.fakeImage({ imageType: 'noise', width: 16, height: 16, colored: true }).base64;
-    const pdf = Buffer.from(services.fakePdf({ text: 'x' }).base64, 'base64').toString('latin1');
-    console.log(JSON.stringify({ image, pdf: pdf.replace(/D:\\d{14}Z/, '') }));`;
+    const file = Buffer.from(services.fakePdf({ text: 'x' }).base64, 'base64');
+    const parts = [];
+    const head = /<<([^\\n]*?)\\/Length (\\d+)>>\\nstream\\n/g;
+    for (let match; (match = head.exec(file.toString('latin1'))); ) {
+      const data = file.subarray(head.lastIndex, head.lastIndex + Number(match[2]));
+      parts.push((match[1].includes('FlateDecode') ? inflateSync(data) : data).toString('latin1'));
+    }
+    console.log(JSON.stringify({ image, parts: parts.join('').replace(/D:\\d{14}Z/, '') }));`;
   const runs = await Promise.all([1, 2].map(() => runScript(script, { env: { TARNWHISK_SEED: '42' } })));
   for (const run of runs) assert.equal(run.code, 0, run.stderr);
+  assert.match(runs[0].stdout, /Tarnwhisk|tarnwhisk/);
   assert.equal(runs[0].stdout, runs[1].stdout);
 });
 
