@@ -83,6 +83,17 @@ constexpr std::array<std::pair<std::string_view, document::ChartKind>, 6> kChart
     {"area", document::ChartKind::Area},
 }};
 
+// The value of a word option, matched after lower-casing; none when the option is absent.
+template <typename T, std::size_t N>
+Result<std::optional<T>> read_word(const FakeArgs& args, std::string_view option, std::string_view noun,
+                                   const std::array<std::pair<std::string_view, T>, N>& table, std::string_view hint) {
+  const std::optional<std::string_view> given = args.text(option);
+  if (!given) return std::nullopt;
+  const std::string word = ascii_lower(*given);
+  if (const std::optional<T> chosen = lookup(word, table)) return chosen;
+  return unknown(option, fmt::format("unknown {} {}; try {}", noun, support::debug_quote(word), hint));
+}
+
 // An optional "+" and one or more digits, nothing else, no overflow.
 std::optional<std::uint64_t> point_count(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -140,31 +151,12 @@ Result<document::PdfSpec> document_request(const json::Object& arguments) {
   const FakeArgs args(arguments);
   document::PdfSpec spec;
   if (const auto preset = args.text("preset")) spec.preset = TRY(read_preset(*preset));
-  if (const auto size = args.text("page_size")) {
-    const std::string word = ascii_lower(*size);
-    const auto chosen = lookup(word, kPageSizes);
-    if (!chosen) {
-      return unknown("page_size", fmt::format("unknown page size {}; try a4, a3, a5, letter, legal or tabloid",
-                                              support::debug_quote(word)));
-    }
-    spec.page_size = *chosen;
+  if (const auto size =
+          TRY(read_word(args, "page_size", "page size", kPageSizes, "a4, a3, a5, letter, legal or tabloid"))) {
+    spec.page_size = *size;
   }
-  if (const auto orientation = args.text("orientation")) {
-    const std::string word = ascii_lower(*orientation);
-    spec.orientation = lookup(word, kOrientations);
-    if (!spec.orientation) {
-      return unknown("orientation",
-                     fmt::format("unknown orientation {}; try portrait or landscape", support::debug_quote(word)));
-    }
-  }
-  if (const auto font = args.text("font")) {
-    const std::string word = ascii_lower(*font);
-    spec.font = lookup(word, kFonts);
-    if (!spec.font) {
-      return unknown("font",
-                     fmt::format("unknown font {}; try helvetica, times or courier", support::debug_quote(word)));
-    }
-  }
+  spec.orientation = TRY(read_word(args, "orientation", "orientation", kOrientations, "portrait or landscape"));
+  spec.font = TRY(read_word(args, "font", "font", kFonts, "helvetica, times or courier"));
   if (const auto accent = args.text("accent")) {
     spec.accent = document::Rgb::parse(*accent);
     if (!spec.accent) {
