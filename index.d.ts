@@ -252,6 +252,46 @@ export interface GeneratorInfo {
   example: string;
 }
 
+/** Input of `services.fakeImage`; every key is optional. */
+export interface FakeImageInput {
+  /**
+   * "placeholder" (the default), "text", "avatar", "solid" or "color", "gradient", "stripes", "noise" or
+   * "checkerboard", compared exactly.
+   */
+  imageType?: string;
+  /** Pixels, default 200; for "avatar" the side of the square. Width × height is at most 2^26. */
+  width?: number;
+  /** Pixels, default 200; not used by "avatar". */
+  height?: number;
+  /** Background; the first colour of stripes and checkerboard; the colour of "solid". Hexadecimal, as "#4ECDC4". */
+  bgColor?: string;
+  /** Text colour; the second colour of stripes and checkerboard. */
+  textColor?: string;
+  /** The text of "text" and "placeholder" (the placeholder's default is its size, as "200x200"). */
+  text?: string;
+  /** The initials of "avatar", default "AB". */
+  initials?: string;
+  /** The colours of "gradient", default "#FF0000" to "#0000FF". */
+  startColor?: string;
+  endColor?: string;
+  /** "horizontal" (the default), "vertical", or for gradients also "diagonal". */
+  direction?: string;
+  /** "jpg" or "jpeg" for JPEG; anything else PNG. */
+  imageFormat?: string;
+  /** JPEG quality from 1 to 100 (0 acts as 1, more than 100 as 100); default 85. */
+  quality?: number;
+  /** Coloured rather than grey noise. */
+  colored?: boolean;
+}
+
+/** Input of `services.fakePdf`. */
+export interface FakePdfInput {
+  /** The least number of pages, 1 to 10,000 (0 acts as 1). */
+  pages?: number;
+  /** One text line for each line that is not blank; without it, a generated article. */
+  text?: string;
+}
+
 export interface ServicesNamespace {
   /** Serves a mocks directory until the process ends. */
   serve(options?: ServeOptions): Promise<{ port: number; url: string }>;
@@ -261,6 +301,10 @@ export interface ServicesNamespace {
   fakeData(input: FakeDataInput): string[];
   /** The catalogue of generators, narrowed by category (any letter case) and by a text in the name or description. */
   listGenerators(category?: string | null, search?: string | null): GeneratorInfo[];
+  /** One sample image as base64 text; the text is empty when the image has a side of 0. */
+  fakeImage(input: FakeImageInput): { base64: string; mimeType: 'image/png' | 'image/jpeg' };
+  /** A sample PDF document as base64 text. */
+  fakePdf(input: FakePdfInput): { base64: string };
 }
 
 export declare const http: HttpNamespace;

@@ -14,6 +14,7 @@ const Table& table() {
   static const auto* const built = [] {
     auto* made = new Table();
     add_value_rows(made->rows);
+    add_file_rows(made->rows);
     made->by_name.reserve(made->rows.size());
     for (const FakeRow& row : made->rows) made->by_name.insert_or_assign(std::string(row.name), row.function);
     return made;

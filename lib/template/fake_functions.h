@@ -31,6 +31,9 @@ using FakeRows = std::vector<FakeRow>;
 // money, text, numbers, dates and `fake_array`.
 void add_value_rows(FakeRows& rows);
 
+// Files: PDF documents, PNG and JPEG images, drawn sample images and their data URIs.
+void add_file_rows(FakeRows& rows);
+
 // Every row by name.
 const support::StringMap<fake_data::FakeFn>& fake_functions();
 

@@ -142,9 +142,11 @@ TEST(FakeFunctions, AnswerEveryValueRowInItsShape) {
       EXPECT_TRUE(std::regex_match(value, std::regex(shape.pattern))) << shape.name << " gave " << value;
     }
   }
-  // Every row but `fake_array` has a shape above, and nothing else is in the table yet.
+  // Every value row but `fake_array` has a shape above; the rows that make files are tested with them.
+  FakeRows value_rows;
+  add_value_rows(value_rows);
   std::set<std::string_view> rows;
-  for (const auto& [name, function] : fake_functions()) rows.insert(name);
+  for (const FakeRow& row : value_rows) rows.insert(row.name);
   rows.erase("fake_array");
   EXPECT_EQ(rows, shaped);
 }
