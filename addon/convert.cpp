@@ -160,6 +160,11 @@ JsResult<std::int32_t> Convert<std::int32_t>::from_js(Napi::Value value) {
   return value.As<Napi::Number>().Int32Value();
 }
 
+JsResult<std::int64_t> Convert<std::int64_t>::from_js(Napi::Value value) {
+  if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
+  return value.As<Napi::Number>().Int64Value();
+}
+
 JsResult<double> Convert<double>::from_js(Napi::Value value) {
   if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
   return value.As<Napi::Number>().DoubleValue();

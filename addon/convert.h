@@ -62,6 +62,16 @@ struct Convert<std::int32_t> {
   static Napi::Value to_js(Napi::Env env, std::int32_t value) { return Napi::Number::New(env, value); }
 };
 
+// As Node-API reads a number into 64 bits: toward zero, saturating, and 0 for NaN and the infinities. Written as a
+// number, exact up to 2^53 either way.
+template <>
+struct Convert<std::int64_t> {
+  static JsResult<std::int64_t> from_js(Napi::Value value);
+  static Napi::Value to_js(Napi::Env env, std::int64_t value) {
+    return Napi::Number::New(env, static_cast<double>(value));
+  }
+};
+
 template <>
 struct Convert<double> {
   static JsResult<double> from_js(Napi::Value value);

@@ -1,6 +1,7 @@
 #include "template/prototype.h"
 
 #include "core/persistence.h"
+#include "template/fake_functions.h"
 #include "template/filters.h"
 #include "template/get_random.h"
 #include "template/graphql_helpers.h"
@@ -15,6 +16,7 @@ jinja::Environment new_prototype() {
   jinja::Environment environment = jinja::Environment::standard();
   add_get_random(environment);
   add_own_filters(environment);
+  add_fake_functions(environment);
   add_store_functions(environment, core::global_persistence_store());
   add_graphql_helpers(environment);
   return environment;

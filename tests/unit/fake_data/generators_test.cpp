@@ -1,0 +1,206 @@
+#include <cmath>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "fake_data/company.h"
+#include "fake_data/contact.h"
+#include "fake_data/datetime.h"
+#include "fake_data/finance.h"
+#include "fake_data/identifiers.h"
+#include "fake_data/identity.h"
+#include "fake_data/internet.h"
+#include "fake_data/location.h"
+#include "fake_data/place.h"
+#include "fake_data/prose.h"
+#include "fake_data/rng.h"
+#include "fake_data/text.h"
+#include "fake_data/web.h"
+#include "support/number.h"
+#include "tests/unit/testing/testing.h"
+
+namespace tarnwhisk::fake_data {
+namespace {
+
+bool matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
+
+// The first values of seed 42, worked out by hand from the definition of the streams and the draws.
+TEST(Generators, GiveTheFirstValuesOfSeed42) {
+  set_seed(42);
+  EXPECT_EQ(identifiers::fake_uuid(), "1330f4f6-7bd9-45ba-b61a-294eb8fb46ea");
+  set_seed(42);
+  EXPECT_EQ(web::fake_number(1, 1000).value(), 730);
+}
+
+TEST(Generators, RepeatUnderOneSeedAndDifferOtherwise) {
+  const auto run = [] {
+    std::string all;
+    all += identity::fake_name() + identity::fake_username() + contact::fake_email() + location::fake_city();
+    all += company::fake_company() + internet::fake_ipv6() + finance::fake_credit_card() + text::fake_slug();
+    all += prose::fake_prose(2) + datetime::fake_time() + identifiers::fake_isbn();
+    return all;
+  };
+  set_seed(7);
+  const std::string first = run();
+  set_seed(7);
+  EXPECT_EQ(run(), first);
+  set_seed(8);
+  EXPECT_NE(run(), first);
+}
+
+TEST(Generators, KeepTheirShapes) {
+  set_seed(1);
+  for (int round = 0; round < 300; ++round) {
+    EXPECT_TRUE(matches(identity::fake_username(), "[a-z0-9._]+"));
+    EXPECT_TRUE(matches(identity::fake_password(), "[0-9A-Za-z]{8,15}"));
+    EXPECT_TRUE(matches(contact::fake_email(), "[a-z]+@example\\.(com|net|org)"));
+    EXPECT_TRUE(matches(location::fake_zip(), "[0-9]{3,5}"));
+    EXPECT_TRUE(matches(location::fake_secondary_address(), "(Apt\\.|Suit\\.) ([1-9]|[1-8][0-9]|9[0-8])"));
+    EXPECT_TRUE(matches(internet::fake_ipv6(), "([0-9A-F]{1,4}:){7}[0-9A-F]{1,4}"));
+    EXPECT_TRUE(matches(internet::fake_mac_address(), "([0-9A-F]{2}:){5}[0-9A-F]{2}"));
+    EXPECT_TRUE(matches(identifiers::fake_short_hash(), "[1-9a-f][0-9a-f]{5}"));
+    EXPECT_TRUE(matches(identifiers::fake_numeric_id(), "[1-9][0-9]{9,12}"));
+    EXPECT_TRUE(matches(identifiers::fake_etag(), "[0-9]{1,2}"));
+    EXPECT_TRUE(matches(identifiers::fake_base64(), "[A-Za-z0-9+/]{32}"));
+    EXPECT_TRUE(
+        matches(identifiers::fake_uuid(), "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    EXPECT_TRUE(matches(web::fake_hex_color(), "#[0-9a-f]{6}"));
+    EXPECT_NE(web::fake_hex_color(), "#ffffff");
+    EXPECT_TRUE(
+        matches(web::fake_semver_prerelease(), "[0-5]\\.([0-9]|1[0-9]|20)\\.[0-9]+-(alpha|beta|rc)\\.([1-9]|10)"));
+    EXPECT_TRUE(matches(datetime::fake_time(), "([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]"));
+    EXPECT_TRUE(matches(text::fake_slug(), "[a-z]+(-[a-z]+){1,2}(-([2-9]|[1-8][0-9]|9[0-8]))?"));
+    EXPECT_TRUE(matches(finance::fake_amount(), "[0-9]{1,4}\\.[0-9]{2}"));
+  }
+}
+
+// The Luhn sum of a whole card number is a multiple of 10, whatever its length.
+TEST(Generators, MakeCardNumbersThatPassTheLuhnTest) {
+  set_seed(3);
+  std::set<std::size_t> lengths;
+  for (int round = 0; round < 500; ++round) {
+    const std::string number = finance::fake_credit_card();
+    lengths.insert(number.size());
+    int sum = 0;
+    for (std::size_t index = 0; index < number.size(); ++index) {
+      int digit = number[number.size() - 1 - index] - '0';
+      if (index % 2 == 1) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+      sum += digit;
+    }
+    EXPECT_EQ(sum % 10, 0) << number;
+  }
+  EXPECT_EQ(lengths, (std::set<std::size_t>{13, 15, 16}));
+}
+
+TEST(Generators, MakeValidIsbns) {
+  set_seed(5);
+  for (int round = 0; round < 200; ++round) {
+    std::string digits;
+    for (const char character : identifiers::fake_isbn13()) {
+      if (character != '-') digits += character;
+    }
+    ASSERT_EQ(digits.size(), 13U);
+    EXPECT_TRUE(digits.starts_with("978") || digits.starts_with("979"));
+    int sum = 0;
+    for (std::size_t index = 0; index < 13; ++index) sum += (digits[index] - '0') * (index % 2 == 0 ? 1 : 3);
+    EXPECT_EQ(sum % 10, 0) << digits;
+  }
+}
+
+TEST(Generators, CountWordsAndSentencesAsAsked) {
+  EXPECT_EQ(text::fake_words(0), "");
+  const std::string words = text::fake_words(7);
+  EXPECT_EQ(std::count(words.begin(), words.end(), ' '), 6);
+  EXPECT_EQ(text::fake_sentence(0).find(' '), std::string::npos);
+  const std::string paragraph = text::fake_paragraph(3);
+  EXPECT_EQ(std::count(paragraph.begin(), paragraph.end(), '.'), 3);
+  EXPECT_TRUE(matches(paragraph, "[a-z ]+\\.( [a-z ]+\\.){2}"));
+  EXPECT_EQ(text::fake_alphanumeric(0), "");
+  EXPECT_EQ(text::fake_alphanumeric(40).size(), 40U);
+}
+
+TEST(Generators, CheckTheirRanges) {
+  EXPECT_EQ(web::fake_number(10, 1).error().display(), "cannot sample empty range");
+  EXPECT_EQ(web::fake_float(2, 1).error().display(), "cannot sample empty range");
+  EXPECT_EQ(web::fake_float(NAN, 1).error().display(), "cannot sample empty range");
+  EXPECT_FALSE(finance::fake_price(-1e308, 1e308).has_value());
+  EXPECT_EQ(web::fake_number(5, 5).value(), 5);
+  EXPECT_EQ(web::fake_float(2, 2).value(), 2.0);
+  // The whole signed range is one raw draw.
+  set_seed(9);
+  const std::uint64_t raw = TarnRng().next_u64();
+  set_seed(9);
+  EXPECT_EQ(web::fake_number(INT64_MIN, INT64_MAX).value(), static_cast<std::int64_t>(raw));
+}
+
+TEST(Generators, LeanTheCoinByTheSeed) {
+  set_seed(std::nullopt);
+  EXPECT_NEAR(web::boolean_bias(), 0.786, 0.001);
+  set_seed(42);
+  EXPECT_NEAR(web::boolean_bias(), 0.954, 0.001);
+}
+
+TEST(Prose, CapitalisesAndChoosesVocabularies) {
+  EXPECT_EQ(prose::title_case("ßeta"), "SSeta");
+  EXPECT_EQ(prose::title_case("über"), "Über");
+  EXPECT_EQ(prose::title_case(""), "");
+  EXPECT_EQ(prose::token_vocabulary("user_role")[0], "owner");
+  EXPECT_EQ(prose::token_vocabulary("logLevel")[0], "low");
+  EXPECT_EQ(prose::token_vocabulary("payment-type")[0], "standard");
+  EXPECT_EQ(prose::token_vocabulary("order.status")[0], "active");
+  EXPECT_EQ(prose::token_vocabulary("role")[0], "owner");
+  EXPECT_EQ(prose::token_vocabulary("x")[0], "active");
+}
+
+TEST(Places, WritePhonesAndPostalCodes) {
+  set_seed(11);
+  const auto places = place::places();
+  ASSERT_EQ(places.size(), 8U);
+  for (int round = 0; round < 200; ++round) {
+    EXPECT_TRUE(matches(places[1].phone(), "\\+44 [1-9][0-9]{2} [1-9][0-9]{2} [1-9][0-9]{3}"));
+    EXPECT_TRUE(matches(places[1].postal_code(), "[A-HJ-NP-Y]{2}([1-9]|[1-8][0-9]|9[0-8]) [0-8][A-HJ-NP-Y]{2}"));
+    EXPECT_TRUE(matches(places[7].postal_code(), "[1-9][0-9]{3} [A-HJ-NP-Y]{2}"));
+    EXPECT_TRUE(matches(places[5].postal_code(), "[0-9]{7}"));
+  }
+}
+
+TEST(Dates, WriteAndReadTheirShapes) {
+  using datetime::Instant;
+  const Instant late{1709681400, 0};  // 2024-03-05T23:30:00Z
+  EXPECT_EQ(datetime::write_timestamp(late, datetime::TimestampFormat::rfc3339), "2024-03-05T23:30:00Z");
+  EXPECT_EQ(datetime::write_timestamp(late, datetime::TimestampFormat::sql), "2024-03-05 23:30:00");
+  EXPECT_EQ(datetime::write_timestamp(late, datetime::TimestampFormat::http), "Tue, 05 Mar 2024 23:30:00 GMT");
+  EXPECT_EQ(datetime::write_date(late, datetime::DateFormat::slash), "05/03/2024");
+  EXPECT_EQ(datetime::write_date(late, datetime::DateFormat::dotted), "05.03.2024");
+  EXPECT_EQ(datetime::write_date(late, datetime::DateFormat::compact), "20240305");
+  EXPECT_EQ(datetime::write_rfc3339({0, 123'000'000}), "1970-01-01T00:00:00.123+00:00");
+  EXPECT_EQ(datetime::write_rfc3339({0, 0}), "1970-01-01T00:00:00+00:00");
+
+  EXPECT_EQ(datetime::instant_of("2024-03-05T13:07:09.999+01:00"), 1709640429);
+  EXPECT_EQ(datetime::instant_of("Tue, 5 Mar 2024 13:07:09 +0100"), 1709640429);
+  EXPECT_EQ(datetime::instant_of("05/03/2024"), 1709596800);
+  EXPECT_EQ(datetime::instant_of("20240305"), 1709596800);
+  EXPECT_EQ(datetime::instant_of("1709644029.9"), 1709644029);
+  EXPECT_EQ(datetime::instant_of("-2.5"), -2);
+  EXPECT_EQ(datetime::instant_of("inf"), std::nullopt);
+  EXPECT_EQ(datetime::instant_of(""), std::nullopt);
+  EXPECT_EQ(datetime::instant_of("NaN"), std::nullopt);
+}
+
+TEST(Dates, DrawWholeSecondsWithinFiveYears) {
+  const auto first = datetime::drawn_moment();
+  for (int round = 0; round < 100; ++round) {
+    const auto moment = datetime::drawn_moment();
+    EXPECT_EQ(moment.nanoseconds, first.nanoseconds);
+    EXPECT_LE(std::llabs(moment.seconds - first.seconds), 157'680'000);
+  }
+}
+
+TEST(Identifiers, WriteUlids) {
+  EXPECT_EQ(identifiers::ulid_at(0, 0, 0), std::string(26, '0'));
+  EXPECT_EQ(identifiers::ulid_at(-5, 0, 0), std::string(26, '0'));
+  EXPECT_EQ(identifiers::ulid_at((1LL << 48) - 1, 0, 0).substr(0, 10), "7ZZZZZZZZZ");
+}
+
+}  // namespace
+}  // namespace tarnwhisk::fake_data
