@@ -47,7 +47,8 @@ std::string real(const FieldType& type, std::string_view) {
   const double start = bounds.min.value_or(0);
   const double max = bounds.max.value_or(1000);
   const double end = max > start ? max : start + 100;
-  if (!(end > start)) return json::format_float(start);
+  // Nothing above the start, or a span too wide for a draw: the recorded bound itself.
+  if (!(end > start) || !std::isfinite(end - start)) return json::format_float(start);
   if (fits_integer(start) && fits_integer(end)) {
     return integer_range(static_cast<std::int64_t>(start), static_cast<std::int64_t>(end));
   }
@@ -67,7 +68,8 @@ std::string iso_date(const FieldType& type, std::string_view) {
 std::string boolean(const FieldType& type, std::string_view) {
   const types::BooleanSpelling spelling = type.get_if<FieldType::Boolean>()->spelling;
   if (spelling == types::BooleanSpelling::Plain) return "{{ fake_boolean() }}";
-  return fmt::format("{{{{ fake_boolean(spelling='{}') }}}}", types::name_of(spelling));
+  // A spelled truth value is a word, so it goes inside a JSON string.
+  return wrapped(fmt::format("{{{{ fake_boolean(spelling='{}') }}}}", types::name_of(spelling)));
 }
 
 std::string download_url(const FieldType& type, std::string_view) {

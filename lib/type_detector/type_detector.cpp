@@ -21,6 +21,8 @@ using Values = std::vector<const json::Value*>;
 
 // How deep detection follows arrays and objects inside a sample.
 constexpr std::size_t kMaxDepth = 16;
+// Lists of values looked at for one answer; nested arrays may otherwise be looked at again on every level.
+constexpr std::uint64_t kMaxAnalyses = 100'000;
 // Elements sampled for the element type, leading elements for the homogeneity test, positions typed one by one.
 constexpr std::size_t kElementSample = 20;
 constexpr std::size_t kHomogeneitySample = 5;
@@ -181,10 +183,11 @@ TypeDetector::TypeDetector(std::shared_ptr<const profile::ConsolidationProfile> 
     : profile_(std::move(profile)), classify_single_samples_(classify_single_samples) {}
 
 Detection TypeDetector::detect_type(std::string_view name, SampleList samples) const {
-  return detect_type_at(name, samples, 0);
+  std::uint64_t analyses = 0;
+  return detect_type_at(name, samples, Walk{0, &analyses});
 }
 
-Detection TypeDetector::detect_type_at(std::string_view name, SampleList samples, std::size_t depth) const {
+Detection TypeDetector::detect_type_at(std::string_view name, SampleList samples, Walk walk) const {
   Values present;
   for (const json::Value* sample : samples) {
     if (!is_absent(*sample)) present.push_back(sample);
@@ -196,36 +199,40 @@ Detection TypeDetector::detect_type_at(std::string_view name, SampleList samples
   if (auto answer = detect_from_semantic_context(name, present, *profile_)) {
     return {keep_kind(refine(std::move(answer->first), texts_of(present)), present), answer->second};
   }
-  auto [type, confidence] = from_values_at(present, depth);
+  auto [type, confidence] = from_values_at(present, walk);
   const double adjustment = name_adjustment(type, name);
   return {keep_kind(std::move(type), present), std::min(1.0, std::max(0.0, confidence * (1 + adjustment)))};
 }
 
 std::optional<FieldType> TypeDetector::classify_single(std::string_view name, const json::Value& sample) const {
-  return classify_single_at(name, sample, 0);
+  std::uint64_t analyses = 0;
+  return classify_single_at(name, sample, Walk{0, &analyses});
 }
 
 std::optional<FieldType> TypeDetector::classify_single_at(std::string_view name, const json::Value& sample,
-                                                          std::size_t depth) const {
+                                                          Walk walk) const {
   const json::Value* samples[] = {&sample};
-  if (sample.is_array() || sample.is_object()) return detect_type_at(name, samples, depth).first;
+  if (sample.is_array() || sample.is_object()) return detect_type_at(name, samples, walk).first;
   if (is_absent(sample) || sample.is_bool() || json::as_string(sample) == "") return std::nullopt;
-  FieldType type = detect_type_at(name, samples, depth).first;
+  FieldType type = detect_type_at(name, samples, walk).first;
   if (type.is<FieldType::String>() || type.is<FieldType::Constant>() || type.is<FieldType::Enum>()) {
     return std::nullopt;
   }
   return type;
 }
 
-Detection TypeDetector::detect_type_from_values(SampleList samples) const { return from_values_at(samples, 0); }
+Detection TypeDetector::detect_type_from_values(SampleList samples) const {
+  std::uint64_t analyses = 0;
+  return from_values_at(samples, Walk{0, &analyses});
+}
 
-Detection TypeDetector::from_values_at(SampleList samples, std::size_t depth) const {
+Detection TypeDetector::from_values_at(SampleList samples, Walk walk) const {
   if (samples.empty()) return {FieldType::String{}, 0.5};
-  if (depth > kMaxDepth) return {FieldType::Constant{*samples[0]}, 0.5};
+  if (walk.depth > kMaxDepth || ++*walk.analyses > kMaxAnalyses) return {FieldType::Constant{*samples[0]}, 0.5};
   if (all_of(samples, [](const json::Value& v) { return v.is_number(); })) return from_numbers(samples);
   if (all_of(samples, [](const json::Value& v) { return v.is_bool(); })) return {FieldType::Boolean{}, 1.0};
-  if (all_of(samples, [](const json::Value& v) { return v.is_array(); })) return analyze_array_pattern(samples, depth);
-  if (all_of(samples, [](const json::Value& v) { return v.is_object(); })) return analyze_objects(samples, depth);
+  if (all_of(samples, [](const json::Value& v) { return v.is_array(); })) return analyze_array_pattern(samples, walk);
+  if (all_of(samples, [](const json::Value& v) { return v.is_object(); })) return analyze_objects(samples, walk);
   if (!all_of(samples, [](const json::Value& v) { return v.is_string(); })) return {FieldType::String{}, 0.5};
   const std::vector<std::string_view> texts = texts_of(samples);
   if (auto categorical = check_categorical(texts)) return *std::move(categorical);
@@ -234,7 +241,7 @@ Detection TypeDetector::from_values_at(SampleList samples, std::size_t depth) co
   return {keep_kind(refine(std::move(type), texts), samples), confidence};
 }
 
-Detection TypeDetector::analyze_array_pattern(SampleList arrays, std::size_t depth) const {
+Detection TypeDetector::analyze_array_pattern(SampleList arrays, Walk walk) const {
   types::ArrayPattern pattern;
   pattern.min_length = SIZE_MAX;
   for (const json::Value* array : arrays) {
@@ -258,7 +265,7 @@ Detection TypeDetector::analyze_array_pattern(SampleList arrays, std::size_t dep
     }
   }
   if (elements.empty()) return {FieldType::Array{std::move(pattern)}, 0.5};
-  auto [element, confidence] = from_values_at(elements, depth + 1);
+  auto [element, confidence] = from_values_at(elements, walk.deeper());
 
   bool homogeneous = true;
   const auto first_object = std::ranges::find_if(elements, [](const json::Value* v) { return v->is_object(); });
@@ -280,7 +287,7 @@ Detection TypeDetector::analyze_array_pattern(SampleList arrays, std::size_t dep
       } else if (all_of(leading, [](const json::Value& v) { return v.is_object(); })) {
         variant = FieldType(FieldType::Object{types::ObjectAnalysis{}}).index();
       } else {
-        variant = from_values_at(leading, depth + 1).first.index();
+        variant = from_values_at(leading, walk.deeper()).first.index();
       }
       if (variant != element.index()) {
         homogeneous = false;
@@ -298,13 +305,13 @@ Detection TypeDetector::analyze_array_pattern(SampleList arrays, std::size_t dep
     const json::Array& items = longest->get_array();
     for (std::size_t i = 0; i < std::min(items.size(), kPositions); ++i) {
       const json::Value* one[] = {&items[i]};
-      pattern.element_types.push_back(from_values_at(one, depth + 1).first);
+      pattern.element_types.push_back(from_values_at(one, walk.deeper()).first);
     }
   }
   return {FieldType::Array{std::move(pattern)}, confidence};
 }
 
-Detection TypeDetector::analyze_objects(SampleList objects, std::size_t depth) const {
+Detection TypeDetector::analyze_objects(SampleList objects, Walk walk) const {
   std::vector<std::string_view> keys;
   boost::unordered_flat_set<std::string_view> seen;
   for (const json::Value* object : objects) {
@@ -328,7 +335,7 @@ Detection TypeDetector::analyze_objects(SampleList objects, std::size_t depth) c
     }
     if (std::ranges::adjacent_find(values, [](auto* a, auto* b) { return *a != *b; }) == values.end()) {
       if (m == 1 && classify_single_samples_) {
-        if (auto type = classify_single_at(key, *values[0], depth + 1)) {
+        if (auto type = classify_single_at(key, *values[0], walk.deeper())) {
           analysis.fields.emplace_back(std::string(key), *std::move(type));
           continue;
         }
@@ -336,7 +343,7 @@ Detection TypeDetector::analyze_objects(SampleList objects, std::size_t depth) c
       analysis.fixed_values.emplace_back(std::string(key), *values[0]);
       continue;
     }
-    analysis.fields.emplace_back(std::string(key), detect_type_at(key, values, depth + 1).first);
+    analysis.fields.emplace_back(std::string(key), detect_type_at(key, values, walk.deeper()).first);
   }
   return {FieldType::Object{std::move(analysis)}, 0.9};
 }

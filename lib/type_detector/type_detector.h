@@ -5,11 +5,13 @@
 // progression, arrays and objects by structure, texts by enumeration and by pattern checkers), whose confidence the
 // name then raises or lowers. Detection never fails, keeps no state and runs on the caller's thread.
 //
-// Samples nest: an array's elements and an object's members are detected in turn. Below 16 levels a sample is taken as
-// it stands, as a `Constant`, so that no recording can drive detection arbitrarily deep.
+// Samples nest: an array's elements and an object's members are detected in turn. Below 16 levels, or once 100000 lists
+// of values have been looked at for one answer, a sample is taken as it stands, as a `Constant`, so that no recording
+// can drive detection arbitrarily deep or long.
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,12 +43,19 @@ class TypeDetector {
   Detection detect_type_from_values(SampleList samples) const;
 
  private:
-  Detection detect_type_at(std::string_view name, SampleList samples, std::size_t depth) const;
-  Detection from_values_at(SampleList samples, std::size_t depth) const;
-  Detection analyze_array_pattern(SampleList arrays, std::size_t depth) const;
-  Detection analyze_objects(SampleList objects, std::size_t depth) const;
-  std::optional<types::FieldType> classify_single_at(std::string_view name, const json::Value& sample,
-                                                     std::size_t depth) const;
+  // How deep the values being looked at lie in the first samples, and how many lists of values have been looked at
+  // since then.
+  struct Walk {
+    std::size_t depth;
+    std::uint64_t* analyses;
+    Walk deeper() const { return {depth + 1, analyses}; }
+  };
+
+  Detection detect_type_at(std::string_view name, SampleList samples, Walk walk) const;
+  Detection from_values_at(SampleList samples, Walk walk) const;
+  Detection analyze_array_pattern(SampleList arrays, Walk walk) const;
+  Detection analyze_objects(SampleList objects, Walk walk) const;
+  std::optional<types::FieldType> classify_single_at(std::string_view name, const json::Value& sample, Walk walk) const;
 
   std::shared_ptr<const profile::ConsolidationProfile> profile_;
   bool classify_single_samples_;

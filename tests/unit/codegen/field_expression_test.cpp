@@ -24,7 +24,7 @@ TEST(FieldExpression, WritesEachVariant) {
       {FieldType::FileSize{}, "{{ fake_file_size(min=1000, max=10000000) }}"},
       {FieldType::String{}, R"("{{ fake_alphanumeric(length=10) }}")"},
       {FieldType::Boolean{}, "{{ fake_boolean() }}"},
-      {FieldType::Boolean{types::BooleanSpelling::YesNo}, "{{ fake_boolean(spelling='yes_no') }}"},
+      {FieldType::Boolean{types::BooleanSpelling::YesNo}, R"("{{ fake_boolean(spelling='yes_no') }}")"},
       {FieldType::Constant{nullptr}, "null"},
       {FieldType::Constant{"beta"}, R"("beta")"},
       {FieldType::Constant{unwrap(json::parse(R"({"a": [1, "x"], "b": true})"))}, R"({"a":[1,"x"],"b":true})"},
@@ -66,6 +66,7 @@ TEST(FieldExpression, BoundsNumbers) {
       {FieldType::Integer{INT64_MAX, INT64_MAX}, "9223372036854775807"},
       {FieldType::Sequence{INT64_MAX, 1}, "9223372036854775807"},
       {FieldType::Float{1e300, 1e300}, "1e+300"},
+      {FieldType::Float{-1.5e308, 1.5e308}, "-1.5e+308"},
       {FieldType::Float{1e20, 2e20}, "{{ fake_float(min=1e+20, max=2e+20) }}"},
   };
   for (const auto& [type, expected] : cases) EXPECT_EQ(expr(type), expected) << type.variant_name();

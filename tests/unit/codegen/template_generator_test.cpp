@@ -105,13 +105,13 @@ TEST(GenerateTemplate, PagesByPageAndByCursor) {
 
   analysis.pagination = PaginationPattern{
       .style = PaginationStyle::ByCursor, .offset_field = "offset", .next_field = "next", .cursor_param = "cursor"};
-  EXPECT_THAT(generate(analysis), HasSubstr("\"page_{{ page_num + 1 }}_{{ fake_token() }}\""));
-  analysis.pagination->next_field.reset();
   const std::string by_cursor = generate(analysis, "/shop/orders");
   EXPECT_THAT(by_cursor, HasSubstr("split(pat=\"_\")"));
   // The cursor's second part is the page number; the token after it is fresh.
-  types::RequestContext request = request_with({{"cursor", "page_3_tok"}, {"limit", "4"}});
-  EXPECT_EQ(render(by_cursor, request).at("offset"), 8);
+  const json::Value cursor_page = render(by_cursor, request_with({{"cursor", "page_3_tok"}, {"limit", "4"}}));
+  EXPECT_EQ(cursor_page.at("offset"), 8);
+  EXPECT_THAT(std::string(cursor_page.at("next").as_string()), testing::StartsWith("page_4_"));
+  EXPECT_NE(cursor_page.at("next"), json::Value("page_4_tok"));
 
   analysis.pagination->cursor_param.reset();
   EXPECT_THAT(generate(analysis, "/shop/orders"), HasSubstr("store_incr(key=\"shop.orders.cursor.page\")"));
@@ -162,6 +162,40 @@ TEST(GenerateTemplate, KeepsHostileSamplesAsData) {
   EXPECT_EQ(body.at("bare"), json::Value(hostile));
   EXPECT_EQ(body.at("number"), -42);
   EXPECT_EQ(body.at("variable"), "x\"y");
+}
+
+}  // namespace
+}  // namespace tarnwhisk::codegen
+
+namespace tarnwhisk::codegen {
+namespace {
+
+TEST(GenerateTemplate, WritesBareEchoesAsNumbersOnlyWhenTheyAreIntegers) {
+  ResponseAnalysis analysis{.fields = {{"id", FieldType::Integer{}}}, .shape = "object"};
+  analysis.echoes.add("id", EchoedField{"id", "", "", false, EchoSource::Capture});
+  const std::string text = generate(analysis, "/users/{id}");
+  const std::vector<std::pair<std::string, json::Value>> cases = {
+      {"7", 7},
+      {"-7", -7},
+      {"007", "007"},
+      {"+7", "+7"},
+      {" 7", " 7"},
+      {"1.5", "1.5"},
+      {"1e400", "1e400"},
+      {"inf", "inf"},
+      {"NaN", "NaN"},
+      {"", ""},
+      {"99999999999999999999999999999999999999999", "99999999999999999999999999999999999999999"},
+      // Beyond 64 bits, but still a JSON number.
+      {"170141183460469231731687303715884105727", unwrap(json::parse("170141183460469231731687303715884105727"))},
+  };
+  for (const auto& [capture, expected] : cases) {
+    types::RequestContext request;
+    request.captures.emplace("id", capture);
+    const auto rendered = templates::render_template_with_id(text, request);
+    ASSERT_TRUE(rendered) << capture << ": " << rendered.error().display();
+    EXPECT_EQ(unwrap(json::parse(*rendered)).at("id"), expected) << capture;
+  }
 }
 
 }  // namespace
