@@ -141,10 +141,10 @@ Verdict boolean_rule(const Facts& f) {
 }
 
 bool is_large_id(const json::Value& v) {
-  if (v.is_uint64()) return true;
-  if (v.is_int64()) {
-    const std::int64_t n = v.get_int64();
-    return n >= 1'000'000'000 || n <= -1'000'000'000;
+  if (is_integer(v)) {
+    // Beyond signed 64 bits counts as large.
+    const auto n = json::as_i64(v);
+    return !n || *n >= 1'000'000'000 || *n <= -1'000'000'000;
   }
   if (v.is_double()) return std::fabs(v.get_double()) >= 1e9 && std::trunc(v.get_double()) == v.get_double();
   if (const auto t = json::as_string(v)) return t->size() >= 10 && support::is_all_digits(*t);
@@ -227,8 +227,7 @@ Verdict file_size_rule(const Facts& f) {
     return {};
   }
   const bool all = every(f.values, [](const json::Value& v) {
-    if (v.is_uint64()) return true;
-    if (v.is_int64()) return v.get_int64() > 999;
+    if (is_integer(v)) return json::as_u64(v) > 999U;
     if (v.is_double()) return v.get_double() >= 1000 && std::trunc(v.get_double()) == v.get_double();
     if (const auto t = json::as_string(v)) {
       const auto n = support::parse_integer<std::int64_t>(*t);

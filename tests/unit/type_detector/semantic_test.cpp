@@ -66,6 +66,18 @@ TEST(SemanticDetection, TriesTheRulesInOrder) {
   for (const Case& c : cases) EXPECT_EQ(semantic(c.name, c.samples), c.answer) << c.name << " " << c.samples;
 }
 
+// Either integer form may hold a small number.
+TEST(SemanticDetection, ReadsSmallUnsignedNumbersAsSmall) {
+  const json::Value small(std::uint64_t{17});
+  const json::Value* one[] = {&small};
+  EXPECT_EQ(detect_from_semantic_context("user_id", one, profile::DefaultProfile()), std::nullopt);
+  EXPECT_EQ(detect_from_semantic_context("file_size", one, profile::DefaultProfile()), std::nullopt);
+  const json::Value large(std::uint64_t{18446744073709551615U});
+  const json::Value* big[] = {&large};
+  EXPECT_EQ(detect_from_semantic_context("user_id", big, profile::DefaultProfile()),
+            (Detection{FieldType::NumericId{}, 0.95}));
+}
+
 TEST(SemanticDetection, ReadsPaginationLinks) {
   const auto analysed = semantic("next", R"(["https://a.example/x?page=1", "https://a.example/x?page=2"])");
   ASSERT_TRUE(analysed);
