@@ -142,7 +142,7 @@ std::string enumeration(const FieldType& type, std::string_view) {
 }
 
 std::string stringified(const FieldType& type, std::string_view name) {
-  const std::string inner = field_type_to_template_expr(name, *type.get_if<FieldType::Stringified>()->inner);
+  std::string inner = field_type_to_template_expr(name, *type.get_if<FieldType::Stringified>()->inner);
   if (!inner.empty() && inner.starts_with('"')) return inner;
   return wrapped(inner);
 }

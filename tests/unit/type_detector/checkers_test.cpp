@@ -55,9 +55,9 @@ TEST(DetectFromPatterns, PicksTheBestScoreAndTheLaterOnTies) {
     EXPECT_EQ(type.variant_name(), c.type.variant_name()) << c.samples;
     EXPECT_DOUBLE_EQ(confidence, c.confidence) << c.samples;
   }
-  const auto [uri, _] = patterns(fmt::format(R"(["{}"])", data_uri));
+  const FieldType uri = patterns(fmt::format(R"(["{}"])", data_uri)).first;
   EXPECT_EQ(uri, (FieldType::DataUri{"image/png"}));
-  const auto [download, __] = patterns(fmt::format(R"(["{}", "https://f/download/2"])", long_link));
+  const FieldType download = patterns(fmt::format(R"(["{}", "https://f/download/2"])", long_link)).first;
   EXPECT_EQ(download, (FieldType::DownloadUrl{long_link}));
   EXPECT_EQ(patterns(R"(["https://f/download/1"])").first, (FieldType::DownloadUrl{}));
 }

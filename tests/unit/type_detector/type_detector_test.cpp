@@ -62,13 +62,13 @@ TEST(DetectFromValues, DescribesArrays) {
   EXPECT_EQ(of_nulls.max_length, 2U);
   EXPECT_EQ(unsure, 0.5);
 
-  const auto [numbers, _] = from_values("[[1, 2, 3], [4, 5]]");
+  const FieldType numbers = from_values("[[1, 2, 3], [4, 5]]").first;
   const types::ArrayPattern& of_numbers = *numbers.get_if<FieldType::Array>()->pattern;
   EXPECT_TRUE(of_numbers.homogeneous);
   EXPECT_EQ(of_numbers.element, (FieldType::Sequence{1, 1}));
 
   // Objects whose keys differ are never homogeneous; the longest array's positions are typed one by one.
-  const auto [mixed, __] = from_values(R"([[{"a": 1}], [{"a": 2}, {"b": "x"}, {"a": 3}]])");
+  const FieldType mixed = from_values(R"([[{"a": 1}], [{"a": 2}, {"b": "x"}, {"a": 3}]])").first;
   const types::ArrayPattern& of_mixed = *mixed.get_if<FieldType::Array>()->pattern;
   EXPECT_FALSE(of_mixed.homogeneous);
   ASSERT_EQ(of_mixed.element_types.size(), 3U);
@@ -91,9 +91,9 @@ TEST(DetectFromValues, SortsObjectKeysIntoGeneratedAndFixed) {
 // A recording or an example may nest values far deeper than detection needs to look.
 TEST(DetectFromValues, StopsDescendingBelowSixteenLevels) {
   std::string deep = "[1]";
-  for (int level = 0; level < 60; ++level) deep = "[" + deep + "]";
-  const SampleSet samples("[" + deep + "]");
-  const auto [type, _] = detector().detect_type_from_values(samples.values);
+  for (int level = 0; level < 60; ++level) deep = fmt::format("[{}]", deep);
+  const SampleSet samples(fmt::format("[{}]", deep));
+  const FieldType type = detector().detect_type_from_values(samples.values).first;
   const FieldType* inner = &type;
   int levels = 0;
   while (const auto* array = inner->get_if<FieldType::Array>()) {
@@ -106,8 +106,8 @@ TEST(DetectFromValues, StopsDescendingBelowSixteenLevels) {
   std::string one = "1";
   std::string two = "2";
   for (int level = 0; level < 100; ++level) {
-    one = R"({"a": )" + one + "}";
-    two = R"({"a": )" + two + "}";
+    one = fmt::format(R"({{"a": {}}})", one);
+    two = fmt::format(R"({{"a": {}}})", two);
   }
   const SampleSet nested("[" + one + ", " + two + "]");
   EXPECT_TRUE(detector().detect_type("payload", nested.values).first.is<FieldType::Object>());
@@ -177,7 +177,7 @@ TEST(ClassifySingle, AnswersOnlyForSpecificValues) {
 
 TEST(Refine, CompletesFormatsWhereSamplesAgree) {
   const auto refined = [](FieldType type, std::string_view samples) {
-    return refine(type, SampleSet(samples).texts());
+    return refine(std::move(type), SampleSet(samples).texts());
   };
   EXPECT_EQ(refined(FieldType::Timestamp{}, R"(["2024-01-15 10:30:00", "x"])"),
             (FieldType::Timestamp{types::TimestampFormat::Sql}));
