@@ -1,5 +1,6 @@
 #include "codegen/template_generator.h"
 
+#include "codegen/field_expression.h"
 #include "template/engine.h"
 #include "tests/unit/testing/testing.h"
 
@@ -196,6 +197,38 @@ TEST(GenerateTemplate, WritesBareEchoesAsNumbersOnlyWhenTheyAreIntegers) {
     ASSERT_TRUE(rendered) << capture << ": " << rendered.error().display();
     EXPECT_EQ(unwrap(json::parse(*rendered)).at("id"), expected) << capture;
   }
+}
+
+}  // namespace
+}  // namespace tarnwhisk::codegen
+
+namespace tarnwhisk::codegen {
+namespace {
+
+// No detector ships; one registered recognises file objects, and their links then name the file's kind.
+TEST(GenerateTemplate, AsksFileDetectorsForTheExtension) {
+  struct Pdfs final : FileObjectDetector {
+    std::optional<std::string> detect_in_response(const ResponseAnalysis&) const override { return "pdf"; }
+    std::optional<std::string> detect_in_object(const types::ObjectAnalysis& analysis,
+                                                std::optional<std::string_view>) const override {
+      if (analysis.fixed_values.empty()) return std::nullopt;
+      return "png";
+    }
+  };
+  FileDetectors::global().add(std::make_shared<Pdfs>());
+  types::ObjectAnalysis preview{{{"link", FieldType::DownloadUrl{}}}, {{"kind", "image"}}};
+  const ResponseAnalysis analysis{.fields = {{"download_url", FieldType::Url{}},
+                                             {"file", FieldType::DownloadUrl{"x.zip"}},
+                                             {"preview", FieldType::Object{preview}},
+                                             {"home", FieldType::Url{}}},
+                                  .shape = "object"};
+  EXPECT_EQ(generate(analysis),
+            "{\n"
+            "  \"download_url\": \"{{ fake_pdf_data_uri() }}\",\n"
+            "  \"file\": \"{{ fake_pdf_data_uri() }}\",\n"
+            "  \"preview\": {\"link\": \"{{ fake_png_data_uri() }}\", \"kind\": \"image\"},\n"
+            "  \"home\": \"{{ fake_url() }}\"\n"
+            "}");
 }
 
 }  // namespace

@@ -163,6 +163,20 @@ TEST(IsAbsent, KnowsPlaceholders) {
   EXPECT_EQ(detect("field", R"(["N/A", null])").first, FieldType::String{});
 }
 
+TEST(DetectFromValues, TypesKeysOfASingleObjectWhenAsked) {
+  const SampleSet one(R"([{"email": "a@b.co", "note": "plain words"}])");
+  const FieldType fixed = detector().detect_type_from_values(one.values).first;
+  EXPECT_EQ(fixed.get_if<FieldType::Object>()->analysis->fixed_values.size(), 2U);
+
+  const TypeDetector generalising(std::make_shared<profile::DefaultProfile>(), true);
+  const FieldType typed = generalising.detect_type_from_values(one.values).first;
+  const types::ObjectAnalysis& analysis = *typed.get_if<FieldType::Object>()->analysis;
+  ASSERT_EQ(analysis.fields.size(), 1U);
+  EXPECT_EQ(analysis.fields[0], (std::pair<std::string, FieldType>("email", FieldType::Email{})));
+  ASSERT_EQ(analysis.fixed_values.size(), 1U);
+  EXPECT_EQ(analysis.fixed_values[0].first, "note");
+}
+
 TEST(ClassifySingle, AnswersOnlyForSpecificValues) {
   const auto single = [](std::string_view name, std::string_view value) {
     return detector().classify_single(name, unwrap(json::parse(value)));
