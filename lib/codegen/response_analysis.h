@@ -1,0 +1,45 @@
+// What consolidation found in the recorded responses of one mock, as the template generator reads it.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codegen/emit_context.h"
+#include "json/value.h"
+#include "types/field_type.h"
+
+namespace tarnwhisk::codegen {
+
+enum class PaginationStyle : std::uint8_t { ByOffset, ByCursor, ByPage };
+
+// The envelope of a paged list. The offset and limit field names double as the request's query parameters.
+struct PaginationPattern {
+  PaginationStyle style = PaginationStyle::ByOffset;
+  std::optional<std::int64_t> observed_total;
+  // Query text that links carry besides the paging parameters.
+  std::string static_query;
+  std::optional<std::string> total_field;
+  std::optional<std::string> offset_field;
+  std::optional<std::string> limit_field;
+  std::optional<std::string> next_field;
+  std::optional<std::string> prev_field;
+  std::optional<std::string> has_more_field;
+  std::optional<std::string> link_base;
+  std::optional<std::string> cursor_param;
+};
+
+struct ResponseAnalysis {
+  std::optional<PaginationPattern> pagination;
+  // For an array body, the fields of its element objects.
+  std::vector<std::pair<std::string, types::FieldType>> fields;
+  std::vector<std::pair<std::string, json::Value>> fixed_values;
+  // "object", "array" or another word.
+  std::string shape;
+  EmitContext echoes;
+};
+
+}  // namespace tarnwhisk::codegen

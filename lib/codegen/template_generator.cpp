@@ -1,0 +1,283 @@
+#include "codegen/template_generator.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "codegen/field_expression.h"
+#include "codegen/template_text.h"
+#include "support/percent.h"
+#include "support/text.h"
+
+namespace tarnwhisk::codegen {
+namespace {
+
+using types::FieldType;
+
+constexpr std::string_view kCursorSeparator = "_";
+
+std::string query_of(std::string_view name) { return "query" + access(name); }
+
+std::string limit_line(const PaginationPattern& pattern) {
+  return fmt::format("{{%- set limit = {} | default(value=\"20\") | int -%}}\n",
+                     query_of(pattern.limit_field.value_or("limit")));
+}
+
+std::string offset_line(const PaginationPattern& pattern) {
+  return fmt::format("{{%- set offset = {} | default(value=\"0\") | int -%}}\n",
+                     query_of(pattern.offset_field.value_or("offset")));
+}
+
+std::string total_key(std::string_view key_path, std::string_view total_key_template) {
+  return support::replace_all(total_key_template, "{path}", key_path);
+}
+
+std::string total_line(const PaginationPattern& pattern, std::string_view key_path,
+                       std::string_view total_key_template) {
+  return fmt::format("{{%- set total = store_get_or_set(key={}, default={}) -%}}\n",
+                     template_string(total_key(key_path, total_key_template)), pattern.observed_total.value_or(100));
+}
+
+// A query parameter name as a link writes it: percent-encoded, inside a JSON string.
+std::string link_name(std::string_view name) { return json_string_content(support::percent_encode(name)); }
+
+std::string link_base(const PaginationPattern& pattern) {
+  if (pattern.link_base) return json_string_content(*pattern.link_base);
+  return "{{ (path | json_encode)[1:-1] }}";
+}
+
+std::string offset_links(const PaginationPattern& pattern, std::string_view field, bool next) {
+  const std::string base = link_base(pattern);
+  const std::string query = pattern.static_query.empty() ? "" : json_string_content(pattern.static_query) + "&";
+  const std::string offset = link_name(pattern.offset_field.value_or("offset"));
+  const std::string limit = link_name(pattern.limit_field.value_or("limit"));
+  if (next) {
+    return fmt::format(
+        "  \"{}\": {{% if has_more %}}\"{}?{}{}={{{{ offset + limit }}}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif "
+        "%}}",
+        json_string_content(field), base, query, offset, limit);
+  }
+  return fmt::format(
+      "  \"{}\": {{% if offset > 0 %}}\"{}?{}{}={{% if offset > limit %}}{{{{ offset - limit }}}}{{% else %}}0{{% "
+      "endif "
+      "%}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif %}}",
+      json_string_content(field), base, query, offset, limit);
+}
+
+std::string page_links(const PaginationPattern& pattern, std::string_view field, bool next) {
+  const std::string base = link_base(pattern);
+  const std::string query = pattern.static_query.empty() ? "" : json_string_content(pattern.static_query) + "&";
+  const std::string limit = link_name(pattern.limit_field.value_or("limit"));
+  if (next) {
+    return fmt::format(
+        "  \"{}\": {{% if has_more %}}\"{}?{}page={{{{ page + 1 }}}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif %}}",
+        json_string_content(field), base, query, limit);
+  }
+  return fmt::format(
+      "  \"{}\": {{% if page > 1 %}}\"{}?{}page={{{{ page - 1 }}}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif %}}",
+      json_string_content(field), base, query, limit);
+}
+
+std::string cursor_links(std::string_view field, bool next) {
+  if (next) {
+    return fmt::format(
+        "  \"{0}\": {{% if has_more %}}\"page{1}{{{{ page_num + 1 }}}}{1}{{{{ fake_token() }}}}\"{{% else %}}null{{% "
+        "endif %}}",
+        json_string_content(field), kCursorSeparator);
+  }
+  return fmt::format(
+      "  \"{0}\": {{% if page_num > 1 %}}\"page{1}{{{{ page_num - 1 }}}}{1}{{{{ fake_token() }}}}\"{{% else %}}null{{% "
+      "endif %}}",
+      json_string_content(field), kCursorSeparator);
+}
+
+std::string link_line(const PaginationPattern& pattern, std::string_view field, bool next) {
+  switch (pattern.style) {
+    case PaginationStyle::ByCursor: return cursor_links(field, next);
+    case PaginationStyle::ByPage: return page_links(pattern, field, next);
+    case PaginationStyle::ByOffset: break;
+  }
+  return offset_links(pattern, field, next);
+}
+
+std::string line(std::string_view name, std::string_view expression, std::string_view indent = "  ") {
+  return fmt::format("{}\"{}\": {}", indent, json_string_content(name), expression);
+}
+
+constexpr std::array<std::string_view, 7> kResultsNames = {"data",    "list",    "items",  "results",
+                                                           "entries", "records", "objects"};
+
+}  // namespace
+
+TemplateGenerator::TemplateGenerator(std::string total_key_template,
+                                     std::shared_ptr<const profile::ConsolidationProfile> profile)
+    : total_key_template_(std::move(total_key_template)), profile_(std::move(profile)) {}
+
+std::optional<std::string> TemplateGenerator::try_graphql_variable_expression(std::string_view path,
+                                                                              const GraphQLVariableInfo& graphql) {
+  return graphql_variable_expression(path, graphql);
+}
+
+std::string TemplateGenerator::field_type_to_template_expr_with_limit(std::string_view path,
+                                                                      const FieldType& field_type,
+                                                                      const EmitContext& echoes,
+                                                                      const GraphQLVariableInfo& graphql) {
+  const auto* array = field_type.get_if<FieldType::Array>();
+  if (array == nullptr) return field_type_to_template_expr_at(path, field_type, path, std::nullopt, echoes, graphql);
+  const types::ArrayPattern& pattern = *array->pattern;
+  if (!pattern.homogeneous) return generate_mixed_elements(pattern, path, echoes, graphql);
+  const std::string element = field_type_to_template_expr_at("element", pattern.element, std::string(path) + "[]",
+                                                             std::nullopt, echoes, graphql);
+  constexpr std::string_view kBound = "range(end=limit | default(value=20))";
+  if (pattern.element.is<FieldType::Array>() || pattern.element.is<FieldType::Object>()) {
+    return fmt::format(
+        "[\n        {{% for i in {} %}}\n        {}{{% if not loop.last %}},{{% endif %}}\n        {{% endfor %}}\n    "
+        "  ]",
+        kBound, element);
+  }
+  return fmt::format("[{{% for i in {} %}}{}{{% if not loop.last %}}, {{% endif %}}{{% endfor %}}]", kBound, element);
+}
+
+std::string TemplateGenerator::generate_template(const ResponseAnalysis& analysis, std::string_view path,
+                                                 const GraphQLVariableInfo& graphql) const {
+  if (analysis.shape == "array") {
+    if (analysis.fields.empty() && analysis.fixed_values.empty()) return "[]";
+    std::vector<std::string> lines;
+    for (const auto& [name, type] : analysis.fields) {
+      const std::string field_path = "[]." + name;
+      lines.push_back(line(name,
+                           field_type_to_template_expr_at(name, type, field_path, std::nullopt, analysis.echoes,
+                                                          GraphQLVariableInfo::none()),
+                           "    "));
+    }
+    for (const auto& [name, value] : analysis.fixed_values) lines.push_back(line(name, json_value_text(value), "    "));
+    return "[\n  {% for i in range(end=get_random(start=5, end=15)) %}\n  {\n" + support::join(lines, ",\n") +
+           "\n  }{% if not loop.last %},{% endif %}\n  {% endfor %}\n]";
+  }
+  if (analysis.shape != "object") return "{}";
+
+  std::vector<std::string> lines;
+  std::vector<std::string_view> skipped;
+  std::string preamble;
+  std::optional<std::string> results;
+  std::optional<std::string> extension;
+  if (const auto& pagination = analysis.pagination) {
+    const std::string key_path = key_path_of(path);
+    switch (pagination->style) {
+      case PaginationStyle::ByPage:
+        preamble = generate_page_pagination_preamble(*pagination, key_path, total_key_template_);
+        break;
+      case PaginationStyle::ByCursor:
+        preamble = generate_cursor_pagination_preamble(*pagination, key_path, total_key_template_);
+        break;
+      case PaginationStyle::ByOffset:
+        preamble = generate_offset_pagination_preamble(*pagination, key_path, total_key_template_);
+        break;
+    }
+    const auto envelope = [&](const std::optional<std::string>& field, auto&& write) {
+      if (!field) return;
+      skipped.push_back(*field);
+      write(*field);
+    };
+    envelope(pagination->total_field, [&](const std::string& field) { lines.push_back(line(field, "{{ total }}")); });
+    envelope(pagination->offset_field, [&](const std::string& field) {
+      if (pagination->style == PaginationStyle::ByCursor) lines.push_back(line(field, "{{ (page_num - 1) * limit }}"));
+      if (pagination->style == PaginationStyle::ByOffset) lines.push_back(line(field, "{{ offset }}"));
+    });
+    envelope(pagination->limit_field, [&](const std::string& field) { lines.push_back(line(field, "{{ limit }}")); });
+    envelope(pagination->has_more_field,
+             [&](const std::string& field) { lines.push_back(line(field, "{{ has_more }}")); });
+    envelope(pagination->next_field,
+             [&](const std::string& field) { lines.push_back(link_line(*pagination, field, true)); });
+    envelope(pagination->prev_field,
+             [&](const std::string& field) { lines.push_back(link_line(*pagination, field, false)); });
+    results = detect_results_array_field(analysis);
+  } else {
+    extension = FileDetectors::global().in_response(analysis);
+  }
+  const auto is_skipped = [&](std::string_view name) { return std::ranges::find(skipped, name) != skipped.end(); };
+  const std::optional<std::string_view> known = extension ? std::optional<std::string_view>(*extension) : std::nullopt;
+  for (const auto& [name, type] : analysis.fields) {
+    if (is_skipped(name)) continue;
+    std::string expression;
+    if (const EchoedField* echo = analysis.echoes.echo(name)) {
+      expression = echo->expression();
+    } else if (auto variable = try_graphql_variable_expression(name, graphql)) {
+      expression = *std::move(variable);
+    } else if (results && name == *results) {
+      expression = field_type_to_template_expr_with_limit(name, type, analysis.echoes, graphql);
+    } else if (known && type.is<FieldType::DownloadUrl>()) {
+      expression = field_type_to_template_expr_with_context(name, type, known);
+    } else if (known && type.is<FieldType::Url>() && name.contains("download")) {
+      expression = field_type_to_template_expr_with_context(name, FieldType::DownloadUrl{}, known);
+    } else {
+      expression = field_type_to_template_expr_at(name, type, name, known, analysis.echoes, graphql);
+    }
+    lines.push_back(line(name, expression));
+  }
+  for (const auto& [name, value] : analysis.fixed_values) {
+    if (!is_skipped(name)) lines.push_back(line(name, json_value_text(value)));
+  }
+  if (!analysis.pagination && lines.empty()) return "{}";
+  return preamble + "{\n" + support::join(lines, ",\n") + "\n}";
+}
+
+std::optional<std::string> detect_results_array_field(const ResponseAnalysis& analysis) {
+  if (!analysis.pagination) return std::nullopt;
+  for (const auto& [name, type] : analysis.fields) {
+    if (type.is<FieldType::Array>() && support::is_one_of(name, kResultsNames)) return name;
+  }
+  return std::nullopt;
+}
+
+std::string key_path_of(std::string_view path) {
+  const std::string dotted = support::replace_all(support::trim_start(path, "/"), "/", ".");
+  return support::replace_all(dotted, "-", "_");
+}
+
+std::string generate_offset_pagination_preamble(const PaginationPattern& pattern, std::string_view key_path,
+                                                std::string_view total_key_template) {
+  std::string preamble = limit_line(pattern) + offset_line(pattern);
+  // Links follow has_more, so a next link needs it as much as a has_more field does.
+  const bool has_more = pattern.has_more_field || pattern.next_field;
+  if (pattern.total_field) {
+    preamble += total_line(pattern, key_path, total_key_template);
+    if (has_more) preamble += "{%- set has_more = (offset + limit) < total -%}\n";
+  } else if (has_more) {
+    preamble += "{%- set has_more = offset < 10000 -%}\n";
+  }
+  return preamble;
+}
+
+std::string generate_cursor_pagination_preamble(const PaginationPattern& pattern, std::string_view key_path,
+                                                std::string_view total_key_template) {
+  std::string preamble = limit_line(pattern);
+  if (pattern.total_field) preamble += total_line(pattern, key_path, total_key_template);
+  if (pattern.cursor_param) {
+    preamble += fmt::format("{{%- set cursor = {} | default(value=\"\") | split(pat={}) -%}}\n",
+                            query_of(*pattern.cursor_param), template_string(kCursorSeparator));
+    preamble +=
+        "{%- set page_num = cursor | length > 2 and cursor[0] == \"page\" and cursor[1] | int(default=1) or 1 -%}\n";
+  } else {
+    preamble += fmt::format("{{%- set page_num = store_incr(key={}) -%}}\n",
+                            template_string(fmt::format("{}.cursor.page", key_path)));
+  }
+  if (pattern.has_more_field || pattern.next_field) {
+    preamble += pattern.total_field ? "{%- set has_more = (page_num * limit) < total -%}\n"
+                                    : "{%- set has_more = page_num < 10 -%}\n";
+  }
+  return preamble;
+}
+
+std::string generate_page_pagination_preamble(const PaginationPattern& pattern, std::string_view key_path,
+                                              std::string_view total_key_template) {
+  std::string preamble = limit_line(pattern) + "{%- set page = query.page | default(value=\"1\") | int -%}\n";
+  if (!pattern.total_field) return preamble + "{%- set has_more = page < 10 -%}\n";
+  return preamble + total_line(pattern, key_path, total_key_template) +
+         "{%- set total_pages = (total / limit) | round(method=\"ceil\") | int -%}\n" +
+         "{%- set has_more = page < total_pages -%}\n";
+}
+
+}  // namespace tarnwhisk::codegen
