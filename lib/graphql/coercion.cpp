@@ -253,7 +253,8 @@ Result<Value> coerce_json(const Schema& schema, const json::Value& given, const 
         const auto number = json::as_i64(given);
         if (!number) {
           const auto real = given.if_double();
-          if (!real || std::trunc(*real) != *real || std::abs(*real) > 2147483647.0) return misfit_json();
+          if (!real || std::trunc(*real) != *real || *real < -2147483648.0 || *real > 2147483647.0)
+            return misfit_json();
           value.kind = Value::Kind::Int;
           value.integer = static_cast<std::int64_t>(*real);
           value.text = std::to_string(value.integer);
