@@ -316,6 +316,9 @@ test('request errors answer null data and errors without a path', { skip }, () =
     assert.equal(answer.errors[0].path, undefined);
     if (located) assert.ok(answer.errors[0].locations[0].line >= 1);
   }
+  // A variable that does not fit is placed at its definition.
+  const badVariable = probe.graphqlExecute(sdl, 'query Q($n: Int) { users(first: $n) { id } }', { n: 'x' }, null, root);
+  assert.deepEqual(badVariable.errors[0].locations, [{ line: 1, column: 9 }]);
   const named = probe.graphqlExecute(sdl, 'query A { dog { name } } query B { color }', null, 'B', root);
   assert.deepEqual(named, { data: { color: 'GREEN' } });
   assert.match(probe.graphqlExecute(sdl, '{ color }', null, 'C', root).errors[0].message, /Unknown operation named "C"/);
@@ -477,6 +480,8 @@ test('constant values print as literals that read back the same', { skip }, () =
     ['"""\n    block\n      indented \\""" \n  """', '"block\\n  indented \\"\\"\\" "'],
     ['"\\uD83D\\uDE00"', '"😀"'],
     ['"\\u{1F600}"', '"😀"'],
+    ['"a\u0001\tb"', '"a\\u0001\\tb"'],
+    ['"""a\u0001"""', '"a\\u0001"'],
   ];
   for (const [text, printed] of cases) {
     assert.equal(probe.graphqlPrintValue(text), printed);
