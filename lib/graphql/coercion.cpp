@@ -241,12 +241,10 @@ Result<Value> coerce_json(const Schema& schema, const json::Value& given, const 
   }
   const Type* named = schema.type(type.name);
   if (!named) return fail("Unknown type \"{}\"", type.name);
-  auto misfit_json = [&]() -> Failure {
-    return fail("Expected a value of type \"{}\", found {}", type.name,
-                value_of_json(given).kind == Value::Kind::String ? print_value(value_of_json(given))
-                                                                 : print_value(value_of_json(given)));
-  };
   Value value = value_of_json(given);
+  auto misfit_json = [&]() -> Failure {
+    return fail("Expected a value of type \"{}\", found {}", type.name, print_value(value));
+  };
   switch (named->kind) {
     case TypeKind::Scalar:
       if (named->name == "Int") {
