@@ -241,19 +241,18 @@ Result<Value> coerce_json(const Schema& schema, const json::Value& given, const 
   }
   const Type* named = schema.type(type.name);
   if (!named) return fail("Unknown type \"{}\"", type.name);
-  auto misfit_json = [&]() -> Failure {
-    return fail("Expected a value of type \"{}\", found {}", type.name,
-                value_of_json(given).kind == Value::Kind::String ? print_value(value_of_json(given))
-                                                                 : print_value(value_of_json(given)));
-  };
   Value value = value_of_json(given);
+  auto misfit_json = [&]() -> Failure {
+    return fail("Expected a value of type \"{}\", found {}", type.name, print_value(value));
+  };
   switch (named->kind) {
     case TypeKind::Scalar:
       if (named->name == "Int") {
         const auto number = json::as_i64(given);
         if (!number) {
           const auto real = given.if_double();
-          if (!real || std::trunc(*real) != *real || std::abs(*real) > 2147483647.0) return misfit_json();
+          if (!real || std::trunc(*real) != *real || *real < -2147483648.0 || *real > 2147483647.0)
+            return misfit_json();
           value.kind = Value::Kind::Int;
           value.integer = static_cast<std::int64_t>(*real);
           value.text = std::to_string(value.integer);
@@ -313,25 +312,28 @@ Result<Value> coerce_json(const Schema& schema, const json::Value& given, const 
   return fail("\"{}\" is not an input type", type.name);
 }
 
-Result<VariableValues> coerce_variables(const Schema& schema, const OperationDefinition& operation,
-                                        const json::Object* given) {
+std::expected<VariableValues, RequestError> coerce_variables(const Schema& schema, const OperationDefinition& operation,
+                                                             const json::Object* given) {
   VariableValues values;
   for (const VariableDefinition& variable : operation.variables) {
+    auto failure = [&]<typename... Args>(fmt::format_string<Args...> pattern, Args&&... args) {
+      return std::unexpected(RequestError{fmt::format(pattern, std::forward<Args>(args)...), {variable.location}, {}});
+    };
     const json::Value* value = given ? given->if_contains(variable.name) : nullptr;
     if (!value) {
       if (variable.default_value) {
         auto coerced = coerce_literal(schema, *variable.default_value, variable.type, nullptr);
         if (!coerced)
-          return fail("Variable \"${}\" has an invalid default value: {}", variable.name, coerced.error().text());
+          return failure("Variable \"${}\" has an invalid default value: {}", variable.name, coerced.error().text());
         values.emplace(variable.name, **coerced);
       } else if (variable.type.is_non_null()) {
-        return fail("Variable \"${}\" of required type \"{}\" was not provided", variable.name,
-                    print_type(variable.type));
+        return failure("Variable \"${}\" of required type \"{}\" was not provided", variable.name,
+                       print_type(variable.type));
       }
       continue;
     }
     auto coerced = coerce_json(schema, *value, variable.type);
-    if (!coerced) return fail("Variable \"${}\" got an invalid value: {}", variable.name, coerced.error().text());
+    if (!coerced) return failure("Variable \"${}\" got an invalid value: {}", variable.name, coerced.error().text());
     values.emplace(variable.name, *std::move(coerced));
   }
   return values;

@@ -5,10 +5,12 @@
 
 #pragma once
 
+#include <expected>
 #include <optional>
 #include <string>
 
 #include "error/error.h"
+#include "graphql/request_error.h"
 #include "graphql/schema.h"
 #include "json/value.h"
 #include "support/string_map.h"
@@ -26,9 +28,10 @@ Result<std::optional<Value>> coerce_literal(const Schema& schema, const Value& l
 // A variable's JSON value as a value of `type`.
 Result<Value> coerce_json(const Schema& schema, const json::Value& given, const TypeRef& type);
 
-// The variables of `operation` from the request's "variables" (which may be absent). Extra ones are ignored.
-Result<VariableValues> coerce_variables(const Schema& schema, const OperationDefinition& operation,
-                                        const json::Object* given);
+// The variables of `operation` from the request's "variables" (which may be absent). Extra ones are ignored; a
+// failure stands at the definition of the variable that does not fit.
+std::expected<VariableValues, RequestError> coerce_variables(const Schema& schema, const OperationDefinition& operation,
+                                                             const json::Object* given);
 
 // Arguments of a field or directive in request order, then the defaults of those left out.
 Result<Arguments> coerce_arguments(const Schema& schema, const std::vector<InputValue>& definitions,

@@ -269,7 +269,7 @@ Response execute(const Schema& schema, const ExecutionRequest& request) {
     return request_error("Must provide an operation name when the request holds several operations");
   }
   auto variables = coerce_variables(schema, *operation, request.variables);
-  if (!variables) return request_error(variables.error().text(), {operation->location});
+  if (!variables) return {std::nullopt, {std::move(variables).error()}};
   const Type* root = operation->type == OperationType::Mutation ? schema.mutation_type() : schema.query_type();
   Executor executor(schema, *document, *variables, request);
   Response response;

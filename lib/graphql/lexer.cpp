@@ -256,7 +256,6 @@ Result<Token> Lexer::string(Token token) {
     }
     const std::size_t start = position_;
     const char32_t character = advance();
-    if (character < 0x20 && character != '\t') return error_here("a control character in a string");
     if (character == support::kReplacementCharacter && !source_.substr(start).starts_with("\xEF\xBF\xBD")) {
       return error_here("the text is not valid UTF-8");
     }
@@ -283,9 +282,6 @@ Result<Token> Lexer::block_string(Token token) {
     }
     const std::size_t start = position_;
     const char32_t character = advance();
-    if (character < 0x20 && character != '\t' && character != '\n' && character != '\r') {
-      return error_here("a control character in a string");
-    }
     if (character == support::kReplacementCharacter && !source_.substr(start).starts_with("\xEF\xBF\xBD")) {
       return error_here("the text is not valid UTF-8");
     }

@@ -15,9 +15,13 @@
 namespace tarnwhisk::graphql {
 namespace {
 
-// Pairs of fields of one response name that a request may make the merge check compare; a request that needs more
-// is refused rather than checked for minutes.
+// Pairs of fields of one response name that a request may make the merge check compare, and fields that it may make
+// it gather through fragments; a request that needs more is refused rather than checked for minutes.
 constexpr std::size_t kMaxComparisons = 250'000;
+constexpr std::size_t kMaxGathered = 5'000'000;
+
+// Errors reported for one request; past them validation stops, as more would only cost time and memory.
+constexpr std::size_t kMaxErrors = 100;
 
 struct VariableUsage {
   std::string name;
@@ -77,7 +81,10 @@ class Validator {
       check_selections(fragment.selections, *type, uses);
     }
     support::StringSet used;
-    for (const OperationDefinition& operation : document_.operations) check_operation(operation, used);
+    for (const OperationDefinition& operation : document_.operations) {
+      if (stopped()) break;
+      check_operation(operation, used);
+    }
     for (const FragmentDefinition& fragment : document_.fragments) {
       if (!used.contains(fragment.name)) error(fragment.location, "Fragment \"{}\" is never used", fragment.name);
     }
@@ -88,22 +95,30 @@ class Validator {
  private:
   template <typename... Args>
   void error(Location location, fmt::format_string<Args...> pattern, Args&&... args) {
-    errors_.push_back({fmt::format(pattern, std::forward<Args>(args)...), {location}, {}});
+    if (stopped()) return;
+    report({fmt::format(pattern, std::forward<Args>(args)...), {location}, {}});
   }
+
+  void report(RequestError error) {
+    if (stopped()) return;
+    if (errors_.size() == kMaxErrors) {
+      errors_.push_back({"Too many validation errors: validation stopped", {error.locations.front()}, {}});
+      return;
+    }
+    errors_.push_back(std::move(error));
+  }
+
+  bool stopped() const { return errors_.size() > kMaxErrors; }
 
   void check_operation_names() {
     const auto& operations = document_.operations;
-    for (std::size_t i = 0; i < operations.size(); ++i) {
-      const auto& name = operations[i].name;
-      if (!name && operations.size() > 1) {
-        error(operations[i].location, "This anonymous operation must be the only defined operation");
+    support::StringSet names;
+    for (const OperationDefinition& operation : operations) {
+      if (!operation.name && operations.size() > 1) {
+        error(operation.location, "This anonymous operation must be the only defined operation");
       }
-      if (!name) continue;
-      for (std::size_t j = 0; j < i; ++j) {
-        if (operations[j].name == name) {
-          error(operations[i].location, "There can be only one operation named \"{}\"", *name);
-          break;
-        }
+      if (operation.name && !names.insert(*operation.name).second) {
+        error(operation.location, "There can be only one operation named \"{}\"", *operation.name);
       }
     }
   }
@@ -205,7 +220,7 @@ class Validator {
   bool check_depth() {
     for (const OperationDefinition& operation : document_.operations) {
       if (!depth_of(operation.selections, 1)) {
-        errors_.push_back({"The request is nested too deeply", {operation.location}, {}});
+        report({"The request is nested too deeply", {operation.location}, {}});
         return false;
       }
     }
@@ -239,19 +254,24 @@ class Validator {
       pending.insert(pending.end(), inner->fragments.begin(), inner->fragments.end());
     }
     const std::string described = operation.name ? fmt::format(" by operation \"{}\"", *operation.name) : "";
+    support::StringMap<const VariableDefinition*> definitions;
+    for (const VariableDefinition& variable : operation.variables) definitions.emplace(variable.name, &variable);
+    support::StringSet used_variables;
     for (const VariableUsage& usage : usages) {
-      const auto definition = std::ranges::find(operation.variables, usage.name, &VariableDefinition::name);
-      if (definition == operation.variables.end()) {
+      if (stopped()) return;
+      used_variables.insert(usage.name);
+      const VariableDefinition* const* definition = support::lookup(definitions, usage.name);
+      if (!definition) {
         error(usage.location, "Variable \"${}\" is not defined{}", usage.name, described);
         continue;
       }
-      if (!usage_allowed(*definition, usage)) {
+      if (!usage_allowed(**definition, usage)) {
         error(usage.location, "Variable \"${}\" of type \"{}\" used in position expecting type \"{}\"", usage.name,
-              print_type(definition->type), print_type(usage.type));
+              print_type((*definition)->type), print_type(usage.type));
       }
     }
     for (const VariableDefinition& variable : operation.variables) {
-      if (!contains(usages, variable.name, &VariableUsage::name)) {
+      if (!used_variables.contains(variable.name)) {
         error(variable.location, "Variable \"${}\" is never used{}", variable.name,
               operation.name ? fmt::format(" in operation \"{}\"", *operation.name) : "");
       }
@@ -270,13 +290,10 @@ class Validator {
 
   void check_variable_definitions(const OperationDefinition& operation) {
     Uses ignored;
-    for (std::size_t i = 0; i < operation.variables.size(); ++i) {
-      const VariableDefinition& variable = operation.variables[i];
-      for (std::size_t j = 0; j < i; ++j) {
-        if (operation.variables[j].name == variable.name) {
-          error(variable.location, "There can be only one variable named \"${}\"", variable.name);
-          break;
-        }
+    support::StringSet names;
+    for (const VariableDefinition& variable : operation.variables) {
+      if (!names.insert(variable.name).second) {
+        error(variable.location, "There can be only one variable named \"${}\"", variable.name);
       }
       check_directives(variable.directives, "VARIABLE_DEFINITION", ignored);
       const Type* type = schema_.type(variable.type.name);
@@ -372,10 +389,9 @@ class Validator {
 
   void check_arguments(const std::vector<Argument>& arguments, const std::vector<InputValue>& definitions,
                        const std::string& owner, Location location, Uses& uses) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-      const Argument& argument = arguments[i];
-      if (contains(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(i), argument.name,
-                   &Argument::name)) {
+    support::StringSet names;
+    for (const Argument& argument : arguments) {
+      if (!names.insert(argument.name).second) {
         error(argument.location, "There can be only one argument named \"{}\"", argument.name);
         continue;
       }
@@ -435,8 +451,8 @@ class Validator {
   }
 
   void check_directives(const std::vector<Directive>& directives, std::string_view location, Uses& uses) {
-    for (std::size_t i = 0; i < directives.size(); ++i) {
-      const Directive& directive = directives[i];
+    support::StringSet names;
+    for (const Directive& directive : directives) {
       const DirectiveType* definition = schema_.directive(directive.name);
       if (!definition) {
         error(directive.location, "Unknown directive \"@{}\"", directive.name);
@@ -445,8 +461,7 @@ class Validator {
       if (!contains(definition->locations, location)) {
         error(directive.location, "Directive \"@{}\" may not be used on {}", directive.name, location);
       }
-      if (!definition->repeatable && contains(directives.begin(), directives.begin() + static_cast<std::ptrdiff_t>(i),
-                                              directive.name, &Directive::name)) {
+      if (!names.insert(directive.name).second && !definition->repeatable) {
         error(directive.location, "The directive \"@{}\" can only be used once at this location", directive.name);
       }
       check_arguments(directive.arguments, definition->arguments, fmt::format("directive \"@{}\"", directive.name),
@@ -458,7 +473,12 @@ class Validator {
 
   void collect(const SelectionSet& selections, const Type& parent, FieldGroups& groups, support::StringSet& visited) {
     for (const Selection& selection : selections) {
+      if (too_complex_) return;
       if (const auto* field = std::get_if<FieldNode>(&selection.node)) {
+        if (++gathered_ > kMaxGathered) {
+          refuse_as_too_complex(field->location);
+          return;
+        }
         groups.add(field->response_name(), {&parent, field, schema_.field(parent, field->name)});
       } else if (const auto* spread = std::get_if<FragmentSpread>(&selection.node)) {
         if (!visited.insert(spread->name).second) continue;
@@ -499,8 +519,7 @@ class Validator {
   void compare(const CollectedField& a, const CollectedField& b, bool exclusive) {
     if ((a.node == b.node && a.parent == b.parent) || too_complex_) return;
     if (++comparisons_ > kMaxComparisons) {
-      too_complex_ = true;
-      errors_.push_back({"The request is too complex to validate", {a.node->location}, {}});
+      refuse_as_too_complex(a.node->location);
       return;
     }
     exclusive =
@@ -540,18 +559,25 @@ class Validator {
       const auto* other = right.find(group.response_name);
       if (!other) continue;
       for (const CollectedField& x : group.items) {
-        for (const CollectedField& y : other->items) compare(x, y, exclusive);
+        for (const CollectedField& y : other->items) {
+          if (too_complex_) return;
+          compare(x, y, exclusive);
+        }
       }
     }
   }
 
+  void refuse_as_too_complex(Location location) {
+    too_complex_ = true;
+    report({"The request is too complex to validate", {location}, {}});
+  }
+
   void conflict(const CollectedField& a, const CollectedField& b, const std::string& reason) {
-    errors_.push_back(
-        {fmt::format("Fields \"{}\" conflict because {}. Use different aliases on the fields to fetch both "
-                     "if this was intentional.",
-                     a.node->response_name(), reason),
-         {a.node->location, b.node->location},
-         {}});
+    report({fmt::format("Fields \"{}\" conflict because {}. Use different aliases on the fields to fetch both "
+                        "if this was intentional.",
+                        a.node->response_name(), reason),
+            {a.node->location, b.node->location},
+            {}});
   }
 
   void check_set(const SelectionSet& selections, const Type& parent) {
@@ -572,14 +598,16 @@ class Validator {
         }
         distinct.push_back(&field);
       }
-      for (std::size_t i = 0; i < distinct.size(); ++i) {
-        for (std::size_t j = i + 1; j < distinct.size(); ++j) compare(*distinct[i], *distinct[j], false);
+      for (std::size_t i = 0; i < distinct.size() && !too_complex_; ++i) {
+        for (std::size_t j = i + 1; j < distinct.size() && !too_complex_; ++j)
+          compare(*distinct[i], *distinct[j], false);
       }
     }
   }
 
   // Every selection set of the document, each once.
   void merge_within(const SelectionSet& selections, const Type& parent) {
+    if (too_complex_) return;
     check_set(selections, parent);
     for (const Selection& selection : selections) {
       if (const auto* field = std::get_if<FieldNode>(&selection.node)) {
@@ -612,6 +640,7 @@ class Validator {
   support::StringMap<std::size_t> fragment_depth_;
   boost::unordered_flat_set<std::tuple<const FieldNode*, const FieldNode*, const Type*, const Type*, bool>> compared_;
   std::size_t comparisons_ = 0;
+  std::size_t gathered_ = 0;
   bool too_complex_ = false;
 };
 

@@ -4,7 +4,9 @@
 // stand, and the fields of one response name can merge.
 //
 // The cost is bounded: each fragment is checked once, however often it is spread, and nesting through fragment
-// spreads beyond the depth limit gives "The request is nested too deeply".
+// spreads beyond the depth limit gives "The request is nested too deeply". The merge check compares at most 250,000
+// pairs of fields and gathers at most 5,000,000 fields through fragments; a request that needs more gives "The
+// request is too complex to validate".
 
 #pragma once
 
