@@ -133,7 +133,8 @@ test('fakePdf writes the plain preset or the given text with a least page count'
 });
 
 test('one seed gives the same pixels and the same document content in every process', async () => {
-  // The document's objects, compressed ones inflated, without the creation date that the clock gives.
+  // The document's objects, compressed ones inflated, without the creation date that the clock gives, and without the
+  // cross-reference stream, whose offsets move with the compressed size of that date.
   const script = `
     const { inflateSync } = require('node:zlib');
     const { services } = require('./index.js');
@@ -142,6 +143,7 @@ test('one seed gives the same pixels and the same document content in every proc
     const parts = [];
     const head = /<<([^\\n]*?)\\/Length (\\d+)>>\\nstream\\n/g;
     for (let match; (match = head.exec(file.toString('latin1'))); ) {
+      if (match[1].includes('/XRef')) continue;
       const data = file.subarray(head.lastIndex, head.lastIndex + Number(match[2]));
       parts.push((match[1].includes('FlateDecode') ? inflateSync(data) : data).toString('latin1'));
     }
