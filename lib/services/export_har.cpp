@@ -7,6 +7,7 @@
 
 #include "json/writer.h"
 #include "services/list.h"
+#include "support/percent.h"
 #include "support/unicode.h"
 
 namespace tarnwhisk::services {
@@ -46,16 +47,31 @@ std::string_view reason_of(std::uint16_t status) {
   return "Unknown";
 }
 
-std::string request_url(const types::RequestMatcher& matcher) {
+constexpr std::string_view kPlaceholderOrigin = "https://mock.invalid";
+
+// The text that names the mock's URLs: its first exact or prefix text, "/{source}/" of a leading regular expression,
+// or the placeholder for a mock that takes every URL.
+std::string url_text(const types::RequestMatcher& matcher) {
   for (const types::UrlPattern& pattern : matcher.url_patterns) {
     if (const auto* exact = pattern.as<types::UrlPattern::Exact>()) return exact->text;
     if (const auto* prefix = pattern.as<types::UrlPattern::Prefix>()) return prefix->text;
   }
-  if (matcher.url_patterns.empty()) return "https://mock.invalid/mock";
+  if (matcher.url_patterns.empty()) return std::string(kPlaceholderOrigin) + "/mock";
   if (const auto* regex = matcher.url_patterns.front().as<types::UrlPattern::Regex>()) {
     return "/" + regex->regex.source() + "/";
   }
   return "";
+}
+
+// HAR wants an absolute URL: a path, or a pattern's text, goes behind the placeholder origin, with the characters
+// that no URL holds escaped.
+std::string request_url(const types::RequestMatcher& matcher) {
+  std::string text = url_text(matcher);
+  if (text.starts_with("http://") || text.starts_with("https://")) return text;
+  std::string url(kPlaceholderOrigin);
+  if (!text.starts_with('/')) url += '/';
+  support::append_percent_encoded(url, text, " \"<>\\^`{|}[]");
+  return url;
 }
 
 std::string body_text(const types::BodySource& body) {

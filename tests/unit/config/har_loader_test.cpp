@@ -315,5 +315,24 @@ TEST(HarLoader, LoadsFilesWithTheirSocketsLast) {
   EXPECT_EQ(mocks[1].id, "har-ws-1");
 }
 
+TEST(HarLoader, ReadsABrowserRecording) {
+  const auto path = support::Path(__FILE__).parent_path() / "../../fixtures/browser.har";
+  const auto mocks = unwrap(HarLoader().load_from_file(path));
+  std::vector<std::string> ids;
+  for (const MockConfig& mock : mocks) ids.emplace_back(mock.id.view());
+  EXPECT_EQ(ids, (std::vector<std::string>{"har-entry-1", "har-entry-2", "har-entry-4", "har-ws-1"}));
+  // Chromium recorded the transfer's own headers; the decoded body is replayed without them.
+  EXPECT_EQ(response_of(mocks[1]).headers,
+            (support::SortedMap<std::string>{{"Keep-Alive", "timeout=5"}, {"content-type", "application/json"}}));
+  EXPECT_EQ(response_of(mocks[2]).template_text, "{# base64 #}iVBORwD/EIB/ww==");
+  EXPECT_EQ(mocks[3].match->urls, std::vector<std::string>{"exact:/socket"});
+  const WsConfig& ws = *mocks[3].ws;
+  ASSERT_EQ(ws.on_connect.size(), 1U);
+  EXPECT_EQ(record::to_value(ws.on_connect[0]), R"({"send": "hello"})"_json);
+  ASSERT_EQ(ws.on_message.size(), 1U);
+  EXPECT_EQ(record::to_value(ws.on_message[0]), R"({"match": {"exact": "ping"}, "actions": [
+      {"delay": "1ms"}, {"send": "pong"}, {"delay": "2ms"}, {"send_binary": "AAH+"}]})"_json);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::config
