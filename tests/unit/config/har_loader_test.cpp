@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/collection_file.h"
 #include "config/har_sequences.h"
 #include "config/har_websocket.h"
 #include "config/request_body_discrimination.h"
@@ -54,6 +55,15 @@ TEST(HarDocument, ThreeReadingsOnlyTheLastReports) {
   EXPECT_EQ(parse_har("").error().kind(), ErrorKind::Json);
   EXPECT_EQ(error_of(HarLoader().convert_har_to_mocks(unwrap(parse_har(recording({}, R"("1.3")"))))),
             "Unsupported HAR version");
+}
+
+TEST(HarLoader, AsACollectionOnlyStrictRecordingsAndNoSockets) {
+  const auto collection = unwrap(collection_from_har(recording({entry("GET", "/a")})));
+  EXPECT_EQ(collection.name, "Mocks from HAR file");
+  EXPECT_EQ(collection.description, "Auto-converted from HAR file - all entries loaded as static mocks");
+  EXPECT_EQ(collection.mocks.size(), 1U);
+  EXPECT_EQ(collection_from_har(R"({"log": {"creator": {}, "entries": []}})").error().kind(), ErrorKind::Json);
+  EXPECT_EQ(error_of(collection_from_har(recording({}, R"("1.3")"))), "Unsupported HAR version");
 }
 
 TEST(HarLoader, NumbersEntriesAndSkipsTheUnusable) {
