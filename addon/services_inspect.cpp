@@ -305,15 +305,15 @@ Napi::Value export_har(Napi::Env env, Napi::Value input) {
   return promise_of(env, export_task(read_input<JsExportInput>(env, input)));
 }
 
-Result<json::Value> parse_config_file(std::string path) {
+Result<json::Value> parse_config_file(const std::string& path) {
   return services::to_json(TRY(services::parse_config_file(path)));
 }
 
-Result<json::Value> parse_config_string(std::string content, std::string format) {
+Result<json::Value> parse_config_string(const std::string& content, const std::string& format) {
   return services::to_json(TRY(services::parse_config_string(content, format)));
 }
 
-json::Value discover_config_file(std::optional<std::string> directory) {
+json::Value discover_config_file(const std::optional<std::string>& directory) {
   const auto found = services::discover_config_file(directory.value_or("."));
   return found ? json::Value(*found) : json::Value(nullptr);
 }

@@ -184,7 +184,7 @@ TEST(RequestBodyDiscrimination, ChoosesTheShallowestDistinctField) {
     std::vector<BodyMatcherConfig> expected;  // Empty: the group stays as it was.
   };
   const auto path = [](std::string key, json::Value value) { return BodyMatcherConfig{{std::move(key), value}}; };
-  const auto contains = [](std::string text) { return BodyMatcherConfig{{"@" + text, json::Value(true)}}; };
+  const auto contains = [](const std::string& text) { return BodyMatcherConfig{{"@" + text, json::Value(true)}}; };
   for (const Case& c : std::vector<Case>{
            {{R"({"q": "a"})", R"({"q": "b"})"}, {path("$.q", "a"), path("$.q", "b")}},
            {{R"({"q": "a", "page": 1})", R"({"q": "a", "page": 2})"}, {path("$.page", 1), path("$.page", 2)}},

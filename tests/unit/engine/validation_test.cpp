@@ -62,8 +62,8 @@ TEST(Validation, RulesReportEveryFaultOfEveryMock) {
           "InvalidRegex: Invalid URL pattern: Invalid regex pattern '(': missing closing )",
           "InvalidHeaderName: Invalid header name: 'x y'",
           "InvalidStatusCode: Invalid HTTP status code: 600",
-          "MutuallyExclusiveFields: Multiple response body fields set: body, template, json. Only one of body, "
-          "template, file, template_file, json may be used.",
+          std::string("MutuallyExclusiveFields: Multiple response body fields set: body, template, json. Only one of "
+                      "body, template, file, template_file, json may be used."),
           "TemplateError: Template validation failed: " + result.errors.at(5).message.substr(28),
           "InvalidDuration: Invalid top-level delay duration: 'soon'",
           "ConflictingModes: Cannot combine `sse`/`ws` with `patch`",
