@@ -268,9 +268,9 @@ export declare class TarnwhiskServer {
 
   /** Adds one mock in the mock-file format, replacing a mock of the same id; gives its id. */
   addMock(mock: object): Promise<string>;
-  /** Loads the collection files directly inside a directory; a missing directory loads nothing. */
+  /** Loads the collection files and HAR recordings directly inside a directory; a missing directory loads nothing. */
   loadMocks(directory: string): Promise<number>;
-  /** Loads one collection file. */
+  /** Loads one collection file, or a `.har` recording with its WebSocket connections. */
   loadMockFile(path: string): Promise<number>;
   removeMock(id: string): boolean;
   matchCount(id: string): number;
