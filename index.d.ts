@@ -292,6 +292,95 @@ export interface FakePdfInput {
   text?: string;
 }
 
+/** One mock of `services.list`. */
+export interface MockSummary {
+  id: string;
+  priority: number;
+  enabled: boolean;
+  /** Empty when the mock takes every method. */
+  methods: string[];
+  /** Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`. */
+  urlPatterns: string[];
+  status: number;
+  hasHeaderMatchers: boolean;
+  hasDelay: boolean;
+  /** Present only for a scoped mock. */
+  scope?: string;
+}
+
+/** One mock of `services.show`: the same facts in snake case, `scope` null when unscoped. */
+export interface ShownMock {
+  id: string;
+  priority: number;
+  enabled: boolean;
+  methods: string[];
+  url_patterns: string[];
+  status: number;
+  has_header_matchers: boolean;
+  has_delay: boolean;
+  scope: string | null;
+}
+
+/** One finding of a validation; absent facts are left out. */
+export interface ValidationFinding {
+  message: string;
+  /** `ParseError`, `InvalidMethod`, … for errors; `DuplicateId`, `DisabledMock`, … for warnings. */
+  errorType: string;
+  mockId?: string;
+  lineNumber?: number;
+  suggestion?: string;
+}
+
+export interface ValidationReport {
+  /** No errors; warnings never make a report invalid. */
+  isValid: boolean;
+  totalErrors: number;
+  totalWarnings: number;
+  errors: ValidationFinding[];
+  warnings: ValidationFinding[];
+}
+
+export interface TestMatchInput {
+  method: string;
+  /** Matched as given; the query comes from `query` alone. */
+  path: string;
+  query?: string;
+  headers?: Record<string, string>;
+  body?: string;
+  /** Also generate the answer, waiting its delay. */
+  render?: boolean;
+  mocksDir?: string;
+  /** One collection or HAR file, loaded instead of the directory. */
+  mockFile?: string;
+}
+
+export interface TestMatchResult {
+  matched: boolean;
+  mock_id: string | null;
+  priority: number | null;
+  captures: Record<string, string>;
+  /** Only with `render` and a match. */
+  response?: {
+    status: number;
+    headers: Record<string, string>;
+    /** "<binary>" when the bytes are not UTF-8; `body_base64` then holds them. */
+    body: string;
+    body_base64?: string;
+  };
+}
+
+/** The settings of a project configuration file; null where the file sets nothing. */
+export interface TarnwhiskConfig {
+  port: number | null;
+  host: string | null;
+  mocksDir: string | null;
+  mockFiles: string[] | null;
+  cors: boolean | null;
+  watch: boolean | null;
+  verbose: boolean | null;
+  logMatches: boolean | null;
+}
+
 export interface ServicesNamespace {
   /** Serves a mocks directory until the process ends. */
   serve(options?: ServeOptions): Promise<{ port: number; url: string }>;
@@ -305,7 +394,26 @@ export interface ServicesNamespace {
   fakeImage(input: FakeImageInput): { base64: string; mimeType: 'image/png' | 'image/jpeg' };
   /** A sample PDF document as base64 text. */
   fakePdf(input: FakePdfInput): { base64: string };
+  /** Every mock of the directory (else `MOCKS_DIR`, else "mocks/collections") whose id holds `filter`. */
+  list(input: { mocksDir?: string; filter?: string }): Promise<{ mocks: MockSummary[]; total: number }>;
+  /** The mock of exactly this id, or null. */
+  show(id: string, mocksDir?: string | null): Promise<ShownMock | null>;
+  /** A collection file, or every collection and script file directly inside a directory. */
+  validate(input: { path: string }): Promise<ValidationReport>;
+  /** Collection text in the format "json", "yaml" or "yml". */
+  validateContent(input: { content: string; fileFormat: string }): Promise<ValidationReport>;
+  /** Which mock would answer a request, from a registry of the call's own. */
+  testMatch(input: TestMatchInput): Promise<TestMatchResult>;
+  /** The mocks as a HAR 1.2 document: a static snapshot of what they answer. */
+  exportHar(input: { mocksDir?: string; filter?: string }): Promise<{ content: string; mocksExported: number }>;
 }
+
+/** Reads a YAML or JSON configuration file; a script form is refused. */
+export declare function parseConfigFile(path: string): TarnwhiskConfig;
+/** Reads configuration text in the format "json", "yaml" or "yml". */
+export declare function parseConfigString(content: string, format: string): TarnwhiskConfig;
+/** The first of tarnwhisk.config.{ts,js,mjs,mts,yaml,yml,json} inside `dir` (default "."), or null. */
+export declare function discoverConfigFile(dir?: string | null): string | null;
 
 export declare const http: HttpNamespace;
 export declare const graphql: GraphqlNamespace;
@@ -358,9 +466,9 @@ export declare class TarnwhiskServer {
 
   /** Adds one mock in the mock-file format, replacing a mock of the same id; gives its id. */
   addMock(mock: object): Promise<string>;
-  /** Loads the collection files directly inside a directory; a missing directory loads nothing. */
+  /** Loads the collection files and HAR recordings directly inside a directory; a missing directory loads nothing. */
   loadMocks(directory: string): Promise<number>;
-  /** Loads one collection file. */
+  /** Loads one collection file, or a `.har` recording with its WebSocket connections. */
   loadMockFile(path: string): Promise<number>;
   removeMock(id: string): boolean;
   matchCount(id: string): number;

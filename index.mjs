@@ -19,4 +19,7 @@ export const {
   WebSocketClientHandle,
   WebSocketServerHandle,
   SseClientHandle,
+  parseConfigFile,
+  parseConfigString,
+  discoverConfigFile,
 } = native;

@@ -12,9 +12,12 @@
 #include "addon/function.h"
 #include "addon/record.h"
 #include "config/collection_config.h"
+#include "config/collection_file.h"
+#include "config/har_loader.h"
 #include "config/mock_compilation.h"
 #include "engine/mock_loading.h"
 #include "record/record.h"
+#include "runtime/blocking.h"
 
 namespace tarnwhisk::addon {
 
@@ -82,8 +85,30 @@ runtime::Task<Result<std::uint32_t>> load_mocks(Server& server, std::string dire
   return load_mocks_task(server.registry, server.matcher, std::move(directory));
 }
 
+// A recording's mocks are added one by one: those before a mock that does not compile stay.
+runtime::Task<Result<std::uint32_t>> load_recording_task(engine::MockRegistry registry, engine::MockMatcher matcher,
+                                                         std::string path) {
+  auto mocks = co_await runtime::run_blocking([path] { return config::HarLoader().load_from_file(path); });
+  if (!mocks) co_return fail("Failed to load HAR file: {}", mocks.error().display());
+  std::uint32_t added = 0;
+  for (config::MockConfig& mock : *mocks) {
+    auto definition = co_await config::into_mock_definition(std::move(mock));
+    if (!definition) {
+      if (added > 0) matcher.clear_cache();
+      co_return fail("Failed to create mock: {}", definition.error().display());
+    }
+    registry.add_mock(*std::move(definition));
+    ++added;
+  }
+  matcher.clear_cache();
+  co_return added;
+}
+
 runtime::Task<Result<std::uint32_t>> load_mock_file_task(engine::MockRegistry registry, engine::MockMatcher matcher,
                                                          std::string path) {
+  if (config::file_extension(path) == "har") {
+    co_return co_await load_recording_task(std::move(registry), std::move(matcher), std::move(path));
+  }
   auto count = co_await engine::load_collection_file(registry, support::Path(path));
   if (!count) co_return fail("Failed to load mock file: {}", count.error().display());
   matcher.clear_cache();

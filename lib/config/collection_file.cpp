@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "config/har_loader.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "record/record.h"
@@ -43,13 +44,22 @@ Result<CollectionFormat> collection_format(const support::Path& path, std::strin
   return fail("Unsupported file format: {}", *extension);
 }
 
+Result<MockCollectionConfig> collection_from_har(std::string_view text) {
+  const HarDocument document = TRY(parse_har_strict(text));
+  return MockCollectionConfig{
+      .name = "Mocks from HAR file",
+      .description = "Auto-converted from HAR file - all entries loaded as static mocks",
+      .mocks = TRY(HarLoader().convert_har_to_mocks(document)),
+  };
+}
+
 Result<MockCollectionConfig> parse_collection(CollectionFormat format, std::string_view text) {
   switch (format) {
     case CollectionFormat::Yaml: return record::read_yaml<MockCollectionConfig>(text);
     case CollectionFormat::Json: return record::read_json<MockCollectionConfig>(text);
     case CollectionFormat::Har: break;
   }
-  return fail("HAR recordings are not read as collections by this build");
+  return collection_from_har(text);
 }
 
 Result<MockCollectionConfig> read_collection_file(const support::Path& path) {

@@ -31,7 +31,11 @@ bool is_har_text(std::string_view text);
 // Fails with "File has no extension" or "Unsupported file format: {}".
 Result<CollectionFormat> collection_format(const support::Path& path, std::string_view text);
 
-// Reads a collection from the text of a YAML or JSON collection file; fails with the reader's `Yaml` or `Json`
+// The HTTP entries of a strictly read HAR recording, converted with every switch on, as the collection "Mocks from
+// HAR file". Recorded WebSocket messages are not read on this road.
+Result<MockCollectionConfig> collection_from_har(std::string_view text);
+
+// Reads a collection from the text of a YAML, JSON or HAR file; fails with the reader's `Yaml` or `Json`
 // error.
 Result<MockCollectionConfig> parse_collection(CollectionFormat format, std::string_view text);
 

@@ -143,8 +143,10 @@ std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
   return merged;
 }
 
-runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
-    MockCollectionConfig collection, std::optional<support::Path> directory, std::optional<json::Object> outer_vars) {
+runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(MockCollectionConfig collection,
+                                                                                std::optional<support::Path> directory,
+                                                                                std::optional<json::Object> outer_vars,
+                                                                                ServedMocks served) {
   const std::optional<json::Object> collection_vars = merge_vars(outer_vars, collection.vars);
   std::vector<types::MockDefinition> definitions;
   definitions.reserve(collection.mocks.size());
@@ -170,6 +172,7 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     const types::SharedText id = mock.id;
     auto definition = co_await into_mock_definition(std::move(mock), directory);
     if (!definition) co_return Failure(std::move(definition).error());
+    if (serve && served == ServedMocks::LeaveOut) continue;
     if (serve)
       co_return fail("mock `{}`: `serve:` needs the entity world, which only the registry's loader supplies", id);
     definition->vars = std::move(vars);

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,11 +28,15 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
 std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
                                        const std::optional<json::Object>& over);
 
+// What compilation does with a `serve:` mock once its checks pass: fail, since expanding it needs the entity world
+// that only the registry's loader supplies, or leave it out of the result, which is how a check without a world
+// treats it.
+enum class ServedMocks : std::uint8_t { NeedWorld, LeaveOut };
+
 // Every mock of the collection in file order, each with the variables of `outer_vars`, the collection and itself,
-// and its machine bindings lowered into its response. The first failing mock fails the whole collection. A `serve:`
-// mock needs the entity world, which only the registry's loader supplies, and fails here once its other checks pass.
+// and its machine bindings lowered into its response. The first failing mock fails the whole collection.
 runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     MockCollectionConfig collection, std::optional<support::Path> directory = {},
-    std::optional<json::Object> outer_vars = {});
+    std::optional<json::Object> outer_vars = {}, ServedMocks served = ServedMocks::NeedWorld);
 
 }  // namespace tarnwhisk::config

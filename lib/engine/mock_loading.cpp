@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "config/collection_file.h"
+#include "config/har_loader.h"
 #include "config/mock_compilation.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
 #include "support/ascii.h"
+#include "support/string_map.h"
 #include "support/text.h"
 #include "support/unicode.h"
 #include "template/engine.h"
@@ -92,8 +94,11 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   if (!entries) co_return fail("Failed to read directory {}: {}", directory.native(), entries.error().text());
 
   std::vector<support::Path> collection_files;
+  std::vector<support::Path> har_files;
   for (support::Path& entry : *entries) {
-    if (kind_of(entry) == FileKind::Collection) collection_files.push_back(std::move(entry));
+    const FileKind kind = kind_of(entry);
+    if (kind == FileKind::Collection) collection_files.push_back(std::move(entry));
+    if (kind == FileKind::Har) har_files.push_back(std::move(entry));
   }
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
@@ -105,7 +110,33 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     const auto count = co_await register_collection(registry, std::move(collection), path);
     if (count) registered += *count;
   }
+  // One after another, so that which recording keeps an id both hold does not depend on which was read first.
+  for (support::Path& path : har_files) {
+    const auto count = co_await load_har_file(registry, std::move(path));
+    if (count) registered += *count;
+  }
   co_return registered;
+}
+
+runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path) {
+  auto mocks = co_await runtime::run_blocking([path] { return config::HarLoader().load_from_file(path); });
+  if (!mocks) co_return fail("Failed to load HAR file {}: {}", path.native(), mocks.error().display());
+
+  const std::string source = source_text(path);
+  const std::string file_name = support::to_valid_utf8(config::last_component(path));
+  support::StringMap<bool> held_elsewhere;
+  for (const SharedMock& mock : registry.get_all_mocks())
+    held_elsewhere.emplace(mock->id.view(), mock->source != source);
+  for (config::MockConfig& mock : *mocks) {
+    if (const auto held = held_elsewhere.find(mock.id.view()); held != held_elsewhere.end() && held->second) {
+      mock.id = types::SharedText(fmt::format("{}@{}", mock.id.view(), file_name));
+    }
+    auto definition = co_await config::into_mock_definition(std::move(mock));
+    if (!definition) co_return fail("Failed to convert HAR entry to mock: {}", definition.error().display());
+    definition->source = source;
+    registry.add_mock(*std::move(definition));
+  }
+  co_return mocks->size();
 }
 
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {

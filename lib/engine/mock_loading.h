@@ -17,14 +17,20 @@ namespace tarnwhisk::engine {
 // file.
 bool is_openapi_document(const support::Path& path);
 
-// Loads the collection files directly inside `directory`, in byte order of their names, and gives the number of
-// mocks registered. A missing directory loads nothing; a file that cannot be read, parsed or compiled, and a disabled
-// collection, are skipped without a word. Script files are never read.
+// Loads the collection files directly inside `directory`, in byte order of their names, then its HAR recordings, and
+// gives the number of mocks registered. A missing directory loads nothing; a file that cannot be read, parsed or
+// compiled, and a disabled collection, are skipped without a word. Script files are never read.
 runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory);
 
 // The number of mocks registered; 0 for a disabled collection. Fails with "Failed to parse {}: {}" around the
 // reader's error, or as `register_collection` does.
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path);
+
+// Registers the HTTP and WebSocket mocks of a HAR recording, each as soon as it compiles, and gives their number. An
+// id that a mock of another file already holds becomes "{id}@{file name}", so that two recordings in one directory
+// keep each other's mocks. Fails with "Failed to load HAR file {}: {}" or "Failed to convert HAR entry to mock: {}";
+// the mocks added before a failing entry stay.
+runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path);
 
 // Compiles the collection, with paths inside its mocks taken relative to the folder of `path`, and adds every
 // definition, or none: fails with "Failed to convert mocks from {}: {}".

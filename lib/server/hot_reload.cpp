@@ -88,7 +88,7 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
   co_await remove_file_mocks(registry, path);
   switch (kind_of(path)) {
     case FileKind::Collection: co_return co_await engine::load_collection_file(std::move(registry), std::move(path));
-    case FileKind::Har:
+    case FileKind::Har: co_return co_await engine::load_har_file(std::move(registry), std::move(path));
     case FileKind::Schema:
     case FileKind::Unknown: break;
   }

@@ -15,22 +15,14 @@
 #include "runtime/oneshot.h"
 #include "server/hot_reload.h"
 #include "server/router.h"
+#include "services/mocks_dir.h"
 #include "support/unicode.h"
 
 namespace tarnwhisk::services {
 
 namespace {
 
-constexpr std::string_view default_mocks_dir = "mocks/collections";
-
-// The directory that `MOCKS_DIR` names, when it is set and valid UTF-8.
-std::optional<std::string> mocks_dir_from_environment() {
-  const char* value = std::getenv("MOCKS_DIR");
-  if (value == nullptr || !support::is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
-std::string fallback_mocks_dir() { return mocks_dir_from_environment().value_or(std::string(default_mocks_dir)); }
+std::string fallback_mocks_dir() { return choose_mocks_dir(std::nullopt); }
 
 runtime::Task<Result<>> load_mocks(const engine::MockRegistry& registry, const ServeInput& input) {
   if (input.mocks_dir) {

@@ -94,5 +94,36 @@ TEST(MockLoading, CollectionFileReportsWhatWentWrong) {
   EXPECT_EQ(ids_in_order(registry), (std::vector<std::string>{"x", "y"}));
 }
 
+// A recording of GET /{path} answered with `body`, and of one socket.
+std::string recording(std::string_view path, std::string_view body) {
+  return fmt::format(R"({{"log": {{"version": "1.2", "creator": {{"name": "t"}}, "entries": [
+    {{"request": {{"method": "GET", "url": "http://h/{}"}}, "response": {{"status": 200, "content": {{"text": "{}"}}}}}},
+    {{"request": {{"method": "GET", "url": "ws://h/s"}}, "response": {{"status": 101}},
+     "_webSocketMessages": [{{"type": "receive", "time": 1, "opcode": 1, "data": "hi"}}]}}]}}}})",
+                     path, body);
+}
+
+TEST(MockLoading, HarFilesKeepEachOthersIds) {
+  const TemporaryDirectory folder;
+  folder.write("a.har", recording("a", "A"));
+  folder.write("b.har", recording("b", "B"));
+  folder.write("c.json", recording("c", "C"));
+  folder.write("d.har", "{");
+
+  MockRegistry registry;
+  EXPECT_EQ(unwrap(runtime::block_on(load_from_directory(registry, folder.path()))), 5u);
+  EXPECT_EQ(ids_in_order(registry), (std::vector<std::string>{"har-entry-1", "har-entry-1@a.har", "har-ws-1",
+                                                              "har-entry-1@b.har", "har-ws-1@b.har"}));
+  EXPECT_EQ(registry.get_mocks_by_source((folder.path() / "c.json").native()), std::vector<std::string>{"har-entry-1"});
+
+  // Loading a file again replaces its own mocks under their own ids.
+  EXPECT_EQ(unwrap(runtime::block_on(load_har_file(registry, folder.path() / "b.har"))), 2u);
+  EXPECT_EQ(registry.mock_count(), 5u);
+  EXPECT_THAT(error_of(runtime::block_on(load_har_file(registry, folder.path() / "d.har"))),
+              testing::StartsWith(fmt::format("Failed to load HAR file {}: ", (folder.path() / "d.har").native())));
+  // As a collection, a recording gives its HTTP mocks only.
+  EXPECT_EQ(unwrap(runtime::block_on(load_collection_file(registry, folder.path() / "a.har"))), 1u);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::engine

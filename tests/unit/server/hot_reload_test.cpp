@@ -81,7 +81,7 @@ TEST_F(HotReload, FollowsEditsRenamesAndDeletions) {
   // A name the reload does not take, then one it does: the first has come and gone by the time the second loads.
   folder.write("ignored.YAML", collection({"ignored"}));
   folder.write("ignored.yaml~", collection({"backup"}));
-  // Kinds that pass but that this build cannot load change nothing.
+  // Kinds that pass but that this build cannot load change nothing, and neither does a recording that is no HAR.
   folder.write("schema.graphql", "type Query { a: Int }");
   folder.write("recording.har", R"({"log": {"entries": []}})");
   folder.write("marker.yaml", collection({"marker"}));
@@ -90,6 +90,24 @@ TEST_F(HotReload, FollowsEditsRenamesAndDeletions) {
   // Loading takes one level, but the watch reaches every folder below.
   folder.write("deeper/still/nested.yaml", collection({"nested"}));
   EXPECT_TRUE(has_ids({"marker", "nested", "r"}));
+}
+
+std::string recording(std::string_view path) {
+  return fmt::format(R"({{"log": {{"creator": {{}}, "entries": [{{"request": {{"method": "GET", "url": "/{}"}},
+                     "response": {{"status": 200}}}}]}}}})",
+                     path);
+}
+
+TEST_F(HotReload, RecordingsLoadBesideEachOther) {
+  unwrap(start(folder.path()));
+  const fs::path first = folder.write("first.har", recording("a"));
+  EXPECT_TRUE(has_ids({"har-entry-1"}));
+  folder.write("second.har", recording("b"));
+  EXPECT_TRUE(has_ids({"har-entry-1", "har-entry-1@second.har"}));
+  unwrap(support::write_file(first, recording("c")));
+  EXPECT_TRUE(eventually([&] { return registry.get_mocks_by_source(first.native()) == Ids{"har-entry-1"}; }));
+  fs::remove(first);
+  EXPECT_TRUE(has_ids({"har-entry-1@second.har"}));
 }
 
 TEST_F(HotReload, ABrokenFileLosesItsMocksUntilItIsFixed) {

@@ -1,0 +1,113 @@
+// The inspection services and the configuration file, as JavaScript sees them: shapes, absent keys and errors.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const native = createRequire(import.meta.url)(packageMain);
+const { services, parseConfigFile, parseConfigString, discoverConfigFile } = native;
+
+function withFolder(files, body) {
+  const folder = mkdtempSync(join(tmpdir(), 'tarnwhisk-inspect-'));
+  for (const [name, text] of Object.entries(files)) {
+    if (text === null) mkdirSync(join(folder, name));
+    else writeFileSync(join(folder, name), text);
+  }
+  return Promise.resolve(body(folder)).finally(() => rmSync(folder, { recursive: true, force: true }));
+}
+
+const COLLECTION = `mocks:
+- {id: get-user, match: GET /users/:id, scope: s, response: {status: 200, template: "{{ captures.id }}"}}
+- {id: users-list, match: {url: /users}, enabled: false, response: {status: 200, body: "[]"}}
+- {id: User-2, match: POST /u, response: {status: 200, file: gone.txt}}
+`;
+
+test('list and show describe the same mocks in their own casing', () =>
+  withFolder({ 'a.yaml': COLLECTION }, async (folder) => {
+    const { mocks, total } = await services.list({ mocksDir: folder, filter: 'user' });
+    assert.equal(total, 2);
+    const byId = Object.fromEntries(mocks.map((mock) => [mock.id, mock]));
+    assert.deepEqual(Object.keys(byId).sort(), ['get-user', 'users-list']);
+    assert.deepEqual(Object.keys(byId['users-list']), [
+      'id', 'priority', 'enabled', 'methods', 'urlPatterns', 'status', 'hasHeaderMatchers', 'hasDelay',
+    ]);
+    assert.deepEqual(byId['users-list'].methods, []);
+    assert.equal(byId['users-list'].enabled, false);
+    assert.equal(byId['get-user'].scope, 's');
+    assert.deepEqual(await services.show('users-list', folder), {
+      id: 'users-list', priority: 100, enabled: false, methods: [], url_patterns: ['Exact("/users")'], status: 200,
+      has_header_matchers: false, has_delay: false, scope: null,
+    });
+    assert.equal(await services.show('USERS-LIST', folder), null);
+    assert.deepEqual(await services.list({ mocksDir: join(folder, 'missing') }), { mocks: [], total: 0 });
+    await assert.rejects(services.list({ mocksDir: join(folder, 'a.yaml') }), /is not a directory$/);
+    assert.throws(() => services.list({ mocksDir: null }), /JsListInput\.mocksDir/);
+    assert.throws(() => services.list(), Error);
+  }));
+
+test('validate reports findings with only the keys they have', () =>
+  withFolder({ 'a.yaml': COLLECTION, 'b.ts': 'x', 'notes.txt': 'x', 'sub.json': null }, async (folder) => {
+    const report = await services.validate({ path: folder });
+    assert.equal(report.isValid, false);
+    assert.deepEqual(Object.keys(report), ['isValid', 'totalErrors', 'totalWarnings', 'errors', 'warnings']);
+    assert.deepEqual(report.errors.map((error) => error.errorType).sort(), ['FileNotFound', 'ScriptError']);
+    const script = report.errors.find((error) => error.errorType === 'ScriptError');
+    assert.deepEqual(Object.keys(script), ['message', 'errorType', 'suggestion']);
+    assert.deepEqual(report.warnings.map((warning) => warning.errorType), ['DisabledMock']);
+    assert.equal(report.totalErrors, report.errors.length);
+
+    const notes = await services.validate({ path: join(folder, 'notes.txt') });
+    assert.equal(notes.errors[0].message, 'Unsupported file format: Some("txt")');
+    await assert.rejects(services.validate({ path: join(folder, 'gone') }), {
+      message: `Path does not exist: ${join(folder, 'gone')}`,
+    });
+    const parse = await services.validateContent({ content: '{', fileFormat: 'json' });
+    assert.equal(parse.errors[0].lineNumber, 1);
+    assert.match(parse.errors[0].message, /^JSON parse error: /);
+    const format = await services.validateContent({ content: 'x', fileFormat: 'YAML' });
+    assert.deepEqual(format.errors, [
+      { message: 'Unsupported format: YAML', errorType: 'UnsupportedFormat', suggestion: 'Use json, yaml, or yml' },
+    ]);
+    assert.throws(() => services.validateContent({ content: 'x' }), /fileFormat/);
+  }));
+
+test('testMatch checks the request before it loads, then matches and renders', () =>
+  withFolder({ 'a.yaml': COLLECTION }, async (folder) => {
+    const miss = await services.testMatch({ method: 'GET', path: '/nothing', render: true, mocksDir: folder });
+    assert.deepEqual(miss, { matched: false, mock_id: null, priority: null, captures: {} });
+    const hit = await services.testMatch({ method: 'GET', path: '/users/42', mocksDir: folder });
+    assert.deepEqual(hit, { matched: true, mock_id: 'get-user', priority: 100, captures: { id: '42' } });
+    const rendered = await services.testMatch({ method: 'GET', path: '/users/42', render: true, mocksDir: folder });
+    assert.deepEqual(rendered.response, { status: 200, headers: {}, body: '42' });
+    const notADirectory = join(folder, 'a.yaml');
+    await assert.rejects(services.testMatch({ method: 'G T', path: '/', mocksDir: notADirectory }), {
+      message: 'invalid HTTP method',
+    });
+    await assert.rejects(services.testMatch({ method: 'GET', path: '/', headers: { a: 'x\ny' }, mocksDir: notADirectory }), {
+      message: 'failed to parse header value',
+    });
+    assert.throws(() => services.testMatch({ method: 'GET', path: '/', headers: { a: 1 } }), /headers/);
+  }));
+
+test('the configuration file is found, read and refused as written', () =>
+  withFolder({ 'tarnwhisk.config.json': '{"port": 8080}', 'tarnwhisk.config.yml': null }, (folder) => {
+    assert.equal(discoverConfigFile(folder), join(folder, 'tarnwhisk.config.yml'));
+    assert.equal(discoverConfigFile(join(folder, 'none')), null);
+    assert.throws(() => parseConfigFile(join(folder, 'tarnwhisk.config.yml')), /directory/i);
+    assert.throws(() => parseConfigFile(join(folder, 'gone.json')), { message: `Config file not found: ${join(folder, 'gone.json')}` });
+    assert.deepEqual(parseConfigFile(join(folder, 'tarnwhisk.config.json')), {
+      port: 8080, host: null, mocksDir: null, mockFiles: null, cors: null, watch: null, verbose: null, logMatches: null,
+    });
+    assert.deepEqual(Object.values(parseConfigString('', 'yaml')), Array(8).fill(null));
+    assert.equal(parseConfigString('[8080, "0.0.0.0"]', 'json').host, '0.0.0.0');
+    assert.deepEqual(parseConfigString('mock_files: [a]\nlog_matches: true\nPort: 1\n', 'yml').mockFiles, ['a']);
+    assert.throws(() => parseConfigString('{"mocksDir": "a", "mocks_dir": "b"}', 'json'), /^Error: duplicate field `mocksDir` at line 1 column/);
+    assert.throws(() => parseConfigString('{}', 'JSON'), { message: 'Unsupported config format: .JSON (use .yaml, .yml, or .json)' });
+    for (const port of ['65536', '-1', '3000.5']) assert.throws(() => parseConfigString(`{"port": ${port}}`, 'json'), Error, port);
+    assert.throws(() => parseConfigString('- 8080\n', 'yaml'), /TarnwhiskConfig/);
+  }));
