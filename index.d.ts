@@ -85,9 +85,9 @@ export interface WsNamespace {}
 export interface WorldNamespace {}
 /**
  * Seeded fake values, drawn on the calling thread. With a seed (`setSeed`, or TARNWHISK_SEED, read at the first draw
- * or seed query) one sequence of calls gives the same values in every run. Texts are English; every host is
- * example.com or under it. `latitude`, `longitude`, `numericId` and `etag` are strings; `domain` is a bare ending
- * such as "org"; `streetAddress` is one street suffix word.
+ * or seed query) one sequence of calls gives the same values in every run. Texts are English; e-mail addresses are at
+ * example.com, example.net, example.org or under example.com. `latitude`, `longitude`, `numericId` and `etag` are
+ * strings; `domain` is a bare ending such as "org"; `streetAddress` is one street suffix word.
  */
 export interface FakeNamespace {
   name(): string;

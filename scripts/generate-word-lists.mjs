@@ -22,7 +22,6 @@ const lists = [
   ['states', en.location.state],
   ['state_abbreviations', en.location.state_abbr],
   ['street_suffixes', en.location.street_suffix],
-  ['free_email_domains', en.internet.free_email],
   ['currency_names', en.finance.currency.map((currency) => currency.name)],
 ];
 

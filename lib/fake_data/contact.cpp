@@ -11,6 +11,8 @@ namespace tarnwhisk::fake_data::contact {
 namespace {
 
 constexpr std::string_view kEmailEndings[] = {"com", "net", "org"};
+// Free-mail providers of our own, under example.com, so that no fake address belongs to a real mailbox.
+constexpr std::string_view kFreeEmailDomains[] = {"mail.example.com", "inbox.example.com", "webmail.example.com"};
 
 constexpr std::string_view kPhoneForms[] = {
     "(^##) ###-#### x###", "(^##) ###-#### x####", "(^##) ###-#### x#####", "(^##) ###-####",
@@ -34,7 +36,7 @@ std::string fake_email() {
 std::string fake_free_email() {
   std::string email = identity::fake_username();
   email += '@';
-  email += pick(word_lists::free_email_domains);
+  email += pick(kFreeEmailDomains);
   return email;
 }
 

@@ -9,7 +9,7 @@ namespace tarnwhisk::fake_data::contact {
 // A lower-cased first name at example.com, example.net or example.org.
 std::string fake_email();
 
-// A user name at one of three free-mail providers.
+// A user name at one of three free-mail providers under example.com.
 std::string fake_free_email();
 
 // One of 16 North American forms, some with an extension; each "^" a digit 1-9 and each "#" a digit.

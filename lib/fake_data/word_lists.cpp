@@ -1771,12 +1771,6 @@ constexpr std::string_view k_street_suffixes[] = {
     "Ways",       "Well",       "Wells",
 };
 
-constexpr std::string_view k_free_email_domains[] = {
-    "gmail.com",
-    "hotmail.com",
-    "yahoo.com",
-};
-
 constexpr std::string_view k_currency_names[] = {
     "UAE Dirham",
     "Afghani",
@@ -1944,7 +1938,6 @@ const std::span<const std::string_view> country_codes = k_country_codes;
 const std::span<const std::string_view> states = k_states;
 const std::span<const std::string_view> state_abbreviations = k_state_abbreviations;
 const std::span<const std::string_view> street_suffixes = k_street_suffixes;
-const std::span<const std::string_view> free_email_domains = k_free_email_domains;
 const std::span<const std::string_view> currency_names = k_currency_names;
 
 }  // namespace tarnwhisk::fake_data::word_lists

@@ -18,7 +18,6 @@ extern const std::span<const std::string_view> country_codes;
 extern const std::span<const std::string_view> states;
 extern const std::span<const std::string_view> state_abbreviations;
 extern const std::span<const std::string_view> street_suffixes;
-extern const std::span<const std::string_view> free_email_domains;
 extern const std::span<const std::string_view> currency_names;
 
 }  // namespace tarnwhisk::fake_data::word_lists

@@ -14,7 +14,7 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{1
 const shapes = {
   name: /^\S+ \S.*$/, firstName: /^[A-Za-z'-]+$/, lastName: /^[A-Za-z' -]+$/, username: /^[a-z0-9._]+$/,
   password: /^[0-9A-Za-z]{8,15}$/, title: /^(Mr\.|Mrs\.|Ms\.|Miss|Dr\.)$/, suffix: /^[A-Za-z.]+$/,
-  email: /^[a-z']+@example\.(com|net|org)$/, freeEmail: /^[a-z0-9._]+@(gmail|hotmail|yahoo)\.com$/,
+  email: /^[a-z']+@example\.(com|net|org)$/, freeEmail: /^[a-z0-9._]+@(mail|inbox|webmail)\.example\.com$/,
   phone: /^[-0-9(). x]+$/, cellPhone: /^[-0-9(). ]+$/, street: /^.+ [A-Z][a-z]+$/, streetAddress: /^[A-Z][a-z]+$/,
   city: /^.+$/, state: /^[A-Z][A-Za-z ]+$/, stateAbbr: /^[A-Z]{2}$/, zip: /^\d{3,5}$/, postalCode: /^\d{3,5}$/,
   country: /^.+$/, countryCode: /^[A-Z]{2}$/, latitude: /^-?\d{1,2}(\.\d+)?$/, longitude: /^-?\d{1,3}(\.\d+)?$/,

@@ -39,5 +39,18 @@ TEST(Spread, DrawsEachVariantFromTheHashAlone) {
             Spread(Spread::Geometric{0x1p-52}).draw(1 << 20));
 }
 
+// Worked out from the definitions: u is the top 53 bits of the hash, the zero test reads it turned left by 29 bits
+// (0.97411867 here) and the normal's second uniform turned by 32.
+TEST(Spread, MatchesWorkedValues) {
+  constexpr std::uint64_t kHash = 0xdeadbeefcafebabe;  // u = 0.86983865
+  EXPECT_EQ(Spread(Spread::Uniform{10, 20}).draw(kHash), 18.698386512214665);
+  EXPECT_DOUBLE_EQ(Spread(Spread::LogUniform{2, 8}).draw(kHash), 6.679209203508068);
+  EXPECT_DOUBLE_EQ(Spread(Spread::LogNormal{4, 0.5}).draw(kHash), 4.291728460904969);
+  EXPECT_EQ(zero_inflated(0.975, Spread(Spread::Uniform{10, 20})).draw(kHash), 0.0);
+  EXPECT_EQ(zero_inflated(0.974, Spread(Spread::Uniform{10, 20})).draw(kHash), 18.698386512214665);
+  EXPECT_EQ(Spread(Spread::Geometric{3}).draw(0x0123456789abcdef), 18);
+  EXPECT_EQ(Spread(Spread::Geometric{0.5}).draw(0x0123456789abcdef), 4);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::fake_data

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fake_data/company.h"
 #include "fake_data/contact.h"
@@ -30,6 +33,59 @@ TEST(Generators, GiveTheFirstValuesOfSeed42) {
   EXPECT_EQ(identifiers::fake_uuid(), "1330f4f6-7bd9-45ba-b61a-294eb8fb46ea");
   set_seed(42);
   EXPECT_EQ(web::fake_number(1, 1000).value(), 730);
+}
+
+// Worked out the same way, each from the start of seed 42: the values pin the order and the form of every draw.
+TEST(Generators, DrawPeoplePlacesAndTimesInTheirOrder) {
+  const auto nine_cities = [] {
+    std::string cities;
+    for (int city = 0; city < 9; ++city) cities += location::fake_city() + ",";
+    return cities;
+  };
+  const datetime::Instant late{1709681400, 0};  // 2024-03-05T23:30:00Z
+  const std::vector<std::pair<std::function<std::string()>, std::string>> cases{
+      {identity::fake_first_name, "Monte"},
+      {identity::fake_last_name, "Rempel"},
+      {identity::fake_password, "u2RkBfIaPVCIK"},
+      {company::fake_company, "Volkman and Bashirian and Sons"},
+      // The ninth takes the form with a prefix and a full name.
+      {nine_cities,
+       "Volkmantown,Rodriguezville,Gutkowskistad,Langville,Eulachester,Raulmouth,Cartwrightport,Kemmerbury,"
+       "North Diego Goldnerchester,"},
+      {location::fake_street, "Taylor Burgs"},
+      {location::fake_secondary_address, "Suit. 90"},
+      {location::fake_zip, "904"},
+      {location::fake_latitude, "41.2807147003802"},
+      {location::fake_longitude, "82.5614294007604"},
+      {contact::fake_email, "monte@example.org"},
+      {[] { return place::places()[1].phone(); }, "+44 755 133 9235"},
+      {[] { return place::places()[1].postal_code(); }, "TX4 4TE"},
+      {[] { return place::places()[7].postal_code(); }, "7563 XA"},
+      {datetime::fake_time, "17:54:02"},
+      {[&] { return datetime::write_timestamp(late, datetime::TimestampFormat::rfc3339_offset); },
+       "2024-03-06T05:00:00+05:30"},
+      {[&] { return datetime::write_timestamp(late, datetime::TimestampFormat::rfc3339_nanos); },
+       "2024-03-05T23:30:00.729337303Z"},
+      {[&] { return datetime::write_timestamp(late, datetime::TimestampFormat::epoch_fractional); },
+       "1709681400.729337"},
+  };
+  for (const auto& [generate, expected] : cases) {
+    set_seed(42);
+    EXPECT_EQ(generate(), expected);
+  }
+  // The second last name is drawn whichever form is picked.
+  set_seed(1);
+  EXPECT_EQ(company::fake_company(), "Hackett LLC");
+  EXPECT_EQ(identity::fake_first_name(), "Rasheed");
+  // Seeds where the two forms of a range draw part: nanoseconds take the 32-bit form, a moment the 64-bit one.
+  set_seed(5);
+  EXPECT_EQ(datetime::write_timestamp(late, datetime::TimestampFormat::rfc3339_nanos),
+            "2024-03-05T23:30:00.324780898Z");
+  set_seed(42);
+  const std::int64_t moment_42 = datetime::drawn_moment().seconds;
+  set_seed(45);
+  // The anchor less 90,266,866 seconds, and less 115,001,906 for seed 42.
+  EXPECT_EQ(datetime::drawn_moment().seconds - moment_42, 115001906 - 90266866);
 }
 
 TEST(Generators, RepeatUnderOneSeedAndDifferOtherwise) {

@@ -31,7 +31,7 @@ constexpr Shape kShapes[] = {
     {"fake_title", R"~("(Mr\.|Mrs\.|Ms\.|Miss|Dr\.)")~"},
     {"fake_suffix", R"~("(Jr\.|Sr\.|I|II|III|IV|V|MD|DDS|PhD|DVM)")~"},
     {"fake_email", R"~("[a-z']+@example\.(com|net|org)")~"},
-    {"fake_free_email", R"~("[a-z0-9._]+@[a-z]+\.com")~"},
+    {"fake_free_email", R"~("[a-z0-9._]+@[a-z]+\.example\.com")~"},
     {"fake_phone", R"~("[-0-9(). x]+")~"},
     {"fake_cell_phone", R"~("[-0-9(). ]+")~"},
     {"fake_street", R"~("[A-Za-z' -]+ [A-Za-z]+")~"},
