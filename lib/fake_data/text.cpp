@@ -36,6 +36,8 @@ void append_words(std::string& out, std::uint64_t count) {
 
 }  // namespace
 
+const std::span<const std::string_view> slug_words = kSlugWords;
+
 std::string fake_word() { return std::string(pick(word_lists::lorem_words)); }
 
 std::string fake_words(std::uint64_t count) {

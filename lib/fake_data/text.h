@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tarnwhisk::fake_data::text {
 
@@ -24,5 +26,8 @@ std::string fake_alphanumeric(std::uint64_t length);
 
 // Two or three distinct words joined by "-", about one in four with a number from 2 to 98 after them.
 std::string fake_slug();
+
+// The 48 words of slugs, in the order in which the picks of `fake_slug` index them.
+extern const std::span<const std::string_view> slug_words;
 
 }  // namespace tarnwhisk::fake_data::text

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -5,6 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "fake_data/company.h"
 #include "fake_data/contact.h"
@@ -19,6 +22,7 @@
 #include "fake_data/rng.h"
 #include "fake_data/text.h"
 #include "fake_data/web.h"
+#include "fake_data/word_lists.h"
 #include "support/number.h"
 #include "tests/unit/testing/testing.h"
 
@@ -86,6 +90,129 @@ TEST(Generators, DrawPeoplePlacesAndTimesInTheirOrder) {
   set_seed(45);
   // The anchor less 90,266,866 seconds, and less 115,001,906 for seed 42.
   EXPECT_EQ(datetime::drawn_moment().seconds - moment_42, 115001906 - 90266866);
+}
+
+// A generator against its draws written out by hand, under many seeds so that every branch is taken; afterwards the
+// stream must be where the hand-written draws left it.
+template <typename Generate, typename ByHand>
+void expect_draws(const char* what, Generate generate, ByHand by_hand) {
+  for (std::uint64_t seed = 0; seed < 300; ++seed) {
+    std::string expected;
+    std::uint64_t next = 0;
+    {
+      const SeedScope scope = SeedScope::install(seed);
+      TarnRng rng;
+      expected = by_hand(rng);
+      next = rng.next_u64();
+    }
+    const SeedScope scope = SeedScope::install(seed);
+    ASSERT_EQ(generate(), expected) << what << " under seed " << seed;
+    ASSERT_EQ(TarnRng().next_u64(), next) << what << " under seed " << seed;
+  }
+}
+
+std::string lorem_words(TarnRng& rng, std::uint64_t count) {
+  std::string out;
+  for (std::uint64_t index = 0; index < count; ++index) {
+    const std::string_view word = word_lists::lorem_words[rng.random_range(word_lists::lorem_words.size())];
+    out += (index > 0 ? " " : "") + std::string(word);
+  }
+  return out;
+}
+
+TEST(Generators, DrawInTheirOwnOrder) {
+  expect_draws(
+      "words", [] { return text::fake_words(3); },
+      [](TarnRng& rng) {
+        EXPECT_EQ(rng.random_range(3, 4), 3U);
+        return lorem_words(rng, 3);
+      });
+  expect_draws(
+      "empty words", [] { return text::fake_words(0); },
+      [](TarnRng& rng) {
+        EXPECT_EQ(rng.random_range(0, 1), 0U);
+        return std::string();
+      });
+  expect_draws(
+      "paragraph", [] { return text::fake_paragraph(0); },
+      [](TarnRng& rng) {
+        EXPECT_EQ(rng.random_range(1, 2), 1U);
+        const std::uint64_t words = 4 + rng.random_range(6);
+        return lorem_words(rng, words) + ".";
+      });
+  expect_draws("slug", text::fake_slug, [](TarnRng& rng) {
+    const std::uint64_t count = (rng.next_u32() >> 31) != 0 ? 3 : 2;
+    std::vector<std::uint64_t> chosen;
+    for (std::uint64_t j = 48 - count; j < 48; ++j) {
+      const std::uint64_t t = rng.random_range(j + 1);
+      for (std::uint64_t& index : chosen) {
+        if (index == t) index = j;
+      }
+      chosen.push_back(t);
+    }
+    std::string slug;
+    for (const std::uint64_t index : chosen) slug += (slug.empty() ? "" : "-") + std::string(text::slug_words[index]);
+    if (rng.random_range(4) != 0) return slug;
+    const std::uint64_t number = 2 + rng.random_range(97);
+    return slug + "-" + std::to_string(number);
+  });
+  expect_draws("card", finance::fake_credit_card, [](TarnRng& rng) {
+    const std::uint64_t scheme = rng.random_range(3);
+    const std::uint64_t length_choice = rng.random_range(scheme == 1 ? 2 : 1);
+    std::string number(1, "345"[scheme]);
+    if (scheme == 0) number += "47"[rng.random_range(2)];
+    if (scheme == 2) number += "12345"[rng.random_range(5)];
+    const std::uint64_t digits = scheme == 0 ? 12 : scheme == 2 ? 13 : (length_choice == 0 ? 11 : 14);
+    for (std::uint64_t index = 0; index < digits; ++index) number += static_cast<char>('0' + rng.random_range(10));
+    int sum = 0;
+    for (std::size_t index = 0; index < number.size(); ++index) {
+      int digit = number[number.size() - 1 - index] - '0';
+      if (index % 2 == 0) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+      sum += digit;
+    }
+    return number + static_cast<char>('0' + (10 - sum % 10) % 10);
+  });
+  expect_draws("prerelease", web::fake_semver_prerelease, [](TarnRng& rng) {
+    const std::uint64_t major = rng.random_range(6);
+    const std::uint64_t minor = rng.random_range(21);
+    const std::uint64_t patch = rng.random_range(51);
+    const std::string_view label = std::array<std::string_view, 3>{"alpha", "beta", "rc"}[rng.random_range(3)];
+    const std::uint64_t number = 1 + rng.random_range(10);
+    return fmt::format("{}.{}.{}-{}.{}", major, minor, patch, label, number);
+  });
+  expect_draws("amount", finance::fake_amount, [](TarnRng& rng) {
+    const double unit = rng.unit_real_52();
+    const double scaled = 9998.99 * unit;
+    return fmt::format("{:.2f}", 1 + scaled);
+  });
+  expect_draws("rgb", web::fake_rgb_color, [](TarnRng& rng) {
+    const std::uint64_t red = rng.random_range(256);
+    const std::uint64_t green = rng.random_range(256);
+    const std::uint64_t blue = rng.random_range(256);
+    return fmt::format("rgb({}, {}, {})", red, green, blue);
+  });
+  // Whatever slots its template has, a sentence draws a subject, a template, an action and a qualifier.
+  expect_draws(
+      "prose sentence", [] { return prose::fake_prose_sentence().substr(0, 0); },
+      [](TarnRng& rng) {
+        for (const std::uint64_t size : {127, 34, 53, 54}) static_cast<void>(rng.random_range(size));
+        return std::string();
+      });
+}
+
+TEST(Prose, ChoosesTheArticleByTheSubject) {
+  set_seed(4);
+  const std::regex article("(.* )?(a|an) ([a-z]+) (changes state|misses its [a-z-]+ threshold)\\.");
+  int seen = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::smatch match;
+    const std::string sentence = prose::fake_prose_sentence();
+    if (!std::regex_match(sentence, match, article)) continue;
+    ++seen;
+    const bool vowel = std::string_view("aeiou").find(match[3].str().front()) != std::string_view::npos;
+    EXPECT_EQ(match[2].str(), vowel ? "an" : "a") << sentence;
+  }
+  EXPECT_GT(seen, 20);
 }
 
 TEST(Generators, RepeatUnderOneSeedAndDifferOtherwise) {

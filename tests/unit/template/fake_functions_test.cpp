@@ -232,6 +232,7 @@ TEST(FakeFunctions, RepeatTheFirstRenderOfASeed) {
 TEST(FakeArgs, SaturateNarrowCounts) {
   json::Object arguments;
   arguments["huge"] = std::uint64_t{4294967297};
+  arguments["beyond"] = std::uint64_t{1} << 63;
   arguments["quality"] = 300;
   arguments["negative"] = -1;
   arguments["real"] = 5.0;
@@ -245,6 +246,8 @@ TEST(FakeArgs, SaturateNarrowCounts) {
   EXPECT_EQ(args.count("text", 7), 7U);
   EXPECT_EQ(args.signed_integer("negative", 7), -1);
   EXPECT_EQ(args.signed_integer("huge", 7), 4294967297);
+  EXPECT_EQ(args.signed_integer("beyond", 7), 7);
+  EXPECT_EQ(args.count32("beyond", 7), UINT32_MAX);
   EXPECT_EQ(args.real("quality", 0), 300.0);
   EXPECT_EQ(args.real32("real", 0), 5.0F);
   EXPECT_EQ(args.real("text", 1.5), 1.5);
