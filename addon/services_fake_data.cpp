@@ -54,11 +54,11 @@ struct RecordFields<services::GeneratorInfo> {
 
 namespace {
 
-// An input object that is missing altogether has no properties to read; one without its required key says so.
+// An input that is no object has no properties to read; an object without its required key says so.
 template <typename Input>
 Input read_input(Napi::Env env, Napi::Value value, const char* required) {
-  if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
-  if (value.IsObject() && value.As<Napi::Object>().Get(required).IsUndefined()) {
+  if (!value.IsObject()) throw make_error(env, {"Failed to get property"});
+  if (value.As<Napi::Object>().Get(required).IsUndefined()) {
     throw make_error(env, {fmt::format("Missing field `{}`", required)});
   }
   JsResult<Input> read = Convert<Input>::from_js(value);

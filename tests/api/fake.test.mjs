@@ -117,9 +117,15 @@ test('renderTemplate renders a context as a request, once a count', () => {
   assert.deepEqual(services.renderTemplate({ template: 'plain', count: 0 }), ['plain']);
   const uuids = services.renderTemplate({ template: '{{ uuid() }}', count: 3 });
   assert.equal(new Set(uuids).size, 3);
-  assert.equal(services.renderTemplate({ template: '{{ method is defined }}', context: {} })[0], 'false');
+  // The request view has no method, URI, path or vars, whatever the context holds.
+  const unseen = '{{ method is defined }}{{ uri is defined }}{{ path is defined }}{{ vars is defined }}';
+  assert.deepEqual(services.renderTemplate({ template: unseen, context: { method: 'GET', uri: '/a', path: '/a', vars: {} } }),
+    ['falsefalsefalsefalse']);
   assert.throws(() => services.renderTemplate({ template: '{% if %}', count: 5 }), /^Error: Template rendering failed: /);
   assert.throws(() => services.renderTemplate({}), { message: 'Missing field `template`' });
+  for (const input of [undefined, null, 'x', 5]) {
+    assert.throws(() => services.renderTemplate(input), { message: 'Failed to get property' });
+  }
   assert.throws(() => services.renderTemplate({ template: 'x', count: 'a' }), { message: /on JsTemplateInput\.count$/ });
   assert.throws(() => services.renderTemplate({ template: 'x', count: 2_000_000 }), { message: /too large/ });
 });
@@ -138,7 +144,14 @@ test('fakeData takes every spelling of a generator and its own defaults', () => 
   assert.match(services.fakeData({ generator: 'sentence', words: 0 })[0], /^[a-z]+$/);
   assert.equal(services.fakeData({ generator: 'paragraph', words: 2, length: 9 })[0].split('.').length, 3);
   assert.equal(services.fakeData({ generator: 'alphanumeric' })[0].length, 32);
-  assert.equal(services.fakeData({ generator: 'semver' })[0].split('.').length, 3);
+  const reals = services.fakeData({ generator: 'float', count: 50 }).map(Number);
+  assert.ok(reals.every((x) => x >= 0 && x < 1000) && reals.some((x) => x > 1), reals.join());
+  // `semver` is the plain version: the same draws give the same texts.
+  fake.setSeed(3);
+  const semver = services.fakeData({ generator: 'semver', count: 20 });
+  fake.setSeed(3);
+  assert.deepEqual(services.fakeData({ generator: 'version', count: 20 }), semver);
+  fake.setSeed();
   assert.match(services.fakeData({ generator: 'domain' })[0], /^[a-z]+$/);
   assert.match(services.fakeData({ generator: 'date' })[0], /\+00:00$/);
   const address = services.fakeData({ generator: 'address' })[0];
