@@ -1,5 +1,6 @@
 // Detecting the type of a recorded list: arrays are sampled, not scanned, so a list of 100,000 records costs what a
-// list of 1,000 does.
+// list of 1,000 does. Links are read in one pass, so a link with 100 times the query parameters costs about 100 times
+// as much.
 
 #include <string>
 #include <vector>
@@ -37,6 +38,23 @@ double seconds_for(const type_detector::TypeDetector& detector, int count) {
       5);
 }
 
+// Two links to one page that differ in the page number, each with `count` further parameters.
+std::vector<json::Value> links(int count) {
+  std::vector<json::Value> pair;
+  for (const int page : {1, 2}) {
+    std::string link = fmt::format("https://api.example.com/items?page={}", page);
+    for (int index = 0; index < count; ++index) link += fmt::format("&p{}=v{}", index, index);
+    pair.emplace_back(link);
+  }
+  return pair;
+}
+
+double seconds_for_links(const type_detector::TypeDetector& detector, int count) {
+  const std::vector<json::Value> pair = links(count);
+  const json::Value* samples[] = {&pair[0], &pair[1]};
+  return bench::best_seconds([&] { bench::keep(detector.detect_type("next", samples)); }, 5);
+}
+
 }  // namespace
 
 int main() {
@@ -45,4 +63,8 @@ int main() {
   const double large = seconds_for(detector, 100'000);
   bench::report("type detection: a list of 100000 records against 1000, time per detection", large / small,
                 bench::Bound::AtMost, 1.5);
+  const double few = seconds_for_links(detector, 200);
+  const double many = seconds_for_links(detector, 20'000);
+  bench::report("type detection: links with 20000 query parameters against 200, time per detection", many / few,
+                bench::Bound::AtMost, 300);
 }

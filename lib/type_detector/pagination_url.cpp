@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include "support/ascii.h"
 #include "support/number.h"
 #include "support/percent.h"
@@ -23,10 +25,11 @@ constexpr std::array<std::string_view, 6> kTokenParams = {"cursor", "next_token"
 constexpr std::array<std::string_view, 5> kPageParams = {"page", "page_number", "p", "offset", "skip"};
 constexpr std::array<std::string_view, 6> kSizeParams = {"limit", "per_page", "page_size", "size", "l", "count"};
 
-// The distinct values of one query parameter, in order of first appearance.
+// One query parameter: its first value, and whether any sample gave it another.
 struct Parameter {
   std::string name;
-  std::vector<std::string> values;
+  std::string value;
+  bool varying = false;
 };
 
 std::string base_of(const support::Url& url) {
@@ -65,27 +68,33 @@ std::optional<PaginationUrlPattern> analyze_pagination_pattern(std::span<const s
     }
     queries.push_back(support::parse_form(url->query.value_or("")));
   }
+  // In order of first appearance; a link may carry many parameters, so they are found by name through an index whose
+  // keys view the names held by `queries`.
   std::vector<Parameter> parameters;
+  boost::unordered_flat_map<std::string_view, std::size_t> positions;
   for (const Pairs& query : queries) {
     for (const auto& [name, value] : query) {
-      auto found = std::ranges::find(parameters, name, &Parameter::name);
-      if (found == parameters.end()) found = parameters.insert(parameters.end(), Parameter{name, {}});
-      if (std::ranges::find(found->values, value) == found->values.end()) found->values.push_back(value);
+      const auto [at, added] = positions.try_emplace(std::string_view(name), parameters.size());
+      if (added) {
+        parameters.push_back(Parameter{name, value});
+      } else if (parameters[at->second].value != value) {
+        parameters[at->second].varying = true;
+      }
     }
   }
   const auto find = [&](std::string_view name) -> const Parameter* {
-    const auto found = std::ranges::find(parameters, name, &Parameter::name);
-    return found == parameters.end() ? nullptr : &*found;
+    const auto found = positions.find(name);
+    return found == positions.end() ? nullptr : &parameters[found->second];
   };
   const auto varying = [&](std::string_view name) {
     const Parameter* parameter = find(name);
-    return parameter != nullptr && parameter->values.size() >= 2;
+    return parameter != nullptr && parameter->varying;
   };
 
   PaginationUrlPattern pattern;
   pattern.base_url = base;
   for (const Parameter& parameter : parameters) {
-    if (parameter.values.size() == 1) pattern.static_params.emplace_back(parameter.name, parameter.values[0]);
+    if (!parameter.varying) pattern.static_params.emplace_back(parameter.name, parameter.value);
   }
   const Pairs& first = queries[0];
   if (const auto token = std::ranges::find_if(kTokenParams, varying); token != kTokenParams.end()) {
@@ -101,7 +110,7 @@ std::optional<PaginationUrlPattern> analyze_pagination_pattern(std::span<const s
     number.size_param = std::string(*size);
     const Parameter* parameter = find(*size);
     std::optional<std::uint64_t> page_size;
-    if (parameter->values.size() == 1) page_size = unsigned_number(parameter->values[0]);
+    if (!parameter->varying) page_size = unsigned_number(parameter->value);
     if (!page_size) {
       const std::string* value = first_value(first, *size);
       if (value) page_size = unsigned_number(*value);
