@@ -41,17 +41,6 @@ std::string reason_of(Napi::Value value) {
   return {};
 }
 
-// The state shared by the two callbacks given to `then`: the first of them to run reports.
-struct Pending {
-  ResolverDone done;
-  bool reported = false;
-
-  void report(ResolverOutcome outcome) {
-    if (std::exchange(reported, true)) return;
-    done(std::move(outcome));
-  }
-};
-
 ResolverOutcome thrown(Napi::Env env, Napi::Value reason, ResolverOutcome::Kind kind) {
   ResolverOutcome outcome{.kind = kind};
   outcome.message = js_error_message(reason);
@@ -75,11 +64,17 @@ Napi::Value take_exception(Napi::Env env, const Napi::Error& error) {
 }  // namespace
 
 void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done) {
+  call_resolver(env, resolver, std::initializer_list<napi_value>{argument}, promise_only, std::move(done));
+}
+
+void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
+                      CallDone done) {
+  using Kind = CallOutcome::Kind;
   Napi::Value returned;
   try {
-    returned = resolver.Call(env.Undefined(), {argument});
+    returned = function.Call(env.Undefined(), arguments);
   } catch (const Napi::Error& error) {
-    done(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+    done(env, {Kind::Threw, take_exception(env, error)});
     return;
   }
   Napi::Value then;
@@ -87,29 +82,51 @@ void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument,
     try {
       then = returned.As<Napi::Object>().Get("then");
     } catch (const Napi::Error& error) {
-      done(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+      done(env, {Kind::Threw, take_exception(env, error)});
       return;
     }
   }
   if (then.IsEmpty() || !then.IsFunction()) {
-    if (promise_only) {
-      done({.kind = ResolverOutcome::Kind::NoPromise, .message = "the resolver did not return a promise"});
-    } else {
-      done(answer_of(returned));
-    }
+    done(env, {Kind::NoPromise, returned});
     return;
   }
-  auto pending = std::make_shared<Pending>(Pending{.done = std::move(done)});
-  const Napi::Function fulfilled =
-      Napi::Function::New(env, [pending](const Napi::CallbackInfo& info) { pending->report(answer_of(info[0])); });
-  const Napi::Function rejected = Napi::Function::New(env, [pending](const Napi::CallbackInfo& info) {
-    pending->report(thrown(info.Env(), info[0], ResolverOutcome::Kind::Rejected));
-  });
+  // The first of the two callbacks to run reports.
+  auto pending = std::make_shared<std::optional<CallDone>>(std::move(done));
+  const auto report = [pending](Napi::Env at, CallOutcome outcome_of_call) {
+    if (!*pending) return;
+    CallDone once = std::move(**pending);
+    pending->reset();
+    once(at, outcome_of_call);
+  };
+  const Napi::Function fulfilled = Napi::Function::New(
+      env, [report](const Napi::CallbackInfo& info) { report(info.Env(), {Kind::Fulfilled, info[0]}); });
+  const Napi::Function rejected = Napi::Function::New(
+      env, [report](const Napi::CallbackInfo& info) { report(info.Env(), {Kind::Rejected, info[0]}); });
   try {
     then.As<Napi::Function>().Call(returned, {fulfilled, rejected});
   } catch (const Napi::Error& error) {
-    pending->report(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+    report(env, {Kind::Threw, take_exception(env, error)});
   }
+}
+
+void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list<napi_value> arguments,
+                   bool promise_only, ResolverDone done) {
+  call_for_promise(env, resolver, arguments,
+                   [promise_only, done = std::move(done)](Napi::Env at, CallOutcome outcome_of_call) mutable {
+                     switch (outcome_of_call.kind) {
+                       case CallOutcome::Kind::Threw:
+                         return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Threw));
+                       case CallOutcome::Kind::Rejected:
+                         return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Rejected));
+                       case CallOutcome::Kind::NoPromise:
+                         if (promise_only) {
+                           return done({.kind = ResolverOutcome::Kind::NoPromise,
+                                        .message = "the resolver did not return a promise"});
+                         }
+                         return done(answer_of(outcome_of_call.value));
+                       case CallOutcome::Kind::Fulfilled: return done(answer_of(outcome_of_call.value));
+                     }
+                   });
 }
 
 std::string js_error_message(Napi::Value error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,23 @@ using ResolverDone = std::move_only_function<void(ResolverOutcome)>;
 // Calls `resolver` with `argument` and `this` undefined and reports, once, what came of it; on the JavaScript thread.
 // Unless `promise_only`, a value that is no promise is taken as the answer itself.
 void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done);
+// The same with several arguments.
+void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list<napi_value> arguments,
+                   bool promise_only, ResolverDone done);
+
+// What came of calling a function that is to return a promise. `value` (the exception, the value returned when it is
+// no promise, or what the promise settled with) is valid only while the callback runs.
+struct CallOutcome {
+  enum class Kind : std::uint8_t { Threw, NoPromise, Fulfilled, Rejected };
+  Kind kind;
+  Napi::Value value;
+};
+
+using CallDone = std::move_only_function<void(Napi::Env, CallOutcome)>;
+
+// Calls `function` with `arguments` and `this` undefined and reports once, on the JavaScript thread.
+void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
+                      CallDone done);
 
 // The text of a thrown or rejected value, read without running any JavaScript: the `message` of an Error ("JavaScript
 // Error" when it has no string message), a string itself, else the code name "GenericFailure"; then ": " and the text

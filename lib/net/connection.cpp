@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -15,6 +17,7 @@
 #include "net/http2_session.h"
 #include "net/socket.h"
 #include "net/upgraded_stream.h"
+#include "runtime/waiter.h"
 #include "support/ascii.h"
 #include "support/text.h"
 
@@ -73,6 +76,15 @@ struct Membership {
 };
 
 }  // namespace
+
+// Reads from the client while a streamed body is sent, to notice when it goes away. What it reads stays buffered for
+// the next request.
+struct ClientWatch {
+  std::move_only_function<void()> on_gone;
+  bool stopping = false;
+  bool done = false;
+  runtime::Waiter finished;
+};
 
 Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<ServerCore> core)
     : socket_(std::move(socket)), core_(std::move(core)), parser_(core_->limits) {}
@@ -216,7 +228,10 @@ runtime::Task<> Connection::serve_http1() {
       }
     } else {
       sent = co_await flush();
-      if (sent && stream) sent = co_await send_stream(*stream, encoding == BodyEncoding::Chunked);
+      // A HEAD answer has no body, whatever the handler made.
+      if (sent && stream && framing.has_body) {
+        sent = co_await send_stream(*stream, encoding == BodyEncoding::Chunked, std::move(response.on_client_gone));
+      }
     }
 
     if (upgrading && sent) {
@@ -237,7 +252,36 @@ runtime::Task<bool> Connection::flush() {
   co_return sent;
 }
 
-runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked) {
+runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked,
+                                            std::move_only_function<void()> on_client_gone) {
+  if (!on_client_gone) co_return co_await send_chunks(stream, chunked);
+  auto watch = std::make_shared<ClientWatch>();
+  watch->on_gone = std::move(on_client_gone);
+  asio::co_spawn(socket_.get_executor(), watch_client(shared_from_this(), watch), asio::detached);
+  const bool sent = co_await send_chunks(stream, chunked);
+  watch->stopping = true;
+  if (!watch->done) {
+    cancel_socket(socket_);
+    co_await watch->finished.wait();
+  }
+  co_return sent;
+}
+
+runtime::Task<> Connection::watch_client(std::shared_ptr<Connection> self, std::shared_ptr<ClientWatch> watch) {
+  while (!watch->stopping && self->in_.size() < kLingerBytes) {
+    const auto [error, count] = co_await self->socket_.async_read_some(self->in_.prepare(kReadSize), kNoThrow);
+    if (!error) self->in_.commit(count);
+    if (watch->stopping) break;
+    if (error) {
+      watch->on_gone();
+      break;
+    }
+  }
+  watch->done = true;
+  watch->finished.wake();
+}
+
+runtime::Task<bool> Connection::send_chunks(BodyStream& stream, bool chunked) {
   for (;;) {
     BodyChunk chunk = co_await stream();
     // A body that fails ends the connection with the body unfinished, so the client sees the failure.
@@ -251,7 +295,9 @@ runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked) {
     }
     out_.clear();
     fmt::format_to(std::back_inserter(out_), "{:x}\r\n", bytes.size());
-    if (!co_await write(out_, bytes, "\r\n")) co_return false;
+    const bool written = co_await write(out_, bytes, "\r\n");
+    out_.clear();
+    if (!written) co_return false;
   }
 }
 
