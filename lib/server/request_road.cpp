@@ -11,6 +11,7 @@
 #include "json/writer.h"
 #include "net/headers.h"
 #include "server/unmatched_report.h"
+#include "streaming/sse_relay.h"
 #include "streaming/sse_response.h"
 #include "streaming/ws_session.h"
 #include "support/ascii.h"
@@ -52,21 +53,24 @@ net::Response upgrade_required(std::string_view mock_id) {
 }
 
 // The answer of a mock with a streaming plan.
-net::Response stream_response(const engine::MockMatcher& matcher, engine::MockMatch match,
-                              const engine::MatchRequest& request, std::string_view method, std::string_view uri,
-                              bool can_upgrade) {
+runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher, engine::MockMatch match,
+                                             const engine::MatchRequest& request, std::string_view method,
+                                             std::string_view uri, bool can_upgrade) {
   const types::MockDefinition& mock = *match.mock;
   const auto& connections = matcher.registry().connections();
   if (mock.streaming->is_websocket()) {
-    if (!can_upgrade || !streaming::is_websocket_handshake(request.headers)) return upgrade_required(mock.id.view());
-    return streaming::upgrade_response(
+    if (!can_upgrade || !streaming::is_websocket_handshake(request.headers)) co_return upgrade_required(mock.id.view());
+    co_return streaming::upgrade_response(
         match.mock, {method, uri, request.query, request.headers, std::move(match.captures)}, connections);
   }
+  if (const auto* script = std::get_if<std::shared_ptr<const types::SseScript>>(&mock.streaming->plan);
+      script != nullptr && (*script)->upstream) {
+    co_return co_await streaming::upstream_response(match.mock, *script, connections);
+  }
   const streaming::StreamRequest sse{method, uri, request.query, request.headers, std::move(match.captures)};
-  return support::match(
+  co_return support::match(
       mock.streaming->plan,
       [&](const std::shared_ptr<const types::SseScript>& script) {
-        if (script->upstream) return net::text_response(501, "SSE upstream relays are not supported");
         return streaming::declarative_response(mock, script, sse, connections);
       },
       [&](const std::shared_ptr<const types::SseHandler>& handler) {
@@ -125,7 +129,9 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
     std::optional<engine::MockMatch> match = matcher.find_match_excluding(request, excluded);
     if (!match) co_return unmatched(matcher, request, false);
     const types::MockDefinition& mock = *match->mock;
-    if (mock.streaming) co_return stream_response(matcher, *std::move(match), request, method, uri, can_upgrade);
+    if (mock.streaming) {
+      co_return co_await stream_response(matcher, *std::move(match), request, method, uri, can_upgrade);
+    }
 
     Result<types::DynamicResponse> generated =
         co_await engine::generate_dynamic(mock.response, std::move(match->captures), method, uri, request.query,

@@ -1,12 +1,11 @@
 #include "streaming/sse_response.h"
 
-#include <atomic>
 #include <chrono>
 
 #include "net/headers.h"
 #include "runtime/runtime.h"
 #include "runtime/timer.h"
-#include "runtime/waiter.h"
+#include "streaming/stream_body.h"
 #include "support/ascii.h"
 #include "support/match.h"
 #include "template/engine.h"
@@ -15,39 +14,9 @@ namespace tarnwhisk::streaming {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::string_view kKeepAliveComment = ":\n\n";
 // A script that never waits yields its worker this often, so that other connections are served meanwhile.
 constexpr std::uint32_t kEventsPerYield = 16;
-
-Clock::time_point deadline_after(std::chrono::nanoseconds delay) {
-  const Clock::time_point now = Clock::now();
-  if (delay >= Clock::time_point::max() - now) return Clock::time_point::max();
-  return now + std::chrono::duration_cast<Clock::duration>(delay);
-}
-
-net::Response stream_head(bool keep_alive) {
-  net::Response response;
-  response.headers.push_back({"content-type", "text/event-stream"});
-  response.headers.push_back({"cache-control", "no-cache"});
-  if (keep_alive) response.headers.push_back({"connection", "keep-alive"});
-  return response;
-}
-
-net::BodyChunk chunk(std::string bytes) { return std::optional<std::string>(std::move(bytes)); }
-net::BodyChunk end_of_body() { return std::optional<std::string>(); }
-
-// Ended by the mock's removal or the client's departure, from any thread.
-struct EndSignal {
-  std::atomic<bool> ended{false};
-  runtime::Waiter wake;
-
-  void end() {
-    ended.store(true, std::memory_order_release);
-    wake.wake();
-  }
-  bool is_ended() const { return ended.load(std::memory_order_acquire); }
-};
 
 struct Playback {
   Playback(types::RequestContext ctx, std::shared_ptr<const types::SseScript> script)

@@ -480,3 +480,83 @@ test('matchWsConnections lists the WebSocket mocks a URL would reach, scripted a
   // Listing counts nothing.
   assert.equal(server.matchCount('scripted'), 0);
 });
+
+// An event-stream server on a free port whose answers `respond(request, response)` writes.
+async function eventServer(respond) {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push(request.headers);
+    respond(request, response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, requests, url: `http://127.0.0.1:${server.address().port}` };
+}
+
+test('a relayed event stream passes the upstream messages on, reconnecting with the last id', async () => {
+  const gone = [];
+  let streams = 0;
+  const upstream = await eventServer((request, response) => {
+    if (request.url === '/missing') {
+      response.writeHead(404, { 'content-type': 'text/html' });
+      return response.end('no');
+    }
+    response.writeHead(200, { 'content-type': 'text/event-stream; charset=utf-8' });
+    response.on('close', () => gone.push(request.url));
+    if (request.url === '/idle') return response.write(': hello\n\n');
+    if (++streams === 1) {
+      // A line break and a character split between writes, comments and lone names: all read as one stream.
+      response.write('data: a\r');
+      response.write('\ndata: b\r\n\r\nid: 7\n\n: ping\n\nevent: x\n\nretry: 0\n\ndata: ');
+      response.write(Buffer.from([0xc3]));
+      response.end(Buffer.concat([Buffer.from([0xa9]), Buffer.from('\n\n')]));
+      return;
+    }
+    response.write('data: again\n\n');
+  });
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'relay', match: { url: '/relay' }, sse: { upstream: `${upstream.url}/stream` } });
+  await server.addMock({ id: 'missing', match: { url: '/missing' }, sse: { upstream: `${upstream.url}/missing` } });
+  await server.addMock({ id: 'down', match: { url: '/down' }, sse: { upstream: 'http://127.0.0.1:1/x' } });
+  await server.addMock({ id: 'idle', match: { url: '/idle' }, sse: { upstream: `${upstream.url}/idle` } });
+  const url = await server.listen();
+  try {
+    const missing = await get(`${url}/missing`);
+    assert.equal(missing.status, 502);
+    assert.equal(missing.body, `sse upstream ${upstream.url}/missing responded 404 Not Found (text/html)`);
+    const down = await get(`${url}/down`);
+    assert.equal(down.status, 502);
+    assert.match(down.body, /^sse upstream connect to http:\/\/127\.0\.0\.1:1\/x failed: /);
+
+    const body = get(`${url}/relay`);
+    while (streams < 2) await new Promise((resolve) => setTimeout(resolve, 10));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(server.removeMock('relay'), true);
+    const relayed = await body;
+    assert.equal(relayed.headers.connection, 'keep-alive');
+    assert.equal(relayed.body, 'data:a\ndata:b\n\nid:7\ndata:\n\nretry:0\n\ndata:é\n\ndata:again\n\n');
+    const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
+    assert.equal(first['last-event-id'], undefined);
+    assert.equal(second['last-event-id'], '7');
+
+    // A client that leaves an idle relay takes its upstream connection with it.
+    await new Promise((resolve) => {
+      http.get(`${url}/idle`, (response) => {
+        response.once('data', () => {
+          response.destroy();
+          resolve();
+        });
+        // The upstream's comment is not relayed; the head alone shows the relay is open.
+        setTimeout(() => {
+          response.destroy();
+          resolve();
+        }, 100);
+      });
+    });
+    for (let i = 0; i < 100 && !gone.includes('/idle'); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(gone.includes('/idle'));
+  } finally {
+    await server.close();
+    upstream.server.close();
+    upstream.server.closeAllConnections();
+  }
+});
