@@ -5,12 +5,14 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
 #include "net/headers.h"
 #include "net/resolve.h"
 #include "net/socket.h"
+#include "net/tls.h"
 #include "support/ascii.h"
 #include "support/text.h"
 #include "support/url.h"
@@ -25,9 +27,16 @@ constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kMaxHead = std::size_t{64} * 1024;
 constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 
-class TcpHttpStream final : public HttpStream, public std::enable_shared_from_this<TcpHttpStream> {
+asio::ip::tcp::socket& tcp_of(asio::ip::tcp::socket& socket) { return socket; }
+asio::ip::tcp::socket& tcp_of(TlsStream& stream) { return stream.next_layer(); }
+
+// Over a plain socket or a TLS stream.
+template <typename Stream>
+class BasicHttpStream final : public HttpStream, public std::enable_shared_from_this<BasicHttpStream<Stream>> {
+  using std::enable_shared_from_this<BasicHttpStream<Stream>>::shared_from_this;
+
  public:
-  explicit TcpHttpStream(asio::ip::tcp::socket socket) : socket_(std::move(socket)) {}
+  explicit BasicHttpStream(Stream socket) : socket_(std::move(socket)) {}
 
   runtime::Task<Result<void>> read_head() {
     std::size_t end = std::string::npos;
@@ -75,18 +84,18 @@ class TcpHttpStream final : public HttpStream, public std::enable_shared_from_th
   }
 
   void abort() override {
-    asio::post(socket_.get_executor(), [self = shared_from_this()] { close_socket(self->socket_); });
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { close_socket(tcp_of(self->socket_)); });
   }
 
  private:
   enum class Framing : std::uint8_t { Close, Length, Chunked };
 
   runtime::Task<bool> fill() {
-    if (!socket_.is_open()) co_return false;
+    if (!tcp_of(socket_).is_open()) co_return false;
     std::array<char, kReadSize> chunk;
     const auto [error, count] = co_await socket_.async_read_some(asio::buffer(chunk), kNoThrow);
     if (error) {
-      failed_ = error != asio::error::eof;
+      failed_ = error != asio::error::eof && error != asio::ssl::error::stream_truncated;
       co_return false;
     }
     buffer_.append(chunk.data(), count);
@@ -150,7 +159,7 @@ class TcpHttpStream final : public HttpStream, public std::enable_shared_from_th
     }
   }
 
-  asio::ip::tcp::socket socket_;
+  Stream socket_;
   std::string buffer_;
   Framing framing_ = Framing::Close;
   std::uint64_t remaining_ = 0;
@@ -159,27 +168,37 @@ class TcpHttpStream final : public HttpStream, public std::enable_shared_from_th
   bool failed_ = false;
 };
 
+template <typename Stream>
+runtime::Task<Result<std::shared_ptr<HttpStream>>> send_get(Stream stream, const support::Url& url,
+                                                            const Headers& headers) {
+  std::string request = "GET " + url.target() + " HTTP/1.1\r\nhost: " + url.authority() + "\r\n";
+  for (const Header& header : headers) request += header.name + ": " + header.value + "\r\n";
+  request += "\r\n";
+  const auto [error, written] = co_await asio::async_write(stream, asio::buffer(request), kNoThrow);
+  if (error) co_return Failure(system_error(error));
+  auto answer = std::make_shared<BasicHttpStream<Stream>>(std::move(stream));
+  if (Result<void> head = co_await answer->read_head(); !head) co_return Failure(std::move(head).error());
+  co_return std::shared_ptr<HttpStream>(std::move(answer));
+}
+
 }  // namespace
 
 runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string url, Headers headers) {
   Result<support::Url> parsed = support::Url::parse(url);
   if (!parsed) co_return Failure(std::move(parsed).error());
-  if (parsed->scheme != "http") co_return fail("unsupported scheme `{}`", parsed->scheme);
+  const bool secure = parsed->scheme == "https";
+  if (!secure && parsed->scheme != "http") co_return fail("unsupported scheme `{}`", parsed->scheme);
   for (const Header& header : headers) {
     if (!is_token(header.name) || !is_header_value(header.value)) co_return fail("invalid header `{}`", header.name);
   }
   std::string host = parsed->host.value_or(std::string());
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
-  auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(80));
+  auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(secure ? 443 : 80));
   if (!socket) co_return Failure(std::move(socket).error());
-  std::string request = "GET " + parsed->target() + " HTTP/1.1\r\nhost: " + parsed->authority() + "\r\n";
-  for (const Header& header : headers) request += header.name + ": " + header.value + "\r\n";
-  request += "\r\n";
-  const auto [error, written] = co_await asio::async_write(*socket, asio::buffer(request), kNoThrow);
-  if (error) co_return Failure(system_error(error));
-  auto stream = std::make_shared<TcpHttpStream>(*std::move(socket));
-  if (Result<void> head = co_await stream->read_head(); !head) co_return Failure(std::move(head).error());
-  co_return std::shared_ptr<HttpStream>(std::move(stream));
+  if (!secure) co_return co_await send_get(*std::move(socket), *parsed, headers);
+  Result<TlsStream> tls = co_await tls_connect(*std::move(socket), host);
+  if (!tls) co_return Failure(std::move(tls).error());
+  co_return co_await send_get(*std::move(tls), *parsed, headers);
 }
 
 }  // namespace tarnwhisk::net

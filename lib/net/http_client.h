@@ -29,8 +29,8 @@ class HttpStream {
   virtual void abort() = 0;
 };
 
-// Sends GET `url` (http only) with `headers` besides `host`, and reads the answer's head. Fails when the URL is not
-// one, the server cannot be reached, or the answer cannot be read.
+// Sends GET `url` (http, or https checked as net/tls.h says) with `headers` besides `host`, and reads the answer's
+// head. Fails when the URL is not one, the server cannot be reached, or the answer cannot be read.
 runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string url, Headers headers);
 
 }  // namespace tarnwhisk::net

@@ -19,6 +19,7 @@
 
 #include "net/resolve.h"
 #include "net/socket.h"
+#include "net/tls.h"
 #include "net/upgraded_stream.h"
 #include "runtime/waiter.h"
 #include "support/ascii.h"
@@ -73,12 +74,20 @@ void apply_mask(char* bytes, std::size_t size, const char* mask) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] ^ mask[i & 3]);
 }
 
-class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this<TcpWebSocket> {
+asio::ip::tcp::socket& tcp_of(asio::ip::tcp::socket& socket) { return socket; }
+asio::ip::tcp::socket& tcp_of(TlsStream& stream) { return stream.next_layer(); }
+
+// Over a plain socket or a TLS stream.
+template <typename Stream>
+class BasicWebSocket final : public WebSocket, public std::enable_shared_from_this<BasicWebSocket<Stream>> {
+  using std::enable_shared_from_this<BasicWebSocket<Stream>>::shared_from_this;
+  using std::enable_shared_from_this<BasicWebSocket<Stream>>::weak_from_this;
+
  public:
-  TcpWebSocket(asio::ip::tcp::socket socket, std::string early, bool server, WsLimits limits)
+  BasicWebSocket(Stream socket, std::string early, bool server, WsLimits limits)
       : socket_(std::move(socket)), in_(std::move(early)), server_(server), limits_(limits) {
     boost::system::error_code ignored;
-    std::ignore = socket_.non_blocking(true, ignored);
+    std::ignore = tcp_of(socket_).non_blocking(true, ignored);
   }
 
   runtime::Task<std::optional<WsReceived>> read() override {
@@ -104,9 +113,9 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
     auto self = shared_from_this();
     ended_ = true;
     more_.wake();
-    if (broken_ || !socket_.is_open()) co_return;
+    if (broken_ || !tcp_of(socket_).is_open()) co_return;
     if (close_sent_ && !close_received_) co_await await_peer_close();
-    close_socket(socket_);
+    close_socket(tcp_of(socket_));
   }
 
   void spawn_here(runtime::Task<> task) override {
@@ -125,7 +134,7 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
   void read_more() override { more_.wake(); }
 
  private:
-  static runtime::Task<> reader(std::shared_ptr<TcpWebSocket> self, WsDeliver deliver) {
+  static runtime::Task<> reader(std::shared_ptr<BasicWebSocket> self, WsDeliver deliver) {
     for (;;) {
       std::optional<WsReceived> received = co_await self->read();
       const bool last = !received || received->kind == WsReceived::Kind::Close;
@@ -139,7 +148,7 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
     ended_ = true;
     broken_ = true;
     more_.wake();
-    close_socket(socket_);
+    close_socket(tcp_of(socket_));
   }
 
   std::size_t buffered() const { return in_.size() - position_; }
@@ -151,7 +160,7 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
       position_ = 0;
     }
     while (buffered() < count) {
-      if (!socket_.is_open()) co_return false;
+      if (!tcp_of(socket_).is_open()) co_return false;
       const std::size_t old_size = in_.size();
       const std::size_t chunk = std::max(kReadSize, count - buffered());
       in_.resize(old_size + chunk);
@@ -272,12 +281,14 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
 
   runtime::Task<bool> write_all(std::string_view first, std::string_view second) {
     const std::array<asio::const_buffer, 2> buffers{asio::buffer(first), asio::buffer(second)};
-    boost::system::error_code error;
-    const std::size_t written = socket_.write_some(buffers, error);
-    if (error && error != asio::error::would_block && error != asio::error::try_again) co_return false;
-    if (written == first.size() + second.size()) co_return true;
     boost::beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(buffers);
-    rest.consume(written);
+    if constexpr (std::is_same_v<Stream, asio::ip::tcp::socket>) {
+      boost::system::error_code error;
+      const std::size_t written = socket_.write_some(buffers, error);
+      if (error && error != asio::error::would_block && error != asio::error::try_again) co_return false;
+      if (written == first.size() + second.size()) co_return true;
+      rest.consume(written);
+    }
     const auto [failed, count] = co_await asio::async_write(socket_, rest, kNoThrow);
     co_return !failed;
   }
@@ -286,7 +297,7 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
   runtime::Task<> await_peer_close() {
     asio::steady_timer timer(socket_.get_executor(), kCloseWait);
     timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-      if (auto open = weak.lock(); open && !error) cancel_socket(open->socket_);
+      if (auto open = weak.lock(); open && !error) cancel_socket(tcp_of(open->socket_));
     });
     std::array<char, 4096> discarded;
     for (;;) {
@@ -296,7 +307,7 @@ class TcpWebSocket final : public WebSocket, public std::enable_shared_from_this
     timer.cancel();
   }
 
-  asio::ip::tcp::socket socket_;
+  Stream socket_;
   std::string in_;
   std::size_t position_ = 0;
   std::string message_;
@@ -333,45 +344,52 @@ bool accepts_handshake(std::string_view head, std::string_view key) {
   return upgrade && accepted;
 }
 
-}  // namespace
-
-runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string url) {
-  Result<support::Url> parsed = support::Url::parse(url);
-  if (!parsed) co_return Failure(std::move(parsed).error());
-  if (parsed->scheme != "ws") co_return fail("unsupported WebSocket scheme `{}`", parsed->scheme);
-  std::string host = parsed->host.value_or(std::string());
-  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
-  auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(80));
-  if (!socket) co_return Failure(std::move(socket).error());
-
+// The client handshake over `stream`; the answer's bytes past its head belong to the WebSocket.
+template <typename Stream>
+runtime::Task<Result<std::shared_ptr<WebSocket>>> client_handshake(Stream stream, const support::Url& url) {
   std::array<unsigned char, 16> nonce{};
   std::ignore = RAND_bytes(nonce.data(), static_cast<int>(nonce.size()));
   const std::string key = support::base64_encode(std::string_view(reinterpret_cast<const char*>(nonce.data()), 16));
-  const std::string request = "GET " + parsed->target() + " HTTP/1.1\r\nHost: " + parsed->authority() +
+  const std::string request = "GET " + url.target() + " HTTP/1.1\r\nHost: " + url.authority() +
                               "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
                               "Sec-WebSocket-Key: " +
                               key + "\r\n\r\n";
-  const auto [write_error, written] =
-      co_await asio::async_write(*socket, asio::buffer(request), asio::as_tuple(asio::use_awaitable));
+  const auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request), kNoThrow);
   if (write_error) co_return Failure(system_error(write_error));
   std::string answer;
   std::size_t end = std::string::npos;
   while ((end = answer.find("\r\n\r\n")) == std::string::npos) {
     if (answer.size() > kMaxAnswerHead) co_return fail("WebSocket handshake answer too long");
     std::array<char, 4096> chunk;
-    const auto [error, count] =
-        co_await socket->async_read_some(asio::buffer(chunk), asio::as_tuple(asio::use_awaitable));
+    const auto [error, count] = co_await stream.async_read_some(asio::buffer(chunk), kNoThrow);
     if (error) co_return Failure(system_error(error));
     answer.append(chunk.data(), count);
   }
   if (!accepts_handshake(std::string_view(answer).substr(0, end), key)) co_return fail("WebSocket handshake refused");
-  std::string early = answer.substr(end + 4);
   co_return std::shared_ptr<WebSocket>(
-      std::make_shared<TcpWebSocket>(*std::move(socket), std::move(early), false, WsLimits{}));
+      std::make_shared<BasicWebSocket<Stream>>(std::move(stream), answer.substr(end + 4), false, WsLimits{}));
+}
+
+}  // namespace
+
+runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string url) {
+  Result<support::Url> parsed = support::Url::parse(url);
+  if (!parsed) co_return Failure(std::move(parsed).error());
+  const bool secure = parsed->scheme == "wss";
+  if (!secure && parsed->scheme != "ws") co_return fail("unsupported WebSocket scheme `{}`", parsed->scheme);
+  std::string host = parsed->host.value_or(std::string());
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(secure ? 443 : 80));
+  if (!socket) co_return Failure(std::move(socket).error());
+  if (!secure) co_return co_await client_handshake(*std::move(socket), *parsed);
+  Result<TlsStream> tls = co_await tls_connect(*std::move(socket), host);
+  if (!tls) co_return Failure(std::move(tls).error());
+  co_return co_await client_handshake(*std::move(tls), *parsed);
 }
 
 std::shared_ptr<WebSocket> WebSocket::accept(std::unique_ptr<UpgradedStream> upgraded, WsLimits limits) {
-  return std::make_shared<TcpWebSocket>(std::move(upgraded->socket), std::move(upgraded->early_bytes), true, limits);
+  return std::make_shared<BasicWebSocket<asio::ip::tcp::socket>>(std::move(upgraded->socket),
+                                                                 std::move(upgraded->early_bytes), true, limits);
 }
 
 std::string websocket_accept(std::string_view key) {

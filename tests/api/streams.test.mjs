@@ -1,9 +1,14 @@
 // WebSocket and event-stream mocks over real connections, read by real clients: the `ws` client and EventSource.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
 import http from 'node:http';
+import https from 'node:https';
 import { createRequire } from 'node:module';
 import net from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { EventSource } from 'eventsource';
@@ -558,5 +563,52 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     await server.close();
     upstream.server.close();
     upstream.server.closeAllConnections();
+  }
+});
+
+// A self-signed certificate for 127.0.0.1, made for the test; no built-in root trusts it.
+function selfSigned() {
+  const directory = mkdtempSync(join(tmpdir(), 'tls-'));
+  execFileSync('openssl', [
+    'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', join(directory, 'key.pem'), '-out', join(directory, 'cert.pem'),
+  ], { stdio: 'ignore' });
+  return { key: readFileSync(join(directory, 'key.pem')), cert: readFileSync(join(directory, 'cert.pem')) };
+}
+
+test('relays over TLS refuse an upstream whose certificate no built-in root signed', async () => {
+  const credentials = selfSigned();
+  const secure = https.createServer(credentials, (request, response) => {
+    response.writeHead(200, { 'content-type': 'text/event-stream' });
+    response.end('data: trusted?\n\n');
+  });
+  const sockets = new WebSocketServer({ server: secure });
+  await new Promise((resolve) => secure.listen(0, '127.0.0.1', resolve));
+  const origin = `127.0.0.1:${secure.address().port}`;
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'secure', match: { url: '/secure' }, sse: { upstream: `https://${origin}/events` } });
+  const events = [];
+  server.use([
+    wsNamespace.handler(`wss://${origin}/socket`, async (event) => {
+      events.push(event.type === 'server-error' ? event.message : event.type);
+      if (event.type === 'connection') event.server.connect();
+      return true;
+    }),
+  ]);
+  const url = await server.listen();
+  try {
+    const refused = await get(`${url}/secure`);
+    assert.equal(refused.status, 502);
+    assert.match(refused.body, new RegExp(`^sse upstream connect to https://${origin}/events failed: .*certificate`));
+
+    const socket = new WebSocket(`${url.replace('http://', 'ws://')}/socket`, { headers: { host: origin } });
+    await new Promise((resolve) => socket.on('open', resolve));
+    for (let i = 0; i < 200 && events.length < 2; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    socket.close();
+    assert.deepEqual(events.slice(0, 2), ['connection', `connect to wss://${origin}/socket failed`]);
+  } finally {
+    await server.close();
+    sockets.close();
+    secure.close();
   }
 });
