@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -93,7 +95,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   runtime::Task<std::optional<WsReceived>> read() override {
     auto self = shared_from_this();
     std::optional<WsReceived> received = co_await read_message();
-    if (!received) fail();
+    if (!received && !interrupted_) fail();
     co_return received;
   }
 
@@ -116,6 +118,13 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     if (broken_ || !tcp_of(socket_).is_open()) co_return;
     if (close_sent_ && !close_received_) co_await await_peer_close();
     close_socket(tcp_of(socket_));
+  }
+
+  void interrupt_reads() override {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      self->interrupted_ = true;
+      self->read_cancel_.emit(asio::cancellation_type::terminal);
+    });
   }
 
   void spawn_here(runtime::Task<> task) override {
@@ -164,7 +173,9 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
       const std::size_t old_size = in_.size();
       const std::size_t chunk = std::max(kReadSize, count - buffered());
       in_.resize(old_size + chunk);
-      const auto [error, read] = co_await socket_.async_read_some(asio::buffer(in_.data() + old_size, chunk), kNoThrow);
+      if (interrupted_) co_return false;
+      const auto [error, read] = co_await socket_.async_read_some(
+          asio::buffer(in_.data() + old_size, chunk), asio::bind_cancellation_slot(read_cancel_.slot(), kNoThrow));
       in_.resize(old_size + (error ? 0 : read));
       if (error) co_return false;
     }
@@ -174,7 +185,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   std::uint8_t byte_at(std::size_t offset) const { return static_cast<std::uint8_t>(in_[position_ + offset]); }
 
   runtime::Task<std::optional<WsReceived>> read_message() {
-    if (ended_ || close_received_) co_return std::nullopt;
+    if (ended_ || close_received_ || interrupted_) co_return std::nullopt;
     for (;;) {
       if (!co_await fill(2)) co_return std::nullopt;
       const std::uint8_t first = byte_at(0);
@@ -314,6 +325,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   std::uint8_t message_opcode_ = 0;
   std::string pending_;
   runtime::Waiter more_;
+  asio::cancellation_signal read_cancel_;
   const bool server_;
   const WsLimits limits_;
   bool writing_ = false;
@@ -321,6 +333,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   bool close_received_ = false;
   bool broken_ = false;
   bool ended_ = false;
+  bool interrupted_ = false;
 };
 
 // A handshake answer longer than this is refused.

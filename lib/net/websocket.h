@@ -70,6 +70,10 @@ class WebSocket {
   // Drops the connection at once, without a closing handshake.
   virtual void abort() = 0;
 
+  // From any thread: a read in progress, and every later one, gives none, without touching the connection otherwise,
+  // so that a Close can still be sent.
+  virtual void interrupt_reads() = 0;
+
   // Reads in a task of its own on the connection's executor: each message goes to `deliver`, up to a
   // Close or, at any other end, none.
   // After each message the reader waits for `read_more`, so that a slow consumer holds the peer back.

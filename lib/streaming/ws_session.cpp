@@ -1,11 +1,12 @@
 #include "streaming/ws_session.h"
 
+#include <atomic>
+#include <mutex>
 #include <variant>
 
 #include "json/reader.h"
 #include "net/headers.h"
 #include "net/websocket.h"
-#include "runtime/channel.h"
 #include "runtime/timer.h"
 #include "streaming/ws_handler.h"
 #include "support/ascii.h"
@@ -21,16 +22,23 @@ namespace {
 using types::WsAction;
 using types::WsMessageMatch;
 
-// What a session waits for: the client's next message (none at its end), or the removal of its mock.
-struct SessionEvent {
-  struct Client {
-    std::optional<net::WsReceived> message;
-  };
-  struct Removed {};
-  std::variant<Client, Removed> event;
-};
+// The removal of a scripted session's mock, which may come before the session has its socket.
+struct Removal {
+  std::atomic<bool> removed{false};
+  std::mutex mutex;
+  std::weak_ptr<net::WebSocket> socket;
 
-using Events = runtime::UnboundedReceiver<SessionEvent>;
+  void fire() {
+    removed.store(true, std::memory_order_release);
+    std::scoped_lock lock(mutex);
+    if (auto open = socket.lock()) open->interrupt_reads();
+  }
+  void attach(const std::shared_ptr<net::WebSocket>& open) {
+    std::scoped_lock lock(mutex);
+    socket = open;
+  }
+  bool fired() const { return removed.load(std::memory_order_acquire); }
+};
 
 bool lists_token(std::optional<std::string_view> value, std::string_view token) {
   if (!value) return false;
@@ -111,23 +119,20 @@ runtime::Task<bool> answer(const types::WsScript& script, net::WebSocket& socket
   co_return false;
 }
 
+// Reads the client directly: the removal interrupts a read that waits, and is seen between actions otherwise.
 runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::shared_ptr<const types::WsScript> script,
-                                types::RequestContext ctx, Events events,
-                                runtime::UnboundedSender<SessionEvent> client) {
+                                types::RequestContext ctx, std::shared_ptr<Removal> removal) {
+  removal->attach(socket);
   if (co_await run_actions(script->on_connect, *socket, ctx, nullptr)) co_return co_await socket->finish();
-  socket->start_reader([client = std::move(client)](std::optional<net::WsReceived> message) mutable {
-    std::ignore = client.send(SessionEvent{SessionEvent::Client{std::move(message)}});
-  });
   for (;;) {
-    std::optional<SessionEvent> event = co_await events.receive();
-    if (!event || std::holds_alternative<SessionEvent::Removed>(event->event)) {
+    std::optional<net::WsReceived> message;
+    if (!removal->fired()) message = co_await socket->read();
+    if (removal->fired()) {
       std::ignore = co_await socket->send_close(1001, {});
       break;
     }
-    const std::optional<net::WsReceived>& message = std::get<SessionEvent::Client>(event->event).message;
     if (!message || message->kind == net::WsReceived::Kind::Close) break;
     if (co_await answer(*script, *socket, ctx, *message)) break;
-    socket->read_more();
   }
   co_await socket->finish();
 }
@@ -195,16 +200,13 @@ net::Response upgrade_response(const std::shared_ptr<const types::MockDefinition
     return response;
   }
   const auto& script = std::get<std::shared_ptr<const types::WsScript>>(mock->streaming->plan);
-  auto [sender, receiver] = runtime::unbounded_channel<SessionEvent>();
-  auto guard = std::make_unique<ConnectionGuard>(connections, mock->id, [signal = sender] mutable {
-    std::ignore = signal.send(SessionEvent{SessionEvent::Removed{}});
-  });
-  response.upgrade = [plan = script, ctx = std::move(ctx), guard = std::move(guard), events = std::move(receiver),
-                      client =
-                          std::move(sender)](std::unique_ptr<net::UpgradedStream> upgraded) mutable -> runtime::Task<> {
+  auto removal = std::make_shared<Removal>();
+  auto guard = std::make_unique<ConnectionGuard>(connections, mock->id, [removal] { removal->fire(); });
+  response.upgrade = [plan = script, ctx = std::move(ctx), guard = std::move(guard),
+                      removal](std::unique_ptr<net::UpgradedStream> upgraded) mutable -> runtime::Task<> {
     const std::unique_ptr<ConnectionGuard> held = std::move(guard);
     co_await run_declarative(net::WebSocket::accept(std::move(upgraded)), std::move(plan), std::move(ctx),
-                             std::move(events), std::move(client));
+                             std::move(removal));
   };
   return response;
 }
