@@ -7,6 +7,7 @@
 #include "json/reader.h"
 #include "net/headers.h"
 #include "net/websocket.h"
+#include "runtime/channel.h"
 #include "runtime/timer.h"
 #include "streaming/ws_handler.h"
 #include "support/ascii.h"
@@ -74,8 +75,15 @@ runtime::Task<bool> send_like(net::WebSocket& socket, const net::WsReceived& mes
 }
 
 // One action; true when it closed the session. Failed sends count as done.
-runtime::Task<bool> run_action(const WsAction& action, net::WebSocket& socket, const types::RequestContext& ctx,
+// The two ends a script plays between: the client, and the upstream while it lasts.
+struct Ends {
+  net::WebSocket& client;
+  std::shared_ptr<net::WebSocket> upstream;
+};
+
+runtime::Task<bool> run_action(const WsAction& action, Ends& ends, const types::RequestContext& ctx,
                                const net::WsReceived* trigger) {
+  net::WebSocket& socket = ends.client;
   if (const auto* send = std::get_if<WsAction::Send>(&action.action)) {
     std::ignore = co_await socket.send_text(send->text);
   } else if (const auto* render = std::get_if<WsAction::SendTemplate>(&action.action)) {
@@ -93,37 +101,100 @@ runtime::Task<bool> run_action(const WsAction& action, net::WebSocket& socket, c
     if (trigger != nullptr) std::ignore = co_await send_like(socket, *trigger);
   } else if (const auto* delay = std::get_if<WsAction::Delay>(&action.action)) {
     co_await runtime::sleep_for(delay->duration);
+  } else if (std::holds_alternative<WsAction::Forward>(action.action)) {
+    if (trigger != nullptr && ends.upstream) std::ignore = co_await send_like(*ends.upstream, *trigger);
   } else if (const auto* close = std::get_if<WsAction::Close>(&action.action)) {
     std::ignore = co_await socket.send_close(close->code, close->reason.value_or(std::string()));
     co_return true;
   }
-  // `Forward` needs an upstream, which a session without one drops.
   co_return false;
 }
 
-runtime::Task<bool> run_actions(const std::vector<WsAction>& actions, net::WebSocket& socket,
-                                const types::RequestContext& ctx, const net::WsReceived* trigger) {
+runtime::Task<bool> run_actions(const std::vector<WsAction>& actions, Ends& ends, const types::RequestContext& ctx,
+                                const net::WsReceived* trigger) {
   for (const WsAction& action : actions) {
-    if (co_await run_action(action, socket, ctx, trigger)) co_return true;
+    if (co_await run_action(action, ends, ctx, trigger)) co_return true;
   }
   co_return false;
 }
 
 // True when the session ended.
-runtime::Task<bool> answer(const types::WsScript& script, net::WebSocket& socket, const types::RequestContext& ctx,
+runtime::Task<bool> answer(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
                            const net::WsReceived& message) {
   for (const types::WsRule& rule : script.on_message) {
-    if (accepts(rule.match, message)) co_return co_await run_actions(rule.actions, socket, ctx, &message);
+    if (accepts(rule.match, message)) co_return co_await run_actions(rule.actions, ends, ctx, &message);
   }
-  if (script.echo) std::ignore = co_await send_like(socket, message);
+  if (script.echo) {
+    std::ignore = co_await send_like(ends.client, message);
+  } else if (ends.upstream) {
+    std::ignore = co_await send_like(*ends.upstream, message);
+  }
   co_return false;
 }
 
-// Reads the client directly: the removal interrupts a read that waits, and is seen between actions otherwise.
+// What a session with an upstream waits for: the next message of either end, none at its end.
+struct Relayed {
+  bool from_client;
+  std::optional<net::WsReceived> message;
+};
+
+// With an upstream, both ends are read by tasks of their own into one queue, taken one message at a time.
+runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
+                      const Removal& removal) {
+  auto [sender, queue] = runtime::unbounded_channel<Relayed>();
+  ends.client.start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
+    std::ignore = to.send({true, std::move(message)});
+  });
+  ends.upstream->start_reader([to = std::move(sender)](std::optional<net::WsReceived> message) mutable {
+    std::ignore = to.send({false, std::move(message)});
+  });
+  for (;;) {
+    std::optional<Relayed> next = co_await queue.receive();
+    if (!next) break;
+    if (!next->from_client) {
+      if (!ends.upstream) continue;
+      if (!next->message || next->message->kind == net::WsReceived::Kind::Close) {
+        // The session goes on with the client alone.
+        ends.upstream.reset();
+        continue;
+      }
+      std::ignore = co_await send_like(ends.client, *next->message);
+      ends.upstream->read_more();
+      continue;
+    }
+    if (removal.fired()) {
+      std::ignore = co_await ends.client.send_close(1001, {});
+      break;
+    }
+    if (!next->message || next->message->kind == net::WsReceived::Kind::Close) break;
+    if (co_await answer(script, ends, ctx, *next->message)) break;
+    ends.client.read_more();
+  }
+  if (ends.upstream) {
+    std::ignore = co_await ends.upstream->send_close(std::nullopt, {});
+    co_await ends.upstream->finish();
+  }
+}
+
+// Without an upstream the client is read directly: the removal interrupts a read that waits, and is seen between
+// actions otherwise.
 runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::shared_ptr<const types::WsScript> script,
                                 types::RequestContext ctx, std::shared_ptr<Removal> removal) {
   removal->attach(socket);
-  if (co_await run_actions(script->on_connect, *socket, ctx, nullptr)) co_return co_await socket->finish();
+  Ends ends{*socket, nullptr};
+  if (script->upstream) {
+    // An upstream that cannot be reached leaves the script without one.
+    Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(*script->upstream);
+    if (upstream) ends.upstream = *std::move(upstream);
+  }
+  if (co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
+    if (ends.upstream) ends.upstream->abort();
+    co_return co_await socket->finish();
+  }
+  if (ends.upstream) {
+    co_await relay(*script, ends, ctx, *removal);
+    co_return co_await socket->finish();
+  }
   for (;;) {
     std::optional<net::WsReceived> message;
     if (!removal->fired()) message = co_await socket->read();
@@ -132,7 +203,7 @@ runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::sha
       break;
     }
     if (!message || message->kind == net::WsReceived::Kind::Close) break;
-    if (co_await answer(*script, *socket, ctx, *message)) break;
+    if (co_await answer(*script, ends, ctx, *message)) break;
   }
   co_await socket->finish();
 }

@@ -612,3 +612,61 @@ test('relays over TLS refuse an upstream whose certificate no built-in root sign
     secure.close();
   }
 });
+
+test('a WebSocket script with an upstream forwards what no rule answers and relays what the upstream sends', async () => {
+  const upstream = await upstreamServer();
+  const { server, ws } = await serving([
+    {
+      id: 'proxied',
+      match: { url: '/proxied' },
+      ws: {
+        upstream: `${upstream.url}/up`,
+        on_message: [
+          { match: { exact: 'local' }, actions: [{ send: 'answered here' }] },
+          { match: { exact: 'both' }, actions: [{ send: 'here too' }, 'forward'] },
+        ],
+      },
+    },
+    { id: 'unreachable', match: { url: '/unreachable' }, ws: { upstream: 'ws://127.0.0.1:1/x', echo: true } },
+  ]);
+  try {
+    const seen = await new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${ws}/proxied`);
+      const messages = [];
+      socket.on('message', (data) => {
+        messages.push(data.toString());
+        if (messages.length === 1) {
+          socket.send('local');
+          socket.send('both');
+          socket.send('plain');
+        }
+        if (messages.length === 5) {
+          // The upstream goes; the session stays, and what no rule answers is dropped.
+          socket.send('quit');
+          setTimeout(() => socket.send('after the upstream'), 100);
+          setTimeout(() => socket.send('local'), 150);
+        }
+        if (messages.length === 6) socket.close();
+      });
+      socket.on('close', () => resolve(messages));
+      socket.on('error', reject);
+    });
+    assert.deepEqual(seen, [
+      'hello from upstream', 'answered here', 'here too', 'upstream got both', 'upstream got plain', 'answered here',
+    ]);
+    // The upstream heard nothing of the client's request but its path.
+    assert.equal(upstream.seen.length, 1);
+
+    // An upstream that cannot be reached leaves the script as if it had none.
+    const alone = await converse(`${ws}/unreachable`, {
+      onOpen(socket) {
+        socket.on('message', () => socket.close());
+        socket.send('echo');
+      },
+    });
+    assert.deepEqual(alone.messages, ['echo']);
+  } finally {
+    await server.close();
+    upstream.server.close();
+  }
+});
