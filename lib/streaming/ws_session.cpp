@@ -23,22 +23,51 @@ namespace {
 using types::WsAction;
 using types::WsMessageMatch;
 
+// The outcome of a dial to the upstream; empty when the removal of the mock ended the wait.
+struct Dialled {
+  std::optional<Result<std::shared_ptr<net::WebSocket>>> upstream;
+};
+
 // The removal of a scripted session's mock, which may come before the session has its socket.
 struct Removal {
   std::atomic<bool> removed{false};
   std::mutex mutex;
   std::weak_ptr<net::WebSocket> socket;
+  // Told too while the session dials its upstream.
+  std::optional<runtime::UnboundedSender<Dialled>> dialling;
 
   void fire() {
     removed.store(true, std::memory_order_release);
     std::scoped_lock lock(mutex);
     if (auto open = socket.lock()) open->interrupt_reads();
+    if (dialling) std::ignore = dialling->send({});
   }
   void attach(const std::shared_ptr<net::WebSocket>& open) {
     std::scoped_lock lock(mutex);
     socket = open;
   }
   bool fired() const { return removed.load(std::memory_order_acquire); }
+
+  // Dials `url` in a task of its own, so that a removal ends the wait for an upstream that never answers.
+  runtime::Task<std::shared_ptr<net::WebSocket>> dial(net::WebSocket& client, std::string url) {
+    auto [sender, outcome] = runtime::unbounded_channel<Dialled>();
+    {
+      std::scoped_lock lock(mutex);
+      dialling = sender;
+    }
+    if (fired()) co_return nullptr;
+    client.spawn_here([](std::string to, runtime::UnboundedSender<Dialled> report) -> runtime::Task<> {
+      Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(std::move(to));
+      std::ignore = report.send({std::move(upstream)});
+    }(std::move(url), std::move(sender)));
+    std::optional<Dialled> dialled = co_await outcome.receive();
+    {
+      std::scoped_lock lock(mutex);
+      dialling.reset();
+    }
+    if (!dialled || !dialled->upstream || !*dialled->upstream) co_return nullptr;
+    co_return **std::move(dialled->upstream);
+  }
 };
 
 bool lists_token(std::optional<std::string_view> value, std::string_view token) {
@@ -182,10 +211,12 @@ runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::sha
                                 types::RequestContext ctx, std::shared_ptr<Removal> removal) {
   removal->attach(socket);
   Ends ends{*socket, nullptr};
-  if (script->upstream) {
-    // An upstream that cannot be reached leaves the script without one.
-    Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(*script->upstream);
-    if (upstream) ends.upstream = *std::move(upstream);
+  // An upstream that cannot be reached leaves the script without one.
+  if (script->upstream) ends.upstream = co_await removal->dial(*socket, *script->upstream);
+  if (removal->fired()) {
+    if (ends.upstream) ends.upstream->abort();
+    std::ignore = co_await socket->send_close(1001, {});
+    co_return co_await socket->finish();
   }
   if (co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
     if (ends.upstream) ends.upstream->abort();

@@ -670,3 +670,24 @@ test('a WebSocket script with an upstream forwards what no rule answers and rela
     upstream.server.close();
   }
 });
+
+test('removing a WebSocket script ends its wait for an upstream that never answers', async () => {
+  const accepted = [];
+  const silent = net.createServer((socket) => accepted.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const { server, ws } = await serving([
+    { id: 'stuck', match: { url: '/stuck' }, ws: { upstream: `ws://127.0.0.1:${silent.address().port}/`, echo: true } },
+  ]);
+  try {
+    let opened = false;
+    const closed = converse(`${ws}/stuck`, { onOpen: () => (opened = true) });
+    while (!opened) await new Promise((resolve) => setTimeout(resolve, 10));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(server.removeMock('stuck'), true);
+    assert.equal((await closed).code, 1001);
+  } finally {
+    await server.close();
+    accepted.forEach((socket) => socket.destroy());
+    silent.close();
+  }
+});
