@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import http from 'node:http';
+import http2 from 'node:http2';
 import https from 'node:https';
 import { createRequire } from 'node:module';
 import net from 'node:net';
@@ -557,8 +558,17 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
         }, 100);
       });
     });
-    for (let i = 0; i < 100 && !gone.includes('/idle'); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
-    assert.ok(gone.includes('/idle'));
+    const idleGone = () => gone.filter((path) => path === '/idle').length;
+    for (let i = 0; i < 100 && idleGone() < 1; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(idleGone(), 1);
+
+    // The same over HTTP/2.
+    const session = http2.connect(url);
+    const stream = session.request({ ':path': '/idle' });
+    await new Promise((resolve) => stream.once('response', resolve));
+    session.destroy();
+    for (let i = 0; i < 100 && idleGone() < 2; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(idleGone(), 2);
   } finally {
     await server.close();
     upstream.server.close();
