@@ -81,6 +81,7 @@ struct Membership {
 // the next request.
 struct ClientWatch {
   std::move_only_function<void()> on_gone;
+  bool started = false;
   bool stopping = false;
   bool done = false;
   runtime::Waiter finished;
@@ -189,7 +190,16 @@ runtime::Task<> Connection::serve_http1() {
     if (!request) break;
     keep_alive_ = parser_.keep_alive();
     const RequestShape shape{request->is_head(), request->version, request->can_upgrade};
+    auto answering = std::make_shared<ClientWatch>();
+    request->watch_client = [self = weak_from_this(), answering](std::move_only_function<void()> gone) {
+      auto open = self.lock();
+      if (!open || answering->started) return;
+      answering->started = true;
+      answering->on_gone = std::move(gone);
+      asio::co_spawn(open->socket_.get_executor(), watch_client(open, answering), asio::detached);
+    };
     Response response = co_await core_->answer(std::move(*request));
+    if (answering->started) co_await stop_watch(*answering);
     make_sendable(response, shape.can_upgrade);
     if (says_close(response.headers)) keep_alive_ = false;
 
@@ -259,12 +269,15 @@ runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked,
   watch->on_gone = std::move(on_client_gone);
   asio::co_spawn(socket_.get_executor(), watch_client(shared_from_this(), watch), asio::detached);
   const bool sent = co_await send_chunks(stream, chunked);
-  watch->stopping = true;
-  if (!watch->done) {
-    cancel_socket(socket_);
-    co_await watch->finished.wait();
-  }
+  co_await stop_watch(*watch);
   co_return sent;
+}
+
+runtime::Task<> Connection::stop_watch(ClientWatch& watch) {
+  watch.stopping = true;
+  if (watch.done) co_return;
+  cancel_socket(socket_);
+  co_await watch.finished.wait();
 }
 
 runtime::Task<> Connection::watch_client(std::shared_ptr<Connection> self, std::shared_ptr<ClientWatch> watch) {

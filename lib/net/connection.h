@@ -43,6 +43,8 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<bool> send_stream(BodyStream& stream, bool chunked, std::move_only_function<void()> on_client_gone);
   runtime::Task<bool> send_chunks(BodyStream& stream, bool chunked);
   static runtime::Task<> watch_client(std::shared_ptr<Connection> self, std::shared_ptr<ClientWatch> watch);
+  // Ends a watch and waits until its read has given up.
+  runtime::Task<> stop_watch(ClientWatch& watch);
   // Writes and empties what has gathered in the output buffer.
   runtime::Task<bool> flush();
   // Writes all of the bytes, trying a direct write first; false when the connection failed.

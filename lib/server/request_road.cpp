@@ -55,7 +55,8 @@ net::Response upgrade_required(std::string_view mock_id) {
 // The answer of a mock with a streaming plan.
 runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher, engine::MockMatch match,
                                              const engine::MatchRequest& request, std::string_view method,
-                                             std::string_view uri, bool can_upgrade) {
+                                             std::string_view uri, bool can_upgrade,
+                                             const decltype(net::Request::watch_client)& watch_client) {
   const types::MockDefinition& mock = *match.mock;
   const auto& connections = matcher.registry().connections();
   if (mock.streaming->is_websocket()) {
@@ -65,7 +66,7 @@ runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher,
   }
   if (const auto* script = std::get_if<std::shared_ptr<const types::SseScript>>(&mock.streaming->plan);
       script != nullptr && (*script)->upstream) {
-    co_return co_await streaming::upstream_response(match.mock, *script, connections);
+    co_return co_await streaming::upstream_response(match.mock, *script, connections, watch_client);
   }
   const streaming::StreamRequest sse{method, uri, request.query, request.headers, std::move(match.captures)};
   co_return support::match(
@@ -123,14 +124,15 @@ net::Response final_response(const types::MockDefinition& mock, types::DynamicRe
 
 // `uri` is the path with its query, as templates see it.
 runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
-                                     std::string_view method, std::string_view uri, bool can_upgrade) {
+                                     std::string_view method, std::string_view uri, bool can_upgrade,
+                                     const decltype(net::Request::watch_client)& watch_client) {
   std::vector<std::string> excluded;
   for (;;) {
     std::optional<engine::MockMatch> match = matcher.find_match_excluding(request, excluded);
     if (!match) co_return unmatched(matcher, request, false);
     const types::MockDefinition& mock = *match->mock;
     if (mock.streaming) {
-      co_return co_await stream_response(matcher, *std::move(match), request, method, uri, can_upgrade);
+      co_return co_await stream_response(matcher, *std::move(match), request, method, uri, can_upgrade, watch_client);
     }
 
     Result<types::DynamicResponse> generated =
@@ -193,7 +195,7 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   if (request.body && !request.body->empty()) body = *request.body;
   const engine::MatchRequest view{
       .method = *method, .path = target.path, .query = target.query, .headers = headers, .body = body};
-  co_return co_await respond(matcher, view, request.method, request.target, request.can_upgrade);
+  co_return co_await respond(matcher, view, request.method, request.target, request.can_upgrade, request.watch_client);
 }
 
 net::Response network_error_response(std::string_view mock_id) {

@@ -7,6 +7,8 @@
 
 #include "net/http1_head.h"
 #include "net/http_client.h"
+#include "runtime/channel.h"
+#include "runtime/runtime.h"
 #include "streaming/sse_frame.h"
 #include "streaming/sse_response.h"
 #include "streaming/stream_body.h"
@@ -123,10 +125,20 @@ runtime::Task<net::BodyChunk> relay_next(std::shared_ptr<Relay> relay) {
 
 runtime::Task<net::Response> upstream_response(std::shared_ptr<const types::MockDefinition> mock,
                                                std::shared_ptr<const types::SseScript> script,
-                                               std::shared_ptr<StreamingConnections> connections) {
+                                               std::shared_ptr<StreamingConnections> connections,
+                                               decltype(net::Request::watch_client) watch_client) {
   if (!script->upstream) co_return net::text_response(500, "SSE upstream mock without upstream URL");
   auto relay = std::make_shared<Relay>(*script->upstream);
-  Attempt first = co_await attempt(*relay);
+  // The first attempt runs beside the request, so that the client's departure can end the wait for it.
+  auto [report, outcome] = runtime::unbounded_channel<std::optional<Attempt>>();
+  if (watch_client) watch_client([gone = report] mutable { std::ignore = gone.send(std::nullopt); });
+  co_await runtime::spawn_here(
+      [](std::shared_ptr<Relay> dialling, runtime::UnboundedSender<std::optional<Attempt>> to) -> runtime::Task<> {
+        std::ignore = to.send(co_await attempt(*dialling));
+      }(relay, std::move(report)));
+  std::optional<std::optional<Attempt>> answered = co_await outcome.receive();
+  if (!answered || !*answered) co_return net::text_response(502, "SSE upstream ended before opening");
+  Attempt first = **std::move(answered);
   if (first.kind != Attempt::Kind::Opened) co_return net::text_response(502, std::move(first.text));
   relay->parser.emplace();
   relay->replace(std::move(first.stream));

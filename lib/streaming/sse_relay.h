@@ -14,8 +14,10 @@
 
 namespace tarnwhisk::streaming {
 
+// `watch_client`, when the connection offers it, ends the wait for the first answer once the client has left.
 runtime::Task<net::Response> upstream_response(std::shared_ptr<const types::MockDefinition> mock,
                                                std::shared_ptr<const types::SseScript> script,
-                                               std::shared_ptr<StreamingConnections> connections);
+                                               std::shared_ptr<StreamingConnections> connections,
+                                               decltype(net::Request::watch_client) watch_client);
 
 }  // namespace tarnwhisk::streaming

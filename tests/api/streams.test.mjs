@@ -264,10 +264,19 @@ test('an endless stream ends on removal and on the client leaving, and HEAD gets
       });
     });
 
-    const ended = get(`${url}/f`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    assert.equal(server.removeMock('forever'), true);
-    const { body } = await ended;
+    // Removed once its first event has come, the endless stream ends cleanly.
+    const body = await new Promise((resolve, reject) => {
+      http.get(`${url}/f`, (response) => {
+        let text = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => {
+          if (text === '') assert.equal(server.removeMock('forever'), true);
+          text += chunk;
+        });
+        response.on('end', () => resolve(text));
+        response.on('error', reject);
+      });
+    });
     assert.match(body, /^(data: n\n\n)+$/);
   } finally {
     await server.close();
@@ -533,11 +542,19 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     assert.equal(down.status, 502);
     assert.match(down.body, /^sse upstream connect to http:\/\/127\.0\.0\.1:1\/x failed: /);
 
-    const body = get(`${url}/relay`);
-    while (streams < 2) await new Promise((resolve) => setTimeout(resolve, 10));
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    assert.equal(server.removeMock('relay'), true);
-    const relayed = await body;
+    // Removed once the second connection's message has come through, the relay ends cleanly.
+    const relayed = await new Promise((resolve, reject) => {
+      http.get(`${url}/relay`, (response) => {
+        let body = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => {
+          body += chunk;
+          if (body.includes('data:again')) server.removeMock('relay');
+        });
+        response.on('end', () => resolve({ headers: response.headers, body }));
+        response.on('error', reject);
+      });
+    });
     assert.equal(relayed.headers.connection, 'keep-alive');
     assert.equal(relayed.body, 'data:a\ndata:b\n\nid:7\ndata:\n\nretry:0\n\ndata:é\n\ndata:again\n\n');
     const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
