@@ -81,7 +81,40 @@ export interface HttpResponseNamespace {
   error(): HandlerResponse;
 }
 
-export interface WsNamespace {}
+/** One event of a `ws.handler` connection, as its listener receives it. */
+export type WsEvent =
+  | {
+      type: 'connection';
+      connectionId: string;
+      /** "ws://", the request's host (or "localhost") and its path and query. */
+      url: string;
+      params: Record<string, string | string[]>;
+      /** The subprotocols the client offered, in its order; the first is accepted. */
+      protocols: string[];
+      client: WebSocketClientHandle;
+      server: WebSocketServerHandle;
+    }
+  | { type: 'message'; connectionId: string; data: string | Uint8Array }
+  | { type: 'close'; connectionId: string; code: number; reason: string }
+  | { type: 'server-open'; connectionId: string }
+  | { type: 'server-message'; connectionId: string; data: string | Uint8Array }
+  | { type: 'server-error'; connectionId: string; message: string }
+  | { type: 'server-close'; connectionId: string };
+
+/**
+ * Answers each event; must be async. `true` means the listener dealt with it. `false` passes a client message on to
+ * the real server (when connected), a real server's message on to the client, and on `server-close` closes the client
+ * with 1000. A listener that fails closes the client with 1011.
+ */
+export type WsListener = (event: WsEvent) => Promise<boolean>;
+
+export interface WsNamespace {
+  /**
+   * A WebSocket mock on a path in the handler path syntax, a `RegExp`, or an absolute ws:// or wss:// URL, which is
+   * both the `host` the requests must carry and the real server that `server.connect()` dials.
+   */
+  handler(url: string | RegExp, listener: WsListener): RequestHandler;
+}
 export interface WorldNamespace {}
 /**
  * Seeded fake values, drawn on the calling thread. With a seed (`setSeed`, or TARNWHISK_SEED, read at the first draw
@@ -419,6 +452,29 @@ export declare const http: HttpNamespace;
 export declare const graphql: GraphqlNamespace;
 export declare const HttpResponse: HttpResponseNamespace;
 export declare const ws: WsNamespace;
+
+/** One event as `SseClientHandle.send` takes it. */
+export interface SseMessagePayload {
+  /** Must not contain a line break. */
+  id?: string;
+  /** Must not contain a line break. */
+  event?: string;
+  /** A string is sent as it is; any other JSON value as compact JSON; null or none as empty data. */
+  data?: JsonValue;
+  /** The reconnection time in milliseconds. */
+  retry?: number;
+}
+
+/**
+ * A Server-Sent Events mock answering GET on `path`. For each request the resolver gets the request and a client
+ * handle; the stream stays open, whatever the resolver returns, until the handle closes or fails it, the client
+ * leaves or the mock is removed. The resolver must be async.
+ */
+export declare function sse(
+  path: HandlerPath,
+  resolver: (info: RequestInfo, client: SseClientHandle) => Promise<unknown>,
+  options?: RequestHandlerOptions | null,
+): RequestHandler;
 export declare const world: WorldNamespace;
 export declare const fake: FakeNamespace;
 export declare const services: ServicesNamespace;
@@ -435,6 +491,12 @@ export interface MatchedResponse {
 export interface MockMatchCount {
   mockId: string;
   count: number;
+}
+
+/** One WebSocket mock that `matchWsConnections` finds. */
+export interface WsConnectionMatch {
+  mockId: string;
+  params: Record<string, string | string[]>;
 }
 
 /** One mock as `listHandlers` shows it. */
@@ -496,6 +558,11 @@ export declare class TarnwhiskServer {
   /** Enables again every once mock that has answered. */
   restoreHandlers(): void;
 
+  /**
+   * The WebSocket mocks, scripted or handler-driven, that a connection to `url` (ws:// or wss:// URL, path or
+   * authority) would reach, in matching order. Opens nothing and counts nothing.
+   */
+  matchWsConnections(url: string): WsConnectionMatch[];
   /** Answers a request in process: null when no mock answers. */
   matchRequest(
     method: string,
@@ -540,12 +607,32 @@ export declare class GraphQlRequestInfo {
 /** The client side of a mocked WebSocket connection. */
 export declare class WebSocketClientHandle {
   private constructor();
+  /** The connection's id, as in its events. */
+  readonly id: string;
+  /** The connection's URL, as in its connection event. */
+  readonly url: string;
+  /** Sends a text or binary message. Does nothing once the connection has ended. */
+  send(data: string | Uint8Array): void;
+  /** Closes the connection; the code must lie in 1000 to 4999 (default 1000). */
+  close(code?: number | null, reason?: string | null): void;
 }
 /** The upstream side of a relayed WebSocket connection. */
 export declare class WebSocketServerHandle {
   private constructor();
+  /** Dials the mock's ws:// or wss:// URL; throws for a mock made with a path or a RegExp. */
+  connect(): void;
+  /** Sends a message to the real server; dropped while none is connected. */
+  send(data: string | Uint8Array): void;
+  /** Drops the connection to the real server, without an event; `connect` may dial again. */
+  close(): void;
 }
 /** The client of a mocked Server-Sent Events stream. */
 export declare class SseClientHandle {
   private constructor();
+  /** Queues one event; throws for an `id` or `event` with a line break. */
+  send(payload: SseMessagePayload): void;
+  /** Ends the stream after what was queued. */
+  close(): void;
+  /** Cuts the stream off after what was queued. */
+  error(): void;
 }

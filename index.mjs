@@ -12,6 +12,7 @@ export const {
   world,
   fake,
   services,
+  sse,
   TarnwhiskServer,
   RequestHandler,
   RequestInfo,

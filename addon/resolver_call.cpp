@@ -74,11 +74,11 @@ constexpr char callbacks_source[] = R"((settled) => {
 enum class Settled : std::uint8_t { Fulfilled, Rejected, Forgotten };
 
 void settled(const Napi::CallbackInfo& info) {
-  ResolverDone done = environment_data(info.Env()).pending_resolvers.take(info[0].As<Napi::Number>().Int64Value());
+  CallDone done = environment_data(info.Env()).pending_resolvers.take(info[0].As<Napi::Number>().Int64Value());
   if (!done) return;
   switch (static_cast<Settled>(info[1].As<Napi::Number>().Uint32Value())) {
-    case Settled::Fulfilled: done(answer_of(info[2])); break;
-    case Settled::Rejected: done(thrown(info.Env(), info[2], ResolverOutcome::Kind::Rejected)); break;
+    case Settled::Fulfilled: done(info.Env(), {CallOutcome::Kind::Fulfilled, info[2]}); break;
+    case Settled::Rejected: done(info.Env(), {CallOutcome::Kind::Rejected, info[2]}); break;
     case Settled::Forgotten: break;
   }
 }
@@ -102,11 +102,17 @@ Napi::Value take_exception(Napi::Env env, const Napi::Error& error) {
 }  // namespace
 
 void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done) {
+  call_resolver(env, resolver, std::initializer_list<napi_value>{argument}, promise_only, std::move(done));
+}
+
+void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
+                      CallDone done) {
+  using Kind = CallOutcome::Kind;
   Napi::Value returned;
   try {
-    returned = resolver.Call(env.Undefined(), {argument});
+    returned = function.Call(env.Undefined(), arguments);
   } catch (const Napi::Error& error) {
-    done(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+    done(env, {Kind::Threw, take_exception(env, error)});
     return;
   }
   Napi::Value then;
@@ -114,16 +120,12 @@ void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument,
     try {
       then = returned.As<Napi::Object>().Get("then");
     } catch (const Napi::Error& error) {
-      done(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+      done(env, {Kind::Threw, take_exception(env, error)});
       return;
     }
   }
   if (then.IsEmpty() || !then.IsFunction()) {
-    if (promise_only) {
-      done({.kind = ResolverOutcome::Kind::NoPromise, .message = "the resolver did not return a promise"});
-    } else {
-      done(answer_of(returned));
-    }
+    done(env, {Kind::NoPromise, returned});
     return;
   }
   PendingResolvers& pending = environment_data(env).pending_resolvers;
@@ -134,17 +136,36 @@ void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument,
     then.As<Napi::Function>().Call(returned, {callbacks.Get(0U), callbacks.Get(1U)});
   } catch (const Napi::Error& error) {
     // A `then` that throws after calling back has reported already.
-    if (ResolverDone report = pending.take(token))
-      report(thrown(env, take_exception(env, error), ResolverOutcome::Kind::Threw));
+    if (CallDone report = pending.take(token)) report(env, {Kind::Threw, take_exception(env, error)});
   }
 }
 
-ResolverDone PendingResolvers::take(std::uint64_t token) {
+CallDone PendingResolvers::take(std::uint64_t token) {
   const auto entry = waiting.find(token);
   if (entry == waiting.end()) return {};
-  ResolverDone done = std::move(entry->second);
+  CallDone done = std::move(entry->second);
   waiting.erase(entry);
   return done;
+}
+
+void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list<napi_value> arguments,
+                   bool promise_only, ResolverDone done) {
+  call_for_promise(env, resolver, arguments,
+                   [promise_only, done = std::move(done)](Napi::Env at, CallOutcome outcome_of_call) mutable {
+                     switch (outcome_of_call.kind) {
+                       case CallOutcome::Kind::Threw:
+                         return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Threw));
+                       case CallOutcome::Kind::Rejected:
+                         return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Rejected));
+                       case CallOutcome::Kind::NoPromise:
+                         if (promise_only) {
+                           return done({.kind = ResolverOutcome::Kind::NoPromise,
+                                        .message = "the resolver did not return a promise"});
+                         }
+                         return done(answer_of(outcome_of_call.value));
+                       case CallOutcome::Kind::Fulfilled: return done(answer_of(outcome_of_call.value));
+                     }
+                   });
 }
 
 std::string js_error_message(Napi::Value error) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,20 +39,37 @@ struct ResolverOutcome {
 
 using ResolverDone = std::move_only_function<void(ResolverOutcome)>;
 
-// The promises returned by resolvers of one environment that have not settled yet, by token, and the function that
-// makes the callbacks handed to their `then`.
-struct PendingResolvers {
-  Napi::FunctionReference callbacks;
-  boost::unordered_flat_map<std::uint64_t, ResolverDone> waiting;
-  std::uint64_t next_token = 0;
-
-  // The entry of `token`, taken out; empty when it is gone.
-  ResolverDone take(std::uint64_t token);
-};
-
 // Calls `resolver` with `argument` and `this` undefined and reports, once, what came of it; on the JavaScript thread.
 // Unless `promise_only`, a value that is no promise is taken as the answer itself.
 void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done);
+// The same with several arguments.
+void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list<napi_value> arguments,
+                   bool promise_only, ResolverDone done);
+
+// What came of calling a function that is to return a promise. `value` (the exception, the value returned when it is
+// no promise, or what the promise settled with) is valid only while the callback runs.
+struct CallOutcome {
+  enum class Kind : std::uint8_t { Threw, NoPromise, Fulfilled, Rejected };
+  Kind kind;
+  Napi::Value value;
+};
+
+using CallDone = std::move_only_function<void(Napi::Env, CallOutcome)>;
+
+// The promises returned to `call_for_promise` in one environment that have not settled yet, by token, and the function
+// that makes the callbacks handed to their `then`.
+struct PendingResolvers {
+  Napi::FunctionReference callbacks;
+  boost::unordered_flat_map<std::uint64_t, CallDone> waiting;
+  std::uint64_t next_token = 0;
+
+  // The entry of `token`, taken out; empty when it is gone.
+  CallDone take(std::uint64_t token);
+};
+
+// Calls `function` with `arguments` and `this` undefined and reports once, on the JavaScript thread.
+void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
+                      CallDone done);
 
 // The text of a thrown or rejected value, read without running any JavaScript: the `message` of an Error ("JavaScript
 // Error" when it has no string message), a string itself, else the code name "GenericFailure"; then ": " and the text

@@ -28,7 +28,7 @@ struct MockRegistry::State {
   std::mutex rebuild_mutex;  // Over `published`.
   std::shared_ptr<const MockSnapshot> published;
 
-  StreamingConnections connections;
+  std::shared_ptr<streaming::StreamingConnections> connections = std::make_shared<streaming::StreamingConnections>();
 
   std::shared_ptr<MatchCounter> counter_of(std::string_view id) {
     auto [entry, inserted] = counters.try_emplace(std::string(id));
@@ -98,7 +98,7 @@ std::shared_ptr<const types::MockDefinition> MockRegistry::remove_mock(std::stri
     if (counter != state_->counters.end() && !counter->second->listed()) state_->counters.erase(counter);
   }
   state_->changed();
-  state_->connections.close_mock(id);
+  state_->connections->close_mock(id);
   return removed;
 }
 
@@ -212,7 +212,9 @@ std::vector<std::string> MockRegistry::get_mocks_by_source(std::string_view path
 
 EnabledList MockRegistry::get_enabled_mocks_arc() const { return snapshot().list; }
 
-StreamingConnections& MockRegistry::connections() const { return state_->connections; }
+const std::shared_ptr<streaming::StreamingConnections>& MockRegistry::connections() const {
+  return state_->connections;
+}
 
 std::uint64_t MockRegistry::version() const { return state_->version.load(std::memory_order_acquire); }
 

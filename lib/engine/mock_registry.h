@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "engine/mock_snapshot.h"
-#include "engine/streaming_connections.h"
 #include "error/error.h"
+#include "streaming/streaming_connections.h"
 #include "types/mock_definition.h"
 
 namespace tarnwhisk::engine {
@@ -62,7 +62,7 @@ class MockRegistry {
   bool needs_request_headers() const { return snapshot().flags.needs_request_headers; }
   bool has_href_patterns() const { return snapshot().flags.has_href_patterns; }
 
-  StreamingConnections& connections() const;
+  const std::shared_ptr<streaming::StreamingConnections>& connections() const;
 
   // Raised by every change.
   std::uint64_t version() const;

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -15,6 +17,7 @@
 #include "net/http2_session.h"
 #include "net/socket.h"
 #include "net/upgraded_stream.h"
+#include "runtime/waiter.h"
 #include "support/ascii.h"
 #include "support/text.h"
 
@@ -73,6 +76,16 @@ struct Membership {
 };
 
 }  // namespace
+
+// Reads from the client while a streamed body is sent, to notice when it goes away. What it reads stays buffered for
+// the next request.
+struct ClientWatch {
+  std::move_only_function<void()> on_gone;
+  bool started = false;
+  bool stopping = false;
+  bool done = false;
+  runtime::Waiter finished;
+};
 
 Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<ServerCore> core)
     : socket_(std::move(socket)), core_(std::move(core)), parser_(core_->limits) {}
@@ -177,7 +190,16 @@ runtime::Task<> Connection::serve_http1() {
     if (!request) break;
     keep_alive_ = parser_.keep_alive();
     const RequestShape shape{request->is_head(), request->version, request->can_upgrade};
+    auto answering = std::make_shared<ClientWatch>();
+    request->watch_client = [self = weak_from_this(), answering](std::move_only_function<void()> gone) {
+      auto open = self.lock();
+      if (!open || answering->started) return;
+      answering->started = true;
+      answering->on_gone = std::move(gone);
+      asio::co_spawn(open->socket_.get_executor(), watch_client(open, answering), asio::detached);
+    };
     Response response = co_await core_->answer(std::move(*request));
+    if (answering->started) co_await stop_watch(*answering);
     make_sendable(response, shape.can_upgrade);
     if (says_close(response.headers)) keep_alive_ = false;
 
@@ -216,7 +238,10 @@ runtime::Task<> Connection::serve_http1() {
       }
     } else {
       sent = co_await flush();
-      if (sent && stream) sent = co_await send_stream(*stream, encoding == BodyEncoding::Chunked);
+      // A HEAD answer has no body, whatever the handler made.
+      if (sent && stream && framing.has_body) {
+        sent = co_await send_stream(*stream, encoding == BodyEncoding::Chunked, std::move(response.on_client_gone));
+      }
     }
 
     if (upgrading && sent) {
@@ -237,7 +262,39 @@ runtime::Task<bool> Connection::flush() {
   co_return sent;
 }
 
-runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked) {
+runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked,
+                                            std::move_only_function<void()> on_client_gone) {
+  if (!on_client_gone) co_return co_await send_chunks(stream, chunked);
+  auto watch = std::make_shared<ClientWatch>();
+  watch->on_gone = std::move(on_client_gone);
+  asio::co_spawn(socket_.get_executor(), watch_client(shared_from_this(), watch), asio::detached);
+  const bool sent = co_await send_chunks(stream, chunked);
+  co_await stop_watch(*watch);
+  co_return sent;
+}
+
+runtime::Task<> Connection::stop_watch(ClientWatch& watch) {
+  watch.stopping = true;
+  if (watch.done) co_return;
+  cancel_socket(socket_);
+  co_await watch.finished.wait();
+}
+
+runtime::Task<> Connection::watch_client(std::shared_ptr<Connection> self, std::shared_ptr<ClientWatch> watch) {
+  while (!watch->stopping && self->in_.size() < kLingerBytes) {
+    const auto [error, count] = co_await self->socket_.async_read_some(self->in_.prepare(kReadSize), kNoThrow);
+    if (!error) self->in_.commit(count);
+    if (watch->stopping) break;
+    if (error) {
+      watch->on_gone();
+      break;
+    }
+  }
+  watch->done = true;
+  watch->finished.wake();
+}
+
+runtime::Task<bool> Connection::send_chunks(BodyStream& stream, bool chunked) {
   for (;;) {
     BodyChunk chunk = co_await stream();
     // A body that fails ends the connection with the body unfinished, so the client sees the failure.
@@ -251,7 +308,9 @@ runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked) {
     }
     out_.clear();
     fmt::format_to(std::back_inserter(out_), "{:x}\r\n", bytes.size());
-    if (!co_await write(out_, bytes, "\r\n")) co_return false;
+    const bool written = co_await write(out_, bytes, "\r\n");
+    out_.clear();
+    if (!written) co_return false;
   }
 }
 

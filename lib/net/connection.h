@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 namespace tarnwhisk::net {
 
 class Http2Session;
+struct ClientWatch;
 
 class Connection final : public Drainable, public std::enable_shared_from_this<Connection> {
  public:
@@ -37,7 +39,12 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<> refuse(std::uint16_t status);
   runtime::Task<> linger();
   // Sends a streamed body: chunked, or until the connection closes. False when it failed or could not be written.
-  runtime::Task<bool> send_stream(BodyStream& stream, bool chunked);
+  // With `on_client_gone`, the client is watched meanwhile, and its departure reported there.
+  runtime::Task<bool> send_stream(BodyStream& stream, bool chunked, std::move_only_function<void()> on_client_gone);
+  runtime::Task<bool> send_chunks(BodyStream& stream, bool chunked);
+  static runtime::Task<> watch_client(std::shared_ptr<Connection> self, std::shared_ptr<ClientWatch> watch);
+  // Ends a watch and waits until its read has given up.
+  runtime::Task<> stop_watch(ClientWatch& watch);
   // Writes and empties what has gathered in the output buffer.
   runtime::Task<bool> flush();
   // Writes all of the bytes, trying a direct write first; false when the connection failed.

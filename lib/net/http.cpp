@@ -1,5 +1,7 @@
 #include "net/http.h"
 
+#include "net/upgraded_stream.h"
+
 namespace tarnwhisk::net {
 
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name) {
@@ -18,3 +20,8 @@ Response text_response(std::uint16_t status, std::string text) {
 }
 
 }  // namespace tarnwhisk::net
+
+void std::default_delete<tarnwhisk::net::UpgradedStream>::operator()(
+    tarnwhisk::net::UpgradedStream* stream) const noexcept {
+  delete stream;
+}

@@ -40,6 +40,16 @@ enum class Version : std::uint8_t { Http10, Http11, Http2 };
 // upgraded_stream.h; opaque here so that users of this header need no socket types).
 class UpgradedStream;
 
+}  // namespace tarnwhisk::net
+
+// Deleted where the type is complete, so that code without socket types can hold and drop one.
+template <>
+struct std::default_delete<tarnwhisk::net::UpgradedStream> {
+  void operator()(tarnwhisk::net::UpgradedStream* stream) const noexcept;
+};
+
+namespace tarnwhisk::net {
+
 // Takes over the connection once the 101 answer has been written.
 using UpgradeHandler = std::move_only_function<runtime::Task<>(std::unique_ptr<UpgradedStream>)>;
 
@@ -55,6 +65,9 @@ struct Request {
   std::optional<std::string> body = std::string();
   // Whether the connection can be handed to an `UpgradeHandler` (HTTP/1.1 only).
   bool can_upgrade = false;
+  // Set by HTTP/1 connections, for answers that wait on something slow: asks the connection to watch the client
+  // until the answer is made, and to call `gone`, once, on the connection's executor, if the client leaves first.
+  std::function<void(std::move_only_function<void()> gone)> watch_client;
 
   bool is_head() const { return method == "HEAD"; }
 };
@@ -76,6 +89,9 @@ struct Response {
   std::variant<std::string, BodyStream> body;
   // With status 101, the server writes the head and hands the connection over.
   UpgradeHandler upgrade;
+  // For a streamed body that may wait long between chunks, such as an event stream: called at most once, on the
+  // connection's executor, when the client goes away while the body is being sent. The body should then end soon.
+  std::move_only_function<void()> on_client_gone;
 };
 
 // Bounds on what one request may take.

@@ -10,8 +10,6 @@
 
 namespace tarnwhisk::net {
 
-namespace {
-
 std::string_view reason_phrase(std::uint16_t status) {
   namespace http = boost::beast::http;
   const http::status known = http::int_to_status(status);
@@ -19,8 +17,6 @@ std::string_view reason_phrase(std::uint16_t status) {
   const auto reason = http::obsolete_reason(known);
   return {reason.data(), reason.size()};
 }
-
-}  // namespace
 
 std::string_view http_date() {
   thread_local std::time_t cached_second = 0;

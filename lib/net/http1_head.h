@@ -17,6 +17,9 @@ enum class BodyEncoding : std::uint8_t { None, Length, Chunked, UntilClose };
 void write_http1_head(std::string& out, const Response& response, const Framing& framing, BodyEncoding encoding,
                       std::string_view connection);
 
+// The standard reason phrase of a status ("Not Found"), or empty for a status without one.
+std::string_view reason_phrase(std::uint16_t status);
+
 // The value of a `date` header for now, cached for the second on each thread.
 std::string_view http_date();
 

@@ -61,7 +61,13 @@ struct Http2Session::Stream {
   bool complete = true;
   bool deferred = false;
   BodyStream source;
+  // Ends a body that waits for its next piece, once the client is gone.
+  std::move_only_function<void()> on_client_gone;
   runtime::Waiter sent;
+
+  void client_gone() {
+    if (auto gone = std::exchange(on_client_gone, nullptr)) gone();
+  }
 };
 
 struct Http2Session::Callbacks {
@@ -140,8 +146,9 @@ struct Http2Session::Callbacks {
     const auto found = self.streams_.find(id);
     if (found == self.streams_.end()) return 0;
     found->second->closed = true;
-    // A body pump waiting for the client to catch up gives up.
+    // A body pump waiting for the client to catch up gives up, and so does a body waiting for its next piece.
     found->second->sent.wake();
+    found->second->client_gone();
     self.streams_.erase(found);
     return 0;
   }
@@ -246,6 +253,7 @@ void Http2Session::close() {
   if (closed_) return;
   closed_ = true;
   close_socket(socket_);
+  for (auto& [id, stream] : streams_) stream->client_gone();
 }
 
 runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::int32_t id,
@@ -281,6 +289,7 @@ void Http2Session::submit(std::int32_t id, Stream& stream, Response& response) {
       stream.pending = std::move(*bytes);
     } else {
       stream.source = std::move(std::get<BodyStream>(response.body));
+      stream.on_client_gone = std::move(response.on_client_gone);
       stream.complete = false;
     }
   }

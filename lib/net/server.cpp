@@ -9,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "net/connection.h"
+#include "net/resolve.h"
 #include "runtime/blocking.h"
 #include "runtime/timer.h"
 
@@ -22,29 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
-
-TarnwhiskError system_error(const boost::system::error_code& error) {
-  if (error.category() == boost::system::system_category()) return TarnwhiskError::from_errno(error.value());
-  return TarnwhiskError::msg(error.message());
-}
-
-// The addresses of `host`: itself when it is an address, else what the system's resolver gives, looked up on the
-// blocking pool.
-runtime::Task<Result<std::vector<tcp::endpoint>>> resolve(const std::string& host, std::uint16_t port) {
-  boost::system::error_code error;
-  const auto address = asio::ip::make_address(host, error);
-  if (!error) co_return std::vector{tcp::endpoint(address, port)};
-  co_return co_await runtime::run_blocking([host, port]() -> Result<std::vector<tcp::endpoint>> {
-    asio::io_context context;
-    tcp::resolver resolver(context);
-    boost::system::error_code failure;
-    const auto results = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, failure);
-    if (failure) return Failure(system_error(failure));
-    std::vector<tcp::endpoint> endpoints;
-    for (const auto& entry : results) endpoints.push_back(entry.endpoint());
-    return endpoints;
-  });
-}
 
 Result<tcp::acceptor> bind_first(const runtime::Executor& executor, const std::vector<tcp::endpoint>& endpoints) {
   if (endpoints.empty()) return fail("could not resolve to any address");

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include "runtime/blocking_pool.h"
 #include "runtime/worker_count.h"
@@ -204,5 +206,9 @@ bool submit_blocking(std::move_only_function<void()> job) {
 }
 
 bool on_worker_thread() { return current_core != nullptr; }
+
+Task<> spawn_here(Task<> task) {
+  boost::asio::co_spawn(co_await boost::asio::this_coro::executor, std::move(task), boost::asio::detached);
+}
 
 }  // namespace tarnwhisk::runtime

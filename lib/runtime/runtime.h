@@ -75,6 +75,9 @@ void shut_down_process_runtime();
 // dropped, when there is none or it is shutting down.
 bool spawn(Task<> task);
 
+// Starts `task` beside the calling task, on its executor (and so its thread), without waiting for it.
+Task<> spawn_here(Task<> task);
+
 // Queues `job` on the blocking pool of the calling worker's runtime, else of the process-wide one. False, with the job
 // dropped, when there is none.
 bool submit_blocking(std::move_only_function<void()> job);

@@ -21,7 +21,7 @@ struct Waiter::State {
 
 namespace {
 
-Task<> wait_on(std::shared_ptr<Waiter::State> state);
+Task<bool> wait_on(std::shared_ptr<Waiter::State> state, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace
 
@@ -37,13 +37,15 @@ void Waiter::wake() {
   });
 }
 
-Task<> Waiter::wait() { return wait_on(state_); }
+Task<> Waiter::wait() { co_await wait_on(state_, std::chrono::steady_clock::time_point::max()); }
+
+Task<bool> Waiter::wait_until(std::chrono::steady_clock::time_point deadline) { return wait_on(state_, deadline); }
 
 namespace {
 
-Task<> wait_on(std::shared_ptr<Waiter::State> state) {
+Task<bool> wait_on(std::shared_ptr<Waiter::State> state, std::chrono::steady_clock::time_point deadline) {
   using Timer = boost::asio::steady_timer;
-  Timer timer(co_await boost::asio::this_coro::executor, Timer::time_point::max());
+  Timer timer(co_await boost::asio::this_coro::executor, deadline);
   struct Unpark {
     Waiter::State& state;
     ~Unpark() {
@@ -57,7 +59,11 @@ Task<> wait_on(std::shared_ptr<Waiter::State> state) {
       if (state->woken) {
         state->woken = false;
         state->parked = nullptr;
-        co_return;
+        co_return true;
+      }
+      if (Timer::clock_type::now() >= deadline) {
+        state->parked = nullptr;
+        co_return false;
       }
       state->parked = &timer;
     }

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "runtime/task.h"
@@ -21,6 +22,8 @@ class Waiter {
   // Resumes, on the waiting task's own executor, after a `wake` that came since the last wait returned. A task that
   // is ended while it waits leaves the waiter as if it had never waited.
   Task<> wait();
+  // As `wait`, but gives up at `deadline`: true when woken, false when the time ran out first.
+  Task<bool> wait_until(std::chrono::steady_clock::time_point deadline);
 
   void wake();
 

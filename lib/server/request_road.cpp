@@ -11,7 +11,11 @@
 #include "json/writer.h"
 #include "net/headers.h"
 #include "server/unmatched_report.h"
+#include "streaming/sse_relay.h"
+#include "streaming/sse_response.h"
+#include "streaming/ws_session.h"
 #include "support/ascii.h"
+#include "support/match.h"
 
 namespace tarnwhisk::server {
 
@@ -48,8 +52,33 @@ net::Response upgrade_required(std::string_view mock_id) {
   return response;
 }
 
-// Event streams are played by the streaming mocks, which this build does not have yet.
-net::Response stream_unavailable() { return net::text_response(501, "Event stream mocks are not supported"); }
+// The answer of a mock with a streaming plan.
+runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher, engine::MockMatch match,
+                                             const engine::MatchRequest& request, std::string_view method,
+                                             std::string_view uri, bool can_upgrade,
+                                             const decltype(net::Request::watch_client)& watch_client) {
+  const types::MockDefinition& mock = *match.mock;
+  const auto& connections = matcher.registry().connections();
+  if (mock.streaming->is_websocket()) {
+    if (!can_upgrade || !streaming::is_websocket_handshake(request.headers)) co_return upgrade_required(mock.id.view());
+    co_return streaming::upgrade_response(
+        match.mock, {method, uri, request.query, request.headers, std::move(match.captures)}, connections);
+  }
+  if (const auto* script = std::get_if<std::shared_ptr<const types::SseScript>>(&mock.streaming->plan);
+      script != nullptr && (*script)->upstream) {
+    co_return co_await streaming::upstream_response(match.mock, *script, connections, watch_client);
+  }
+  const streaming::StreamRequest sse{method, uri, request.query, request.headers, std::move(match.captures)};
+  co_return support::match(
+      mock.streaming->plan,
+      [&](const std::shared_ptr<const types::SseScript>& script) {
+        return streaming::declarative_response(mock, script, sse, connections);
+      },
+      [&](const std::shared_ptr<const types::SseHandler>& handler) {
+        return streaming::handler_response(mock, handler->handler, sse, connections);
+      },
+      [](const auto&) { return build_error(); });
+}
 
 // Appends `name: value`, one header per non-empty line of a generated `set-cookie`. False for a header that HTTP
 // does not allow.
@@ -95,15 +124,15 @@ net::Response final_response(const types::MockDefinition& mock, types::DynamicRe
 
 // `uri` is the path with its query, as templates see it.
 runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
-                                     std::string_view method, std::string_view uri) {
+                                     std::string_view method, std::string_view uri, bool can_upgrade,
+                                     const decltype(net::Request::watch_client)& watch_client) {
   std::vector<std::string> excluded;
   for (;;) {
     std::optional<engine::MockMatch> match = matcher.find_match_excluding(request, excluded);
     if (!match) co_return unmatched(matcher, request, false);
     const types::MockDefinition& mock = *match->mock;
     if (mock.streaming) {
-      if (mock.streaming->is_websocket()) co_return upgrade_required(mock.id.view());
-      co_return stream_unavailable();
+      co_return co_await stream_response(matcher, *std::move(match), request, method, uri, can_upgrade, watch_client);
     }
 
     Result<types::DynamicResponse> generated =
@@ -166,7 +195,7 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   if (request.body && !request.body->empty()) body = *request.body;
   const engine::MatchRequest view{
       .method = *method, .path = target.path, .query = target.query, .headers = headers, .body = body};
-  co_return co_await respond(matcher, view, request.method, request.target);
+  co_return co_await respond(matcher, view, request.method, request.target, request.can_upgrade, request.watch_client);
 }
 
 net::Response network_error_response(std::string_view mock_id) {

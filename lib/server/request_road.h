@@ -5,7 +5,8 @@
 // `x-tarnwhisk-fallthrough` declines the mock (the next matching mock is tried, and a declined once mock is enabled
 // again), `x-tarnwhisk-passthrough` answers with the unmatched-request report, and `x-tarnwhisk-network-error` sends
 // a head and then breaks the connection. Otherwise the response goes out with the mock's configured headers, the
-// generated ones and `x-mock-id`. A WebSocket mock reached here answers 426.
+// generated ones and `x-mock-id`. A WebSocket mock answers a handshake with the upgrade and anything else with 426;
+// an event-stream mock answers with its stream.
 //
 // Every request gets an answer; nothing fails past the road. It keeps nothing between requests: what it changes
 // (match counts, once mocks) lives in the matcher's registry, which protects itself. The matcher must outlive the

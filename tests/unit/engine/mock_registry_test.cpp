@@ -115,14 +115,14 @@ TEST(MockRegistry, RemovingAMockClosesItsStreams) {
   registry.add_mock(mock("b"));
   int closed_a = 0;
   int closed_b = 0;
-  registry.connections().add("a", [&] { ++closed_a; });
-  registry.connections().add("a", [&] { ++closed_a; });
-  const std::uint64_t of_b = registry.connections().add("b", [&] { ++closed_b; });
+  registry.connections()->add("a", [&] { ++closed_a; });
+  registry.connections()->add("a", [&] { ++closed_a; });
+  const std::uint64_t of_b = registry.connections()->add("b", [&] { ++closed_b; });
   registry.remove_mock("a");
   EXPECT_EQ(closed_a, 2);
   EXPECT_EQ(closed_b, 0);
-  EXPECT_EQ(registry.connections().size(), 1u);
-  registry.connections().remove(of_b);
+  EXPECT_EQ(registry.connections()->size(), 1u);
+  registry.connections()->remove(of_b);
   registry.remove_mock("b");
   EXPECT_EQ(closed_b, 0);
 }

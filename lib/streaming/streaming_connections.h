@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -12,7 +13,7 @@
 
 #include "types/shared_text.h"
 
-namespace tarnwhisk::engine {
+namespace tarnwhisk::streaming {
 
 class StreamingConnections {
  public:
@@ -41,4 +42,19 @@ class StreamingConnections {
   std::uint64_t next_id_ = 0;
 };
 
-}  // namespace tarnwhisk::engine
+// One live stream's entry, taken out when the guard goes (unless `close_mock` took it first).
+class ConnectionGuard {
+ public:
+  ConnectionGuard(std::shared_ptr<StreamingConnections> connections, types::SharedText mock_id,
+                  StreamingConnections::CloseSignal close)
+      : connections_(std::move(connections)), id_(connections_->add(std::move(mock_id), std::move(close))) {}
+  ConnectionGuard(const ConnectionGuard&) = delete;
+  ConnectionGuard& operator=(const ConnectionGuard&) = delete;
+  ~ConnectionGuard() { connections_->remove(id_); }
+
+ private:
+  std::shared_ptr<StreamingConnections> connections_;
+  std::uint64_t id_;
+};
+
+}  // namespace tarnwhisk::streaming

@@ -1,8 +1,8 @@
-#include "engine/streaming_connections.h"
+#include "streaming/streaming_connections.h"
 
 #include <vector>
 
-namespace tarnwhisk::engine {
+namespace tarnwhisk::streaming {
 
 std::uint64_t StreamingConnections::add(types::SharedText mock_id, CloseSignal close) {
   std::scoped_lock lock(mutex_);
@@ -36,4 +36,4 @@ std::size_t StreamingConnections::size() const {
   return connections_.size();
 }
 
-}  // namespace tarnwhisk::engine
+}  // namespace tarnwhisk::streaming

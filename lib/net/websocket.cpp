@@ -1,0 +1,421 @@
+#include "net/websocket.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <tuple>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include "net/resolve.h"
+#include "net/socket.h"
+#include "net/tls.h"
+#include "net/upgraded_stream.h"
+#include "runtime/waiter.h"
+#include "support/ascii.h"
+#include "support/base64.h"
+#include "support/text.h"
+#include "support/unicode.h"
+#include "support/url.h"
+
+namespace tarnwhisk::net {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+constexpr std::size_t kReadSize = std::size_t{16} * 1024;
+constexpr std::size_t kMaxCloseReason = 123;
+// How long a closing end waits for the peer's Close before it drops the connection.
+constexpr auto kCloseWait = std::chrono::seconds(1);
+
+enum Opcode : std::uint8_t { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
+
+bool is_valid_close_code(std::uint16_t code) {
+  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
+}
+
+// The frame head for a payload of `size` bytes; with a mask key it is appended.
+std::size_t encode_head(std::array<char, 14>& head, std::uint8_t opcode, std::size_t size, const char* mask) {
+  head[0] = static_cast<char>(0x80 | opcode);
+  const char masked = mask != nullptr ? char(0x80) : char(0);
+  std::size_t length = 2;
+  if (size < 126) {
+    head[1] = static_cast<char>(masked | static_cast<char>(size));
+  } else if (size <= 0xffff) {
+    head[1] = static_cast<char>(masked | 126);
+    head[2] = static_cast<char>(size >> 8);
+    head[3] = static_cast<char>(size & 0xff);
+    length = 4;
+  } else {
+    head[1] = static_cast<char>(masked | 127);
+    for (int i = 0; i < 8; ++i) head[2 + i] = static_cast<char>((std::uint64_t{size} >> (56 - 8 * i)) & 0xff);
+    length = 10;
+  }
+  if (mask != nullptr) {
+    std::memcpy(head.data() + length, mask, 4);
+    length += 4;
+  }
+  return length;
+}
+
+void apply_mask(char* bytes, std::size_t size, const char* mask) {
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(bytes[i] ^ mask[i & 3]);
+}
+
+asio::ip::tcp::socket& tcp_of(asio::ip::tcp::socket& socket) { return socket; }
+asio::ip::tcp::socket& tcp_of(TlsStream& stream) { return stream.next_layer(); }
+
+// Over a plain socket or a TLS stream.
+template <typename Stream>
+class BasicWebSocket final : public WebSocket, public std::enable_shared_from_this<BasicWebSocket<Stream>> {
+  using std::enable_shared_from_this<BasicWebSocket<Stream>>::shared_from_this;
+  using std::enable_shared_from_this<BasicWebSocket<Stream>>::weak_from_this;
+
+ public:
+  BasicWebSocket(Stream socket, std::string early, bool server, WsLimits limits)
+      : socket_(std::move(socket)), in_(std::move(early)), server_(server), limits_(limits) {
+    boost::system::error_code ignored;
+    std::ignore = tcp_of(socket_).non_blocking(true, ignored);
+  }
+
+  runtime::Task<std::optional<WsReceived>> read() override {
+    auto self = shared_from_this();
+    std::optional<WsReceived> received = co_await read_message();
+    if (!received && !interrupted_) fail();
+    co_return received;
+  }
+
+  runtime::Task<bool> send_text(std::string_view text) override { return send_frame(Text, text); }
+  runtime::Task<bool> send_binary(std::string_view bytes) override { return send_frame(Binary, bytes); }
+
+  runtime::Task<bool> send_close(std::optional<std::uint16_t> code, std::string_view reason) override {
+    std::string payload;
+    const std::uint16_t sent = code.value_or(1000);
+    payload.push_back(static_cast<char>(sent >> 8));
+    payload.push_back(static_cast<char>(sent & 0xff));
+    payload.append(close_reason(reason));
+    co_return co_await send_frame(Close, payload);
+  }
+
+  runtime::Task<> finish() override {
+    auto self = shared_from_this();
+    ended_ = true;
+    more_.wake();
+    if (broken_ || !tcp_of(socket_).is_open()) co_return;
+    if (close_sent_ && !close_received_) co_await await_peer_close();
+    close_socket(tcp_of(socket_));
+  }
+
+  void interrupt_reads() override {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      self->interrupted_ = true;
+      self->read_cancel_.emit(asio::cancellation_type::terminal);
+    });
+  }
+
+  void spawn_here(runtime::Task<> task) override {
+    asio::co_spawn(socket_.get_executor(), std::move(task), asio::detached);
+  }
+
+  void abort() override {
+    // On the socket's own executor, since the caller may be elsewhere.
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->fail(); });
+  }
+
+  void start_reader(WsDeliver deliver) override {
+    asio::co_spawn(socket_.get_executor(), reader(shared_from_this(), std::move(deliver)), asio::detached);
+  }
+
+  void read_more() override { more_.wake(); }
+
+ private:
+  static runtime::Task<> reader(std::shared_ptr<BasicWebSocket> self, WsDeliver deliver) {
+    for (;;) {
+      std::optional<WsReceived> received = co_await self->read();
+      const bool last = !received || received->kind == WsReceived::Kind::Close;
+      deliver(std::move(received));
+      if (last) co_return;
+      co_await self->more_.wait();
+    }
+  }
+
+  void fail() {
+    ended_ = true;
+    broken_ = true;
+    more_.wake();
+    close_socket(tcp_of(socket_));
+  }
+
+  std::size_t buffered() const { return in_.size() - position_; }
+
+  // Reads until `count` bytes are buffered; false when the connection ends first.
+  runtime::Task<bool> fill(std::size_t count) {
+    if (position_ > 0 && (position_ == in_.size() || position_ >= kReadSize)) {
+      in_.erase(0, position_);
+      position_ = 0;
+    }
+    while (buffered() < count) {
+      if (!tcp_of(socket_).is_open()) co_return false;
+      const std::size_t old_size = in_.size();
+      const std::size_t chunk = std::max(kReadSize, count - buffered());
+      in_.resize(old_size + chunk);
+      if (interrupted_) co_return false;
+      const auto [error, read] = co_await socket_.async_read_some(
+          asio::buffer(in_.data() + old_size, chunk), asio::bind_cancellation_slot(read_cancel_.slot(), kNoThrow));
+      in_.resize(old_size + (error ? 0 : read));
+      if (error) co_return false;
+    }
+    co_return true;
+  }
+
+  std::uint8_t byte_at(std::size_t offset) const { return static_cast<std::uint8_t>(in_[position_ + offset]); }
+
+  runtime::Task<std::optional<WsReceived>> read_message() {
+    if (ended_ || close_received_ || interrupted_) co_return std::nullopt;
+    for (;;) {
+      if (!co_await fill(2)) co_return std::nullopt;
+      const std::uint8_t first = byte_at(0);
+      const std::uint8_t second = byte_at(1);
+      const bool fin = (first & 0x80) != 0;
+      const auto opcode = static_cast<std::uint8_t>(first & 0x0f);
+      const bool masked = (second & 0x80) != 0;
+      if ((first & 0x70) != 0 || masked != server_) co_return std::nullopt;
+      std::size_t head = 2;
+      std::uint64_t size = second & 0x7f;
+      if (size >= 126) {
+        const std::size_t extra = size == 126 ? 2 : 8;
+        if (!co_await fill(2 + extra)) co_return std::nullopt;
+        size = 0;
+        for (std::size_t i = 0; i < extra; ++i) size = (size << 8) | byte_at(2 + i);
+        head += extra;
+      }
+      const bool control = (opcode & 0x08) != 0;
+      if (control ? (!fin || size > 125 || opcode > Pong) : opcode > Binary) co_return std::nullopt;
+      if (size > limits_.frame) co_return std::nullopt;
+      if (!control && (opcode == Continuation) != (message_opcode_ != 0)) co_return std::nullopt;
+      if (!control && message_.size() + size > limits_.message) co_return std::nullopt;
+      if (masked) head += 4;
+      if (!co_await fill(head + size)) co_return std::nullopt;
+      char* payload = in_.data() + position_ + head;
+      if (masked) apply_mask(payload, size, in_.data() + position_ + head - 4);
+      const std::string_view bytes(payload, size);
+      position_ += head + size;
+
+      if (control) {
+        if (opcode == Ping) {
+          co_await send_frame(Pong, bytes);
+          continue;
+        }
+        if (opcode == Pong) continue;
+        co_return co_await take_close(bytes);
+      }
+      if (opcode != Continuation) message_opcode_ = opcode;
+      message_.append(bytes);
+      if (!fin) continue;
+      WsReceived received{.kind = message_opcode_ == Text ? WsReceived::Kind::Text : WsReceived::Kind::Binary,
+                          .payload = std::move(message_)};
+      message_.clear();
+      message_opcode_ = 0;
+      if (received.kind == WsReceived::Kind::Text && !support::is_valid_utf8(received.payload)) {
+        co_return std::nullopt;
+      }
+      co_return received;
+    }
+  }
+
+  // A peer's Close: read, checked and answered with the same code, as the protocol asks.
+  runtime::Task<std::optional<WsReceived>> take_close(std::string_view bytes) {
+    WsReceived received{.kind = WsReceived::Kind::Close};
+    if (bytes.size() == 1) co_return std::nullopt;
+    if (bytes.size() >= 2) {
+      const auto code =
+          static_cast<std::uint16_t>((static_cast<std::uint8_t>(bytes[0]) << 8) | static_cast<std::uint8_t>(bytes[1]));
+      if (!is_valid_close_code(code) || !support::is_valid_utf8(bytes.substr(2))) co_return std::nullopt;
+      received.code = code;
+      received.payload = std::string(bytes.substr(2));
+    }
+    close_received_ = true;
+    if (!close_sent_) {
+      std::string echo;
+      if (received.code) echo.assign(bytes.substr(0, 2));
+      co_await send_frame(Close, echo);
+    }
+    co_return received;
+  }
+
+  runtime::Task<bool> send_frame(std::uint8_t opcode, std::string_view payload) {
+    auto self = shared_from_this();
+    if (close_sent_ || broken_) co_return false;
+    if (opcode == Close) close_sent_ = true;
+    std::array<char, 14> head{};
+    std::string masked_copy;
+    const char* mask = nullptr;
+    std::array<char, 4> key{};
+    if (!server_) {
+      std::ignore = RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), 4);
+      mask = key.data();
+      masked_copy.assign(payload);
+      apply_mask(masked_copy.data(), masked_copy.size(), mask);
+      payload = masked_copy;
+    }
+    const std::size_t head_size = encode_head(head, opcode, payload.size(), mask);
+    const std::string_view head_view(head.data(), head_size);
+    if (writing_) {
+      pending_.append(head_view);
+      pending_.append(payload);
+      co_return true;
+    }
+    writing_ = true;
+    bool written = co_await write_all(head_view, payload);
+    while (written && !pending_.empty()) {
+      const std::string batch = std::exchange(pending_, std::string());
+      written = co_await write_all(batch, {});
+    }
+    writing_ = false;
+    if (!written) broken_ = true;
+    co_return written;
+  }
+
+  runtime::Task<bool> write_all(std::string_view first, std::string_view second) {
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(first), asio::buffer(second)};
+    boost::beast::buffers_suffix<std::array<asio::const_buffer, 2>> rest(buffers);
+    if constexpr (std::is_same_v<Stream, asio::ip::tcp::socket>) {
+      boost::system::error_code error;
+      const std::size_t written = socket_.write_some(buffers, error);
+      if (error && error != asio::error::would_block && error != asio::error::try_again) co_return false;
+      if (written == first.size() + second.size()) co_return true;
+      rest.consume(written);
+    }
+    const auto [failed, count] = co_await asio::async_write(socket_, rest, kNoThrow);
+    co_return !failed;
+  }
+
+  // After our Close, the peer answers with its own and closes; what else comes is dropped.
+  runtime::Task<> await_peer_close() {
+    asio::steady_timer timer(socket_.get_executor(), kCloseWait);
+    timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+      if (auto open = weak.lock(); open && !error) cancel_socket(tcp_of(open->socket_));
+    });
+    std::array<char, 4096> discarded;
+    for (;;) {
+      const auto [error, count] = co_await socket_.async_read_some(asio::buffer(discarded), kNoThrow);
+      if (error) break;
+    }
+    timer.cancel();
+  }
+
+  Stream socket_;
+  std::string in_;
+  std::size_t position_ = 0;
+  std::string message_;
+  std::uint8_t message_opcode_ = 0;
+  std::string pending_;
+  runtime::Waiter more_;
+  asio::cancellation_signal read_cancel_;
+  const bool server_;
+  const WsLimits limits_;
+  bool writing_ = false;
+  bool close_sent_ = false;
+  bool close_received_ = false;
+  bool broken_ = false;
+  bool ended_ = false;
+  bool interrupted_ = false;
+};
+
+// A handshake answer longer than this is refused.
+constexpr std::size_t kMaxAnswerHead = std::size_t{16} * 1024;
+
+// Whether the 101 answer accepts our key and picks neither a subprotocol nor an extension.
+bool accepts_handshake(std::string_view head, std::string_view key) {
+  const std::vector<std::string_view> lines = support::split(head, "\r\n");
+  if (lines.empty() || !lines[0].starts_with("HTTP/1.1 101")) return false;
+  bool upgrade = false;
+  bool accepted = false;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const auto halves = support::split_once(lines[i], ":");
+    if (!halves) continue;
+    const std::string name = support::to_ascii_lower(support::trim(halves->first));
+    const std::string_view value = support::trim(halves->second);
+    if (name == "upgrade") upgrade = support::equals_ignore_case(value, "websocket");
+    if (name == "sec-websocket-accept") accepted = value == websocket_accept(key);
+    if (name == "sec-websocket-protocol" || name == "sec-websocket-extensions") return false;
+  }
+  return upgrade && accepted;
+}
+
+// The client handshake over `stream`; the answer's bytes past its head belong to the WebSocket.
+template <typename Stream>
+runtime::Task<Result<std::shared_ptr<WebSocket>>> client_handshake(Stream stream, const support::Url& url) {
+  std::array<unsigned char, 16> nonce{};
+  std::ignore = RAND_bytes(nonce.data(), static_cast<int>(nonce.size()));
+  const std::string key = support::base64_encode(std::string_view(reinterpret_cast<const char*>(nonce.data()), 16));
+  const std::string request = "GET " + url.target() + " HTTP/1.1\r\nHost: " + url.authority() +
+                              "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                              "Sec-WebSocket-Key: " +
+                              key + "\r\n\r\n";
+  const auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request), kNoThrow);
+  if (write_error) co_return Failure(system_error(write_error));
+  std::string answer;
+  std::size_t end = std::string::npos;
+  while ((end = answer.find("\r\n\r\n")) == std::string::npos) {
+    if (answer.size() > kMaxAnswerHead) co_return fail("WebSocket handshake answer too long");
+    std::array<char, 4096> chunk;
+    const auto [error, count] = co_await stream.async_read_some(asio::buffer(chunk), kNoThrow);
+    if (error) co_return Failure(system_error(error));
+    answer.append(chunk.data(), count);
+  }
+  if (!accepts_handshake(std::string_view(answer).substr(0, end), key)) co_return fail("WebSocket handshake refused");
+  co_return std::shared_ptr<WebSocket>(
+      std::make_shared<BasicWebSocket<Stream>>(std::move(stream), answer.substr(end + 4), false, WsLimits{}));
+}
+
+}  // namespace
+
+runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string url) {
+  Result<support::Url> parsed = support::Url::parse(url);
+  if (!parsed) co_return Failure(std::move(parsed).error());
+  const bool secure = parsed->scheme == "wss";
+  if (!secure && parsed->scheme != "ws") co_return fail("unsupported WebSocket scheme `{}`", parsed->scheme);
+  std::string host = parsed->host.value_or(std::string());
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(secure ? 443 : 80));
+  if (!socket) co_return Failure(std::move(socket).error());
+  if (!secure) co_return co_await client_handshake(*std::move(socket), *parsed);
+  Result<TlsStream> tls = co_await tls_connect(*std::move(socket), host);
+  if (!tls) co_return Failure(std::move(tls).error());
+  co_return co_await client_handshake(*std::move(tls), *parsed);
+}
+
+std::shared_ptr<WebSocket> WebSocket::accept(std::unique_ptr<UpgradedStream> upgraded, WsLimits limits) {
+  return std::make_shared<BasicWebSocket<asio::ip::tcp::socket>>(std::move(upgraded->socket),
+                                                                 std::move(upgraded->early_bytes), true, limits);
+}
+
+std::string websocket_accept(std::string_view key) {
+  constexpr std::string_view guid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  std::string input(key);
+  input.append(guid);
+  std::array<unsigned char, SHA_DIGEST_LENGTH> digest{};
+  SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest.data());
+  return support::base64_encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+std::string_view close_reason(std::string_view reason) {
+  return support::cut_at_char_boundary(reason, kMaxCloseReason);
+}
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,94 @@
+// One WebSocket connection after its opening handshake (RFC 6455), at either end: reads whole messages, writes whole
+// messages and Close frames. No extensions.
+//
+// Reading reassembles fragments, answers pings and echoes a peer's Close frame. A frame that breaks the protocol
+// (reserved bits, a wrong mask, an unknown opcode, a fragmented or oversized control frame, a stray continuation,
+// text that is not UTF-8, a frame or message over the limits) ends the connection: the read reports the end, and
+// nothing else is sent.
+//
+// The connection lives on its socket's executor and is used from tasks on it only. One read may be in progress
+// together with any number of writes: writes queue behind the one being written and keep their order.
+
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "net/http.h"
+#include "runtime/task.h"
+
+namespace tarnwhisk::net {
+
+struct WsLimits {
+  std::size_t message = std::size_t{64} * 1024 * 1024;
+  std::size_t frame = std::size_t{16} * 1024 * 1024;
+};
+
+struct WsReceived {
+  enum class Kind : std::uint8_t { Text, Binary, Close };
+  Kind kind = Kind::Text;
+  // The message, or the reason of a Close.
+  std::string payload;
+  // A Close frame's code, when it had one.
+  std::optional<std::uint16_t> code;
+};
+
+// What a reader task hands on: a message, or none at the end of the connection.
+using WsDeliver = std::move_only_function<void(std::optional<WsReceived>)>;
+
+class WebSocket {
+ public:
+  // The server end of an upgraded connection: frames from the client must be masked.
+  static std::shared_ptr<WebSocket> accept(std::unique_ptr<UpgradedStream> upgraded, WsLimits limits = {});
+
+  // The client end of a connection to a ws:// URL, opened with the five headers of the handshake. The answer must
+  // be 101 with our key's accept value and no subprotocol.
+  static runtime::Task<Result<std::shared_ptr<WebSocket>>> connect(std::string url);
+
+  WebSocket(const WebSocket&) = delete;
+  WebSocket& operator=(const WebSocket&) = delete;
+  virtual ~WebSocket() = default;
+
+  // The next text, binary or Close message; none at the end of the stream, on a read error or a protocol violation.
+  virtual runtime::Task<std::optional<WsReceived>> read() = 0;
+
+  // Each waits until the frame is written; false when the connection failed or has sent its Close.
+  virtual runtime::Task<bool> send_text(std::string_view text) = 0;
+  virtual runtime::Task<bool> send_binary(std::string_view bytes) = 0;
+  // 1000 when no code is given. A reason is cut to 123 bytes at a character boundary, as the frame allows no more.
+  // Nothing is sent after it.
+  virtual runtime::Task<bool> send_close(std::optional<std::uint16_t> code, std::string_view reason) = 0;
+
+  // Ends the connection: after a Close of our own, waits a moment for the peer's answer first.
+  virtual runtime::Task<> finish() = 0;
+  // Runs `task` on the connection's executor, where its members may be used.
+  virtual void spawn_here(runtime::Task<> task) = 0;
+  // Drops the connection at once, without a closing handshake.
+  virtual void abort() = 0;
+
+  // From any thread: a read in progress, and every later one, gives none, without touching the connection otherwise,
+  // so that a Close can still be sent.
+  virtual void interrupt_reads() = 0;
+
+  // Reads in a task of its own on the connection's executor: each message goes to `deliver`, up to a
+  // Close or, at any other end, none.
+  // After each message the reader waits for `read_more`, so that a slow consumer holds the peer back.
+  virtual void start_reader(WsDeliver deliver) = 0;
+  // Thread-safe.
+  virtual void read_more() = 0;
+
+ protected:
+  WebSocket() = default;
+};
+
+// The value of `sec-websocket-accept` for a client's `sec-websocket-key`.
+std::string websocket_accept(std::string_view key);
+
+// A Close reason that fits a frame: at most 123 bytes, cut at a character boundary.
+std::string_view close_reason(std::string_view reason);
+
+}  // namespace tarnwhisk::net

@@ -1,0 +1,194 @@
+#include "streaming/ws_driver.h"
+
+#include <atomic>
+#include <deque>
+
+#include <fmt/format.h>
+
+#include "runtime/runtime.h"
+#include "streaming/ws_session.h"
+
+namespace tarnwhisk::streaming {
+
+namespace detail {
+
+// What the driver waits for, in one queue: the client's messages (none at its end), commands, upstream events.
+struct DriverInput {
+  struct InboundEnd {};
+  std::variant<WsInbound, InboundEnd, WsUpstreamCmd, UpstreamEvent> input;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::DriverInput;
+
+std::atomic<std::uint64_t> connection_counter{0};
+
+WsFrame copy_of(const WsFrame& frame) { return frame; }
+
+runtime::Task<> forward_inbound(runtime::UnboundedReceiver<WsInbound> inbound,
+                                runtime::UnboundedSender<DriverInput> input) {
+  while (std::optional<WsInbound> message = co_await inbound.receive()) {
+    if (!input.send({*std::move(message)})) co_return;
+  }
+  std::ignore = input.send({DriverInput::InboundEnd{}});
+}
+
+class Driver {
+ public:
+  Driver(WsConnection connection, std::optional<std::string> link_url, WsDispatchFn dispatch)
+      : connection_(std::move(connection)), link_url_(std::move(link_url)), dispatch_(std::move(dispatch)) {
+    auto [sender, receiver] = runtime::unbounded_channel<DriverInput>();
+    input_ = std::make_unique<runtime::UnboundedReceiver<DriverInput>>(std::move(receiver));
+    sender_ = std::make_unique<runtime::UnboundedSender<DriverInput>>(std::move(sender));
+  }
+
+  runtime::Task<Result<void>> run() {
+    auto seed = std::make_unique<WsConnectionSeed>(WsConnectionSeed{.ctx = connection_.ctx,
+                                                                    .protocols = requested_protocols(connection_.ctx),
+                                                                    .client = connection_.outbound,
+                                                                    .server = WsCommandSender(*sender_)});
+    std::ignore = runtime::spawn(forward_inbound(std::move(connection_.inbound), *sender_));
+    if (Result<bool> answer = co_await dispatch({WsDriverEvent::Connection{std::move(seed)}}); !answer) {
+      co_return Failure(std::move(answer).error());
+    }
+    for (;;) {
+      if (cancelled()) co_return Result<void>();
+      std::optional<DriverInput> next = co_await take();
+      if (!next) co_return Result<void>();
+      if (auto* command = std::get_if<WsUpstreamCmd>(&next->input)) {
+        co_await carry_out(std::move(*command));
+        continue;
+      }
+      if (auto* event = std::get_if<UpstreamEvent>(&next->input)) {
+        std::optional<Result<void>> end = co_await on_upstream(std::move(*event));
+        if (end) co_return *std::move(end);
+        continue;
+      }
+      WsClose close;
+      if (auto* inbound = std::get_if<WsInbound>(&next->input)) {
+        if (auto* frame = std::get_if<WsFrame>(&inbound->message)) {
+          Result<bool> answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}});
+          if (!answer) co_return Failure(std::move(answer).error());
+          if (!*answer && upstream_) std::ignore = upstream_->send({WsUpstreamCmd::Send{std::move(*frame)}});
+          continue;
+        }
+        close = std::get<WsClose>(std::move(inbound->message));
+      }
+      // The client's close ends the driver, however the listener takes it.
+      std::ignore = co_await dispatch({WsDriverEvent::ClientClose{std::move(close)}});
+      co_return Result<void>();
+    }
+  }
+
+ private:
+  bool cancelled() const { return connection_.cancelled->load(std::memory_order_acquire); }
+
+  runtime::Task<Result<bool>> dispatch(WsDriverEvent event) {
+    if (cancelled()) co_return false;
+    co_return co_await dispatch_(std::move(event));
+  }
+
+  // The next input; commands queued meanwhile are carried out before a client message.
+  runtime::Task<std::optional<DriverInput>> take() {
+    if (deferred_.empty()) {
+      std::optional<DriverInput> next = co_await input_->receive();
+      if (!next || !is_client(*next)) co_return next;
+      deferred_.push_back(*std::move(next));
+    }
+    if (is_client(deferred_.front())) {
+      while (std::optional<DriverInput> more = input_->try_receive()) {
+        if (auto* command = std::get_if<WsUpstreamCmd>(&more->input)) {
+          co_await carry_out(std::move(*command));
+        } else {
+          deferred_.push_back(*std::move(more));
+        }
+      }
+    }
+    DriverInput next = std::move(deferred_.front());
+    deferred_.pop_front();
+    co_return next;
+  }
+
+  static bool is_client(const DriverInput& input) {
+    return std::holds_alternative<WsInbound>(input.input) ||
+           std::holds_alternative<DriverInput::InboundEnd>(input.input);
+  }
+
+  runtime::Task<> carry_out(WsUpstreamCmd command) {
+    if (std::holds_alternative<WsUpstreamCmd::Connect>(command.command)) {
+      if (upstream_ || !link_url_) co_return;
+      upstream_ = co_await dial_ws_upstream(*link_url_, [events = *sender_](UpstreamEvent event) mutable {
+        std::ignore = events.send({std::move(event)});
+      });
+      co_return;
+    }
+    if (!upstream_) co_return;
+    const bool closing = std::holds_alternative<WsUpstreamCmd::Close>(command.command);
+    std::ignore = upstream_->send(std::move(command));
+    // A closed upstream frees its place for the next `connect`.
+    if (closing) upstream_.reset();
+  }
+
+  // The end of the driver, when the event brings one.
+  runtime::Task<std::optional<Result<void>>> on_upstream(UpstreamEvent event) {
+    WsDriverEvent dispatched;
+    if (std::holds_alternative<UpstreamEvent::Open>(event.event)) {
+      dispatched = {WsDriverEvent::ServerOpen{}};
+    } else if (auto* message = std::get_if<UpstreamEvent::Message>(&event.event)) {
+      Result<bool> answer = co_await dispatch({WsDriverEvent::ServerMessage{copy_of(message->frame)}});
+      if (!answer) co_return Failure(std::move(answer).error());
+      if (!*answer) std::ignore = connection_.outbound.send({std::move(message->frame)});
+      co_return std::nullopt;
+    } else if (auto* error = std::get_if<UpstreamEvent::Error>(&event.event)) {
+      dispatched = {WsDriverEvent::ServerError{std::move(error->message)}};
+    } else {
+      upstream_.reset();
+      Result<bool> answer = co_await dispatch({WsDriverEvent::ServerClose{}});
+      if (!answer) co_return Failure(std::move(answer).error());
+      if (*answer) co_return std::nullopt;
+      std::ignore = connection_.outbound.send({WsClose{1000, {}}});
+      co_return Result<void>();
+    }
+    if (Result<bool> answer = co_await dispatch(std::move(dispatched)); !answer) {
+      co_return Failure(std::move(answer).error());
+    }
+    co_return std::nullopt;
+  }
+
+  WsConnection connection_;
+  std::optional<std::string> link_url_;
+  WsDispatchFn dispatch_;
+  std::unique_ptr<runtime::UnboundedReceiver<DriverInput>> input_;
+  std::unique_ptr<runtime::UnboundedSender<DriverInput>> sender_;
+  std::deque<DriverInput> deferred_;
+  std::optional<runtime::UnboundedSender<WsUpstreamCmd>> upstream_;
+};
+
+}  // namespace
+
+WsCommandSender::WsCommandSender(runtime::UnboundedSender<DriverInput> sender)
+    : sender_(std::make_unique<runtime::UnboundedSender<DriverInput>>(std::move(sender))) {}
+WsCommandSender::WsCommandSender(const WsCommandSender& other)
+    : sender_(std::make_unique<runtime::UnboundedSender<DriverInput>>(*other.sender_)) {}
+WsCommandSender& WsCommandSender::operator=(const WsCommandSender& other) {
+  sender_ = std::make_unique<runtime::UnboundedSender<DriverInput>>(*other.sender_);
+  return *this;
+}
+WsCommandSender::~WsCommandSender() = default;
+
+bool WsCommandSender::send(WsUpstreamCmd command) const { return sender_->send({std::move(command)}); }
+
+std::string next_ws_connection_id() {
+  return fmt::format("ws:{:x}", connection_counter.fetch_add(1, std::memory_order_relaxed));
+}
+
+runtime::Task<Result<void>> drive_ws_connection(WsConnection connection, std::optional<std::string> link_url,
+                                                WsDispatchFn dispatch) {
+  Driver driver(std::move(connection), std::move(link_url), std::move(dispatch));
+  co_return co_await driver.run();
+}
+
+}  // namespace tarnwhisk::streaming

@@ -1,0 +1,143 @@
+#include "streaming/ws_handler.h"
+
+#include "runtime/runtime.h"
+
+namespace tarnwhisk::streaming {
+
+namespace detail {
+
+// Everything a handler session waits for, in one queue, so that it takes one thing at a time in arrival order.
+struct SessionInput {
+  struct Client {
+    std::optional<net::WsReceived> message;
+  };
+  struct Removed {};
+  struct OutboundGone {};
+  struct HandlerDone {
+    Result<void> outcome;
+  };
+  std::variant<Client, Removed, WsOutbound, OutboundGone, HandlerDone> input;
+};
+
+// Shared by the copies of one outbound sender; the last one to go tells the session.
+struct OutboundLink {
+  explicit OutboundLink(runtime::UnboundedSender<SessionInput> sender) : sender(std::move(sender)) {}
+  OutboundLink(const OutboundLink&) = delete;
+  OutboundLink& operator=(const OutboundLink&) = delete;
+  ~OutboundLink() { std::ignore = sender.send({SessionInput::OutboundGone{}}); }
+  runtime::UnboundedSender<SessionInput> sender;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::SessionInput;
+
+runtime::Task<> run_handler_task(WsHandlerFn handler, WsConnection connection,
+                                 runtime::UnboundedSender<SessionInput> done) {
+  // Held until the outcome is queued, so that the session sees the outcome before the end of the senders.
+  const WsOutboundSender keep = connection.outbound;
+  Result<void> outcome = co_await handler(std::move(connection));
+  std::ignore = done.send({SessionInput::HandlerDone{std::move(outcome)}});
+}
+
+runtime::Task<bool> send_frame(net::WebSocket& socket, const WsFrame& frame) {
+  if (const auto* text = std::get_if<WsFrame::Text>(&frame.data)) co_return co_await socket.send_text(text->text);
+  const auto& bytes = std::get<WsFrame::Binary>(frame.data).bytes;
+  co_return co_await socket.send_binary(bytes ? std::string_view(*bytes) : std::string_view());
+}
+
+runtime::Task<> send_close(net::WebSocket& socket, const WsClose& close) {
+  std::ignore = co_await socket.send_close(close.code, close.reason.value_or(std::string()));
+}
+
+// After the handler returned: what it queued goes out, up to a Close of its own or 1000.
+runtime::Task<> drain(net::WebSocket& socket, runtime::UnboundedReceiver<SessionInput>& input) {
+  while (std::optional<SessionInput> next = input.try_receive()) {
+    const auto* outbound = std::get_if<WsOutbound>(&next->input);
+    if (outbound == nullptr) continue;
+    if (const auto* close = std::get_if<WsClose>(&outbound->message)) co_return co_await send_close(socket, *close);
+    std::ignore = co_await send_frame(socket, std::get<WsFrame>(outbound->message));
+  }
+  co_await send_close(socket, {});
+}
+
+}  // namespace
+
+WsFrame frame_of(net::WsReceived message) {
+  if (message.kind == net::WsReceived::Kind::Text) return {WsFrame::Text{std::move(message.payload)}};
+  return {WsFrame::Binary{types::make_bytes(std::move(message.payload))}};
+}
+
+bool WsOutboundSender::send(WsOutbound message) const { return link_->sender.send({std::move(message)}); }
+
+WsHandlerSession::WsHandlerSession() {
+  auto [sender, receiver] = runtime::unbounded_channel<SessionInput>();
+  input_ = std::make_unique<runtime::UnboundedReceiver<SessionInput>>(std::move(receiver));
+  sender_ = std::make_shared<runtime::UnboundedSender<SessionInput>>(std::move(sender));
+}
+
+WsHandlerSession::WsHandlerSession(WsHandlerSession&&) noexcept = default;
+WsHandlerSession::~WsHandlerSession() = default;
+
+std::function<void()> WsHandlerSession::removal_signal() const {
+  return [sender = *sender_] mutable { std::ignore = sender.send({SessionInput::Removed{}}); };
+}
+
+runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, WsHandlerFn handler,
+                                      types::RequestContext ctx) {
+  runtime::UnboundedReceiver<SessionInput> input = std::move(*input_);
+  runtime::UnboundedSender<SessionInput> self_sender = *sender_;
+  sender_.reset();
+  auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  WsConnection connection{.ctx = std::move(ctx),
+                          .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
+                          .inbound = std::move(inbound_receiver),
+                          .cancelled = cancelled};
+  std::ignore = runtime::spawn(run_handler_task(std::move(handler), std::move(connection), self_sender));
+  socket->start_reader([client = self_sender](std::optional<net::WsReceived> message) mutable {
+    std::ignore = client.send({SessionInput::Client{std::move(message)}});
+  });
+  for (bool open = true; open;) {
+    std::optional<SessionInput> next = co_await input.receive();
+    if (!next) break;
+    open = false;
+    if (std::holds_alternative<SessionInput::Removed>(next->input)) {
+      cancelled->store(true, std::memory_order_release);
+      co_await send_close(*socket, {1001, {}});
+    } else if (auto* outbound = std::get_if<WsOutbound>(&next->input)) {
+      if (auto* frame = std::get_if<WsFrame>(&outbound->message)) {
+        std::ignore = co_await send_frame(*socket, *frame);
+        open = true;
+      } else {
+        co_await send_close(*socket, std::get<WsClose>(outbound->message));
+      }
+    } else if (std::holds_alternative<SessionInput::OutboundGone>(next->input)) {
+      co_await send_close(*socket, {});
+    } else if (auto* done = std::get_if<SessionInput::HandlerDone>(&next->input)) {
+      if (done->outcome) {
+        co_await drain(*socket, input);
+      } else {
+        co_await send_close(*socket, {1011, {}});
+      }
+    } else {
+      std::optional<net::WsReceived>& message = std::get<SessionInput::Client>(next->input).message;
+      if (!message) {
+        std::ignore = inbound.send({WsClose{}});
+      } else if (message->kind == net::WsReceived::Kind::Close) {
+        WsClose close;
+        if (message->code) close = {message->code, std::move(message->payload)};
+        std::ignore = inbound.send({std::move(close)});
+      } else {
+        std::ignore = inbound.send({frame_of(*std::move(message))});
+        socket->read_more();
+        open = true;
+      }
+    }
+  }
+  co_await socket->finish();
+}
+
+}  // namespace tarnwhisk::streaming

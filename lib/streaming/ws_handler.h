@@ -1,0 +1,99 @@
+// WebSocket connections driven by a handler rather than a script: the handler gets the connection's request, a
+// sender of what the client is to receive and a receiver of what the client sends; the session between them and the
+// socket relays both ways, ends the connection, and closes it with the code that fits how it ended.
+//
+// Close codes: the handler's own Close (1000 when it gives none); 1000 once the handler has returned or let go of
+// every sender, after what it queued; 1011 when the handler failed; 1001 when the mock was removed. A client that
+// closes gets its Close echoed and nothing more.
+
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "error/error.h"
+#include "net/websocket.h"
+#include "runtime/channel.h"
+#include "types/request_context.h"
+#include "types/streaming.h"
+
+namespace tarnwhisk::streaming {
+
+using types::WsFrame;
+
+// A frame as received: a text, or bytes shared by every copy.
+WsFrame frame_of(net::WsReceived message);
+
+struct WsClose {
+  std::optional<std::uint16_t> code;
+  std::optional<std::string> reason;
+};
+
+// What the client sent.
+struct WsInbound {
+  std::variant<WsFrame, WsClose> message;
+};
+
+// What the handler wants the client to receive. A Close ends the session.
+struct WsOutbound {
+  std::variant<WsFrame, WsClose> message;
+};
+
+namespace detail {
+struct SessionInput;
+struct OutboundLink;
+}  // namespace detail
+
+// A sender to one client socket. Copies feed the same socket; once the last copy is gone, the session ends with
+// 1000. Thread-safe.
+class WsOutboundSender {
+ public:
+  explicit WsOutboundSender(std::shared_ptr<detail::OutboundLink> link) : link_(std::move(link)) {}
+  // False once the session has ended.
+  bool send(WsOutbound message) const;
+
+ private:
+  std::shared_ptr<detail::OutboundLink> link_;
+};
+
+struct WsConnection {
+  types::RequestContext ctx;
+  WsOutboundSender outbound;
+  runtime::UnboundedReceiver<WsInbound> inbound;
+  // Set when the mock was removed: the handler should stop without a word.
+  std::shared_ptr<const std::atomic<bool>> cancelled;
+};
+
+using WsHandlerFn = std::function<runtime::Task<Result<void>>(WsConnection)>;
+
+// The session of one upgraded connection: the handler runs in a task of its own.
+class WsHandlerSession {
+ public:
+  WsHandlerSession();
+  WsHandlerSession(WsHandlerSession&&) noexcept;
+  ~WsHandlerSession();
+
+  // Fires the removal of the mock; from any thread.
+  std::function<void()> removal_signal() const;
+
+  runtime::Task<> run(std::shared_ptr<net::WebSocket> socket, WsHandlerFn handler, types::RequestContext ctx);
+
+ private:
+  std::unique_ptr<runtime::UnboundedReceiver<detail::SessionInput>> input_;
+  std::shared_ptr<runtime::UnboundedSender<detail::SessionInput>> sender_;
+};
+
+}  // namespace tarnwhisk::streaming
+
+namespace tarnwhisk::types {
+
+struct WsHandler {
+  streaming::WsHandlerFn handler;
+};
+
+}  // namespace tarnwhisk::types

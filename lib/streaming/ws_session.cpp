@@ -1,0 +1,316 @@
+#include "streaming/ws_session.h"
+
+#include <atomic>
+#include <mutex>
+#include <variant>
+
+#include "json/reader.h"
+#include "net/headers.h"
+#include "net/websocket.h"
+#include "runtime/channel.h"
+#include "runtime/timer.h"
+#include "streaming/ws_handler.h"
+#include "support/ascii.h"
+#include "support/match.h"
+#include "support/text.h"
+#include "template/engine.h"
+#include "types/criteria.h"
+
+namespace tarnwhisk::streaming {
+
+namespace {
+
+using types::WsAction;
+using types::WsMessageMatch;
+
+// The outcome of a dial to the upstream; empty when the removal of the mock ended the wait.
+struct Dialled {
+  std::optional<Result<std::shared_ptr<net::WebSocket>>> upstream;
+};
+
+// The removal of a scripted session's mock, which may come before the session has its socket.
+struct Removal {
+  std::atomic<bool> removed{false};
+  std::mutex mutex;
+  std::weak_ptr<net::WebSocket> socket;
+  // Told too while the session dials its upstream.
+  std::optional<runtime::UnboundedSender<Dialled>> dialling;
+
+  void fire() {
+    removed.store(true, std::memory_order_release);
+    std::scoped_lock lock(mutex);
+    if (auto open = socket.lock()) open->interrupt_reads();
+    if (dialling) std::ignore = dialling->send({});
+  }
+  void attach(const std::shared_ptr<net::WebSocket>& open) {
+    std::scoped_lock lock(mutex);
+    socket = open;
+  }
+  bool fired() const { return removed.load(std::memory_order_acquire); }
+
+  // Dials `url` in a task of its own, so that a removal ends the wait for an upstream that never answers.
+  runtime::Task<std::shared_ptr<net::WebSocket>> dial(net::WebSocket& client, std::string url) {
+    auto [sender, outcome] = runtime::unbounded_channel<Dialled>();
+    {
+      std::scoped_lock lock(mutex);
+      dialling = sender;
+    }
+    if (fired()) co_return nullptr;
+    client.spawn_here([](std::string to, runtime::UnboundedSender<Dialled> report) -> runtime::Task<> {
+      Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(std::move(to));
+      std::ignore = report.send({std::move(upstream)});
+    }(std::move(url), std::move(sender)));
+    std::optional<Dialled> dialled = co_await outcome.receive();
+    {
+      std::scoped_lock lock(mutex);
+      dialling.reset();
+    }
+    if (!dialled || !dialled->upstream || !*dialled->upstream) co_return nullptr;
+    co_return **std::move(dialled->upstream);
+  }
+};
+
+bool lists_token(std::optional<std::string_view> value, std::string_view token) {
+  if (!value) return false;
+  for (const std::string_view item : support::split(*value, ",")) {
+    if (support::equals_ignore_case(support::trim(item), token)) return true;
+  }
+  return false;
+}
+
+bool accepts(const WsMessageMatch& match, const net::WsReceived& message) {
+  const bool text = message.kind == net::WsReceived::Kind::Text;
+  return support::match(
+      match.match, [](const WsMessageMatch::Any&) { return true; },
+      [&](const WsMessageMatch::Exact& exact) { return text && message.payload == exact.text; },
+      [&](const WsMessageMatch::Regex& regex) { return text && regex.regex.is_match(message.payload); },
+      [&](const WsMessageMatch::JsonPath& path) {
+        if (!text) return false;
+        Result<json::Value> parsed = json::parse(message.payload);
+        if (!parsed) return false;
+        const json::Value* found = types::json_path_lookup(*parsed, path.path);
+        return found != nullptr && (!path.expected || *found == *path.expected);
+      },
+      [&](const WsMessageMatch::Binary& binary) {
+        if (text) return false;
+        return binary.prefix ? message.payload.starts_with(binary.bytes) : message.payload == binary.bytes;
+      },
+      [](const WsMessageMatch::Never&) { return false; });
+}
+
+runtime::Task<bool> send_like(net::WebSocket& socket, const net::WsReceived& message) {
+  if (message.kind == net::WsReceived::Kind::Text) co_return co_await socket.send_text(message.payload);
+  co_return co_await socket.send_binary(message.payload);
+}
+
+// One action; true when it closed the session. Failed sends count as done.
+// The two ends a script plays between: the client, and the upstream while it lasts.
+struct Ends {
+  net::WebSocket& client;
+  std::shared_ptr<net::WebSocket> upstream;
+};
+
+runtime::Task<bool> run_action(const WsAction& action, Ends& ends, const types::RequestContext& ctx,
+                               const net::WsReceived* trigger) {
+  net::WebSocket& socket = ends.client;
+  if (const auto* send = std::get_if<WsAction::Send>(&action.action)) {
+    std::ignore = co_await socket.send_text(send->text);
+  } else if (const auto* render = std::get_if<WsAction::SendTemplate>(&action.action)) {
+    types::RequestContext copy = ctx;
+    if (trigger != nullptr && trigger->kind == net::WsReceived::Kind::Text) {
+      copy.body = trigger->payload;
+      Result<json::Value> parsed = json::parse(trigger->payload);
+      copy.body_json = parsed ? std::optional<json::Value>(*std::move(parsed)) : std::nullopt;
+    }
+    Result<std::string> rendered = templates::render_template_with_hash(render->text, render->hash, copy);
+    if (rendered) std::ignore = co_await socket.send_text(*rendered);
+  } else if (const auto* binary = std::get_if<WsAction::SendBinary>(&action.action)) {
+    std::ignore = co_await socket.send_binary(binary->bytes);
+  } else if (std::holds_alternative<WsAction::Echo>(action.action)) {
+    if (trigger != nullptr) std::ignore = co_await send_like(socket, *trigger);
+  } else if (const auto* delay = std::get_if<WsAction::Delay>(&action.action)) {
+    co_await runtime::sleep_for(delay->duration);
+  } else if (std::holds_alternative<WsAction::Forward>(action.action)) {
+    if (trigger != nullptr && ends.upstream) std::ignore = co_await send_like(*ends.upstream, *trigger);
+  } else if (const auto* close = std::get_if<WsAction::Close>(&action.action)) {
+    std::ignore = co_await socket.send_close(close->code, close->reason.value_or(std::string()));
+    co_return true;
+  }
+  co_return false;
+}
+
+runtime::Task<bool> run_actions(const std::vector<WsAction>& actions, Ends& ends, const types::RequestContext& ctx,
+                                const net::WsReceived* trigger) {
+  for (const WsAction& action : actions) {
+    if (co_await run_action(action, ends, ctx, trigger)) co_return true;
+  }
+  co_return false;
+}
+
+// True when the session ended.
+runtime::Task<bool> answer(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
+                           const net::WsReceived& message) {
+  for (const types::WsRule& rule : script.on_message) {
+    if (accepts(rule.match, message)) co_return co_await run_actions(rule.actions, ends, ctx, &message);
+  }
+  if (script.echo) {
+    std::ignore = co_await send_like(ends.client, message);
+  } else if (ends.upstream) {
+    std::ignore = co_await send_like(*ends.upstream, message);
+  }
+  co_return false;
+}
+
+// What a session with an upstream waits for: the next message of either end, none at its end.
+struct Relayed {
+  bool from_client;
+  std::optional<net::WsReceived> message;
+};
+
+// With an upstream, both ends are read by tasks of their own into one queue, taken one message at a time.
+runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
+                      const Removal& removal) {
+  auto [sender, queue] = runtime::unbounded_channel<Relayed>();
+  ends.client.start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
+    std::ignore = to.send({true, std::move(message)});
+  });
+  ends.upstream->start_reader([to = std::move(sender)](std::optional<net::WsReceived> message) mutable {
+    std::ignore = to.send({false, std::move(message)});
+  });
+  for (;;) {
+    std::optional<Relayed> next = co_await queue.receive();
+    if (!next) break;
+    if (!next->from_client) {
+      if (!ends.upstream) continue;
+      if (!next->message || next->message->kind == net::WsReceived::Kind::Close) {
+        // The session goes on with the client alone.
+        ends.upstream.reset();
+        continue;
+      }
+      std::ignore = co_await send_like(ends.client, *next->message);
+      ends.upstream->read_more();
+      continue;
+    }
+    if (removal.fired()) {
+      std::ignore = co_await ends.client.send_close(1001, {});
+      break;
+    }
+    if (!next->message || next->message->kind == net::WsReceived::Kind::Close) break;
+    if (co_await answer(script, ends, ctx, *next->message)) break;
+    ends.client.read_more();
+  }
+  if (ends.upstream) {
+    std::ignore = co_await ends.upstream->send_close(std::nullopt, {});
+    co_await ends.upstream->finish();
+  }
+}
+
+// Without an upstream the client is read directly: the removal interrupts a read that waits, and is seen between
+// actions otherwise.
+runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::shared_ptr<const types::WsScript> script,
+                                types::RequestContext ctx, std::shared_ptr<Removal> removal) {
+  removal->attach(socket);
+  Ends ends{*socket, nullptr};
+  // An upstream that cannot be reached leaves the script without one.
+  if (script->upstream) ends.upstream = co_await removal->dial(*socket, *script->upstream);
+  if (removal->fired()) {
+    if (ends.upstream) ends.upstream->abort();
+    std::ignore = co_await socket->send_close(1001, {});
+    co_return co_await socket->finish();
+  }
+  if (co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
+    if (ends.upstream) ends.upstream->abort();
+    co_return co_await socket->finish();
+  }
+  if (ends.upstream) {
+    co_await relay(*script, ends, ctx, *removal);
+    co_return co_await socket->finish();
+  }
+  for (;;) {
+    std::optional<net::WsReceived> message;
+    if (!removal->fired()) message = co_await socket->read();
+    if (removal->fired()) {
+      std::ignore = co_await socket->send_close(1001, {});
+      break;
+    }
+    if (!message || message->kind == net::WsReceived::Kind::Close) break;
+    if (co_await answer(*script, ends, ctx, *message)) break;
+  }
+  co_await socket->finish();
+}
+
+std::optional<std::string> choose_protocol(const types::StreamingResponse& plan, const types::RequestContext& ctx) {
+  const std::vector<std::string> offered = requested_protocols(ctx);
+  if (const auto* script = std::get_if<std::shared_ptr<const types::WsScript>>(&plan.plan)) {
+    const std::optional<std::string>& wanted = (*script)->subprotocol;
+    if (wanted && net::is_header_value(*wanted) && std::ranges::find(offered, *wanted) != offered.end()) return wanted;
+    return std::nullopt;
+  }
+  for (const std::string& protocol : offered) {
+    if (net::is_header_value(protocol)) return protocol;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_websocket_handshake(const types::HeaderMap& headers) {
+  const auto upgrade = headers.last("upgrade");
+  const auto version = headers.last("sec-websocket-version");
+  const auto key = headers.last("sec-websocket-key");
+  return lists_token(headers.last("connection"), "upgrade") && upgrade &&
+         support::equals_ignore_case(support::trim(*upgrade), "websocket") && version &&
+         support::trim(*version) == "13" && key && !support::trim(*key).empty();
+}
+
+std::vector<std::string> requested_protocols(const types::RequestContext& ctx) {
+  std::vector<std::string> protocols;
+  const auto found = ctx.headers.find("sec-websocket-protocol");
+  if (found == ctx.headers.end()) return protocols;
+  for (const std::string_view item : support::split(found->second, ",")) {
+    const std::string_view trimmed = support::trim(item);
+    if (!trimmed.empty()) protocols.emplace_back(trimmed);
+  }
+  return protocols;
+}
+
+net::Response upgrade_response(const std::shared_ptr<const types::MockDefinition>& mock, StreamRequest request,
+                               const std::shared_ptr<StreamingConnections>& connections) {
+  if (!mock->streaming || !mock->streaming->is_websocket()) {
+    return net::text_response(500, "WebSocket mock without streaming plan");
+  }
+  const std::string_view key = support::trim(*request.headers.last("sec-websocket-key"));
+  types::RequestContext ctx = build_ctx(*mock, std::move(request));
+
+  net::Response response{.status = 101};
+  response.headers.push_back({"upgrade", "websocket"});
+  response.headers.push_back({"connection", "upgrade"});
+  response.headers.push_back({"sec-websocket-accept", net::websocket_accept(key)});
+  if (std::optional<std::string> protocol = choose_protocol(*mock->streaming, ctx)) {
+    response.headers.push_back({"sec-websocket-protocol", *std::move(protocol)});
+  }
+  if (net::is_header_value(mock->id.view())) response.headers.push_back({"x-mock-id", mock->id.str()});
+
+  if (const auto* handler = std::get_if<std::shared_ptr<const types::WsHandler>>(&mock->streaming->plan)) {
+    WsHandlerSession session;
+    auto guard = std::make_unique<ConnectionGuard>(connections, mock->id, session.removal_signal());
+    response.upgrade = [plan = *handler, ctx = std::move(ctx), guard = std::move(guard), session = std::move(session)](
+                           std::unique_ptr<net::UpgradedStream> upgraded) mutable -> runtime::Task<> {
+      const std::unique_ptr<ConnectionGuard> held = std::move(guard);
+      co_await session.run(net::WebSocket::accept(std::move(upgraded)), plan->handler, std::move(ctx));
+    };
+    return response;
+  }
+  const auto& script = std::get<std::shared_ptr<const types::WsScript>>(mock->streaming->plan);
+  auto removal = std::make_shared<Removal>();
+  auto guard = std::make_unique<ConnectionGuard>(connections, mock->id, [removal] { removal->fire(); });
+  response.upgrade = [plan = script, ctx = std::move(ctx), guard = std::move(guard),
+                      removal](std::unique_ptr<net::UpgradedStream> upgraded) mutable -> runtime::Task<> {
+    const std::unique_ptr<ConnectionGuard> held = std::move(guard);
+    co_await run_declarative(net::WebSocket::accept(std::move(upgraded)), std::move(plan), std::move(ctx),
+                             std::move(removal));
+  };
+  return response;
+}
+
+}  // namespace tarnwhisk::streaming

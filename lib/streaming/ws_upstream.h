@@ -1,0 +1,47 @@
+// The connection of a JavaScript-driven WebSocket mock to the real server behind it: dialled on the listener's
+// command, its messages reported as events, the driver's commands carried out, until either side ends.
+
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "runtime/channel.h"
+#include "runtime/task.h"
+#include "types/streaming.h"
+
+namespace tarnwhisk::streaming {
+
+struct WsUpstreamCmd {
+  struct Connect {};
+  struct Send {
+    types::WsFrame frame;
+  };
+  struct Close {};
+  std::variant<Connect, Send, Close> command;
+};
+
+// One attempt reports a single `Error`, or `Open`, any number of `Message`s and at most one `Closed`.
+struct UpstreamEvent {
+  struct Open {};
+  struct Message {
+    types::WsFrame frame;
+  };
+  struct Error {
+    std::string message;  // "connect to {url} failed"
+  };
+  struct Closed {};
+  std::variant<Open, Message, Error, Closed> event;
+};
+
+using UpstreamEvents = std::function<void(UpstreamEvent)>;
+
+// Dials `url` (ws or wss) and reports the outcome on `events`; on success the connection runs in a task of its own
+// and the sender of its commands is returned. A `Close` command, or dropping the sender, ends it without a Close frame
+// and without a `Closed` event.
+runtime::Task<std::optional<runtime::UnboundedSender<WsUpstreamCmd>>> dial_ws_upstream(std::string url,
+                                                                                       UpstreamEvents events);
+
+}  // namespace tarnwhisk::streaming

@@ -1,0 +1,720 @@
+// WebSocket and event-stream mocks over real connections, read by real clients: the `ws` client and EventSource.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import http from 'node:http';
+import http2 from 'node:http2';
+import https from 'node:https';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { EventSource } from 'eventsource';
+import WebSocket, { WebSocketServer } from 'ws';
+
+import { packageMain } from './support.mjs';
+
+const { TarnwhiskServer, sse, ws: wsNamespace } = createRequire(import.meta.url)(packageMain);
+
+async function serving(mocks) {
+  const server = new TarnwhiskServer();
+  for (const mock of mocks) await server.addMock(mock);
+  const url = await server.listen();
+  return { server, url, ws: url.replace('http://', 'ws://') };
+}
+
+// Opens a client and collects what it receives until it closes.
+function converse(url, { protocols, onOpen } = {}) {
+  return new Promise((resolve, reject) => {
+    const socket = new WebSocket(url, protocols);
+    const messages = [];
+    socket.on('open', () => onOpen?.(socket));
+    socket.on('message', (data, binary) => messages.push(binary ? [...data] : data.toString()));
+    socket.on('error', reject);
+    socket.on('close', (code, reason) => resolve({ messages, code, reason: reason.toString(), socket }));
+  });
+}
+
+// The whole body of a GET, as text, with its status and headers.
+function get(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http
+      .get(url, { headers }, (response) => {
+        let body = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => (body += chunk));
+        response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body }));
+        response.on('error', reject);
+      })
+      .on('error', reject);
+  });
+}
+
+// Writes raw bytes on a fresh connection and gives back everything read until the server closes it.
+function raw(port, bytes) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
+    const chunks = [];
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('close', () => resolve(Buffer.concat(chunks)));
+    socket.on('error', () => {});
+  });
+}
+
+const handshake = (path) =>
+  `GET ${path} HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
+  'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n';
+
+// A masked client frame.
+function frame(first, payload, { length = payload.length } = {}) {
+  const mask = Buffer.from([1, 2, 3, 4]);
+  const masked = Buffer.from(payload).map((byte, i) => byte ^ mask[i % 4]);
+  return Buffer.concat([Buffer.from([first, 0x80 | length]), mask, masked]);
+}
+
+test('a scripted WebSocket answers by its rules, echoes the rest, and closes as told', async () => {
+  const { server, ws } = await serving([
+    {
+      id: 'chat',
+      match: { url: '/chat' },
+      ws: {
+        subprotocol: 'graphql-ws',
+        echo: true,
+        on_connect: [{ send: 'welcome' }],
+        on_message: [
+          { match: { exact: 'ping' }, actions: [{ send: 'pong' }] },
+          { match: { json_path: '$.type', equals: 'join' }, actions: [{ send_template: 'hi {{ body_json.name }}' }] },
+          { match: { binary_prefix_base64: 'AQI=' }, actions: [{ send_binary: 'CQk=' }] },
+          { match: { exact: 'bye' }, actions: [{ close: { code: 4000, reason: 'é'.repeat(80) } }] },
+        ],
+      },
+    },
+  ]);
+  try {
+    const seen = await converse(`${ws}/chat`, {
+      protocols: ['graphql-transport-ws', 'graphql-ws'],
+      onOpen(socket) {
+        assert.equal(socket.protocol, 'graphql-ws');
+        socket.send('ping');
+        socket.send(JSON.stringify({ type: 'join', name: 'ada' }));
+        socket.send(Buffer.from([1, 2, 3]));
+        socket.send('other');
+        socket.send('bye');
+      },
+    });
+    assert.deepEqual(seen.messages, ['welcome', 'pong', 'hi ada', [9, 9], 'other']);
+    assert.equal(seen.code, 4000);
+    // The reason is cut to what a Close frame can hold, at a character boundary.
+    assert.equal(seen.reason, 'é'.repeat(61));
+  } finally {
+    await server.close();
+  }
+});
+
+test('the upgrade answer names the mock, and only a handshake reaches a WebSocket mock', async () => {
+  const { server, url, ws } = await serving([{ id: 'sock', match: { url: '/s' }, ws: { echo: true } }]);
+  try {
+    const upgrade = await new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${ws}/s`);
+      socket.on('upgrade', (response) => resolve(response.headers));
+      socket.on('open', () => socket.close());
+      socket.on('error', reject);
+    });
+    assert.equal(upgrade['x-mock-id'], 'sock');
+    assert.equal(upgrade['sec-websocket-protocol'], undefined);
+    assert.equal((await get(`${url}/s`)).status, 404);
+    const incomplete = await get(`${url}/s`, { upgrade: 'websocket', connection: 'upgrade' });
+    assert.equal(incomplete.status, 426);
+  } finally {
+    await server.close();
+  }
+});
+
+test('a clean close by the client is answered, and removing the mock closes its sessions with 1001', async () => {
+  const { server, ws } = await serving([{ id: 'live', match: { url: '/live' }, ws: { echo: true } }]);
+  try {
+    const clean = await converse(`${ws}/live`, { onOpen: (socket) => socket.close(4321, 'done') });
+    assert.equal(clean.code, 4321);
+
+    const opened = [];
+    const sessions = [1, 2].map(
+      () => converse(`${ws}/live`, { onOpen: (socket) => opened.push(socket) }),
+    );
+    while (opened.length < 2) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(server.removeMock('live'), true);
+    for (const session of await Promise.all(sessions)) assert.equal(session.code, 1001);
+  } finally {
+    await server.close();
+  }
+});
+
+test('protocol violations end that connection only', async () => {
+  const { server, url, ws } = await serving([{ id: 'v', match: { url: '/v' }, ws: { echo: true } }]);
+  const port = Number(new URL(url).port);
+  try {
+    const cases = {
+      'reserved bits': frame(0x81 | 0x40, 'x'),
+      'bad UTF-8': frame(0x81, [0xc3, 0x28]),
+      'fragmented ping': frame(0x09, 'p'),
+      'oversized ping': Buffer.concat([Buffer.from([0x89, 0x80 | 126, 0, 200]), Buffer.alloc(4), Buffer.alloc(200)]),
+      'unmasked frame': Buffer.from([0x81, 0x01, 0x78]),
+      'stray continuation': frame(0x80, 'x'),
+    };
+    let open;
+    const healthy = converse(`${ws}/v`, { onOpen: (socket) => (open = socket) });
+    for (const [name, bytes] of Object.entries(cases)) {
+      const answer = await raw(port, Buffer.concat([Buffer.from(handshake('/v')), bytes]));
+      const text = answer.toString('latin1');
+      assert.match(text, /^HTTP\/1\.1 101 /, name);
+      // Nothing follows the handshake answer: no echo, no Close frame.
+      assert.equal(text.slice(text.indexOf('\r\n\r\n') + 4), '', name);
+    }
+    // Bytes sent together with the handshake belong to the WebSocket.
+    const early = await raw(port, Buffer.concat([Buffer.from(handshake('/v')), frame(0x81, 'hey'), frame(0x88, [3, 232])]));
+    assert.ok(early.includes(Buffer.from([0x81, 3, ...Buffer.from('hey')])));
+    // A connection opened before the violations is served as ever.
+    while (!open) await new Promise((resolve) => setTimeout(resolve, 10));
+    open.on('message', () => open.close());
+    open.send('still here');
+    assert.deepEqual((await healthy).messages, ['still here']);
+  } finally {
+    await server.close();
+  }
+});
+
+test('a scripted event stream plays its events to an EventSource', async () => {
+  const { server, url } = await serving([
+    {
+      id: 'ticks',
+      match: { url: '/events' },
+      response: { headers: { 'cache-control': 'no-store', bad: 'a\nb' } },
+      sse: {
+        retry: 2500,
+        repeat: 2,
+        events: [{ event: 'tick', id: '7', data: 'x' }, 'line one\r\nline two', { data: ' spaced' }],
+      },
+    },
+  ]);
+  try {
+    const whole = await get(`${url}/events`);
+    assert.equal(whole.status, 200);
+    assert.equal(whole.headers['content-type'], 'text/event-stream');
+    assert.equal(whole.headers['cache-control'], 'no-store');
+    assert.equal(whole.headers['x-mock-id'], 'ticks');
+    assert.equal(whole.headers.bad, undefined);
+    const pass = 'event: tick\nid: 7\ndata: x\n\ndata: line one\ndata: line two\n\ndata:  spaced\n\n';
+    assert.equal(whole.body, `retry: 2500\n\n${pass}${pass}`);
+
+    const received = await new Promise((resolve, reject) => {
+      const source = new EventSource(`${url}/events`);
+      const events = [];
+      const take = (event) => {
+        if (events.length === 3) return;
+        events.push([event.type, event.data]);
+        if (events.length === 3) {
+          source.close();
+          resolve(events);
+        }
+      };
+      source.addEventListener('tick', take);
+      source.onmessage = take;
+      source.onerror = (error) => reject(error);
+    });
+    assert.deepEqual(received, [
+      ['tick', 'x'],
+      ['message', 'line one\nline two'],
+      ['message', ' spaced'],
+    ]);
+  } finally {
+    await server.close();
+  }
+});
+
+test('an endless stream ends on removal and on the client leaving, and HEAD gets no body', async () => {
+  const { server, url } = await serving([
+    { id: 'forever', match: { url: '/f' }, sse: { repeat: 'forever', events: [{ data: 'n', delay: '5ms' }] } },
+    { id: 'idle', match: { url: '/i' }, sse: { close_after: false, keep_alive: '20ms', events: ['once'] } },
+  ]);
+  try {
+    const head = await new Promise((resolve, reject) => {
+      http
+        .request(`${url}/f`, { method: 'HEAD' }, (response) => {
+          response.resume();
+          response.on('end', () => resolve(response.statusCode));
+        })
+        .on('error', reject)
+        .end();
+    });
+    assert.equal(head, 200);
+
+    // The client leaves an idle stream: its registration goes, which the removal below would otherwise find.
+    await new Promise((resolve) => {
+      http.get(`${url}/i`, (response) => {
+        let body = '';
+        response.on('data', (chunk) => {
+          body += chunk;
+          if (body.includes(':\n\n')) {
+            response.destroy();
+            resolve();
+          }
+        });
+      });
+    });
+
+    // Removed once its first event has come, the endless stream ends cleanly.
+    const body = await new Promise((resolve, reject) => {
+      http.get(`${url}/f`, (response) => {
+        let text = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => {
+          if (text === '') assert.equal(server.removeMock('forever'), true);
+          text += chunk;
+        });
+        response.on('end', () => resolve(text));
+        response.on('error', reject);
+      });
+    });
+    assert.match(body, /^(data: n\n\n)+$/);
+  } finally {
+    await server.close();
+  }
+});
+
+test('an sse handler streams what its client handle sends, in order, until it closes', async () => {
+  const server = new TarnwhiskServer();
+  let kept;
+  server.use([
+    sse('/feed/:room', async (info, client) => {
+      assert.throws(() => client.send({ id: 'a\nevent: forged' }), {
+        message: 'SSE `id` and `event` must not contain line breaks',
+      });
+      assert.throws(() => client.send({ id: null }));
+      client.send({ data: `room ${info.params.room}`, id: '1', event: 'hello' });
+      client.send({ data: { a: [1, 2] } });
+      client.send({ data: 42 });
+      client.send({ data: ' lead\r\nnext' });
+      client.send({ retry: 5000 });
+      kept = client;
+      setTimeout(() => {
+        client.close();
+        client.send({ data: 'after close' });
+      }, 20);
+    }),
+    sse('/fails', async (info, client) => {
+      client.send({ data: 'one' });
+      setTimeout(() => client.error(), 10);
+    }),
+    sse('/sync', () => undefined),
+    sse('/open', async () => {}),
+  ]);
+  const url = await server.listen();
+  try {
+    const feed = await get(`${url}/feed/blue`);
+    assert.equal(feed.headers.connection, 'keep-alive');
+    assert.equal(feed.headers['x-mock-id'].startsWith('handler:GET:'), true);
+    assert.equal(
+      feed.body,
+      'id:1\nevent:hello\ndata:room blue\n\ndata:{"a":[1,2]}\n\ndata:42\n\ndata:  lead\ndata:next\n\nretry:5000\n\n',
+    );
+    // After its stream has ended a handle does nothing, and throws nothing.
+    assert.equal(kept.send({ data: 'late' }), undefined);
+
+    // A failing stream is cut off: the client sees the connection break, after what was sent.
+    await assert.rejects(get(`${url}/fails`), { code: 'ECONNRESET' });
+    await assert.rejects(get(`${url}/sync`), { code: 'ECONNRESET' });
+
+    // A resolver that returns leaves the stream open; removing its mock ends it cleanly.
+    const open = get(`${url}/open`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const [{ id }] = server.listHandlers().filter((handler) => handler.pattern === '/open');
+    assert.equal(server.removeMock(id), true);
+    assert.equal((await open).body, '');
+  } finally {
+    await server.close();
+  }
+});
+
+// A real server to relay to, on a free port: it greets, echoes with a prefix, and closes when asked.
+async function upstreamServer() {
+  const server = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => server.once('listening', resolve));
+  const seen = [];
+  server.on('connection', (socket, request) => {
+    seen.push(request.headers);
+    socket.send('hello from upstream');
+    socket.on('message', (data, binary) => {
+      if (!binary && data.toString() === 'quit') return socket.close();
+      socket.send(binary ? data : `upstream got ${data}`);
+    });
+  });
+  return { server, seen, url: `ws://127.0.0.1:${server.address().port}` };
+}
+
+test('a ws.handler listener sees every event in order and acts through its handles', async () => {
+  const events = [];
+  const server = new TarnwhiskServer();
+  server.use([
+    wsNamespace.handler('/room/:name', async (event) => {
+      const { client, server: upstream, ...rest } = event;
+      events.push(rest);
+      if (event.type === 'connection') {
+        assert.throws(() => upstream.connect(), { message: /needs an absolute link URL/ });
+        assert.throws(() => client.close(999), { message: 'Invalid WebSocket close code: 999', code: 'InvalidArg' });
+        assert.throws(() => client.close(70000), { message: 'Failed to convert u32 to u16' });
+        assert.throws(() => client.send(42));
+        assert.equal(client.id, event.connectionId);
+        assert.equal(client.url, event.url);
+        client.send('welcome');
+        client.send(new Uint8Array([1, 2]));
+        events.client = client;
+      }
+      if (event.type === 'message' && event.data === 'bye') events.client.close(4001, 'bye');
+      return true;
+    }),
+    wsNamespace.handler('/sync', () => true),
+  ]);
+  const url = await server.listen();
+  const ws = url.replace('http://', 'ws://');
+  try {
+    const seen = await converse(`${ws}/room/blue?x=1`, {
+      protocols: ['chat', 'json'],
+      onOpen(socket) {
+        assert.equal(socket.protocol, 'chat');
+        socket.send('hi');
+        socket.send(Buffer.from([7]));
+        socket.send('bye');
+      },
+    });
+    assert.deepEqual(seen.messages, ['welcome', [1, 2]]);
+    assert.equal(seen.code, 4001);
+    assert.equal(seen.reason, 'bye');
+    const port = new URL(url).port;
+    const id = events[0].connectionId;
+    assert.match(id, /^ws:[0-9a-f]+$/);
+    assert.deepEqual(events.slice(0, 4), [
+      { type: 'connection', connectionId: id, url: `ws://127.0.0.1:${port}/room/blue?x=1`, params: { name: 'blue' }, protocols: ['chat', 'json'] },
+      { type: 'message', connectionId: id, data: 'hi' },
+      { type: 'message', connectionId: id, data: new Uint8Array([7]) },
+      { type: 'message', connectionId: id, data: 'bye' },
+    ]);
+    // A handle outlives its connection silently.
+    assert.equal(events.client.send('late'), undefined);
+
+    // A listener that answers without a promise fails the connection with 1011.
+    assert.equal((await converse(`${ws}/sync`)).code, 1011);
+    // Without the upgrade header the mock is not matched at all.
+    assert.equal((await get(`${url}/sync`)).status, 404);
+  } finally {
+    await server.close();
+  }
+});
+
+test('a ws.handler with a link URL relays to the real server, and its listener may reconnect', async () => {
+  const upstream = await upstreamServer();
+  const server = new TarnwhiskServer();
+  const types = [];
+  let real;
+  // The link URL is the host criterion too: the client reaches the mock with a Host header that names it.
+  server.use([
+    wsNamespace.handler(`${upstream.url}/feed`, async (event) => {
+      types.push(event.type);
+      if (event.type === 'connection') {
+        real = event.server;
+        real.connect();
+      }
+      if (event.type === 'message' && event.data === 'again') {
+        real.connect();
+        return true;
+      }
+      // The first real connection ends: the client stays.
+      return event.type === 'server-close';
+    }),
+  ]);
+  const url = await server.listen();
+  const host = new URL(upstream.url).host;
+  try {
+    const seen = await new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${url.replace('http://', 'ws://')}/feed`, { headers: { host } });
+      const messages = [];
+      socket.on('message', (data) => {
+        messages.push(data.toString());
+        if (messages.length === 1) socket.send('one');
+        if (messages.length === 2) {
+          socket.send('quit');
+          setTimeout(() => socket.send('again'), 100);
+        }
+        if (messages.length === 3) socket.close();
+      });
+      socket.on('close', (code) => resolve({ messages, code }));
+      socket.on('error', reject);
+    });
+    assert.deepEqual(seen.messages, ['hello from upstream', 'upstream got one', 'hello from upstream']);
+    // The listener hears of the client's close once the client has seen the connection end.
+    for (let i = 0; i < 100 && types.at(-1) !== 'close'; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.deepEqual(types, [
+      'connection', 'server-open', 'server-message', 'message', 'server-message', 'message', 'server-close',
+      'message', 'server-open', 'server-message', 'close',
+    ]);
+    // The upstream handshake carries the five headers and nothing of the client's request.
+    assert.deepEqual(Object.keys(upstream.seen[0]).sort(), [
+      'connection', 'host', 'sec-websocket-key', 'sec-websocket-version', 'upgrade',
+    ]);
+  } finally {
+    await server.close();
+    upstream.server.close();
+  }
+});
+
+test('matchWsConnections lists the WebSocket mocks a URL would reach, scripted and handler-driven', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'scripted', priority: 200, match: { url: '/chat' }, ws: { echo: true } });
+  await server.addMock({ id: 'events', match: { url: '/chat' }, sse: { events: ['x'] } });
+  await server.addMock({ id: 'plain', match: { url: '/chat' } });
+  await server.addMock({ id: 'authorized', match: { url: '/chat', headers: { authorization: 'x' } }, ws: { echo: true } });
+  const handlers = ['/rooms/:name', 'ws://10.0.0.5:9000/feed', '/proxy?to=ws://10.0.0.5/feed'].map((url) =>
+    wsNamespace.handler(url, async () => true),
+  );
+  // A handler's id goes with its mock when a server takes it.
+  const [room, remote, query] = handlers.map((handler) => ({ id: handler.id }));
+  server.use(handlers);
+  const ids = (url) => server.matchWsConnections(url).map((match) => match.mockId);
+
+  assert.deepEqual(ids('ws://localhost:3000/chat?room=1'), ['scripted']);
+  assert.deepEqual(ids('/chat'), ['scripted']);
+  assert.deepEqual(server.matchWsConnections('/rooms/blue'), [{ mockId: room.id, params: { name: 'blue' } }]);
+  assert.deepEqual(ids('ws://10.0.0.5:9000/feed'), [remote.id]);
+  assert.deepEqual(ids('http://10.0.0.5:9000/feed'), [remote.id]);
+  assert.deepEqual(ids('ws://10.0.0.6:9000/feed'), []);
+  // Only a leading scheme is rewritten: the query keeps its URL.
+  assert.deepEqual(ids('/proxy?to=ws://10.0.0.5/feed'), [query.id]);
+  assert.deepEqual(ids('ws://localhost:3000'), []);
+  assert.throws(() => server.matchWsConnections('/a b'), { message: /^Invalid WebSocket URL: /, code: 'GenericFailure' });
+  // Listing counts nothing.
+  assert.equal(server.matchCount('scripted'), 0);
+});
+
+// An event-stream server on a free port whose answers `respond(request, response)` writes.
+async function eventServer(respond) {
+  const requests = [];
+  const server = http.createServer((request, response) => {
+    requests.push(request.headers);
+    respond(request, response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, requests, url: `http://127.0.0.1:${server.address().port}` };
+}
+
+test('a relayed event stream passes the upstream messages on, reconnecting with the last id', async () => {
+  const gone = [];
+  let streams = 0;
+  const upstream = await eventServer((request, response) => {
+    if (request.url === '/missing') {
+      response.writeHead(404, { 'content-type': 'text/html' });
+      return response.end('no');
+    }
+    response.writeHead(200, { 'content-type': 'text/event-stream; charset=utf-8' });
+    response.on('close', () => gone.push(request.url));
+    if (request.url === '/idle') return response.write(': hello\n\n');
+    if (++streams === 1) {
+      // A line break and a character split between writes, comments and lone names: all read as one stream.
+      response.write('data: a\r');
+      response.write('\ndata: b\r\n\r\nid: 7\n\n: ping\n\nevent: x\n\nretry: 0\n\ndata: ');
+      response.write(Buffer.from([0xc3]));
+      response.end(Buffer.concat([Buffer.from([0xa9]), Buffer.from('\n\n')]));
+      return;
+    }
+    response.write('data: again\n\n');
+  });
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'relay', match: { url: '/relay' }, sse: { upstream: `${upstream.url}/stream` } });
+  await server.addMock({ id: 'missing', match: { url: '/missing' }, sse: { upstream: `${upstream.url}/missing` } });
+  await server.addMock({ id: 'down', match: { url: '/down' }, sse: { upstream: 'http://127.0.0.1:1/x' } });
+  await server.addMock({ id: 'idle', match: { url: '/idle' }, sse: { upstream: `${upstream.url}/idle` } });
+  const url = await server.listen();
+  try {
+    const missing = await get(`${url}/missing`);
+    assert.equal(missing.status, 502);
+    assert.equal(missing.body, `sse upstream ${upstream.url}/missing responded 404 Not Found (text/html)`);
+    const down = await get(`${url}/down`);
+    assert.equal(down.status, 502);
+    assert.match(down.body, /^sse upstream connect to http:\/\/127\.0\.0\.1:1\/x failed: /);
+
+    // Removed once the second connection's message has come through, the relay ends cleanly.
+    const relayed = await new Promise((resolve, reject) => {
+      http.get(`${url}/relay`, (response) => {
+        let body = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => {
+          body += chunk;
+          if (body.includes('data:again')) server.removeMock('relay');
+        });
+        response.on('end', () => resolve({ headers: response.headers, body }));
+        response.on('error', reject);
+      });
+    });
+    assert.equal(relayed.headers.connection, 'keep-alive');
+    assert.equal(relayed.body, 'data:a\ndata:b\n\nid:7\ndata:\n\nretry:0\n\ndata:é\n\ndata:again\n\n');
+    const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
+    assert.equal(first['last-event-id'], undefined);
+    assert.equal(second['last-event-id'], '7');
+
+    // A client that leaves an idle relay takes its upstream connection with it.
+    await new Promise((resolve) => {
+      http.get(`${url}/idle`, (response) => {
+        response.once('data', () => {
+          response.destroy();
+          resolve();
+        });
+        // The upstream's comment is not relayed; the head alone shows the relay is open.
+        setTimeout(() => {
+          response.destroy();
+          resolve();
+        }, 100);
+      });
+    });
+    const idleGone = () => gone.filter((path) => path === '/idle').length;
+    for (let i = 0; i < 100 && idleGone() < 1; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(idleGone(), 1);
+
+    // The same over HTTP/2.
+    const session = http2.connect(url);
+    const stream = session.request({ ':path': '/idle' });
+    await new Promise((resolve) => stream.once('response', resolve));
+    session.destroy();
+    for (let i = 0; i < 100 && idleGone() < 2; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(idleGone(), 2);
+  } finally {
+    await server.close();
+    upstream.server.close();
+    upstream.server.closeAllConnections();
+  }
+});
+
+// A self-signed certificate for 127.0.0.1, made for the test; no built-in root trusts it.
+function selfSigned() {
+  const directory = mkdtempSync(join(tmpdir(), 'tls-'));
+  execFileSync('openssl', [
+    'req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+    '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', join(directory, 'key.pem'), '-out', join(directory, 'cert.pem'),
+  ], { stdio: 'ignore' });
+  return { key: readFileSync(join(directory, 'key.pem')), cert: readFileSync(join(directory, 'cert.pem')) };
+}
+
+test('relays over TLS refuse an upstream whose certificate no built-in root signed', async () => {
+  const credentials = selfSigned();
+  const secure = https.createServer(credentials, (request, response) => {
+    response.writeHead(200, { 'content-type': 'text/event-stream' });
+    response.end('data: trusted?\n\n');
+  });
+  const sockets = new WebSocketServer({ server: secure });
+  await new Promise((resolve) => secure.listen(0, '127.0.0.1', resolve));
+  const origin = `127.0.0.1:${secure.address().port}`;
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'secure', match: { url: '/secure' }, sse: { upstream: `https://${origin}/events` } });
+  const events = [];
+  server.use([
+    wsNamespace.handler(`wss://${origin}/socket`, async (event) => {
+      events.push(event.type === 'server-error' ? event.message : event.type);
+      if (event.type === 'connection') event.server.connect();
+      return true;
+    }),
+  ]);
+  const url = await server.listen();
+  try {
+    const refused = await get(`${url}/secure`);
+    assert.equal(refused.status, 502);
+    assert.match(refused.body, new RegExp(`^sse upstream connect to https://${origin}/events failed: .*certificate`));
+
+    const socket = new WebSocket(`${url.replace('http://', 'ws://')}/socket`, { headers: { host: origin } });
+    await new Promise((resolve) => socket.on('open', resolve));
+    for (let i = 0; i < 200 && events.length < 2; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    socket.close();
+    assert.deepEqual(events.slice(0, 2), ['connection', `connect to wss://${origin}/socket failed`]);
+  } finally {
+    await server.close();
+    sockets.close();
+    secure.close();
+  }
+});
+
+test('a WebSocket script with an upstream forwards what no rule answers and relays what the upstream sends', async () => {
+  const upstream = await upstreamServer();
+  const { server, ws } = await serving([
+    {
+      id: 'proxied',
+      match: { url: '/proxied' },
+      ws: {
+        upstream: `${upstream.url}/up`,
+        on_message: [
+          { match: { exact: 'local' }, actions: [{ send: 'answered here' }] },
+          { match: { exact: 'both' }, actions: [{ send: 'here too' }, 'forward'] },
+        ],
+      },
+    },
+    { id: 'unreachable', match: { url: '/unreachable' }, ws: { upstream: 'ws://127.0.0.1:1/x', echo: true } },
+  ]);
+  try {
+    const seen = await new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${ws}/proxied`);
+      const messages = [];
+      socket.on('message', (data) => {
+        messages.push(data.toString());
+        if (messages.length === 1) {
+          socket.send('local');
+          socket.send('both');
+          socket.send('plain');
+        }
+        if (messages.length === 5) {
+          // The upstream goes; the session stays, and what no rule answers is dropped.
+          socket.send('quit');
+          setTimeout(() => socket.send('after the upstream'), 100);
+          setTimeout(() => socket.send('local'), 150);
+        }
+        if (messages.length === 6) socket.close();
+      });
+      socket.on('close', () => resolve(messages));
+      socket.on('error', reject);
+    });
+    assert.deepEqual(seen, [
+      'hello from upstream', 'answered here', 'here too', 'upstream got both', 'upstream got plain', 'answered here',
+    ]);
+    // The upstream heard nothing of the client's request but its path.
+    assert.equal(upstream.seen.length, 1);
+
+    // An upstream that cannot be reached leaves the script as if it had none.
+    const alone = await converse(`${ws}/unreachable`, {
+      onOpen(socket) {
+        socket.on('message', () => socket.close());
+        socket.send('echo');
+      },
+    });
+    assert.deepEqual(alone.messages, ['echo']);
+  } finally {
+    await server.close();
+    upstream.server.close();
+  }
+});
+
+test('removing a WebSocket script ends its wait for an upstream that never answers', async () => {
+  const accepted = [];
+  const silent = net.createServer((socket) => accepted.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const { server, ws } = await serving([
+    { id: 'stuck', match: { url: '/stuck' }, ws: { upstream: `ws://127.0.0.1:${silent.address().port}/`, echo: true } },
+  ]);
+  try {
+    let opened = false;
+    const closed = converse(`${ws}/stuck`, { onOpen: () => (opened = true) });
+    while (!opened) await new Promise((resolve) => setTimeout(resolve, 10));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(server.removeMock('stuck'), true);
+    assert.equal((await closed).code, 1001);
+  } finally {
+    await server.close();
+    accepted.forEach((socket) => socket.destroy());
+    silent.close();
+  }
+});
