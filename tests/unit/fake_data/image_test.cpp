@@ -133,8 +133,19 @@ TEST(Raster, AnAvatarDrawsItsPaletteColourOnlyWithoutABackground) {
   set_seed(3);
   const std::uint32_t first = rng.next_u32();
   set_seed(3);
-  decoded(fake_avatar("Q", 64, "#000000", std::nullopt));
+  Canvas given = decoded(fake_avatar("AB", 64, "#FFFFFF", std::nullopt));
   EXPECT_EQ(rng.next_u32(), first);
+  // The size label "64x64" sits in rows 39 to 53, below the initials.
+  const auto inked = [&](std::uint32_t y0, std::uint32_t y1) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      for (std::uint32_t x = 0; x < 64; ++x) {
+        if (pixel(given, x, y) != Rgb8{255, 255, 255}) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(inked(42, 51));
+  EXPECT_FALSE(inked(54, 64));
 }
 
 TEST(Raster, NoiseTakesOneDrawAPixelOrThree) {
