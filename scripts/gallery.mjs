@@ -38,9 +38,11 @@ const presets = [
 
 const rows = [];
 for (const [imageType, options] of serviceImages) {
-  const { base64 } = services.fakeImage({ imageType, width: 240, height: 160, ...options });
+  const input = { imageType, width: 240, height: 160, ...options };
+  const { base64 } = services.fakeImage(input);
   writeFileSync(join(out, `${imageType}.png`), Buffer.from(base64, 'base64'));
-  rows.push([`services.fakeImage({ imageType: "${imageType}" })`, `${imageType}.png`]);
+  const keys = Object.entries(input).map(([key, value]) => `${key}: ${JSON.stringify(value)}`);
+  rows.push([`services.fakeImage({ ${keys.join(', ')} })`, `${imageType}.png`]);
 }
 
 // The template functions, answered in process by one mock each.

@@ -43,10 +43,12 @@ struct Canvas {
 };
 
 // Calls `colour(x, y)` for every pixel in fill order (rows from the top, left to right) and stores what it returns.
-// Generators that draw per pixel rely on this order.
+// Generators that draw per pixel rely on this order. A canvas without columns is returned at once, however many rows
+// it has.
 template <typename F>
 Canvas paint_rgba(std::uint32_t width, std::uint32_t height, F&& colour) {
   Canvas canvas = Canvas::rgba(width, height, {});
+  if (width == 0) return canvas;
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) canvas.set(x, y, colour(x, y));
   }

@@ -30,6 +30,10 @@ void png_raise(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 
 
 void png_quiet(png_structp /*png*/, png_const_charp /*message*/) {}
 
+// The library refuses sides above a million pixels by default; the pixel limit of canvas.h is ours, and a side may be
+// as long as the format allows.
+void allow_any_side(png_structp png) { png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX); }
+
 // Returns false when the encoder refused the image; `sink` then holds no complete file.
 bool write_png(const Canvas& canvas, PngSink& sink) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_raise, png_quiet);
@@ -39,6 +43,7 @@ bool write_png(const Canvas& canvas, PngSink& sink) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
+  allow_any_side(png);
   png_set_write_fn(png, &sink, png_write_bytes, png_flush_nothing);
   const int type = canvas.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, canvas.width, canvas.height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -72,9 +77,11 @@ JpegError* quiet_errors(JpegError& error) {
   return &error;
 }
 
+// What one encoding holds, kept outside the frame of the jump target so that an error jumps over no destructor.
 struct JpegOut {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;  // NOLINT(google-runtime-int): the type of the library's interface
+  std::vector<std::uint8_t> row;
 };
 
 bool write_jpeg(const Canvas& canvas, int quality, JpegOut& out) {
@@ -94,7 +101,8 @@ bool write_jpeg(const Canvas& canvas, int quality, JpegOut& out) {
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
-  std::vector<std::uint8_t> row(std::size_t{canvas.width} * 3);
+  std::vector<std::uint8_t>& row = out.row;
+  row.resize(std::size_t{canvas.width} * 3);
   while (info.next_scanline < info.image_height) {
     const std::uint8_t* source = canvas.pixels.data() + std::size_t{info.next_scanline} * canvas.width *
                                                             static_cast<std::size_t>(canvas.channels);
@@ -130,6 +138,7 @@ bool read_png(std::string_view file, Canvas& canvas) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
+  allow_any_side(png);
   png_set_read_fn(png, &source, png_read_bytes);
   png_read_info(png, info);
   const std::uint32_t width = png_get_image_width(png, info);

@@ -19,7 +19,7 @@ namespace tarnwhisk::fake_data::image {
 std::string png_file(const Canvas& canvas);
 
 // A baseline JPEG of the canvas (alpha dropped) at `quality`, where 0 acts as 1 and above 100 as 100; empty when the
-// encoder refuses it (a side of 0 or above 65,535).
+// encoder refuses it (a side of 0 or above 65,500, the library's limit).
 std::string jpeg_file(const Canvas& canvas, unsigned quality);
 
 // Base64 text of `png_file`: the image text that every raster generator answers.

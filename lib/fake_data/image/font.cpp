@@ -97,10 +97,10 @@ std::span<const std::uint8_t> embedded_font() {
   return {tarnwhisk_font_begin, static_cast<std::size_t>(tarnwhisk_font_end - tarnwhisk_font_begin)};
 }
 
-std::int32_t pixel_position(float value) {
+std::int32_t pixel_position(double value) {
   if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0F) return std::numeric_limits<std::int32_t>::max();
-  if (value <= -2147483648.0F) return std::numeric_limits<std::int32_t>::min();
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
 

@@ -27,7 +27,7 @@ bool draw_text(Canvas& canvas, std::string_view text, float size, std::int32_t x
 // read.
 float text_advance(std::string_view text, float size);
 
-// A float position as a whole pixel: truncated toward zero, saturating at the 32-bit range; NaN gives 0.
-std::int32_t pixel_position(float value);
+// A computed position as a whole pixel: truncated toward zero, saturating at the 32-bit range; NaN gives 0.
+std::int32_t pixel_position(double value);
 
 }  // namespace tarnwhisk::fake_data::image

@@ -166,7 +166,7 @@ Result<std::string> barcode(std::uint32_t width, std::uint32_t height, std::uint
   const float tw = text_advance(text, scale);
   const float x0 = (static_cast<float>(width) - tw) * 0.5F;
   const double y0 = std::fma(H, 0.03, 0.76 * H);
-  draw_text(canvas, text, scale, pixel_position(x0), pixel_position(static_cast<float>(y0)), {20, 20, 20, 255});
+  draw_text(canvas, text, scale, pixel_position(x0), pixel_position(y0), {20, 20, 20, 255});
   return encode_png(canvas);
 }
 

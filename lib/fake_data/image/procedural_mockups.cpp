@@ -71,9 +71,11 @@ Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optiona
       specks[(y * width) + x] = level;
     }
   }
+  // The lines near y, one more on either side than the division finds, so that its rounding never hides a line that
+  // the test below admits.
   const auto inked = [&](double x, double y) {
-    const std::int64_t last = std::min<std::int64_t>(floor_index((y - top) / pitch), count - 1);
-    for (std::int64_t i = std::max<std::int64_t>(floor_index((y - thickness - top) / pitch), 0); i <= last; ++i) {
+    const std::int64_t last = std::min<std::int64_t>(floor_index((y - top) / pitch), std::int64_t{count} - 2) + 1;
+    for (std::int64_t i = std::max<std::int64_t>(floor_index((y - thickness - top) / pitch) - 1, 0); i <= last; ++i) {
       const double yi = std::fma(static_cast<double>(i), pitch, top);
       if (!(yi <= y && y <= yi + thickness)) continue;
       for (const Word& word : text[static_cast<std::size_t>(i)]) {

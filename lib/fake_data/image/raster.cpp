@@ -196,8 +196,8 @@ Result<std::string> fake_image_photo(Size width, Size height) {
     hill.colour = kColours[layer];
   }
 
-  // Each an index in 0..n inclusive.
-  const auto r = [&](std::uint64_t n) { return static_cast<double>(rng.random_range(n + 1)); };
+  // Each a uniform index below n.
+  const auto r = [&](std::uint64_t n) { return static_cast<double>(rng.random_range(n)); };
   std::array<double, 3> top{};
   std::array<double, 3> low{};
   top[0] = 20 + r(50);

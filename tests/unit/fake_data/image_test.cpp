@@ -64,6 +64,9 @@ TEST(Raster, SolidImagesHaveTheirSizeAndRefuseASideOfZero) {
   EXPECT_EQ(pixel(png, 799, 599), (Rgb8{0, 255, 0}));
   EXPECT_EQ(unwrap(fake_png(0, 10, "#000")), "");
   EXPECT_EQ(unwrap(fake_jpeg(0, 10, "#000", 85)), "");
+  EXPECT_EQ(unwrap(fake_image_gradient(0, UINT32_MAX, std::nullopt, std::nullopt, std::nullopt)), "");
+  // A side may pass a million pixels, within the pixel limit.
+  EXPECT_EQ(decoded(fake_image_gradient(1'000'001, 2, std::nullopt, std::nullopt, std::nullopt)).width, 1'000'001U);
   const std::string jpeg = unwrap(support::base64_decode(unwrap(fake_jpeg(16, 8, "#ff0000", 0))));
   EXPECT_TRUE(jpeg.starts_with("\xff\xd8\xff"));
 }
@@ -130,8 +133,19 @@ TEST(Raster, AnAvatarDrawsItsPaletteColourOnlyWithoutABackground) {
   set_seed(3);
   const std::uint32_t first = rng.next_u32();
   set_seed(3);
-  decoded(fake_avatar("Q", 64, "#000000", std::nullopt));
+  Canvas given = decoded(fake_avatar("AB", 64, "#FFFFFF", std::nullopt));
   EXPECT_EQ(rng.next_u32(), first);
+  // The size label "64x64" sits in rows 39 to 53, below the initials.
+  const auto inked = [&](std::uint32_t y0, std::uint32_t y1) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      for (std::uint32_t x = 0; x < 64; ++x) {
+        if (pixel(given, x, y) != Rgb8{255, 255, 255}) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(inked(42, 51));
+  EXPECT_FALSE(inked(54, 64));
 }
 
 TEST(Raster, NoiseTakesOneDrawAPixelOrThree) {
@@ -158,6 +172,18 @@ TEST(Raster, OneSeedGivesOnePhotograph) {
   Canvas photo = decoded(Result<std::string>(first));
   EXPECT_EQ(photo.width, 8U);
   EXPECT_EQ(photo.height, 8U);
+
+  // The top left corner is the top colour of the sky, far from the sun's glow: three scene draws and twelve hill
+  // draws come first, then one index below 50, 60 and 60 for its channels.
+  TarnRng rng;
+  set_seed(11);
+  for (int i = 0; i < 15; ++i) rng.next_u64();
+  const auto red = static_cast<std::uint8_t>(20 + rng.random_range(50));
+  const auto green = static_cast<std::uint8_t>(70 + rng.random_range(60));
+  const auto blue = static_cast<std::uint8_t>(150 + rng.random_range(60));
+  set_seed(11);
+  Canvas scene = decoded(fake_image_photo(200, 100));
+  EXPECT_EQ(pixel(scene, 0, 0), (Rgb8{red, green, blue}));
 }
 
 TEST(Procedural, MarksKeepTheirShapes) {
