@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { packageMain, runScript } from './support.mjs';
 
 const { services } = createRequire(import.meta.url)(packageMain);
 
@@ -128,13 +128,27 @@ test('delays wait on timers: declined delays add up, and 300 concurrent ones ove
   assert.equal(await (await fetch(`${served.url}/slow-chain`)).text(), 'third');
   assert.ok(performance.now() - start >= 195, 'two declined delays of 100 ms');
 
-  start = performance.now();
-  const bodies = await Promise.all(
-    Array.from({ length: 300 }, () => fetch(`${served.url}/slow`).then((response) => response.text())),
+  // On a server with a single worker thread, so that a worker that waited out each delay would take 90 s.
+  const run = await runScript(
+    `
+    const { TarnwhiskServer } = require('./index.js');
+    (async () => {
+      const server = new TarnwhiskServer();
+      await server.addMock({ id: 'slow', delay: '300ms', match: { url: '/slow' }, response: { body: 'slow' } });
+      const url = await server.listen(0);
+      const start = performance.now();
+      const bodies = await Promise.all(
+        Array.from({ length: 300 }, () => fetch(url + '/slow').then((response) => response.text())),
+      );
+      console.log(JSON.stringify({ slow: bodies.every((body) => body === 'slow'), ms: performance.now() - start }));
+      await server.close();
+    })();`,
+    { timeoutMs: 120_000, env: { TARNWHISK_WORKER_THREADS: '1' } },
   );
-  assert.ok(bodies.every((body) => body === 'slow'));
-  // One after another they would take 90 s.
-  assert.ok(performance.now() - start < 5000, `took ${performance.now() - start} ms`);
+  assert.equal(run.code, 0, run.stderr);
+  const { slow, ms } = JSON.parse(run.stdout);
+  assert.ok(slow);
+  assert.ok(ms < 30_000, `took ${ms} ms`);
 });
 
 test('the server frames every body itself, and HEAD and 204 carry none', async () => {
