@@ -321,7 +321,7 @@ export interface FakeImageInput {
 export interface FakePdfInput {
   /** The least number of pages, 1 to 10,000 (0 acts as 1). */
   pages?: number;
-  /** One text line for each line that is not blank; without it, a generated article. */
+  /** One text line for each line that is not blank, at most 10,000 lines; without it, a generated article. */
   text?: string;
 }
 

@@ -306,7 +306,7 @@ class PagePainter {
         double start = 0;
         for (std::size_t i = 0; i < n; ++i) {
           const double sweep = chart.values[i] / sum * kTau;
-          // A slice of a value that is no number, or negative, is not drawn; the next starts where it would end.
+          // At least two segments, also for a sweep that is not positive or no number.
           const double segments_real = std::ceil(sweep / kTau * 120);
           const auto segments = std::max<std::uint64_t>(
               segments_real > 2 && segments_real < 1e6 ? static_cast<std::uint64_t>(segments_real) : 2, 2);

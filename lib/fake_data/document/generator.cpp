@@ -15,6 +15,11 @@ namespace {
 
 Result<> check_limits(const PdfSpec& spec) {
   TRY(check_size("pages", spec.pages, kMaxItems));
+  if (spec.text) {
+    // Every line is a block of its own, however short: a text of line feeds would cost far more than its bytes.
+    const auto line_feeds = static_cast<std::uint64_t>(std::ranges::count(*spec.text, '\n'));
+    TRY(check_size("text lines", line_feeds + (spec.text->ends_with('\n') ? 0 : 1), kMaxItems));
+  }
   TRY(check_size("paragraphs", spec.paragraphs, kMaxItems));
   for (const TableRequest& table : spec.tables) {
     TRY(check_size("table_rows", table.rows, kMaxItems));

@@ -1,6 +1,8 @@
 #include "fake_data/document/pdf_file.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <optional>
 
 #include <fmt/format.h>
@@ -13,8 +15,11 @@ namespace tarnwhisk::fake_data::document {
 namespace pdf {
 
 std::string real(double value) {
-  const auto single = static_cast<float>(value);
-  if (single == 0 || single != single) return "0";
+  // PDF has no infinity: a value beyond the single-precision range saturates, and one that is no number is 0.
+  if (!(value == value)) return "0";
+  const auto single = static_cast<float>(
+      std::clamp(value, double{std::numeric_limits<float>::lowest()}, double{std::numeric_limits<float>::max()}));
+  if (single == 0) return "0";
   char buffer[64];
   const auto written = std::to_chars(std::begin(buffer), std::end(buffer), single, std::chars_format::fixed);
   if (written.ec != std::errc()) return "0";

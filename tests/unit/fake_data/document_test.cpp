@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <variant>
 
@@ -51,6 +52,10 @@ TEST(PdfSyntax, WritesShortestRealsEscapesAndTextStrings) {
   EXPECT_EQ(pdf::real(0.1), "0.1");
   EXPECT_EQ(pdf::real(0.7071067811865476), "0.70710677");
   EXPECT_EQ(pdf::real(-0.0), "0");
+  // A huge margin puts coordinates beyond the single-precision range; PDF has no infinity.
+  EXPECT_EQ(pdf::real(1e300), "340282346638528859811704183484516925440");
+  EXPECT_EQ(pdf::real(-1e300), "-340282346638528859811704183484516925440");
+  EXPECT_EQ(pdf::real(std::nan("")), "0");
   EXPECT_EQ(pdf::literal("a(b)\\c\rd"), "(a\\(b\\)\\\\c\\rd)");
   EXPECT_EQ(pdf::text_string("Plain"), "(Plain)");
   EXPECT_EQ(pdf::text_string("Caf\u00e9 \u20ac"), "<FEFF00430061006600E9002020AC>");
@@ -124,6 +129,19 @@ TEST(Layout, KeepsAHeadingWithWhatFollowsAndRepeatsTableHeaders) {
   EXPECT_EQ(top->cells, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST(Layout, MovesAnInlineKeyWithItsValue) {
+  Doc doc = text_doc(39);
+  doc.blocks.emplace_back(KeyValues{{{"Key", "value"}}});
+  const layout::Layout laid = layout::lay_out(doc);
+  ASSERT_EQ(laid.pages.size(), 2U);
+  // The key takes no height, so it fitted on the full page; it moves on with the value that did not.
+  ASSERT_NE(text_of(laid.pages[1][0]), nullptr);
+  EXPECT_EQ(text_of(laid.pages[1][0])->text, "Key");
+  EXPECT_EQ(text_of(laid.pages[1][0])->line_height, 0);
+  EXPECT_EQ(text_of(laid.pages[1][1])->text, "value");
+  EXPECT_TRUE(std::holds_alternative<layout::GapAtom>(laid.pages[0].back()));
+}
+
 TEST(Layout, LeavesOutAUnitTallerThanAPageAndPadsToThePageCount) {
   Doc doc = text_doc(1);
   doc.blocks.emplace_back(Spacer{2000});
@@ -186,6 +204,11 @@ TEST(Generator, ComposesTextDocumentsAndRefusesOversizedRequests) {
   spec.pages = 10'001;
   EXPECT_EQ(error_of(fake_pdf_document(spec)), "pages 10001 is too large (at most 10000)");
   spec.pages = 1;
+  spec.text = std::string(10'000, '\n');
+  EXPECT_TRUE(fake_pdf_document(spec));
+  spec.text->push_back('x');
+  EXPECT_EQ(error_of(fake_pdf_document(spec)), "text lines 10001 is too large (at most 10000)");
+  spec.text = "x";
   spec.tables.push_back({.rows = 2, .columns = 101});
   EXPECT_EQ(error_of(fake_pdf_document(spec)), "table_columns 101 is too large (at most 100)");
 }
@@ -206,6 +229,18 @@ TEST(Generator, RepeatsTheTitleWithEveryCopyAndDrawsTheAccentFirst) {
     ++titles;
   }
   EXPECT_EQ(titles, 3U);
+}
+
+TEST(Generator, AnEmptyHeaderRemovesThePresetsAndAHugeMarginStillWritesNumbers) {
+  PdfSpec spec;
+  spec.preset = Preset::Invoice;
+  // The running header sits 14 points above the content top: 842 - 56 + 14.
+  EXPECT_NE(pdf_of(unwrap(fake_pdf_document(spec))).find(" 800 Td"), std::string::npos);
+  spec.header = "";
+  EXPECT_EQ(pdf_of(unwrap(fake_pdf_document(spec))).find(" 800 Td"), std::string::npos);
+  spec.margin = 1e300;
+  const std::string file = pdf_of(unwrap(fake_pdf_document(spec)));
+  EXPECT_NE(file.find("\n340282346638528859811704183484516925440 46 Td"), std::string::npos);
 }
 
 TEST(Generator, EveryPresetMakesAFileUnderOneSeed) {
