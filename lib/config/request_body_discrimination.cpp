@@ -1,6 +1,7 @@
 #include "config/request_body_discrimination.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "config/har_sequences.h"
@@ -59,9 +60,18 @@ void try_contains(std::vector<MockConfig>& mocks, const std::vector<std::size_t>
                           [](std::string_view text) { return text.empty() || text.size() > kMaxContainedBody; })) {
     return;
   }
-  for (std::size_t one = 0; one < texts.size(); ++one) {
-    for (std::size_t other = 0; other < texts.size(); ++other) {
-      if (one != other && texts[other].contains(texts[one])) return;
+  // Equal texts contain each other, and a text can only lie inside a longer one. The search is linear in the
+  // lengths, so that recorded bodies cannot make each test cost their product.
+  std::vector<std::string_view> by_length = texts;
+  std::ranges::sort(by_length, [](std::string_view left, std::string_view right) {
+    return left.size() != right.size() ? left.size() < right.size() : left < right;
+  });
+  if (std::ranges::adjacent_find(by_length) != by_length.end()) return;
+  for (auto shorter = by_length.begin(); shorter != by_length.end(); ++shorter) {
+    const auto longer =
+        std::ranges::upper_bound(shorter, by_length.end(), shorter->size(), {}, &std::string_view::size);
+    for (std::string_view text : std::ranges::subrange(longer, by_length.end())) {
+      if (::memmem(text.data(), text.size(), shorter->data(), shorter->size())) return;
     }
   }
   for (std::size_t member = 0; member < group.size(); ++member) {

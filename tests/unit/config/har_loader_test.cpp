@@ -53,6 +53,8 @@ TEST(HarDocument, ThreeReadingsOnlyTheLastReports) {
   EXPECT_THAT(error_of(parse_har(R"({"log": {"creator": {}}})")), testing::StartsWith("Failed to parse HAR log: "));
   EXPECT_THAT(error_of(parse_har(R"({"log": {"creator": {}}})")), testing::HasSubstr("entries"));
   EXPECT_EQ(parse_har("").error().kind(), ErrorKind::Json);
+  EXPECT_EQ(error_of(parse_har(R"({"log": {"creator": null, "entries": []}})")),
+            "Failed to parse HAR log: missing field `creator`");
   EXPECT_EQ(error_of(HarLoader().convert_har_to_mocks(unwrap(parse_har(recording({}, R"("1.3")"))))),
             "Unsupported HAR version");
 }
@@ -195,6 +197,8 @@ TEST(RequestBodyDiscrimination, ChoosesTheShallowestDistinctField) {
            {{"1", "2"}, {contains("1"), contains("2")}},
            {{"a=1", "a=2"}, {contains("a=1"), contains("a=2")}},
            {{"1", "12"}, {}},
+           {{"xbcx", "abc", "bc"}, {}},
+           {{"ab", "ba"}, {contains("ab"), contains("ba")}},
            {{R"({"a.b": 1})", R"({"a.b": 2})"}, {contains(R"({"a.b": 1})"), contains(R"({"a.b": 2})")}},
            {{"x", "y", "x"}, {}},
            {{"x", std::nullopt}, {}},
