@@ -14,6 +14,7 @@
 #include "error/error.h"
 #include "json/value.h"
 #include "record/fields.h"
+#include "record/messages.h"
 
 namespace tarnwhisk::config {
 
@@ -154,6 +155,11 @@ struct Describe<config::HarLog> {
       field("creator", &R::creator).require(),
       field("entries", &R::entries).require(),
   };
+  // A null creator is as good as none.
+  static Result<> finish(R& log) {
+    if (log.creator.is_null()) return Failure(unplaced("missing field `creator`"));
+    return {};
+  }
 };
 
 }  // namespace tarnwhisk::record

@@ -8,6 +8,7 @@
 
 #include "config/har_loader.h"
 #include "json/reader.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::config {
 namespace {
@@ -34,6 +35,9 @@ struct Exchange {
   const HarWsFrame* send;
   std::vector<const HarWsFrame*> replies;
 };
+
+// Sends with equal keys are the same message.
+std::string send_key(const HarWsFrame& frame) { return (frame.binary ? "b" : "t") + frame.data; }
 
 bool same_frame(const HarWsFrame& one, const HarWsFrame& other) {
   return one.binary == other.binary && one.data == other.data;
@@ -115,23 +119,18 @@ WsConfig build_ws_config(const std::vector<HarWsFrame>& frames) {
       exchanges.back().replies.push_back(&*frame);
     }
   }
-  for (std::size_t one = 0; one < exchanges.size(); ++one) {
-    for (std::size_t other = one + 1; other < exchanges.size(); ++other) {
-      if (same_frame(*exchanges[one].send, *exchanges[other].send) && !same_replies(exchanges[one], exchanges[other])) {
-        return replay_all(frames);
-      }
-    }
+  // Each send is compared with its first exchange: sends answered alike there are answered alike everywhere.
+  support::StringMap<const Exchange*> first_of_send;
+  for (const Exchange& exchange : exchanges) {
+    const auto [first, inserted] = first_of_send.try_emplace(send_key(*exchange.send), &exchange);
+    if (!inserted && !same_replies(*first->second, exchange)) return replay_all(frames);
   }
 
   WsConfig config{.on_connect = replay_actions(std::vector<HarWsFrame>(frames.begin(), first_send))};
-  std::vector<const HarWsFrame*> answered;
   for (const Exchange& exchange : exchanges) {
-    if (exchange.replies.empty()) continue;
-    if (std::ranges::any_of(answered, [&](const HarWsFrame* send) { return same_frame(*send, *exchange.send); })) {
-      continue;
+    if (!exchange.replies.empty() && first_of_send.at(send_key(*exchange.send)) == &exchange) {
+      config.on_message.push_back(rule_for(exchange));
     }
-    answered.push_back(exchange.send);
-    config.on_message.push_back(rule_for(exchange));
   }
   return config;
 }

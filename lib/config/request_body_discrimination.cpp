@@ -1,6 +1,7 @@
 #include "config/request_body_discrimination.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "config/har_sequences.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::size_t kMaxDepth = 8;
 constexpr std::size_t kMaxContainedBody = 2048;
+constexpr std::uint64_t kMaxWindowSteps = std::uint64_t{1} << 28;
 
 std::size_t segment_count(std::string_view path) {
   return std::ranges::count_if(path, [](char c) { return c == '.' || c == '['; });
@@ -53,17 +55,85 @@ bool try_field(std::vector<MockConfig>& mocks, const std::vector<std::size_t>& g
   return true;
 }
 
+// The texts by length, then by bytes.
+std::vector<std::string_view> by_length(std::vector<std::string_view> texts) {
+  std::ranges::sort(texts, [](std::string_view left, std::string_view right) {
+    return left.size() != right.size() ? left.size() < right.size() : left < right;
+  });
+  return texts;
+}
+
+// The bytes that `any_contained` reads: each text once for every shorter length among the others.
+std::uint64_t window_steps(const std::vector<std::string_view>& sorted) {
+  std::uint64_t remaining = 0;
+  for (std::string_view text : sorted) remaining += text.size();
+  std::uint64_t steps = 0;
+  for (auto first = sorted.begin(); first != sorted.end();) {
+    const auto longer = std::ranges::upper_bound(first, sorted.end(), first->size(), {}, &std::string_view::size);
+    for (std::string_view text : std::ranges::subrange(first, longer)) remaining -= text.size();
+    steps += remaining;
+    first = longer;
+  }
+  return steps;
+}
+
+// Whether one of the texts, sorted by length, occurs inside another; equal texts count. A text can only lie inside
+// a longer one: each text is scanned once for every shorter length among the others, with a rolling hash over its
+// windows of that length, so the work grows with the number of texts rather than with their pairs.
+bool any_contained(const std::vector<std::string_view>& sorted) {
+  if (std::ranges::adjacent_find(sorted) != sorted.end()) return true;
+  constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
+  constexpr std::uint64_t kBase = 1'000'003;
+  const auto times = [](std::uint64_t left, std::uint64_t right) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(left) * right;
+    const std::uint64_t folded =
+        static_cast<std::uint64_t>(product & kModulus) + static_cast<std::uint64_t>(product >> 61);
+    return folded >= kModulus ? folded - kModulus : folded;
+  };
+  const auto plus = [](std::uint64_t left, std::uint64_t right) {
+    const std::uint64_t sum = left + right;
+    return sum >= kModulus ? sum - kModulus : sum;
+  };
+  const auto hash = [&](std::string_view text) {
+    std::uint64_t value = 0;
+    for (const unsigned char c : text) value = plus(times(value, kBase), c + 1);
+    return value;
+  };
+  for (auto first = sorted.begin(); first != sorted.end();) {
+    const std::size_t length = first->size();
+    const auto longer = std::ranges::upper_bound(first, sorted.end(), length, {}, &std::string_view::size);
+    boost::unordered_flat_map<std::uint64_t, std::vector<std::string_view>> of_hash;
+    for (std::string_view text : std::ranges::subrange(first, longer)) of_hash[hash(text)].push_back(text);
+    std::uint64_t leading = 1;  // kBase to the power length - 1, which the byte leaving a window was multiplied by.
+    for (std::size_t at = 1; at < length; ++at) leading = times(leading, kBase);
+    for (std::string_view text : std::ranges::subrange(longer, sorted.end())) {
+      std::uint64_t window = hash(text.substr(0, length));
+      for (std::size_t at = 0;; ++at) {
+        if (const auto* found = support::lookup(of_hash, window)) {
+          const std::string_view piece = text.substr(at, length);
+          if (std::ranges::find(*found, piece) != found->end()) return true;
+        }
+        if (at + length == text.size()) break;
+        const auto leaving = static_cast<unsigned char>(text[at]) + 1U;
+        const auto entering = static_cast<unsigned char>(text[at + length]) + 1U;
+        window = plus(times(plus(window, kModulus - times(leaving, leading)), kBase), entering);
+      }
+    }
+    first = longer;
+  }
+  return false;
+}
+
 void try_contains(std::vector<MockConfig>& mocks, const std::vector<std::size_t>& group,
                   const std::vector<std::string_view>& texts) {
   if (std::ranges::any_of(texts,
                           [](std::string_view text) { return text.empty() || text.size() > kMaxContainedBody; })) {
     return;
   }
-  for (std::size_t one = 0; one < texts.size(); ++one) {
-    for (std::size_t other = 0; other < texts.size(); ++other) {
-      if (one != other && texts[other].contains(texts[one])) return;
-    }
-  }
+  // Bodies of very many lengths would take long to compare; such a group is left as it was, like one whose bodies
+  // are too long.
+  const std::vector<std::string_view> sorted = by_length(texts);
+  if (window_steps(sorted) > kMaxWindowSteps || any_contained(sorted)) return;
   for (std::size_t member = 0; member < group.size(); ++member) {
     mocks[group[member]].match->body = {{"@" + std::string(texts[member]), json::Value(true)}};
   }

@@ -2,6 +2,7 @@
 
 #include "config/har_loader.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ TEST(HarDocument, ThreeReadingsOnlyTheLastReports) {
   EXPECT_THAT(error_of(parse_har(R"({"log": {"creator": {}}})")), testing::StartsWith("Failed to parse HAR log: "));
   EXPECT_THAT(error_of(parse_har(R"({"log": {"creator": {}}})")), testing::HasSubstr("entries"));
   EXPECT_EQ(parse_har("").error().kind(), ErrorKind::Json);
+  EXPECT_EQ(error_of(parse_har(R"({"log": {"creator": null, "entries": []}})")),
+            "Failed to parse HAR log: missing field `creator`");
   EXPECT_EQ(error_of(HarLoader().convert_har_to_mocks(unwrap(parse_har(recording({}, R"("1.3")"))))),
             "Unsupported HAR version");
 }
@@ -195,6 +198,8 @@ TEST(RequestBodyDiscrimination, ChoosesTheShallowestDistinctField) {
            {{"1", "2"}, {contains("1"), contains("2")}},
            {{"a=1", "a=2"}, {contains("a=1"), contains("a=2")}},
            {{"1", "12"}, {}},
+           {{"xbcx", "abc", "bc"}, {}},
+           {{"ab", "ba"}, {contains("ab"), contains("ba")}},
            {{R"({"a.b": 1})", R"({"a.b": 2})"}, {contains(R"({"a.b": 1})"), contains(R"({"a.b": 2})")}},
            {{"x", "y", "x"}, {}},
            {{"x", std::nullopt}, {}},
@@ -217,6 +222,37 @@ TEST(RequestBodyDiscrimination, ChoosesTheShallowestDistinctField) {
   discriminate_by_request_body(deep, {nine, std::string(nine).replace(nine.find('1'), 1, "2")});
   const BodyMatcherConfig whole{{"@" + nine, json::Value(true)}};
   EXPECT_EQ(deep[0].match->body, whole);
+}
+
+TEST(RequestBodyDiscrimination, TellsTextsApartOnlyWhenNoneLiesInsideAnother) {
+  // Short texts over two letters meet every way one can lie inside another: at the start, inside, at the end.
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::optional<std::string>> bodies(2 + random() % 4);
+    for (auto& body : bodies) {
+      body.emplace(1 + random() % 6, 'a');
+      for (char& c : *body) c = "ab"[random() % 2];
+    }
+    bool contained = false;
+    for (std::size_t one = 0; one < bodies.size(); ++one) {
+      for (std::size_t other = 0; other < bodies.size(); ++other) {
+        contained = contained || (one != other && bodies[other]->contains(*bodies[one]));
+      }
+    }
+    std::vector<MockConfig> mocks(bodies.size(), posted("m"));
+    discriminate_by_request_body(mocks, bodies);
+    EXPECT_EQ(mocks[0].match->body.empty(), contained) << *bodies[0] << " " << *bodies[1];
+  }
+  // Bodies of a thousand lengths are not compared: telling them apart would read each of them a thousand times.
+  const auto runs = [](std::size_t count) {
+    std::vector<std::optional<std::string>> bodies;
+    for (std::size_t at = 0; at < count; ++at) bodies.push_back("b" + std::string(at, 'a') + "b");
+    std::vector<MockConfig> mocks(count, posted("m"));
+    discriminate_by_request_body(mocks, bodies);
+    return mocks[0].match->body;
+  };
+  EXPECT_EQ(runs(100), (BodyMatcherConfig{{"@bb", json::Value(true)}}));
+  EXPECT_TRUE(runs(2000).empty());
 }
 
 TEST(HarSequences, RepeatedRequestsAnswerInTurn) {
