@@ -111,3 +111,41 @@ test('the configuration file is found, read and refused as written', () =>
     for (const port of ['65536', '-1', '3000.5']) assert.throws(() => parseConfigString(`{"port": ${port}}`, 'json'), Error, port);
     assert.throws(() => parseConfigString('- 8080\n', 'yaml'), /TarnwhiskConfig/);
   }));
+
+test('exportHar writes each mock as an entry of what it would answer', () =>
+  withFolder(
+    {
+      'a.yaml': `mocks:
+- {id: orders, match: {methods: [POST, PUT], url: /orders}, response: {status: 201, body: ok}}
+- {id: anything, match: {}, enabled: false, response: {status: 418, template: "{{ 1 }} é"}}
+- {id: items, match: {url: "regex:^/items/\\\\d+$"}, delay: 1500ms, response: {status: 200, body: x}}
+- {id: json, match: {url: "suffix:.json"}, response: {status: 204, headers: {x-a: b}}}
+`,
+    },
+    async (folder) => {
+      const { content, mocksExported } = await services.exportHar({ mocksDir: folder });
+      assert.equal(mocksExported, 4);
+      const entries = Object.fromEntries(
+        JSON.parse(content).log.entries.map((entry) => [entry.request.comment.replace('Mock ID: ', ''), entry]),
+      );
+      const facts = (id) => {
+        const { request, response, time, comment } = entries[id];
+        return [request.method, request.url, response.status, response.statusText, response.content.text, time, comment];
+      };
+      assert.deepEqual(facts('orders'), ['POST', 'https://mock.invalid/orders', 201, 'Created', 'ok', 0, 'Mock: orders (enabled: true)']);
+      assert.deepEqual(facts('anything'), [
+        'GET', 'https://mock.invalid/mock', 418, 'Unknown', '<template: {{ 1 }} é>', 0, 'Mock: anything (enabled: false)',
+      ]);
+      assert.equal(entries.anything.response.content.size, Buffer.byteLength('<template: {{ 1 }} é>'));
+      assert.deepEqual(facts('items').slice(1, 6), ['https://mock.invalid/%5E/items/%5Cd+$/', 200, 'OK', 'x', 1500]);
+      assert.deepEqual(entries.items.timings, { send: 0, wait: 1500, receive: 0 });
+      assert.equal(entries.json.request.url, 'https://mock.invalid/');
+      assert.deepEqual(entries.json.response.headers, [{ name: 'x-a', value: 'b' }]);
+      assert.match(content, /"wait": 1500\.0,/);
+      assert.deepEqual(await services.exportHar({ mocksDir: folder, filter: 'nothing' }), {
+        content: JSON.stringify({ log: { ...JSON.parse(content).log, entries: [] } }, null, 2),
+        mocksExported: 0,
+      });
+      assert.throws(() => services.exportHar({ filter: null }), /JsExportInput\.filter/);
+    },
+  ));
