@@ -27,6 +27,14 @@ const COLLECTION = `mocks:
 - {id: User-2, match: POST /u, response: {status: 200, file: gone.txt}}
 `;
 
+const HEADERS = `mocks:
+- id: headers
+  match: GET /h
+  response:
+    headers: {X-A: configured, Content-Type: text/plain}
+    template: '{"status": 0, "headers": {"x-a": "set"}, "body": "b"}'
+`;
+
 test('list and show describe the same mocks in their own casing', () =>
   withFolder({ 'a.yaml': COLLECTION }, async (folder) => {
     const { mocks, total } = await services.list({ mocksDir: folder, filter: 'user' });
@@ -77,13 +85,16 @@ test('validate reports findings with only the keys they have', () =>
   }));
 
 test('testMatch checks the request before it loads, then matches and renders', () =>
-  withFolder({ 'a.yaml': COLLECTION }, async (folder) => {
+  withFolder({ 'a.yaml': COLLECTION, 'b.yaml': HEADERS }, async (folder) => {
     const miss = await services.testMatch({ method: 'GET', path: '/nothing', render: true, mocksDir: folder });
     assert.deepEqual(miss, { matched: false, mock_id: null, priority: null, captures: {} });
     const hit = await services.testMatch({ method: 'GET', path: '/users/42', mocksDir: folder });
     assert.deepEqual(hit, { matched: true, mock_id: 'get-user', priority: 100, captures: { id: '42' } });
     const rendered = await services.testMatch({ method: 'GET', path: '/users/42', render: true, mocksDir: folder });
     assert.deepEqual(rendered.response, { status: 200, headers: {}, body: '42' });
+    // What the template sets replaces the configured header of that name, as the server sends it.
+    const headers = await services.testMatch({ method: 'GET', path: '/h', render: true, mocksDir: folder });
+    assert.deepEqual(headers.response.headers, { 'Content-Type': 'text/plain', 'x-a': 'set' });
     const notADirectory = join(folder, 'a.yaml');
     await assert.rejects(services.testMatch({ method: 'G T', path: '/', mocksDir: notADirectory }), {
       message: 'invalid HTTP method',
