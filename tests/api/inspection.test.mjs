@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { checkHarDocument, packageMain } from './support.mjs';
 
 const native = createRequire(import.meta.url)(packageMain);
 const { services, parseConfigFile, parseConfigString, discoverConfigFile } = native;
@@ -74,6 +74,7 @@ test('validate reports findings with only the keys they have', () =>
     await assert.rejects(services.validate({ path: join(folder, 'gone') }), {
       message: `Path does not exist: ${join(folder, 'gone')}`,
     });
+    await assert.rejects(services.validate({ path: `${folder}\0x` }), { message: `Path does not exist: ${folder}\0x` });
     const parse = await services.validateContent({ content: '{', fileFormat: 'json' });
     assert.equal(parse.errors[0].lineNumber, 1);
     assert.match(parse.errors[0].message, /^JSON parse error: /);
@@ -109,6 +110,8 @@ test('the configuration file is found, read and refused as written', () =>
   withFolder({ 'tarnwhisk.config.json': '{"port": 8080}', 'tarnwhisk.config.yml': null }, (folder) => {
     assert.equal(discoverConfigFile(folder), join(folder, 'tarnwhisk.config.yml'));
     assert.equal(discoverConfigFile(join(folder, 'none')), null);
+    // A NUL byte ends no path early: the folder before it is not searched.
+    assert.equal(discoverConfigFile(`${folder}\0x`), null);
     assert.throws(() => parseConfigFile(join(folder, 'tarnwhisk.config.yml')), /directory/i);
     assert.throws(() => parseConfigFile(join(folder, 'gone.json')), { message: `Config file not found: ${join(folder, 'gone.json')}` });
     assert.deepEqual(parseConfigFile(join(folder, 'tarnwhisk.config.json')), {
@@ -131,11 +134,13 @@ test('exportHar writes each mock as an entry of what it would answer', () =>
 - {id: anything, match: {}, enabled: false, response: {status: 418, template: "{{ 1 }} é"}}
 - {id: items, match: {url: "regex:^/items/\\\\d+$"}, delay: 1500ms, response: {status: 200, body: x}}
 - {id: json, match: {url: "suffix:.json"}, response: {status: 204, headers: {x-a: b}}}
+- {id: absolute, match: {url: "exact:http://[::1]:9/a b"}, response: {status: 200}}
 `,
     },
     async (folder) => {
       const { content, mocksExported } = await services.exportHar({ mocksDir: folder });
-      assert.equal(mocksExported, 4);
+      assert.equal(mocksExported, 5);
+      checkHarDocument(JSON.parse(content));
       const entries = Object.fromEntries(
         JSON.parse(content).log.entries.map((entry) => [entry.request.comment.replace('Mock ID: ', ''), entry]),
       );
@@ -151,6 +156,7 @@ test('exportHar writes each mock as an entry of what it would answer', () =>
       assert.deepEqual(facts('items').slice(1, 6), ['https://mock.invalid/%5E/items/%5Cd+$/', 200, 'OK', 'x', 1500]);
       assert.deepEqual(entries.items.timings, { send: 0, wait: 1500, receive: 0 });
       assert.equal(entries.json.request.url, 'https://mock.invalid/');
+      assert.equal(entries.absolute.request.url, 'http://[::1]:9/a%20b');
       assert.deepEqual(entries.json.response.headers, [{ name: 'x-a', value: 'b' }]);
       assert.match(content, /"wait": 1500\.0,/);
       assert.deepEqual(await services.exportHar({ mocksDir: folder, filter: 'nothing' }), {
