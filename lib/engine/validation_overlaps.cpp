@@ -121,17 +121,20 @@ bool may_answer_alike(const types::MockDefinition& a, const types::MockDefinitio
 void warn_overlaps(const std::vector<types::MockDefinition>& definitions, std::string_view content,
                    ValidationResult& result) {
   for (std::size_t one = 0; one < definitions.size(); ++one) {
+    const types::MockDefinition& a = definitions[one];
+    // Every warning of `a` points at the same line; the source is searched once for it.
+    std::optional<std::optional<std::size_t>> line;
     for (std::size_t other = one + 1; other < definitions.size(); ++other) {
-      const types::MockDefinition& a = definitions[one];
       const types::MockDefinition& b = definitions[other];
       if (!may_answer_alike(a, b)) continue;
+      if (!line) line = find_line_number(content, a.id.view());
       result.warnings.push_back({
           .error_type = WarningType::OverlappingPatterns,
           .message = fmt::format("Mocks '{}' and '{}' may have overlapping patterns (priority: {} vs {})", a.id, b.id,
                                  a.priority, b.priority),
           .suggestion = "Assign different priorities to control which mock matches first",
           .mock_id = fmt::format("{} and {}", a.id, b.id),
-          .line_number = find_line_number(content, a.id.view()),
+          .line_number = *line,
       });
     }
   }

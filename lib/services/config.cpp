@@ -1,7 +1,6 @@
 #include "services/config.h"
 
 #include <array>
-#include <filesystem>
 
 #include "config/collection_file.h"
 #include "record/record.h"
@@ -13,12 +12,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kConfigFileNames{
     "tarnwhisk.config.ts",   "tarnwhisk.config.js",  "tarnwhisk.config.mjs", "tarnwhisk.config.mts",
     "tarnwhisk.config.yaml", "tarnwhisk.config.yml", "tarnwhisk.config.json"};
-
-bool has_status(const std::string& path) {
-  std::error_code error;
-  (void)std::filesystem::status(path, error);
-  return !error;
-}
 
 // Wrapped so that the writer keeps absent fields as nulls.
 template <typename T>
@@ -35,7 +28,7 @@ Result<TarnwhiskConfig> parse_config_string(std::string_view content, std::strin
 }
 
 Result<TarnwhiskConfig> parse_config_file(const std::string& path) {
-  if (!has_status(path)) return fail("Config file not found: {}", path);
+  if (!support::path_exists(path)) return fail("Config file not found: {}", path);
   const std::string text = TRY(support::read_text_file(path));
   return parse_config_string(text, config::file_extension(path).value_or(""));
 }
@@ -45,7 +38,7 @@ std::optional<std::string> discover_config_file(const std::string& directory) {
     std::string path = directory;
     if (!path.empty() && !path.ends_with('/')) path += '/';
     path += name;
-    if (has_status(path)) return path;
+    if (support::path_exists(path)) return path;
   }
   return std::nullopt;
 }

@@ -63,14 +63,21 @@ std::string url_text(const types::RequestMatcher& matcher) {
   return "";
 }
 
-// HAR wants an absolute URL: a path, or a pattern's text, goes behind the placeholder origin, with the characters
-// that no URL holds escaped.
+// HAR wants an absolute URL: a path, or a pattern's text, goes behind the placeholder origin. An absolute text keeps
+// its origin as written; of the rest, the characters that no URL holds are escaped.
 std::string request_url(const types::RequestMatcher& matcher) {
-  std::string text = url_text(matcher);
-  if (text.starts_with("http://") || text.starts_with("https://")) return text;
-  std::string url(kPlaceholderOrigin);
-  if (!text.starts_with('/')) url += '/';
-  support::append_percent_encoded(url, text, " \"<>\\^`{|}[]");
+  const std::string text = url_text(matcher);
+  std::string_view rest = text;
+  std::string url;
+  if (const auto split = types::UrlPattern::split_absolute_url(text)) {
+    const std::string_view host = split->first;
+    url = text.substr(0, static_cast<std::size_t>(host.data() - text.data()) + host.size());
+    rest.remove_prefix(url.size());
+  } else {
+    url = kPlaceholderOrigin;
+    if (!text.starts_with('/')) url += '/';
+  }
+  support::append_percent_encoded(url, rest, " \"<>\\^`{|}[]");
   return url;
 }
 

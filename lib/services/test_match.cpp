@@ -5,6 +5,7 @@
 #include "engine/response_generation.h"
 #include "net/headers.h"
 #include "services/list.h"
+#include "support/ascii.h"
 #include "support/base64.h"
 #include "support/unicode.h"
 #include "types/http.h"
@@ -47,7 +48,13 @@ json::Value rendered(const types::MockDefinition& mock, const types::DynamicResp
   json::Object headers;
   for (const auto& [name, value] : mock.response.headers) headers[name] = value;
   if (answer.headers) {
-    for (const auto& [name, value] : *answer.headers) headers[name] = value;
+    // A generated header replaces a configured one whatever the case of its name, as the server sends it.
+    for (const auto& [name, value] : *answer.headers) {
+      for (auto at = headers.begin(); at != headers.end();) {
+        at = support::equals_ignore_case(at->key(), name) ? headers.erase(at) : std::next(at);
+      }
+      headers[name] = value;
+    }
   }
   const std::string_view bytes = answer.body ? std::string_view(*answer.body) : std::string_view();
   const bool text = support::is_valid_utf8(bytes);

@@ -1,13 +1,13 @@
 // Recordings made by a browser, replayed over HTTP; and the export, read back in.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { checkHarDocument, packageMain } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const { TarnwhiskServer, services } = require(packageMain);
@@ -73,22 +73,6 @@ test('recordings list, match and export beside collections', () =>
       writeFileSync(join(folder, 'exported.har'), whole.content);
       const server = new TarnwhiskServer();
       assert.equal(await server.loadMockFile(join(folder, 'exported.har')), 9);
-      checkSchema(JSON.parse(whole.content));
+      checkHarDocument(JSON.parse(whole.content));
     },
   ));
-
-// The published HAR 1.2 schema, when the test data provides it with a validator.
-function checkSchema(document) {
-  const folder = process.env.TARNWHISK_TEST_DATA && join(process.env.TARNWHISK_TEST_DATA, 'har-check', 'node_modules');
-  if (!folder || !existsSync(join(folder, 'har-schema'))) {
-    test.skip?.('TARNWHISK_TEST_DATA has no har-check folder; the schema check was skipped');
-    return;
-  }
-  const Ajv = require(join(folder, 'ajv'));
-  const schemas = require(join(folder, 'har-schema'));
-  const ajv = new Ajv({ allErrors: true });
-  ajv.addMetaSchema(require(join(folder, 'ajv', 'lib', 'refs', 'json-schema-draft-06.json')));
-  for (const [name, schema] of Object.entries(schemas)) if (name !== 'har') ajv.addSchema(schema);
-  const valid = ajv.validate(schemas.har, document);
-  assert.ok(valid, JSON.stringify(ajv.errors));
-}

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { checkHarDocument, packageMain } from './support.mjs';
 
 const native = createRequire(import.meta.url)(packageMain);
 const { services, parseConfigFile, parseConfigString, discoverConfigFile } = native;
@@ -25,6 +25,14 @@ const COLLECTION = `mocks:
 - {id: get-user, match: GET /users/:id, scope: s, response: {status: 200, template: "{{ captures.id }}"}}
 - {id: users-list, match: {url: /users}, enabled: false, response: {status: 200, body: "[]"}}
 - {id: User-2, match: POST /u, response: {status: 200, file: gone.txt}}
+`;
+
+const HEADERS = `mocks:
+- id: headers
+  match: GET /h
+  response:
+    headers: {X-A: configured, Content-Type: text/plain}
+    template: '{"status": 0, "headers": {"x-a": "set"}, "body": "b"}'
 `;
 
 test('list and show describe the same mocks in their own casing', () =>
@@ -66,6 +74,7 @@ test('validate reports findings with only the keys they have', () =>
     await assert.rejects(services.validate({ path: join(folder, 'gone') }), {
       message: `Path does not exist: ${join(folder, 'gone')}`,
     });
+    await assert.rejects(services.validate({ path: `${folder}\0x` }), { message: `Path does not exist: ${folder}\0x` });
     const parse = await services.validateContent({ content: '{', fileFormat: 'json' });
     assert.equal(parse.errors[0].lineNumber, 1);
     assert.match(parse.errors[0].message, /^JSON parse error: /);
@@ -77,13 +86,16 @@ test('validate reports findings with only the keys they have', () =>
   }));
 
 test('testMatch checks the request before it loads, then matches and renders', () =>
-  withFolder({ 'a.yaml': COLLECTION }, async (folder) => {
+  withFolder({ 'a.yaml': COLLECTION, 'b.yaml': HEADERS }, async (folder) => {
     const miss = await services.testMatch({ method: 'GET', path: '/nothing', render: true, mocksDir: folder });
     assert.deepEqual(miss, { matched: false, mock_id: null, priority: null, captures: {} });
     const hit = await services.testMatch({ method: 'GET', path: '/users/42', mocksDir: folder });
     assert.deepEqual(hit, { matched: true, mock_id: 'get-user', priority: 100, captures: { id: '42' } });
     const rendered = await services.testMatch({ method: 'GET', path: '/users/42', render: true, mocksDir: folder });
     assert.deepEqual(rendered.response, { status: 200, headers: {}, body: '42' });
+    // What the template sets replaces the configured header of that name, as the server sends it.
+    const headers = await services.testMatch({ method: 'GET', path: '/h', render: true, mocksDir: folder });
+    assert.deepEqual(headers.response.headers, { 'Content-Type': 'text/plain', 'x-a': 'set' });
     const notADirectory = join(folder, 'a.yaml');
     await assert.rejects(services.testMatch({ method: 'G T', path: '/', mocksDir: notADirectory }), {
       message: 'invalid HTTP method',
@@ -98,6 +110,8 @@ test('the configuration file is found, read and refused as written', () =>
   withFolder({ 'tarnwhisk.config.json': '{"port": 8080}', 'tarnwhisk.config.yml': null }, (folder) => {
     assert.equal(discoverConfigFile(folder), join(folder, 'tarnwhisk.config.yml'));
     assert.equal(discoverConfigFile(join(folder, 'none')), null);
+    // A NUL byte ends no path early: the folder before it is not searched.
+    assert.equal(discoverConfigFile(`${folder}\0x`), null);
     assert.throws(() => parseConfigFile(join(folder, 'tarnwhisk.config.yml')), /directory/i);
     assert.throws(() => parseConfigFile(join(folder, 'gone.json')), { message: `Config file not found: ${join(folder, 'gone.json')}` });
     assert.deepEqual(parseConfigFile(join(folder, 'tarnwhisk.config.json')), {
@@ -111,3 +125,44 @@ test('the configuration file is found, read and refused as written', () =>
     for (const port of ['65536', '-1', '3000.5']) assert.throws(() => parseConfigString(`{"port": ${port}}`, 'json'), Error, port);
     assert.throws(() => parseConfigString('- 8080\n', 'yaml'), /TarnwhiskConfig/);
   }));
+
+test('exportHar writes each mock as an entry of what it would answer', () =>
+  withFolder(
+    {
+      'a.yaml': `mocks:
+- {id: orders, match: {methods: [POST, PUT], url: /orders}, response: {status: 201, body: ok}}
+- {id: anything, match: {}, enabled: false, response: {status: 418, template: "{{ 1 }} é"}}
+- {id: items, match: {url: "regex:^/items/\\\\d+$"}, delay: 1500ms, response: {status: 200, body: x}}
+- {id: json, match: {url: "suffix:.json"}, response: {status: 204, headers: {x-a: b}}}
+- {id: absolute, match: {url: "exact:http://[::1]:9/a b"}, response: {status: 200}}
+`,
+    },
+    async (folder) => {
+      const { content, mocksExported } = await services.exportHar({ mocksDir: folder });
+      assert.equal(mocksExported, 5);
+      checkHarDocument(JSON.parse(content));
+      const entries = Object.fromEntries(
+        JSON.parse(content).log.entries.map((entry) => [entry.request.comment.replace('Mock ID: ', ''), entry]),
+      );
+      const facts = (id) => {
+        const { request, response, time, comment } = entries[id];
+        return [request.method, request.url, response.status, response.statusText, response.content.text, time, comment];
+      };
+      assert.deepEqual(facts('orders'), ['POST', 'https://mock.invalid/orders', 201, 'Created', 'ok', 0, 'Mock: orders (enabled: true)']);
+      assert.deepEqual(facts('anything'), [
+        'GET', 'https://mock.invalid/mock', 418, 'Unknown', '<template: {{ 1 }} é>', 0, 'Mock: anything (enabled: false)',
+      ]);
+      assert.equal(entries.anything.response.content.size, Buffer.byteLength('<template: {{ 1 }} é>'));
+      assert.deepEqual(facts('items').slice(1, 6), ['https://mock.invalid/%5E/items/%5Cd+$/', 200, 'OK', 'x', 1500]);
+      assert.deepEqual(entries.items.timings, { send: 0, wait: 1500, receive: 0 });
+      assert.equal(entries.json.request.url, 'https://mock.invalid/');
+      assert.equal(entries.absolute.request.url, 'http://[::1]:9/a%20b');
+      assert.deepEqual(entries.json.response.headers, [{ name: 'x-a', value: 'b' }]);
+      assert.match(content, /"wait": 1500\.0,/);
+      assert.deepEqual(await services.exportHar({ mocksDir: folder, filter: 'nothing' }), {
+        content: JSON.stringify({ log: { ...JSON.parse(content).log, entries: [] } }, null, 2),
+        mocksExported: 0,
+      });
+      assert.throws(() => services.exportHar({ filter: null }), /JsExportInput\.filter/);
+    },
+  ));

@@ -1,5 +1,7 @@
-// What the API tests share: the package under test, and scripts run in a Node process of their own.
+// What the API tests share: the package under test, scripts run in a Node process of their own, and the check of
+// HAR documents.
 
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
@@ -29,4 +31,73 @@ export function runScript(source, { timeoutMs = 30_000, env = {} } = {}) {
       resolve({ code, signal, hung, stdout, stderr });
     });
   });
+}
+
+// What the published HAR 1.2 schema requires of a document: each record's required members (a leading "?" marks an
+// optional one) and the kind of each value; members beyond these are left alone, as the schema leaves them.
+const HAR_RECORDS = {
+  har: { log: 'log' },
+  log: { version: 'string', creator: 'creator', entries: ['entry'], '?browser': 'creator', '?pages': ['page'], '?comment': 'string' },
+  creator: { name: 'string', version: 'string', '?comment': 'string' },
+  page: { startedDateTime: 'dateTime', id: 'string', title: 'string', pageTimings: 'object', '?comment': 'string' },
+  entry: {
+    startedDateTime: 'dateTime', time: 'duration', request: 'request', response: 'response', cache: 'cache',
+    timings: 'timings', '?pageref': 'string', '?serverIPAddress': 'string', '?connection': 'string', '?comment': 'string',
+  },
+  request: {
+    method: 'string', url: 'uri', httpVersion: 'string', cookies: ['cookie'], headers: ['pair'], queryString: ['pair'],
+    headersSize: 'integer', bodySize: 'integer', '?postData': 'object', '?comment': 'string',
+  },
+  response: {
+    status: 'integer', statusText: 'string', httpVersion: 'string', cookies: ['cookie'], headers: ['pair'],
+    content: 'content', redirectURL: 'string', headersSize: 'integer', bodySize: 'integer', '?comment': 'string',
+  },
+  pair: { name: 'string', value: 'string', '?comment': 'string' },
+  cookie: {
+    name: 'string', value: 'string', '?path': 'string', '?domain': 'string', '?expires': 'string',
+    '?httpOnly': 'boolean', '?secure': 'boolean', '?comment': 'string',
+  },
+  content: {
+    size: 'integer', mimeType: 'string', '?compression': 'integer', '?text': 'string', '?encoding': 'string',
+    '?comment': 'string',
+  },
+  cache: { '?beforeRequest': 'object', '?afterRequest': 'object', '?comment': 'string' },
+  timings: {
+    send: 'timing', wait: 'timing', receive: 'timing', '?blocked': 'timing', '?dns': 'timing', '?connect': 'timing',
+    '?ssl': 'timing', '?comment': 'string',
+  },
+};
+
+const HAR_VALUES = {
+  string: (value) => typeof value === 'string',
+  boolean: (value) => typeof value === 'boolean',
+  integer: Number.isInteger,
+  duration: (value) => typeof value === 'number' && value >= 0,
+  timing: (value) => typeof value === 'number' && value >= -1,
+  object: (value) => typeof value === 'object' && value !== null && !Array.isArray(value),
+  dateTime: (value) => /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|[+-]\d\d:\d\d)$/.test(value),
+  // An absolute URI: a scheme, then printable ASCII that a URI may hold, every "%" starting an escape.
+  uri: (value) => /^[A-Za-z][A-Za-z0-9+.-]*:[!#$%&-;=?-Z_a-z~[\]]*$/.test(value) && !/%(?![0-9A-Fa-f]{2})/.test(value),
+};
+
+function checkHar(value, kind, where) {
+  if (Array.isArray(kind)) {
+    assert.ok(Array.isArray(value), `${where} is not an array`);
+    value.forEach((element, index) => checkHar(element, kind[0], `${where}[${index}]`));
+  } else if (kind in HAR_VALUES) {
+    assert.ok(HAR_VALUES[kind](value), `${where} is no ${kind}: ${JSON.stringify(value)}`);
+  } else {
+    assert.ok(HAR_VALUES.object(value), `${where} is not an object`);
+    for (const [key, member] of Object.entries(HAR_RECORDS[kind])) {
+      const name = key.replace(/^\?/, '');
+      if (key.startsWith('?') && !(name in value)) continue;
+      assert.ok(name in value, `${where}.${name} is missing`);
+      checkHar(value[name], member, `${where}.${name}`);
+    }
+  }
+}
+
+// Fails, naming the member, where `document` is not what HAR 1.2 requires.
+export function checkHarDocument(document) {
+  checkHar(document, 'har', 'document');
 }

@@ -138,6 +138,24 @@ TEST(Validation, OverlapsFollowTheMayOverlapTable) {
   EXPECT_EQ(result.warnings.at(0).line_number, 2u);
 }
 
+TEST(Validation, GraphqlAndJsonPathCriteriaKeepMocksApart) {
+  const auto result = check_yaml(R"(mocks:
+- {id: q, match: {methods: [POST], url: /graphql, graphql: query}, response: a}
+- {id: m, match: {methods: [POST], url: /graphql, graphql: mutation}, response: b}
+- {id: i, match: {methods: [POST], url: /graphql, graphql: {introspection: true}}, response: c}
+- {id: star, match: {methods: [POST], url: /graphql, graphql: "*"}, response: d}
+- {id: named, match: {methods: [POST], url: /graphql, graphql: GetA}, response: e}
+- {id: p1, match: {methods: [PUT], url: /b, body: {json_path: {"$.a": 1}}}, response: f}
+- {id: p2, match: {methods: [PUT], url: /b, body: {json_path: {"$.b": 1}}}, response: g}
+- {id: p3, match: {methods: [PUT], url: /b, body: {json_path: {"$.a": 2}}}, response: h}
+)");
+  EXPECT_TRUE(result.errors.empty()) << error_texts(result).at(0);
+  std::vector<std::string> pairs;
+  for (const ValidationWarning& warning : result.warnings) pairs.push_back(warning.mock_id.value_or(""));
+  EXPECT_EQ(pairs, (std::vector<std::string>{"q and i", "q and star", "q and named", "m and star", "m and named",
+                                             "i and star", "star and named", "p1 and p3"}));
+}
+
 TEST(Validation, FilesFormatsAndParseErrors) {
   const TemporaryDirectory folder;
   folder.write("a.yaml", "mocks:\n- {id: a, match: GET /a, response: {file: missing.txt}}\n");
