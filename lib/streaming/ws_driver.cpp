@@ -120,9 +120,10 @@ class Driver {
   runtime::Task<> carry_out(WsUpstreamCmd command) {
     if (std::holds_alternative<WsUpstreamCmd::Connect>(command.command)) {
       if (upstream_ || !link_url_) co_return;
-      upstream_ = co_await dial_ws_upstream(*link_url_, [events = *sender_](UpstreamEvent event) mutable {
-        std::ignore = events.send({std::move(event)});
-      });
+      upstream_ = co_await dial_ws_upstream(
+          *link_url_,
+          [events = *sender_](UpstreamEvent event) mutable { std::ignore = events.send({std::move(event)}); },
+          connection_.dials);
       co_return;
     }
     if (!upstream_) co_return;
