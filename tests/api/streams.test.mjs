@@ -343,16 +343,18 @@ async function upstreamServer() {
   await new Promise((resolve) => server.once('listening', resolve));
   const seen = [];
   const closes = [];
+  const heard = [];
   server.on('connection', (socket, request) => {
     seen.push(request.headers);
     socket.on('close', (code) => closes.push(code));
     socket.send('hello from upstream');
     socket.on('message', (data, binary) => {
+      heard.push(binary ? [...data] : data.toString());
       if (!binary && data.toString() === 'quit') return socket.close();
       socket.send(binary ? data : `upstream got ${data}`);
     });
   });
-  return { server, seen, closes, url: `ws://127.0.0.1:${server.address().port}` };
+  return { server, seen, closes, heard, url: `ws://127.0.0.1:${server.address().port}` };
 }
 
 test('a ws.handler listener sees every event in order and acts through its handles', async () => {
@@ -464,6 +466,47 @@ test('a ws.handler with a link URL relays to the real server, and its listener m
     assert.deepEqual(Object.keys(upstream.seen[0]).sort(), [
       'connection', 'host', 'sec-websocket-key', 'sec-websocket-version', 'upgrade',
     ]);
+  } finally {
+    await server.close();
+    upstream.server.close();
+  }
+});
+
+test('commands queued by the listener go before the next client message, and server.close() frees the slot', async () => {
+  const upstream = await upstreamServer();
+  const server = new TarnwhiskServer();
+  const types = [];
+  let real;
+  server.use([
+    wsNamespace.handler(`${upstream.url}/again`, async (event) => {
+      types.push(event.type);
+      if (event.type === 'connection') {
+        real = event.server;
+        // The client's first message is queued by now; the connect still goes first.
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        real.connect();
+      }
+      if (event.type === 'server-open' && upstream.seen.length === 1) {
+        real.close();
+        real.connect();
+      }
+      return event.type !== 'message';
+    }),
+  ]);
+  const url = await server.listen();
+  try {
+    const socket = new WebSocket(`${url.replace('http://', 'ws://')}/again`, {
+      headers: { host: new URL(upstream.url).host },
+    });
+    socket.on('open', () => socket.send('first'));
+    for (let i = 0; i < 300 && types.filter((type) => type === 'server-open').length < 2; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    socket.close();
+    assert.deepEqual(upstream.heard, ['first']);
+    assert.equal(upstream.seen.length, 2);
+    // Closing the real server reports nothing.
+    assert.ok(!types.includes('server-close'));
   } finally {
     await server.close();
     upstream.server.close();
