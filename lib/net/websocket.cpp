@@ -440,12 +440,17 @@ runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string
     stop.state_->executor = executor;
     stop.state_->signal = signal;
   }
+  // Also when the task is ended where it waits, as a shutdown does, so that no later stop posts to its executor.
+  struct Unwatch {
+    DialStop::State& state;
+    ~Unwatch() {
+      std::scoped_lock lock(state.mutex);
+      state.signal.reset();
+      state.executor.reset();
+    }
+  } unwatch{*stop.state_};
   auto [thrown, dialled] =
       co_await asio::co_spawn(executor, dial(std::move(url)), asio::bind_cancellation_slot(signal->slot(), kNoThrow));
-  {
-    std::scoped_lock lock(stop.state_->mutex);
-    stop.state_->signal.reset();
-  }
   if (thrown) co_return fail("the dial failed");
   co_return std::move(dialled);
 }
