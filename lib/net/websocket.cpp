@@ -3,11 +3,14 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <tuple>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/cancellation_state.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -104,10 +107,11 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
 
   runtime::Task<bool> send_close(std::optional<std::uint16_t> code, std::string_view reason) override {
     std::string payload;
-    const std::uint16_t sent = code.value_or(1000);
-    payload.push_back(static_cast<char>(sent >> 8));
-    payload.push_back(static_cast<char>(sent & 0xff));
-    payload.append(close_reason(reason));
+    if (code) {
+      payload.push_back(static_cast<char>(*code >> 8));
+      payload.push_back(static_cast<char>(*code & 0xff));
+      payload.append(close_reason(reason));
+    }
     co_return co_await send_frame(Close, payload);
   }
 
@@ -383,9 +387,15 @@ runtime::Task<Result<std::shared_ptr<WebSocket>>> client_handshake(Stream stream
       std::make_shared<BasicWebSocket<Stream>>(std::move(stream), answer.substr(end + 4), false, WsLimits{}));
 }
 
-}  // namespace
+// Asks whether the dial was stopped, for the steps that cannot be cancelled while they run (the name lookup).
+runtime::Task<bool> stopped() {
+  const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
+  co_return state.cancelled() != asio::cancellation_type::none;
+}
 
-runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string url) {
+// A stopped dial fails at its next step rather than throwing there.
+runtime::Task<Result<std::shared_ptr<WebSocket>>> dial(std::string url) {
+  co_await asio::this_coro::throw_if_cancelled(false);
   Result<support::Url> parsed = support::Url::parse(url);
   if (!parsed) co_return Failure(std::move(parsed).error());
   const bool secure = parsed->scheme == "wss";
@@ -394,10 +404,55 @@ runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
   auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(secure ? 443 : 80));
   if (!socket) co_return Failure(std::move(socket).error());
+  if (co_await stopped()) co_return fail("the dial was given up");
   if (!secure) co_return co_await client_handshake(*std::move(socket), *parsed);
   Result<TlsStream> tls = co_await tls_connect(*std::move(socket), host);
   if (!tls) co_return Failure(std::move(tls).error());
   co_return co_await client_handshake(*std::move(tls), *parsed);
+}
+
+}  // namespace
+
+// The dial being watched: its executor and the signal that cancels it there.
+struct DialStop::State {
+  std::mutex mutex;
+  bool stopped = false;
+  std::optional<asio::any_io_executor> executor;
+  std::shared_ptr<asio::cancellation_signal> signal;
+};
+
+DialStop::DialStop() : state_(std::make_shared<State>()) {}
+
+void DialStop::stop() const {
+  std::scoped_lock lock(state_->mutex);
+  state_->stopped = true;
+  if (!state_->signal) return;
+  // A signal is used on its own executor only. Once the dial is over the emit reaches nothing.
+  asio::post(*state_->executor, [signal = state_->signal] { signal->emit(asio::cancellation_type::terminal); });
+}
+
+runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string url, DialStop stop) {
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  auto signal = std::make_shared<asio::cancellation_signal>();
+  {
+    std::scoped_lock lock(stop.state_->mutex);
+    if (stop.state_->stopped) co_return fail("the dial was given up");
+    stop.state_->executor = executor;
+    stop.state_->signal = signal;
+  }
+  // Also when the task is ended where it waits, as a shutdown does, so that no later stop posts to its executor.
+  struct Unwatch {
+    DialStop::State& state;
+    ~Unwatch() {
+      std::scoped_lock lock(state.mutex);
+      state.signal.reset();
+      state.executor.reset();
+    }
+  } unwatch{*stop.state_};
+  auto [thrown, dialled] =
+      co_await asio::co_spawn(executor, dial(std::move(url)), asio::bind_cancellation_slot(signal->slot(), kNoThrow));
+  if (thrown) co_return fail("the dial failed");
+  co_return std::move(dialled);
 }
 
 std::shared_ptr<WebSocket> WebSocket::accept(std::unique_ptr<UpgradedStream> upgraded, WsLimits limits) {

@@ -40,14 +40,30 @@ struct WsReceived {
 // What a reader task hands on: a message, or none at the end of the connection.
 using WsDeliver = std::move_only_function<void(std::optional<WsReceived>)>;
 
+// Lets another thread give up a dial: the step the dial waits on fails at once, and the dial with it, releasing its
+// socket. A dial that begins after `stop` fails at once. For dials nobody waits for any more, such as those of a
+// connection that has ended, so that an upstream that accepts and never answers keeps no socket. Thread-safe.
+class DialStop {
+ public:
+  DialStop();
+  void stop() const;
+
+  // Opaque; shared with the dial it watches.
+  struct State;
+
+ private:
+  friend class WebSocket;
+  std::shared_ptr<State> state_;
+};
+
 class WebSocket {
  public:
   // The server end of an upgraded connection: frames from the client must be masked.
   static std::shared_ptr<WebSocket> accept(std::unique_ptr<UpgradedStream> upgraded, WsLimits limits = {});
 
   // The client end of a connection to a ws:// URL, opened with the five headers of the handshake. The answer must
-  // be 101 with our key's accept value and no subprotocol.
-  static runtime::Task<Result<std::shared_ptr<WebSocket>>> connect(std::string url);
+  // be 101 with our key's accept value and no subprotocol. `stop` may end the dial early.
+  static runtime::Task<Result<std::shared_ptr<WebSocket>>> connect(std::string url, DialStop stop = {});
 
   WebSocket(const WebSocket&) = delete;
   WebSocket& operator=(const WebSocket&) = delete;
@@ -59,8 +75,8 @@ class WebSocket {
   // Each waits until the frame is written; false when the connection failed or has sent its Close.
   virtual runtime::Task<bool> send_text(std::string_view text) = 0;
   virtual runtime::Task<bool> send_binary(std::string_view bytes) = 0;
-  // 1000 when no code is given. A reason is cut to 123 bytes at a character boundary, as the frame allows no more.
-  // Nothing is sent after it.
+  // Without a code the frame is empty, and the reason is not sent. A reason is cut to 123 bytes at a character
+  // boundary, as the frame allows no more. Nothing is sent after it.
   virtual runtime::Task<bool> send_close(std::optional<std::uint16_t> code, std::string_view reason) = 0;
 
   // Ends the connection: after a Close of our own, waits a moment for the peer's answer first.

@@ -16,6 +16,8 @@ namespace detail {
 struct DriverInput {
   struct InboundEnd {};
   std::variant<WsInbound, InboundEnd, WsUpstreamCmd, UpstreamEvent> input;
+  // Which dial an upstream event comes from, counted from 1.
+  std::uint64_t dial = 0;
 };
 
 }  // namespace detail
@@ -63,6 +65,8 @@ class Driver {
         continue;
       }
       if (auto* event = std::get_if<UpstreamEvent>(&next->input)) {
+        // The end of a real server that `server.close()` let go of must not empty the slot of the next.
+        if (next->dial != last_dial_ && std::holds_alternative<UpstreamEvent::Closed>(event->event)) continue;
         std::optional<Result<void>> end = co_await on_upstream(std::move(*event));
         if (end) co_return *std::move(end);
         continue;
@@ -120,9 +124,12 @@ class Driver {
   runtime::Task<> carry_out(WsUpstreamCmd command) {
     if (std::holds_alternative<WsUpstreamCmd::Connect>(command.command)) {
       if (upstream_ || !link_url_) co_return;
-      upstream_ = co_await dial_ws_upstream(*link_url_, [events = *sender_](UpstreamEvent event) mutable {
-        std::ignore = events.send({std::move(event)});
-      });
+      upstream_ = co_await dial_ws_upstream(
+          *link_url_,
+          [events = *sender_, dial = ++last_dial_](UpstreamEvent event) mutable {
+            std::ignore = events.send({std::move(event), dial});
+          },
+          connection_.dials);
       co_return;
     }
     if (!upstream_) co_return;
@@ -165,6 +172,7 @@ class Driver {
   std::unique_ptr<runtime::UnboundedSender<DriverInput>> sender_;
   std::deque<DriverInput> deferred_;
   std::optional<runtime::UnboundedSender<WsUpstreamCmd>> upstream_;
+  std::uint64_t last_dial_ = 0;
 };
 
 }  // namespace

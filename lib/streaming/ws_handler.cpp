@@ -49,7 +49,7 @@ runtime::Task<bool> send_frame(net::WebSocket& socket, const WsFrame& frame) {
 }
 
 runtime::Task<> send_close(net::WebSocket& socket, const WsClose& close) {
-  std::ignore = co_await socket.send_close(close.code, close.reason.value_or(std::string()));
+  std::ignore = co_await socket.send_close(close.code.value_or(1000), close.reason.value_or(std::string()));
 }
 
 // After the handler returned: what it queued goes out, up to a Close of its own or 1000.
@@ -92,10 +92,12 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
   sender_.reset();
   auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  const net::DialStop dials;
   WsConnection connection{.ctx = std::move(ctx),
                           .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
                           .inbound = std::move(inbound_receiver),
-                          .cancelled = cancelled};
+                          .cancelled = cancelled,
+                          .dials = dials};
   std::ignore = runtime::spawn(run_handler_task(std::move(handler), std::move(connection), self_sender));
   socket->start_reader([client = self_sender](std::optional<net::WsReceived> message) mutable {
     std::ignore = client.send({SessionInput::Client{std::move(message)}});
@@ -137,6 +139,7 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
       }
     }
   }
+  dials.stop();
   co_await socket->finish();
 }
 

@@ -67,6 +67,8 @@ struct WsConnection {
   runtime::UnboundedReceiver<WsInbound> inbound;
   // Set when the mock was removed: the handler should stop without a word.
   std::shared_ptr<const std::atomic<bool>> cancelled;
+  // Stopped when the session ends, since what a dial then brings reaches no client.
+  net::DialStop dials;
 };
 
 using WsHandlerFn = std::function<runtime::Task<Result<void>>(WsConnection)>;

@@ -35,9 +35,12 @@ struct Removal {
   std::weak_ptr<net::WebSocket> socket;
   // Told too while the session dials its upstream.
   std::optional<runtime::UnboundedSender<Dialled>> dialling;
+  // And the dial is given up, so that an upstream that never answers keeps no socket.
+  net::DialStop dial_stop;
 
   void fire() {
     removed.store(true, std::memory_order_release);
+    dial_stop.stop();
     std::scoped_lock lock(mutex);
     if (auto open = socket.lock()) open->interrupt_reads();
     if (dialling) std::ignore = dialling->send({});
@@ -56,10 +59,11 @@ struct Removal {
       dialling = sender;
     }
     if (fired()) co_return nullptr;
-    client.spawn_here([](std::string to, runtime::UnboundedSender<Dialled> report) -> runtime::Task<> {
-      Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(std::move(to));
-      std::ignore = report.send({std::move(upstream)});
-    }(std::move(url), std::move(sender)));
+    client.spawn_here(
+        [](std::string to, runtime::UnboundedSender<Dialled> report, net::DialStop stop) -> runtime::Task<> {
+          Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(std::move(to), stop);
+          std::ignore = report.send({std::move(upstream)});
+        }(std::move(url), std::move(sender), dial_stop));
     std::optional<Dialled> dialled = co_await outcome.receive();
     {
       std::scoped_lock lock(mutex);
@@ -103,13 +107,13 @@ runtime::Task<bool> send_like(net::WebSocket& socket, const net::WsReceived& mes
   co_return co_await socket.send_binary(message.payload);
 }
 
-// One action; true when it closed the session. Failed sends count as done.
 // The two ends a script plays between: the client, and the upstream while it lasts.
 struct Ends {
   net::WebSocket& client;
   std::shared_ptr<net::WebSocket> upstream;
 };
 
+// One action; true when it closed the session. Failed sends count as done.
 runtime::Task<bool> run_action(const WsAction& action, Ends& ends, const types::RequestContext& ctx,
                                const net::WsReceived* trigger) {
   net::WebSocket& socket = ends.client;
@@ -133,7 +137,7 @@ runtime::Task<bool> run_action(const WsAction& action, Ends& ends, const types::
   } else if (std::holds_alternative<WsAction::Forward>(action.action)) {
     if (trigger != nullptr && ends.upstream) std::ignore = co_await send_like(*ends.upstream, *trigger);
   } else if (const auto* close = std::get_if<WsAction::Close>(&action.action)) {
-    std::ignore = co_await socket.send_close(close->code, close->reason.value_or(std::string()));
+    std::ignore = co_await socket.send_close(close->code.value_or(1000), close->reason.value_or(std::string()));
     co_return true;
   }
   co_return false;
@@ -200,8 +204,9 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::Re
     ends.client.read_more();
   }
   if (ends.upstream) {
+    // A Close without a code, and no wait for the answer: the upstream's reader may still be reading.
     std::ignore = co_await ends.upstream->send_close(std::nullopt, {});
-    co_await ends.upstream->finish();
+    ends.upstream->abort();
   }
 }
 

@@ -67,8 +67,9 @@ runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::Unbounde
 }  // namespace
 
 runtime::Task<std::optional<runtime::UnboundedSender<WsUpstreamCmd>>> dial_ws_upstream(std::string url,
-                                                                                       UpstreamEvents events) {
-  Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(url);
+                                                                                       UpstreamEvents events,
+                                                                                       net::DialStop stop) {
+  Result<std::shared_ptr<net::WebSocket>> upstream = co_await net::WebSocket::connect(url, std::move(stop));
   if (!upstream) {
     events({UpstreamEvent::Error{fmt::format("connect to {} failed", url)}});
     co_return std::nullopt;

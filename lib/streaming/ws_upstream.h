@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "net/websocket.h"
 #include "runtime/channel.h"
 #include "runtime/task.h"
 #include "types/streaming.h"
@@ -40,8 +41,9 @@ using UpstreamEvents = std::function<void(UpstreamEvent)>;
 
 // Dials `url` (ws or wss) and reports the outcome on `events`; on success the connection runs in a task of its own
 // and the sender of its commands is returned. A `Close` command, or dropping the sender, ends it without a Close frame
-// and without a `Closed` event.
+// and without a `Closed` event. `stop` gives the dial up (it then fails).
 runtime::Task<std::optional<runtime::UnboundedSender<WsUpstreamCmd>>> dial_ws_upstream(std::string url,
-                                                                                       UpstreamEvents events);
+                                                                                       UpstreamEvents events,
+                                                                                       net::DialStop stop);
 
 }  // namespace tarnwhisk::streaming

@@ -342,15 +342,19 @@ async function upstreamServer() {
   const server = new WebSocketServer({ port: 0, host: '127.0.0.1' });
   await new Promise((resolve) => server.once('listening', resolve));
   const seen = [];
+  const closes = [];
+  const heard = [];
   server.on('connection', (socket, request) => {
     seen.push(request.headers);
+    socket.on('close', (code) => closes.push(code));
     socket.send('hello from upstream');
     socket.on('message', (data, binary) => {
+      heard.push(binary ? [...data] : data.toString());
       if (!binary && data.toString() === 'quit') return socket.close();
       socket.send(binary ? data : `upstream got ${data}`);
     });
   });
-  return { server, seen, url: `ws://127.0.0.1:${server.address().port}` };
+  return { server, seen, closes, heard, url: `ws://127.0.0.1:${server.address().port}` };
 }
 
 test('a ws.handler listener sees every event in order and acts through its handles', async () => {
@@ -462,6 +466,47 @@ test('a ws.handler with a link URL relays to the real server, and its listener m
     assert.deepEqual(Object.keys(upstream.seen[0]).sort(), [
       'connection', 'host', 'sec-websocket-key', 'sec-websocket-version', 'upgrade',
     ]);
+  } finally {
+    await server.close();
+    upstream.server.close();
+  }
+});
+
+test('commands queued by the listener go before the next client message, and server.close() frees the slot', async () => {
+  const upstream = await upstreamServer();
+  const server = new TarnwhiskServer();
+  const types = [];
+  let real;
+  server.use([
+    wsNamespace.handler(`${upstream.url}/again`, async (event) => {
+      types.push(event.type);
+      if (event.type === 'connection') {
+        real = event.server;
+        // The client's first message is queued by now; the connect still goes first.
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        real.connect();
+      }
+      if (event.type === 'server-open' && upstream.seen.length === 1) {
+        real.close();
+        real.connect();
+      }
+      return event.type !== 'message';
+    }),
+  ]);
+  const url = await server.listen();
+  try {
+    const socket = new WebSocket(`${url.replace('http://', 'ws://')}/again`, {
+      headers: { host: new URL(upstream.url).host },
+    });
+    socket.on('open', () => socket.send('first'));
+    for (let i = 0; i < 300 && types.filter((type) => type === 'server-open').length < 2; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    socket.close();
+    assert.deepEqual(upstream.heard, ['first']);
+    assert.equal(upstream.seen.length, 2);
+    // Closing the real server reports nothing.
+    assert.ok(!types.includes('server-close'));
   } finally {
     await server.close();
     upstream.server.close();
@@ -692,26 +737,59 @@ test('a WebSocket script with an upstream forwards what no rule answers and rela
       },
     });
     assert.deepEqual(alone.messages, ['echo']);
+
+    // The client's close closes the upstream with a Close frame of no code.
+    await converse(`${ws}/proxied`, { onOpen: (socket) => socket.on('message', () => socket.close()) });
+    while (upstream.closes.length < 2) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(upstream.closes[1], 1005);
   } finally {
     await server.close();
     upstream.server.close();
   }
 });
 
-test('removing a WebSocket script ends its wait for an upstream that never answers', async () => {
+test('a dial to an upstream that never answers ends with its session, on removal or when the client leaves', async () => {
   const accepted = [];
-  const silent = net.createServer((socket) => accepted.push(socket));
+  const ended = [];
+  const silent = net.createServer((socket) => {
+    accepted.push(socket);
+    // Read, so that the end of the stream is seen.
+    socket.resume();
+    socket.on('close', () => ended.push(socket));
+  });
   await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const upstream = `ws://127.0.0.1:${silent.address().port}`;
   const { server, ws } = await serving([
-    { id: 'stuck', match: { url: '/stuck' }, ws: { upstream: `ws://127.0.0.1:${silent.address().port}/`, echo: true } },
+    { id: 'stuck', match: { url: '/stuck' }, ws: { upstream: `${upstream}/`, echo: true } },
   ]);
+  const types = [];
+  server.use([
+    wsNamespace.handler(`${upstream}/driven`, async (event) => {
+      types.push(event.type);
+      if (event.type === 'connection') event.server.connect();
+      return true;
+    }),
+  ]);
+  const until = async (done) => {
+    for (let i = 0; i < 300 && !done(); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(done());
+  };
   try {
     let opened = false;
     const closed = converse(`${ws}/stuck`, { onOpen: () => (opened = true) });
-    while (!opened) await new Promise((resolve) => setTimeout(resolve, 10));
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await until(() => opened && accepted.length === 1);
     assert.equal(server.removeMock('stuck'), true);
     assert.equal((await closed).code, 1001);
+    // The upstream's connection is let go of too.
+    await until(() => ended.length === 1);
+
+    const socket = new WebSocket(`${ws}/driven`, { headers: { host: new URL(upstream).host } });
+    await new Promise((resolve) => socket.on('open', resolve));
+    await until(() => accepted.length === 2);
+    socket.close();
+    await until(() => ended.length === 2 && types.at(-1) === 'close');
+    // The given-up dial may be reported before the close; it never opens.
+    assert.deepEqual(types.filter((type) => type !== 'server-error'), ['connection', 'close']);
   } finally {
     await server.close();
     accepted.forEach((socket) => socket.destroy());
