@@ -1,12 +1,15 @@
 #include "streaming/sse_frame.h"
 
 #include <charconv>
+#include <utility>
 
 #include "support/unicode.h"
 
 namespace tarnwhisk::streaming {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Calls `line` for each line of `text`, split at CR LF, a lone CR and LF; a final break gives a last empty line.
 template <typename F>
@@ -94,6 +97,8 @@ Result<std::vector<SseMessage>> SseFrameParser::push(std::string_view chunk) {
 }
 
 void SseFrameParser::take_line(std::string_view raw, std::vector<SseMessage>& out) {
+  // A stream may begin with a byte order mark, which is no part of its first field.
+  if (std::exchange(at_start_, false) && raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
   if (raw.empty()) {
     if (!data_.empty() || id_ || retry_) {
       SseMessage message{.id = std::move(id_), .event = std::move(event_), .retry = retry_};

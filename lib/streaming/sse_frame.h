@@ -31,7 +31,8 @@ std::string encode_scripted_event(const std::optional<std::string>& event, const
                                   std::optional<std::uint32_t> retry, std::string_view data);
 
 // Reads an event stream piece by piece. A line break or a character split between pieces is carried over, invalid
-// UTF-8 becomes U+FFFD, and comments and unknown fields are skipped. One parser reads one connection.
+// UTF-8 becomes U+FFFD, a leading byte order mark is dropped, and comments and unknown fields are skipped. One parser
+// reads one connection.
 class SseFrameParser {
  public:
   // A block that has not ended after this many bytes ends the stream.
@@ -44,6 +45,7 @@ class SseFrameParser {
   void take_line(std::string_view line, std::vector<SseMessage>& out);
 
   std::string line_;
+  bool at_start_ = true;
   bool after_cr_ = false;
   std::size_t block_size_ = 0;
   std::vector<std::string> data_;

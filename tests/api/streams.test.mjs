@@ -286,12 +286,14 @@ test('an endless stream ends on removal and on the client leaving, and HEAD gets
 test('an sse handler streams what its client handle sends, in order, until it closes', async () => {
   const server = new TarnwhiskServer();
   let kept;
+  let left;
   server.use([
     sse('/feed/:room', async (info, client) => {
       assert.throws(() => client.send({ id: 'a\nevent: forged' }), {
         message: 'SSE `id` and `event` must not contain line breaks',
       });
       assert.throws(() => client.send({ id: null }));
+      for (const payload of [undefined, null, 'text']) assert.throws(() => client.send(payload), { message: /^Expected an object/ });
       client.send({ data: `room ${info.params.room}`, id: '1', event: 'hello' });
       client.send({ data: { a: [1, 2] } });
       client.send({ data: 42 });
@@ -309,6 +311,10 @@ test('an sse handler streams what its client handle sends, in order, until it cl
     }),
     sse('/sync', () => undefined),
     sse('/open', async () => {}),
+    sse('/left', async (info, client) => {
+      left = client;
+      client.send({ data: 'hi' });
+    }),
   ]);
   const url = await server.listen();
   try {
@@ -321,6 +327,19 @@ test('an sse handler streams what its client handle sends, in order, until it cl
     );
     // After its stream has ended a handle does nothing, and throws nothing.
     assert.equal(kept.send({ data: 'late' }), undefined);
+
+    // A client that leaves ends its stream; its handle then does nothing, and the server serves on.
+    await new Promise((resolve) => {
+      http.get(`${url}/left`, (response) => {
+        response.once('data', () => {
+          response.destroy();
+          resolve();
+        });
+      });
+    });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(left.send({ data: 'late' }), undefined);
+    left.close();
 
     // A failing stream is cut off: the client sees the connection break, after what was sent.
     await assert.rejects(get(`${url}/fails`), { code: 'ECONNRESET' });
