@@ -48,7 +48,9 @@ class SseFrameParser {
   bool at_start_ = true;
   bool after_cr_ = false;
   std::size_t block_size_ = 0;
-  std::vector<std::string> data_;
+  // The block's data lines, joined by LF as they come: a block of many short lines costs what its bytes do.
+  std::string data_;
+  bool has_data_ = false;
   std::optional<std::string> id_;
   std::optional<std::string> event_;
   std::optional<std::uint32_t> retry_;
