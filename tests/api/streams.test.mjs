@@ -53,6 +53,28 @@ function get(url, headers = {}) {
   });
 }
 
+// Reads a GET's body as text until it ends, or until `enough(body)` holds, when the client leaves.
+function readStream(url, enough) {
+  return new Promise((resolve, reject) => {
+    http
+      .get(url, (response) => {
+        let body = '';
+        const done = () => resolve({ status: response.statusCode, headers: response.headers, body });
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => {
+          body += chunk;
+          if (enough(body)) {
+            response.destroy();
+            done();
+          }
+        });
+        response.on('end', done);
+        response.on('error', reject);
+      })
+      .on('error', reject);
+  });
+}
+
 // Writes raw bytes on a fresh connection and gives back everything read until the server closes it.
 function raw(port, bytes) {
   return new Promise((resolve) => {
@@ -537,6 +559,10 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     response.writeHead(200, { 'content-type': 'text/event-stream; charset=utf-8' });
     response.on('close', () => gone.push(request.url));
     if (request.url === '/idle') return response.write(': hello\n\n');
+    if (request.url === '/early') {
+      response.writeEarlyHints({ link: '</a.css>; rel=preload' });
+      return response.write('data: after hints\n\n');
+    }
     if (++streams === 1) {
       // A line break and a character split between writes, comments and lone names: all read as one stream.
       response.write('data: a\r');
@@ -552,6 +578,7 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
   await server.addMock({ id: 'missing', match: { url: '/missing' }, sse: { upstream: `${upstream.url}/missing` } });
   await server.addMock({ id: 'down', match: { url: '/down' }, sse: { upstream: 'http://127.0.0.1:1/x' } });
   await server.addMock({ id: 'idle', match: { url: '/idle' }, sse: { upstream: `${upstream.url}/idle` } });
+  await server.addMock({ id: 'early', match: { url: '/early' }, sse: { upstream: `${upstream.url}/early` } });
   const url = await server.listen();
   try {
     const missing = await get(`${url}/missing`);
@@ -562,23 +589,20 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     assert.match(down.body, /^sse upstream connect to http:\/\/127\.0\.0\.1:1\/x failed: /);
 
     // Removed once the second connection's message has come through, the relay ends cleanly.
-    const relayed = await new Promise((resolve, reject) => {
-      http.get(`${url}/relay`, (response) => {
-        let body = '';
-        response.setEncoding('utf8');
-        response.on('data', (chunk) => {
-          body += chunk;
-          if (body.includes('data:again')) server.removeMock('relay');
-        });
-        response.on('end', () => resolve({ headers: response.headers, body }));
-        response.on('error', reject);
-      });
+    const relayed = await readStream(`${url}/relay`, (body) => {
+      if (body.includes('data:again')) server.removeMock('relay');
+      return false;
     });
     assert.equal(relayed.headers.connection, 'keep-alive');
     assert.equal(relayed.body, 'data:a\ndata:b\n\nid:7\ndata:\n\nretry:0\n\ndata:é\n\ndata:again\n\n');
     const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
     assert.equal(first['last-event-id'], undefined);
     assert.equal(second['last-event-id'], '7');
+
+    // An interim answer before the upstream's own is passed over.
+    const early = await readStream(`${url}/early`, (body) => body.includes('\n\n'));
+    assert.equal(early.status, 200);
+    assert.equal(early.body, 'data:after hints\n\n');
 
     // A client that leaves an idle relay takes its upstream connection with it.
     await new Promise((resolve) => {
