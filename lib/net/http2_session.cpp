@@ -260,7 +260,13 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
                                      std::shared_ptr<Stream> stream) {
   // An answer that waits on something slow hears of its client's departure when the stream closes.
   stream->request.watch_client = [weak = std::weak_ptr<Stream>(stream)](std::move_only_function<void()> gone) {
-    if (auto open = weak.lock(); open && !open->closed) open->on_client_gone = std::move(gone);
+    const auto open = weak.lock();
+    if (!open) return;
+    if (open->closed) {
+      gone();
+    } else {
+      open->on_client_gone = std::move(gone);
+    }
   };
   Response response = co_await self->core_->answer(std::move(stream->request));
   if (self->closed_ || stream->closed) co_return;
