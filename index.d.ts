@@ -629,7 +629,7 @@ export declare class WebSocketServerHandle {
 /** The client of a mocked Server-Sent Events stream. */
 export declare class SseClientHandle {
   private constructor();
-  /** Queues one event; throws for an `id` or `event` with a line break. */
+  /** Queues one event; throws when the payload is not an object, or its `id` or `event` holds a line break. */
   send(payload: SseMessagePayload): void;
   /** Ends the stream after what was queued. */
   close(): void;

@@ -47,7 +47,10 @@ struct SseClientHandle {
 
   explicit SseClientHandle(streaming::SseSink sink) : sink(std::move(sink)) {}
 
-  void send(Napi::Env env, SseMessagePayload payload) {
+  void send(Napi::Env env, Napi::Value value) {
+    // Unlike an options object, a payload must be given.
+    or_throw(env, Convert<Napi::Object>::from_js(value));
+    SseMessagePayload payload = or_throw(env, Convert<SseMessagePayload>::from_js(value));
     // A line break would end the field and let the rest pass for fields of its own.
     if (has_line_break(payload.id) || has_line_break(payload.event)) {
       throw make_error(env, {"SSE `id` and `event` must not contain line breaks"});

@@ -65,8 +65,8 @@ struct Request {
   std::optional<std::string> body = std::string();
   // Whether the connection can be handed to an `UpgradeHandler` (HTTP/1.1 only).
   bool can_upgrade = false;
-  // Set by HTTP/1 connections, for answers that wait on something slow: asks the connection to watch the client
-  // until the answer is made, and to call `gone`, once, on the connection's executor, if the client leaves first.
+  // Set by the connections, for answers that wait on something slow: asks the connection to watch the client until
+  // the answer is made, and to call `gone`, once, on the connection's executor, if the client leaves first.
   std::function<void(std::move_only_function<void()> gone)> watch_client;
 
   bool is_head() const { return method == "HEAD"; }

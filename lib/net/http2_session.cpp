@@ -258,6 +258,16 @@ void Http2Session::close() {
 
 runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::int32_t id,
                                      std::shared_ptr<Stream> stream) {
+  // An answer that waits on something slow hears of its client's departure when the stream closes.
+  stream->request.watch_client = [weak = std::weak_ptr<Stream>(stream)](std::move_only_function<void()> gone) {
+    const auto open = weak.lock();
+    if (!open) return;
+    if (open->closed) {
+      gone();
+    } else {
+      open->on_client_gone = std::move(gone);
+    }
+  };
   Response response = co_await self->core_->answer(std::move(stream->request));
   if (self->closed_ || stream->closed) co_return;
   self->submit(id, *stream, response);

@@ -39,23 +39,27 @@ class BasicHttpStream final : public HttpStream, public std::enable_shared_from_
   explicit BasicHttpStream(Stream socket) : socket_(std::move(socket)) {}
 
   runtime::Task<Result<void>> read_head() {
-    std::size_t end = std::string::npos;
-    while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
-      if (buffer_.size() > kMaxHead) co_return fail("answer head too long");
-      if (!co_await fill()) co_return fail("connection closed before the answer");
-    }
-    const std::vector<std::string_view> lines = support::split(std::string_view(buffer_).substr(0, end), "\r\n");
-    const std::string_view status_line = lines.front();
-    if (!status_line.starts_with("HTTP/1.") || status_line.size() < 12) co_return fail("malformed status line");
-    const std::string_view code = status_line.substr(9, 3);
-    if (std::from_chars(code.data(), code.data() + 3, status).ec != std::errc()) co_return fail("malformed status");
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      const auto halves = support::split_once(lines[i], ":");
-      if (!halves) co_return fail("malformed header");
-      headers.push_back(
-          {support::to_ascii_lower(support::trim(halves->first)), std::string(support::trim(halves->second))});
-    }
-    buffer_.erase(0, end + 4);
+    // An interim answer (100 Continue, 103 Early Hints) comes before the real one.
+    do {
+      std::size_t end = std::string::npos;
+      while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer_.size() > kMaxHead) co_return fail("answer head too long");
+        if (!co_await fill()) co_return fail("connection closed before the answer");
+      }
+      const std::vector<std::string_view> lines = support::split(std::string_view(buffer_).substr(0, end), "\r\n");
+      const std::string_view status_line = lines.front();
+      if (!status_line.starts_with("HTTP/1.") || status_line.size() < 12) co_return fail("malformed status line");
+      const std::string_view code = status_line.substr(9, 3);
+      if (std::from_chars(code.data(), code.data() + 3, status).ec != std::errc()) co_return fail("malformed status");
+      headers.clear();
+      for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto halves = support::split_once(lines[i], ":");
+        if (!halves) co_return fail("malformed header");
+        headers.push_back(
+            {support::to_ascii_lower(support::trim(halves->first)), std::string(support::trim(halves->second))});
+      }
+      buffer_.erase(0, end + 4);
+    } while (status >= 100 && status < 200 && status != 101);
     const auto encoding = find_header(headers, "transfer-encoding");
     if (encoding && support::equals_ignore_case(support::trim(*encoding), "chunked")) {
       framing_ = Framing::Chunked;

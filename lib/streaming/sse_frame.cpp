@@ -1,12 +1,15 @@
 #include "streaming/sse_frame.h"
 
 #include <charconv>
+#include <utility>
 
 #include "support/unicode.h"
 
 namespace tarnwhisk::streaming {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Calls `line` for each line of `text`, split at CR LF, a lone CR and LF; a final break gives a last empty line.
 template <typename F>
@@ -94,16 +97,14 @@ Result<std::vector<SseMessage>> SseFrameParser::push(std::string_view chunk) {
 }
 
 void SseFrameParser::take_line(std::string_view raw, std::vector<SseMessage>& out) {
+  // A stream may begin with a byte order mark, which is no part of its first field.
+  if (std::exchange(at_start_, false) && raw.starts_with(kByteOrderMark)) raw.remove_prefix(kByteOrderMark.size());
   if (raw.empty()) {
-    if (!data_.empty() || id_ || retry_) {
-      SseMessage message{.id = std::move(id_), .event = std::move(event_), .retry = retry_};
-      for (std::size_t i = 0; i < data_.size(); ++i) {
-        if (i > 0) message.data.push_back('\n');
-        message.data.append(data_[i]);
-      }
-      out.push_back(std::move(message));
+    if (has_data_ || id_ || retry_) {
+      out.push_back({.data = std::move(data_), .id = std::move(id_), .event = std::move(event_), .retry = retry_});
     }
     data_.clear();
+    has_data_ = false;
     id_.reset();
     event_.reset();
     retry_.reset();
@@ -121,7 +122,8 @@ void SseFrameParser::take_line(std::string_view raw, std::vector<SseMessage>& ou
     if (value.starts_with(' ')) value.remove_prefix(1);
   }
   if (name == "data") {
-    data_.emplace_back(value);
+    if (std::exchange(has_data_, true)) data_.push_back('\n');
+    data_.append(value);
   } else if (name == "id") {
     id_ = std::string(value);
   } else if (name == "event") {

@@ -31,7 +31,8 @@ std::string encode_scripted_event(const std::optional<std::string>& event, const
                                   std::optional<std::uint32_t> retry, std::string_view data);
 
 // Reads an event stream piece by piece. A line break or a character split between pieces is carried over, invalid
-// UTF-8 becomes U+FFFD, and comments and unknown fields are skipped. One parser reads one connection.
+// UTF-8 becomes U+FFFD, a leading byte order mark is dropped, and comments and unknown fields are skipped. One parser
+// reads one connection.
 class SseFrameParser {
  public:
   // A block that has not ended after this many bytes ends the stream.
@@ -44,9 +45,12 @@ class SseFrameParser {
   void take_line(std::string_view line, std::vector<SseMessage>& out);
 
   std::string line_;
+  bool at_start_ = true;
   bool after_cr_ = false;
   std::size_t block_size_ = 0;
-  std::vector<std::string> data_;
+  // The block's data lines, joined by LF as they come: a block of many short lines costs what its bytes do.
+  std::string data_;
+  bool has_data_ = false;
   std::optional<std::string> id_;
   std::optional<std::string> event_;
   std::optional<std::uint32_t> retry_;

@@ -20,6 +20,16 @@ namespace {
 
 constexpr std::uint32_t kDefaultRetryMs = 3000;
 
+struct Attempt {
+  enum class Kind : std::uint8_t { Opened, Unreachable, Refused };
+  Kind kind;
+  std::string text;
+  std::shared_ptr<net::HttpStream> stream;
+};
+
+// What a dial reports: its outcome, or none when the relay ended first.
+using DialReport = runtime::UnboundedSender<std::optional<Attempt>>;
+
 struct Relay {
   explicit Relay(std::string url) : url(std::move(url)) {}
 
@@ -39,31 +49,33 @@ struct Relay {
     std::scoped_lock lock(mutex);
     stream = std::move(next);
   }
-  // From any thread: the body ends, and a read in progress breaks off.
+  // Told when the relay ends while it waits for a dial; none once the wait is over.
+  void watch_dial(std::optional<DialReport> report) {
+    std::scoped_lock lock(mutex);
+    dialling = std::move(report);
+    if (dialling && signal.is_ended()) std::ignore = dialling->send(std::nullopt);
+  }
+  // From any thread: the body ends, and a read or a wait for a dial in progress breaks off.
   void end() {
     signal.end();
-    if (std::shared_ptr<net::HttpStream> open = current()) open->abort();
+    std::scoped_lock lock(mutex);
+    if (stream) stream->abort();
+    if (dialling) std::ignore = dialling->send(std::nullopt);
   }
 
  private:
   std::mutex mutex;
   std::shared_ptr<net::HttpStream> stream;
+  std::optional<DialReport> dialling;
 };
 
-struct Attempt {
-  enum class Kind : std::uint8_t { Opened, Unreachable, Refused };
-  Kind kind;
-  std::string text;
-  std::shared_ptr<net::HttpStream> stream;
-};
-
-runtime::Task<Attempt> attempt(const Relay& relay) {
+runtime::Task<Attempt> attempt(std::string url, std::optional<std::string> last_id) {
   net::Headers headers{{"accept", "text/event-stream"}};
-  if (relay.last_id) headers.push_back({"last-event-id", *relay.last_id});
-  Result<std::shared_ptr<net::HttpStream>> stream = co_await net::http_get_stream(relay.url, std::move(headers));
+  if (last_id) headers.push_back({"last-event-id", *std::move(last_id)});
+  Result<std::shared_ptr<net::HttpStream>> stream = co_await net::http_get_stream(url, std::move(headers));
   if (!stream) {
     co_return Attempt{Attempt::Kind::Unreachable,
-                      fmt::format("sse upstream connect to {} failed: {}", relay.url, stream.error().text())};
+                      fmt::format("sse upstream connect to {} failed: {}", url, stream.error().text())};
   }
   const std::uint16_t status = (*stream)->status;
   std::string_view content_type = net::find_header((*stream)->headers, "content-type").value_or("");
@@ -71,10 +83,26 @@ runtime::Task<Attempt> attempt(const Relay& relay) {
   if (status < 200 || status > 299 || content_type.find("text/event-stream") == std::string_view::npos) {
     const std::string_view reason = net::reason_phrase(status);
     co_return Attempt{Attempt::Kind::Refused,
-                      fmt::format("sse upstream {} responded {} {} ({})", relay.url, status,
+                      fmt::format("sse upstream {} responded {} {} ({})", url, status,
                                   reason.empty() ? "<unknown status code>" : reason, content_type)};
   }
   co_return Attempt{Attempt::Kind::Opened, {}, *std::move(stream)};
+}
+
+// Dials beside the caller, so that the end of the relay (its client leaving, its mock removed) ends the wait: an
+// upstream that accepts and never answers would otherwise hold it for good. The dial runs on, holding nothing of the
+// relay, and what it opens late is dropped.
+runtime::Task<std::optional<Attempt>> dial(Relay& relay) {
+  auto [report, outcome] = runtime::unbounded_channel<std::optional<Attempt>>();
+  relay.watch_dial(report);
+  co_await runtime::spawn_here(
+      [](std::string url, std::optional<std::string> last_id, DialReport to) -> runtime::Task<> {
+        std::ignore = to.send(co_await attempt(std::move(url), std::move(last_id)));
+      }(relay.url, relay.last_id, std::move(report)));
+  std::optional<std::optional<Attempt>> answered = co_await outcome.receive();
+  relay.watch_dial(std::nullopt);
+  if (!answered || !*answered) co_return std::nullopt;
+  co_return **std::move(answered);
 }
 
 void take_messages(Relay& relay, std::vector<SseMessage> messages) {
@@ -99,11 +127,12 @@ runtime::Task<net::BodyChunk> relay_next(std::shared_ptr<Relay> relay) {
       while (!relay->signal.is_ended() && co_await relay->signal.wake.wait_until(due)) {
       }
       if (relay->signal.is_ended()) co_return end_of_body();
-      Attempt next = co_await attempt(*relay);
-      if (next.kind == Attempt::Kind::Refused) co_return Failure(TarnwhiskError::msg(std::move(next.text)));
-      if (next.kind == Attempt::Kind::Opened) {
+      std::optional<Attempt> next = co_await dial(*relay);
+      if (!next) co_return end_of_body();
+      if (next->kind == Attempt::Kind::Refused) co_return Failure(TarnwhiskError::msg(std::move(next->text)));
+      if (next->kind == Attempt::Kind::Opened) {
         relay->parser.emplace();
-        relay->replace(std::move(next.stream));
+        relay->replace(std::move(next->stream));
         // A removal that came while dialling missed this stream.
         if (relay->signal.is_ended()) relay->end();
       }
@@ -129,20 +158,17 @@ runtime::Task<net::Response> upstream_response(std::shared_ptr<const types::Mock
                                                decltype(net::Request::watch_client) watch_client) {
   if (!script->upstream) co_return net::text_response(500, "SSE upstream mock without upstream URL");
   auto relay = std::make_shared<Relay>(*script->upstream);
-  // The first attempt runs beside the request, so that the client's departure can end the wait for it.
-  auto [report, outcome] = runtime::unbounded_channel<std::optional<Attempt>>();
-  if (watch_client) watch_client([gone = report] mutable { std::ignore = gone.send(std::nullopt); });
-  co_await runtime::spawn_here(
-      [](std::shared_ptr<Relay> dialling, runtime::UnboundedSender<std::optional<Attempt>> to) -> runtime::Task<> {
-        std::ignore = to.send(co_await attempt(*dialling));
-      }(relay, std::move(report)));
-  std::optional<std::optional<Attempt>> answered = co_await outcome.receive();
-  if (!answered || !*answered) co_return net::text_response(502, "SSE upstream ended before opening");
-  Attempt first = **std::move(answered);
-  if (first.kind != Attempt::Kind::Opened) co_return net::text_response(502, std::move(first.text));
-  relay->parser.emplace();
-  relay->replace(std::move(first.stream));
   const std::weak_ptr<Relay> weak = relay;
+  if (watch_client) {
+    watch_client([weak] {
+      if (auto open = weak.lock()) open->end();
+    });
+  }
+  std::optional<Attempt> first = co_await dial(*relay);
+  if (!first) co_return net::text_response(502, "SSE upstream ended before opening");
+  if (first->kind != Attempt::Kind::Opened) co_return net::text_response(502, std::move(first->text));
+  relay->parser.emplace();
+  relay->replace(std::move(first->stream));
   relay->guard.emplace(connections, mock->id, [weak] {
     if (auto open = weak.lock()) open->end();
   });

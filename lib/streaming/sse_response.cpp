@@ -175,9 +175,9 @@ net::Response handler_response(const types::MockDefinition& mock, const SseHandl
   stream->guard.emplace(connections, mock.id,
                         [closer = sink] mutable { std::ignore = closer.send(SseSinkMsg{SseSinkMsg::Close{}}); });
   net::Response response = stream_head(true);
+  response.on_client_gone = [gone = sink] mutable { std::ignore = gone.send(SseSinkMsg{SseSinkMsg::Close{}}); };
   SseSink failure = sink;
   std::ignore = runtime::spawn(run_handler_task(handler, std::move(ctx), std::move(sink), std::move(failure)));
-  response.on_client_gone = [gone = sink] mutable { std::ignore = gone.send(SseSinkMsg{SseSinkMsg::Close{}}); };
   response.body = net::BodyStream([stream = std::move(stream)] { return next_message(stream); });
   finalize(mock, response);
   return response;

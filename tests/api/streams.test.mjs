@@ -53,6 +53,28 @@ function get(url, headers = {}) {
   });
 }
 
+// Reads a GET's body as text until it ends, or until `enough(body)` holds, when the client leaves.
+function readStream(url, enough) {
+  return new Promise((resolve, reject) => {
+    http
+      .get(url, (response) => {
+        let body = '';
+        const done = () => resolve({ status: response.statusCode, headers: response.headers, body });
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => {
+          body += chunk;
+          if (enough(body)) {
+            response.destroy();
+            done();
+          }
+        });
+        response.on('end', done);
+        response.on('error', reject);
+      })
+      .on('error', reject);
+  });
+}
+
 // Writes raw bytes on a fresh connection and gives back everything read until the server closes it.
 function raw(port, bytes) {
   return new Promise((resolve) => {
@@ -286,12 +308,14 @@ test('an endless stream ends on removal and on the client leaving, and HEAD gets
 test('an sse handler streams what its client handle sends, in order, until it closes', async () => {
   const server = new TarnwhiskServer();
   let kept;
+  let left;
   server.use([
     sse('/feed/:room', async (info, client) => {
       assert.throws(() => client.send({ id: 'a\nevent: forged' }), {
         message: 'SSE `id` and `event` must not contain line breaks',
       });
       assert.throws(() => client.send({ id: null }));
+      for (const payload of [undefined, null, 'text']) assert.throws(() => client.send(payload), { message: /^Expected an object/ });
       client.send({ data: `room ${info.params.room}`, id: '1', event: 'hello' });
       client.send({ data: { a: [1, 2] } });
       client.send({ data: 42 });
@@ -309,6 +333,10 @@ test('an sse handler streams what its client handle sends, in order, until it cl
     }),
     sse('/sync', () => undefined),
     sse('/open', async () => {}),
+    sse('/left', async (info, client) => {
+      left = client;
+      client.send({ data: 'hi' });
+    }),
   ]);
   const url = await server.listen();
   try {
@@ -321,6 +349,19 @@ test('an sse handler streams what its client handle sends, in order, until it cl
     );
     // After its stream has ended a handle does nothing, and throws nothing.
     assert.equal(kept.send({ data: 'late' }), undefined);
+
+    // A client that leaves ends its stream; its handle then does nothing, and the server serves on.
+    await new Promise((resolve) => {
+      http.get(`${url}/left`, (response) => {
+        response.once('data', () => {
+          response.destroy();
+          resolve();
+        });
+      });
+    });
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    assert.equal(left.send({ data: 'late' }), undefined);
+    left.close();
 
     // A failing stream is cut off: the client sees the connection break, after what was sent.
     await assert.rejects(get(`${url}/fails`), { code: 'ECONNRESET' });
@@ -563,6 +604,10 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     response.writeHead(200, { 'content-type': 'text/event-stream; charset=utf-8' });
     response.on('close', () => gone.push(request.url));
     if (request.url === '/idle') return response.write(': hello\n\n');
+    if (request.url === '/early') {
+      response.writeEarlyHints({ link: '</a.css>; rel=preload' });
+      return response.write('data: after hints\n\n');
+    }
     if (++streams === 1) {
       // A line break and a character split between writes, comments and lone names: all read as one stream.
       response.write('data: a\r');
@@ -578,6 +623,7 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
   await server.addMock({ id: 'missing', match: { url: '/missing' }, sse: { upstream: `${upstream.url}/missing` } });
   await server.addMock({ id: 'down', match: { url: '/down' }, sse: { upstream: 'http://127.0.0.1:1/x' } });
   await server.addMock({ id: 'idle', match: { url: '/idle' }, sse: { upstream: `${upstream.url}/idle` } });
+  await server.addMock({ id: 'early', match: { url: '/early' }, sse: { upstream: `${upstream.url}/early` } });
   const url = await server.listen();
   try {
     const missing = await get(`${url}/missing`);
@@ -588,23 +634,20 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     assert.match(down.body, /^sse upstream connect to http:\/\/127\.0\.0\.1:1\/x failed: /);
 
     // Removed once the second connection's message has come through, the relay ends cleanly.
-    const relayed = await new Promise((resolve, reject) => {
-      http.get(`${url}/relay`, (response) => {
-        let body = '';
-        response.setEncoding('utf8');
-        response.on('data', (chunk) => {
-          body += chunk;
-          if (body.includes('data:again')) server.removeMock('relay');
-        });
-        response.on('end', () => resolve({ headers: response.headers, body }));
-        response.on('error', reject);
-      });
+    const relayed = await readStream(`${url}/relay`, (body) => {
+      if (body.includes('data:again')) server.removeMock('relay');
+      return false;
     });
     assert.equal(relayed.headers.connection, 'keep-alive');
     assert.equal(relayed.body, 'data:a\ndata:b\n\nid:7\ndata:\n\nretry:0\n\ndata:é\n\ndata:again\n\n');
     const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
     assert.equal(first['last-event-id'], undefined);
     assert.equal(second['last-event-id'], '7');
+
+    // An interim answer before the upstream's own is passed over.
+    const early = await readStream(`${url}/early`, (body) => body.includes('\n\n'));
+    assert.equal(early.status, 200);
+    assert.equal(early.body, 'data:after hints\n\n');
 
     // A client that leaves an idle relay takes its upstream connection with it.
     await new Promise((resolve) => {

@@ -70,6 +70,16 @@ TEST(SseFrameParser, CarriesLineBreaksAndCharactersOverPieces) {
   EXPECT_EQ(messages[0].data, "\xc3\xa9");
   messages = parse_in({"data: \xff\n\n"});
   EXPECT_EQ(messages[0].data, "\xef\xbf\xbd");
+  // A byte order mark opening the stream, even split, is dropped; one further on is data.
+  messages = parse_in({"\xef\xbb",
+                       "\xbf"
+                       "data: a\n\ndata: \xef\xbb\xbf"
+                       "b\n\n"});
+  ASSERT_EQ(messages.size(), 2U);
+  EXPECT_EQ(messages[0].data, "a");
+  EXPECT_EQ(messages[1].data,
+            "\xef\xbb\xbf"
+            "b");
   // An unfinished block is kept, not reported.
   EXPECT_TRUE(parse_in({"data: open"}).empty());
 }
