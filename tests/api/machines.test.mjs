@@ -19,7 +19,7 @@ machines:
       - name: pending
         on: { pay: paid }
       - name: paid
-        after: { 400ms: shipped }
+        after: { 1s: shipped }
       - name: shipped
       - name: cancelled
     on: { cancel: cancelled }
@@ -89,7 +89,7 @@ test('a mock answers by the state of its instance, and firing moves only that in
 test('timers move an instance on when it is next read, and states without a response answer 501', async () => {
   await call('POST', '/orders/3/pay');
   assert.equal((await call('GET', '/orders/3')).status, 202);
-  await new Promise((resolve) => setTimeout(resolve, 600));
+  await new Promise((resolve) => setTimeout(resolve, 1300));
   assert.equal((await call('GET', '/orders/3')).text, '"shipped"');
   const late = await call('POST', '/orders/3/cancel');
   assert.equal(late.status, 501);
