@@ -141,6 +141,23 @@ std::int64_t PersistenceStore::increment_by(std::string_view key, std::int64_t s
   return next;
 }
 
+void PersistenceStore::update(std::string_view key,
+                              const std::function<std::optional<json::Value>(const json::Value*)>& change) {
+  const Clock::time_point now = now_();
+  Shard& shard = shard_of(key);
+  const std::unique_lock lock(shard.mutex);
+  const auto found = shard.entries.find(key);
+  const bool live = found != shard.entries.end() && is_live(found->second, now);
+  std::optional<json::Value> next = change(live ? &found->second.value : nullptr);
+  if (!next) return;
+  Entry entry{*std::move(next), now, std::nullopt};
+  if (found == shard.entries.end()) {
+    shard.entries.emplace(std::string(key), std::move(entry));
+  } else {
+    found->second = std::move(entry);
+  }
+}
+
 void PersistenceStore::remove(std::string_view key) {
   Shard& shard = shard_of(key);
   const std::unique_lock lock(shard.mutex);

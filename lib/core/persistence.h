@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ class PersistenceStore {
   // lifetime and gives the new value. A live entry of any other value (a float, even a whole one; an integer above
   // the signed range; anything not a number) becomes `step`; so does an absent or expired key, then without lifetime.
   std::int64_t increment_by(std::string_view key, std::int64_t step);
+
+  // Hands `change` the value of the live entry of `key` (null when there is none) and stores what it gives, without
+  // lifetime; none leaves the entry as it was. The look and the store are one step for the key: `change` runs under
+  // the key's exclusive lock, so it must be quick and must not reach this store.
+  void update(std::string_view key, const std::function<std::optional<json::Value>(const json::Value*)>& change);
 
   // Removes the entry of `key`, live or expired; an absent key is no error.
   void remove(std::string_view key);

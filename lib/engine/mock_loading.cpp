@@ -11,6 +11,7 @@
 #include "config/collection_file.h"
 #include "config/har_loader.h"
 #include "config/mock_compilation.h"
+#include "engine/collection_machines.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
@@ -84,7 +85,8 @@ bool is_openapi_document(const support::Path& path) {
   return support::ends_with_any(support::to_ascii_lower(name), kSuffixes);
 }
 
-runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory) {
+runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
+                                                       Declarations declarations) {
   std::error_code error;
   const auto status = std::filesystem::status(directory, error);
   if (error || !std::filesystem::exists(status)) co_return 0;
@@ -104,6 +106,8 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
+  if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
+  for (const auto& [path, collection] : accepted) apply_collection_machines(collection);
 
   std::size_t registered = 0;
   for (auto& [path, collection] : accepted) {
@@ -143,6 +147,7 @@ runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, s
   auto collection = co_await config::collection_from_file(path);
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return 0;
+  apply_collection_machines(*collection);
   co_return co_await register_collection(std::move(registry), *std::move(collection), std::move(path));
 }
 

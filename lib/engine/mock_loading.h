@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "config/collection_config.h"
 #include "engine/mock_registry.h"
@@ -17,13 +18,19 @@ namespace tarnwhisk::engine {
 // file.
 bool is_openapi_document(const support::Path& path);
 
-// Loads the collection files directly inside `directory`, in byte order of their names, then its HAR recordings, and
-// gives the number of mocks registered. A missing directory loads nothing; a file that cannot be read, parsed or
-// compiled, and a disabled collection, are skipped without a word. Script files are never read.
-runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory);
+// Whether a directory load starts the process's machine declarations afresh, as a server loading its mocks does, or
+// adds to them, as a look at a project must, so that it leaves the machines of running servers alone.
+enum class Declarations : std::uint8_t { Forget, Keep };
 
-// The number of mocks registered; 0 for a disabled collection. Fails with "Failed to parse {}: {}" around the
-// reader's error, or as `register_collection` does.
+// Loads the collection files directly inside `directory`, in byte order of their names, then its HAR recordings, and
+// gives the number of mocks registered. The machines of every collection are declared before any mock is registered.
+// A missing directory loads nothing; a file that cannot be read, parsed or compiled, and a disabled collection, are
+// skipped without a word. Script files are never read.
+runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
+                                                       Declarations declarations = Declarations::Forget);
+
+// The number of mocks registered; 0 for a disabled collection. The collection's machines join those declared. Fails
+// with "Failed to parse {}: {}" around the reader's error, or as `register_collection` does.
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path);
 
 // Registers the HTTP and WebSocket mocks of a HAR recording, each as soon as it compiles, and gives their number. An

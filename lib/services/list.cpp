@@ -25,7 +25,8 @@ MockSummary summarize(const types::MockDefinition& mock) {
 
 runtime::Task<Result<engine::MockRegistry>> load_project(std::optional<std::string> mocks_dir) {
   engine::MockRegistry registry;
-  auto loaded = co_await engine::load_from_directory(registry, support::Path(choose_mocks_dir(mocks_dir)));
+  auto loaded = co_await engine::load_from_directory(registry, support::Path(choose_mocks_dir(mocks_dir)),
+                                                     engine::Declarations::Keep);
   if (!loaded) co_return Failure(std::move(loaded).error());
   co_return registry;
 }

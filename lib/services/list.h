@@ -29,7 +29,8 @@ struct MockSummary {
 
 MockSummary summarize(const types::MockDefinition& mock);
 
-// The mocks of `directory` (see choose_mocks_dir) in a registry of their own. Fails as the directory load does.
+// The mocks of `directory` (see choose_mocks_dir) in a registry of their own. The machines the project declares are
+// added to those of the process, never put in their place. Fails as the directory load does.
 runtime::Task<Result<engine::MockRegistry>> load_project(std::optional<std::string> mocks_dir);
 
 // Every mock, enabled or not, whose id holds `filter`; in the registry's order.

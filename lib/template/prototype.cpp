@@ -1,10 +1,12 @@
 #include "template/prototype.h"
 
+#include "core/machines.h"
 #include "core/persistence.h"
 #include "template/fake_functions.h"
 #include "template/filters.h"
 #include "template/get_random.h"
 #include "template/graphql_helpers.h"
+#include "template/machine.h"
 #include "template/store.h"
 
 namespace tarnwhisk::templates {
@@ -18,6 +20,7 @@ jinja::Environment new_prototype() {
   add_own_filters(environment);
   add_fake_functions(environment);
   add_store_functions(environment, core::global_persistence_store());
+  add_machine_functions(environment, core::global_machines());
   add_graphql_helpers(environment);
   return environment;
 }

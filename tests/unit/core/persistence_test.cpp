@@ -121,6 +121,30 @@ TEST_F(Store, StoresOnlyOverAbsentOrExpiredEntries) {
   EXPECT_EQ(store.get("page"), R"({"n": 3})"_json);
 }
 
+TEST_F(Store, UpdatesFromWhatIsLiveAndStoresWithoutLifetime) {
+  const auto seen_by_update = [&](std::string_view key, std::optional<json::Value> next) {
+    json::Value seen = "absent";
+    store.update(key, [&](const json::Value* live) {
+      if (live) seen = *live;
+      return next;
+    });
+    return seen;
+  };
+  EXPECT_EQ(seen_by_update("k", std::nullopt), json::Value("absent"));
+  EXPECT_FALSE(store.has("k"));
+  EXPECT_EQ(seen_by_update("k", json::Value(1)), json::Value("absent"));
+  EXPECT_EQ(seen_by_update("k", std::nullopt), json::Value(1));
+  EXPECT_EQ(store.get("k"), json::Value(1));
+
+  store.set_with_ttl("brief", "old", Lifetime(5));
+  EXPECT_EQ(seen_by_update("brief", json::Value(2)), json::Value("old"));
+  advance(1h);
+  EXPECT_EQ(store.get("brief"), json::Value(2));
+  store.set_with_ttl("brief", "old", Lifetime(5));
+  advance(6s);
+  EXPECT_EQ(seen_by_update("brief", std::nullopt), json::Value("absent"));
+}
+
 TEST_F(Store, IncrementsSigned64BitIntegersAndRestartsOthers) {
   struct Case {
     const char* stored;

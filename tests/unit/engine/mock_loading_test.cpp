@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 
+#include "core/machines.h"
 #include "runtime/block_on.h"
 #include "runtime/runtime.h"
 #include "tests/unit/testing/testing.h"
@@ -92,6 +93,49 @@ TEST(MockLoading, CollectionFileReportsWhatWentWrong) {
   EXPECT_EQ(error_of(load("mocks.txt", "")),
             fmt::format("Failed to parse {}: Unsupported file format: txt", (folder.path() / "mocks.txt").native()));
   EXPECT_EQ(ids_in_order(registry), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST(MockLoading, DeclaresTheMachinesOfEveryCollection) {
+  const TemporaryDirectory folder;
+  folder.write("a.yaml", R"(
+machines:
+  door: {states: [{name: shut, on: {open: open}}, {name: open}]}
+  lonely: {states: [{name: only}]}
+  lamp: {states: [{name: off, on: {flip: lit}}, {name: on}]}
+mocks:
+- {id: flip, match: GET /door, fire: {machine: door, event: open}}
+)");
+  folder.write("b.yaml", "enabled: false\nmachines: {gate: {states: [{name: a}, {name: b}]}}\n");
+  const std::shared_ptr<core::Machines>& machines = core::global_machines();
+  const auto declared = [&](std::string_view name) { return machines->get(name) != nullptr; };
+  machines->declare("earlier", {.states = {{.name = "a"}, {.name = "b"}}});
+
+  MockRegistry registry;
+  EXPECT_EQ(unwrap(runtime::block_on(load_from_directory(registry, folder.path(), Declarations::Keep))), 1u);
+  EXPECT_TRUE(declared("earlier"));
+  EXPECT_TRUE(declared("door"));
+  // Machines that do not build are left out, and their sibling is not.
+  EXPECT_FALSE(declared("lonely"));
+  EXPECT_FALSE(declared("lamp"));
+  EXPECT_FALSE(declared("gate"));
+
+  EXPECT_EQ(unwrap(runtime::block_on(load_from_directory(registry, folder.path()))), 1u);
+  EXPECT_FALSE(declared("earlier"));
+  EXPECT_TRUE(declared("door"));
+  // A missing directory changes nothing, but one with nothing to load starts the declarations afresh.
+  EXPECT_EQ(unwrap(runtime::block_on(load_from_directory(registry, folder.path() / "missing"))), 0u);
+  EXPECT_TRUE(declared("door"));
+  EXPECT_EQ(unwrap(runtime::block_on(load_from_directory(registry, folder.write("empty/x.txt", "").parent_path()))),
+            0u);
+  EXPECT_FALSE(declared("door"));
+
+  // One collection file adds to what is declared.
+  machines->declare("earlier", {.states = {{.name = "a"}, {.name = "b"}}});
+  EXPECT_EQ(unwrap(runtime::block_on(load_collection_file(registry, folder.path() / "a.yaml"))), 1u);
+  EXPECT_TRUE(declared("earlier"));
+  EXPECT_TRUE(declared("door"));
+  EXPECT_EQ(unwrap(runtime::block_on(load_collection_file(registry, folder.path() / "b.yaml"))), 0u);
+  EXPECT_FALSE(declared("gate"));
 }
 
 // A recording of GET /{path} answered with `body`, and of one socket.

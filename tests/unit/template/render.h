@@ -2,9 +2,11 @@
 
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "jinja/template.h"
 #include "template/engine.h"
 #include "tests/unit/testing/testing.h"
 
@@ -25,6 +27,22 @@ inline std::string message_of(std::string_view text, const types::RequestContext
   if (start == std::string::npos) return shown;
   const auto end = shown.find('\n', start);
   return shown.substr(start + 9, end - start - 9);
+}
+
+// The language's own vocabulary and what `add` registers on it, for functions tested apart from the process's table.
+template <typename Add>
+std::shared_ptr<const jinja::Environment> environment_with(Add add) {
+  auto environment = std::make_shared<jinja::Environment>(jinja::Environment::standard());
+  add(*environment);
+  return environment;
+}
+
+// The output of `text` compiled against `environment`, or the text of the error.
+inline std::string render_in(const std::shared_ptr<const jinja::Environment>& environment, std::string_view text) {
+  auto compiled = jinja::Template::compile(environment, std::string(text));
+  if (!compiled) return "compile error: " + compiled.error().text();
+  auto rendered = (*compiled)->render({});
+  return rendered ? *rendered : rendered.error().text();
 }
 
 }  // namespace tarnwhisk::templates

@@ -21,18 +21,11 @@ class StoreFunctions : public testing::Test {
  protected:
   StoreFunctions() : store_(std::make_shared<core::PersistenceStore>(&fake_now)) {
     fake_ticks = Clock::duration(1h).count();
-    auto environment = std::make_shared<jinja::Environment>(jinja::Environment::standard());
-    add_store_functions(*environment, store_);
-    environment_ = std::move(environment);
+    environment_ =
+        environment_with([this](jinja::Environment& environment) { add_store_functions(environment, store_); });
   }
 
-  // The output, or the text of the error.
-  std::string run(std::string_view text) const {
-    auto compiled = jinja::Template::compile(environment_, std::string(text));
-    if (!compiled) return "compile error: " + compiled.error().text();
-    auto rendered = (*compiled)->render({});
-    return rendered ? *rendered : rendered.error().text();
-  }
+  std::string run(std::string_view text) const { return render_in(environment_, text); }
 
   static void advance(Clock::duration by) { fake_ticks += by.count(); }
 
