@@ -11,12 +11,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/world/layout.h"
 #include "core/world/model.h"
 #include "json/value.h"
 
@@ -64,6 +67,13 @@ void write_key_fields(const EntityType& entity, const EntityKey& key, json::Obje
 // A key text as it stands in a link field to a record of `entity`.
 json::Value key_value_json(const EntityType& entity, std::string_view text);
 
+// The key a key text denotes for `type`: split at "/" into at most as many parts as the type's key has, the last
+// part keeping any further "/".
+EntityKey entity_key_of(const EntityGraph& graph, std::string_view type, std::string_view text);
+
+// The field that holds a relation field's link: the one its carrier names, else the field itself.
+std::string_view link_field_of(const FieldDef& field);
+
 // Each type's depth: one more than the deepest target of its to-one relations, in dependency order.
 std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph);
 
@@ -83,10 +93,52 @@ class EntityStore {
   // The arrival instant of a record of `type`.
   std::int64_t moment_of(std::string_view type, std::uint64_t ordinal) const;
 
+  // The ordinal of a generated key, or of a created one (after the type's generated ones); none for other keys.
+  std::optional<std::uint64_t> ordinal_of(std::string_view type, const EntityKey& key) const;
+
+  // A copy of the keys created for `type`, in creation order.
+  std::vector<EntityKey> created_keys(std::string_view type) const;
+
+  // The layout of the children of `child` among the records of `owner` through `field`, built on first use.
+  std::shared_ptr<const Ownership> ownership(std::string_view child, std::string_view owner,
+                                             std::string_view field) const;
+  // The key of the owner of the generated child at `position`.
+  std::optional<EntityKey> owner_key(std::string_view child, std::uint32_t position, std::string_view field,
+                                     std::string_view owner) const;
+
+  // The positions of the records of `other` that a record of `type` is grouped with, ascending.
+  std::vector<std::uint32_t> membership_positions(std::string_view type, const EntityKey& key,
+                                                  std::string_view other) const;
+  bool shares_membership(std::string_view type, const EntityKey& key, std::string_view other,
+                         const EntityKey& other_key) const;
+
+  // The target type that the record with `ordinal` of `type` uses for a relation field.
+  std::string_view chosen_member(std::string_view type, std::uint64_t ordinal, const FieldDef& field,
+                                 const Relation& relation) const;
+
+  // Normalises the to-one links of an incoming body of `type`: a nested record or a "{field}Id" / "{field}_id"
+  // member becomes the link value under the link field.
+  void read_links(const EntityType& type, json::Object& body) const;
+  // Fills the to-one link fields of a record; `derive` says whether the record at `position` has generated owners.
+  void write_links(const EntityType& type, std::uint64_t ordinal, bool derive, std::uint32_t position,
+                   json::Object& fields) const;
+
  private:
   std::shared_ptr<const EntityGraph> graph_;
   StoreConfig config_;
   std::unordered_map<std::string, Census> census_;
+
+  std::shared_ptr<const Membership> membership(std::string_view first, std::string_view second) const;
+
+  mutable std::shared_mutex created_lock_;
+  CreatedKeys created_;
+
+  using OwnershipKey = std::tuple<std::string, std::string, std::string>;
+  mutable std::shared_mutex ownerships_lock_;
+  mutable std::map<OwnershipKey, std::shared_ptr<const Ownership>, std::less<>> ownerships_;
+
+  mutable std::shared_mutex memberships_lock_;
+  mutable std::map<std::pair<std::string, std::string>, std::shared_ptr<const Membership>, std::less<>> memberships_;
 };
 
 }  // namespace tarnwhisk::core::world
