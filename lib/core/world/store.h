@@ -25,6 +25,13 @@
 
 namespace tarnwhisk::core::world {
 
+// A record as read: regenerated at every read, never stored.
+struct Record {
+  std::string entity;
+  EntityKey key;
+  json::Object fields;
+};
+
 struct StoreConfig {
   std::optional<std::uint64_t> count;           // The default record count of a type.
   std::map<std::string, std::uint64_t> counts;  // Exact counts per type.
@@ -115,6 +122,15 @@ class EntityStore {
   // The target type that the record with `ordinal` of `type` uses for a relation field.
   std::string_view chosen_member(std::string_view type, std::uint64_t ordinal, const FieldDef& field,
                                  const Relation& relation) const;
+
+  // The record of `type` under `key`; none for an unknown type or key.
+  std::optional<Record> get(std::string_view type, const EntityKey& key) const;
+  // The generated fields of a record: values, links, counts, key fields, then wiring.
+  std::optional<json::Object> base_fields(const EntityType& entity, const EntityKey& key) const;
+  // The live keys of a type: generated ones in position order, then created ones in creation order.
+  std::vector<EntityKey> keys(std::string_view type) const;
+  // Fills each "...count" field that matches a to-many relation with the number of live related records.
+  void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields) const;
 
   // Normalises the to-one links of an incoming body of `type`: a nested record or a "{field}Id" / "{field}_id"
   // member becomes the link value under the link field.
