@@ -5,6 +5,7 @@
 #include "core/world/generate.h"
 #include "core/world/scope.h"
 #include "core/world/store.h"
+#include "core/world/values.h"
 #include "core/world/wiring.h"
 #include "fake_data/place.h"
 #include "support/ascii.h"
@@ -45,11 +46,46 @@ const FieldDef* back_field(const EntityType& child, std::string_view owner) {
 
 }  // namespace
 
+std::int64_t EntityStore::written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
+                                           std::uint32_t first, std::uint32_t end, const EntityKey& owner) const {
+  const Census* children = census(child.name);
+  const std::optional<std::string_view> link = back ? std::optional(link_field_of(*back)) : std::nullopt;
+  std::int64_t change = 0;
+  for (const auto& [key, delta] : deltas_of(child.name)) {
+    const Slot* slot = children ? children->slot(key) : nullptr;
+    const bool here = slot && slot->position < layout.inverse.size() && layout.inverse[slot->position] >= first &&
+                      layout.inverse[slot->position] < end;
+    // Without a link field only a deletion moves a child.
+    if (!link) {
+      change -= here && delta.form == Delta::Form::Tombstone;
+      continue;
+    }
+    std::optional<std::string> stated;
+    if (delta.form != Delta::Form::Tombstone) {
+      if (const json::Value* value = delta.fields.if_contains(*link)) stated = values::key_text(*value);
+    }
+    if (!stated) {
+      change -= here;
+      continue;
+    }
+    const bool names_owner = entity_key_of(*graph_, back->spec.relation()->target, *stated) == owner;
+    if (here && !names_owner) --change;
+    if (!here && names_owner) ++change;
+  }
+  return change;
+}
+
 std::optional<Record> EntityStore::get(std::string_view type, const EntityKey& key) const {
   const EntityType* entity = graph_->find(type);
   if (!entity) return std::nullopt;
+  auto delta = delta_of(type, key);
+  if (delta && delta->form == Delta::Form::Tombstone) return std::nullopt;
+  if (delta && delta->form != Delta::Form::Patched) return Record{entity->name, key, std::move(delta->fields)};
   auto fields = base_fields(*entity, key);
   if (!fields) return std::nullopt;
+  if (delta) {
+    for (const auto& member : delta->fields) (*fields)[member.key()] = member.value();
+  }
   return Record{entity->name, key, std::move(*fields)};
 }
 
@@ -103,9 +139,13 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {
   std::vector<EntityKey> all;
-  if (const Census* counted = census(type)) all = counted->keys;
-  std::vector<EntityKey> created = created_keys(type);
-  all.insert(all.end(), std::make_move_iterator(created.begin()), std::make_move_iterator(created.end()));
+  const Census* counted = census(type);
+  if (counted) all = counted->keys;
+  // A key created over a deleted generated one is listed once, where its generated record stood.
+  for (EntityKey& created : created_keys(type)) {
+    if (!counted || !counted->slot(created)) all.push_back(std::move(created));
+  }
+  std::erase_if(all, [&](const EntityKey& key) { return is_tombstoned(type, key); });
   return all;
 }
 
@@ -137,15 +177,18 @@ void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, j
         if (is_membership(target->fields, entity.name)) {
           const Census* members = census(other);
           const std::size_t limit = members ? members->keys.size() : 0;
-          for (const std::uint32_t position : membership_positions(entity.name, key, other)) found += position < limit;
+          for (const std::uint32_t position : membership_positions(entity.name, key, other)) {
+            found += position < limit && !is_tombstoned(other, members->keys[position]);
+          }
           for (const EntityKey& created : created_keys(other)) {
-            found += shares_membership(other, created, entity.name, key);
+            found += !is_tombstoned(other, created) && shares_membership(other, created, entity.name, key);
           }
         } else {
           const FieldDef* back = back_field(*target, entity.name);
-          const auto [first, end] =
-              ownership(other, entity.name, back ? std::string_view(back->name) : "")->positions_of(slot->position);
+          const auto layout = ownership(other, entity.name, back ? std::string_view(back->name) : "");
+          const auto [first, end] = layout->positions_of(slot->position);
           found = end > first ? end - first : 0;
+          found += written_children(*target, back, *layout, first, end, key);
         }
         total = total > std::numeric_limits<std::int64_t>::max() - found ? std::numeric_limits<std::int64_t>::max()
                                                                          : total + found;

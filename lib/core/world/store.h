@@ -7,6 +7,8 @@
 
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,10 +19,12 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/world/layout.h"
 #include "core/world/model.h"
+#include "error/error.h"
 #include "json/value.h"
 
 namespace tarnwhisk::core::world {
@@ -30,6 +34,46 @@ struct Record {
   std::string entity;
   EntityKey key;
   json::Object fields;
+};
+
+// One write laid over a record. `Created` holds a record made at run time; `Patched` and `Replaced` hold the whole
+// fields of a generated record after its writes; a `Tombstone` marks it deleted.
+struct Delta {
+  enum class Form : std::uint8_t { Created, Patched, Replaced, Tombstone };
+  Form form = Form::Tombstone;
+  json::Object fields;
+};
+
+struct Mutation {
+  struct Create {
+    json::Value body;
+  };
+  struct Update {
+    EntityKey key;
+    json::Value patch;
+  };
+  struct Replace {
+    EntityKey key;
+    json::Value body;
+  };
+  struct Delete {
+    EntityKey key;
+  };
+  std::variant<Create, Update, Replace, Delete> form;
+};
+
+// What a write did.
+struct Written {
+  struct Created {
+    Record record;
+  };
+  struct Updated {
+    Record record;
+  };
+  struct Removed {
+    EntityKey key;
+  };
+  std::variant<Created, Updated, Removed> form;
 };
 
 struct StoreConfig {
@@ -57,7 +101,6 @@ struct Census {
 struct CreatedKeys {
   std::unordered_map<std::string, std::vector<EntityKey>> lists;
   std::unordered_map<std::string, std::unordered_map<EntityKey, std::uint32_t, EntityKeyHash>> index;
-  std::uint64_t next = 0;  // Records created so far, over all types.
 
   bool contains(std::string_view type, const EntityKey& key) const;
   std::optional<std::uint32_t> position_of(std::string_view type, const EntityKey& key) const;
@@ -132,6 +175,27 @@ class EntityStore {
   // Fills each "...count" field that matches a to-many relation with the number of live related records.
   void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields) const;
 
+  // The single write path: creates, updates, replaces or deletes one record (and its dependents under cascade).
+  Result<Written> apply(std::string_view type, Mutation mutation);
+  // Marks a record deleted; deleting a deleted record again counts once.
+  void tombstone(std::string_view type, const EntityKey& key);
+  // The live records that link to (type, key) through a to-one relation.
+  std::vector<std::pair<std::string, EntityKey>> dependents_of(std::string_view type, const EntityKey& key) const;
+
+  bool is_tombstoned(std::string_view type, const EntityKey& key) const;
+  // Whether the delta layer holds any entry, a tombstone included, for the record.
+  bool is_written(std::string_view type, const EntityKey& key) const;
+  std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
+  // The delta entries of one type, in no fixed order.
+  std::vector<std::pair<EntityKey, Delta>> deltas_of(std::string_view type) const;
+  // Tombstones written over live records of a type.
+  std::uint64_t removed(std::string_view type) const;
+
+  // The record a to-one relation field of (type, key) points to: a written link when the written record holds its
+  // link field, else the generated owner.
+  std::optional<std::pair<std::string, EntityKey>> link_key(std::string_view type, const EntityKey& key,
+                                                            const FieldDef& field, const Relation& relation) const;
+
   // Normalises the to-one links of an incoming body of `type`: a nested record or a "{field}Id" / "{field}_id"
   // member becomes the link value under the link field.
   void read_links(const EntityType& type, json::Object& body) const;
@@ -145,9 +209,28 @@ class EntityStore {
   std::unordered_map<std::string, Census> census_;
 
   std::shared_ptr<const Membership> membership(std::string_view first, std::string_view second) const;
+  Result<Written> create(const EntityType& entity, json::Value body);
+  Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
+  Result<Written> remove(const EntityType& entity, const EntityKey& key);
+  void put(std::string_view type, const EntityKey& key, Delta delta);
+
+  struct Shard {
+    mutable std::shared_mutex lock;
+    std::unordered_map<std::string, std::unordered_map<EntityKey, Delta, EntityKeyHash>> entries;
+  };
+  static constexpr std::size_t kShards = 16;
+  mutable std::array<Shard, kShards> delta_;
+  Shard& shard_of(std::string_view type, const EntityKey& key) const;
+  // How written children of `child` change the count of `owner`'s children in [first, end) of `layout`.
+  std::int64_t written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
+                                std::uint32_t first, std::uint32_t end, const EntityKey& owner) const;
+
+  mutable std::shared_mutex removed_lock_;
+  std::unordered_map<std::string, std::uint64_t> removed_;
 
   mutable std::shared_mutex created_lock_;
   CreatedKeys created_;
+  std::atomic<std::uint64_t> next_created_ = 0;
 
   using OwnershipKey = std::tuple<std::string, std::string, std::string>;
   mutable std::shared_mutex ownerships_lock_;
