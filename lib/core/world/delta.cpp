@@ -59,6 +59,17 @@ std::vector<std::pair<EntityKey, Delta>> EntityStore::deltas_of(std::string_view
   return all;
 }
 
+bool EntityStore::has_writes(std::string_view type) const {
+  for (const Shard& shard : delta_) {
+    std::shared_lock lock(shard.lock);
+    const auto typed = shard.entries.find(std::string(type));
+    if (typed != shard.entries.end() && !typed->second.empty()) return true;
+  }
+  std::shared_lock lock(created_lock_);
+  const auto created = created_.lists.find(std::string(type));
+  return created != created_.lists.end() && !created->second.empty();
+}
+
 bool EntityStore::is_tombstoned(std::string_view type, const EntityKey& key) const {
   const auto delta = delta_of(type, key);
   return delta && delta->form == Delta::Form::Tombstone;

@@ -221,7 +221,12 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
 
 Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
-  const std::vector<EntityKey> keys = store.keys(type);
+  // Without writes the live keys are the census's own, read in place.
+  std::vector<EntityKey> written_keys;
+  const Census* census = store.census(type);
+  const bool untouched = census && !store.has_writes(type);
+  if (!untouched) written_keys = store.keys(type);
+  const std::vector<EntityKey>& keys = untouched ? census->keys : written_keys;
   if (selection.predicates.empty() && selection.sort.empty()) {
     const std::uint64_t n = keys.size();
     const auto [start, end] =

@@ -188,6 +188,8 @@ class EntityStore {
   std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
   // The delta entries of one type, in no fixed order.
   std::vector<std::pair<EntityKey, Delta>> deltas_of(std::string_view type) const;
+  // Whether any record of the type was written or created.
+  bool has_writes(std::string_view type) const;
   // Tombstones written over live records of a type.
   std::uint64_t removed(std::string_view type) const;
 
