@@ -12,6 +12,7 @@
 #include "addon/environment.h"
 #include "addon/js_error.h"
 #include "addon/registry.h"
+#include "template/engine.h"
 
 namespace tarnwhisk::addon {
 
@@ -33,6 +34,7 @@ void define_exports(Napi::Env env, Napi::Object exports) {
 Napi::Object initialise(Napi::Env env, Napi::Object exports) {
   std::lock_guard lock(entry_mutex());
   try {
+    templates::install_world_template_renderer();
     define_exports(env, exports);
     define_classes(env, exports);
     environment_data(env).js_thread = JsThread::create(env);

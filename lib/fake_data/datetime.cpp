@@ -35,11 +35,6 @@ Instant clock_now() {
   return {seconds.count(), static_cast<std::uint32_t>((now - seconds).count())};
 }
 
-const Instant& anchor() {
-  static const Instant instant = clock_now();
-  return instant;
-}
-
 struct Civil {
   int year;
   unsigned month;
@@ -317,6 +312,11 @@ Result<json::Value> now_shifted(const json::Object& arguments, std::int64_t sign
 }
 
 }  // namespace
+
+const Instant& anchor() {
+  static const Instant instant = clock_now();
+  return instant;
+}
 
 Instant drawn_moment() {
   const Instant& present = anchor();

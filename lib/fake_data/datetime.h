@@ -34,6 +34,9 @@ enum class TimestampFormat : std::uint8_t {
 
 enum class DateFormat : std::uint8_t { iso, slash, dotted, compact };
 
+// The present of the process: the wall-clock time at the first call.
+const Instant& anchor();
+
 // The anchor less a whole number of seconds from 0 to 157,680,000 (five years of 365 days), both included.
 Instant drawn_moment();
 

@@ -1,5 +1,6 @@
 #include "template/engine.h"
 
+#include "core/world/generate.h"
 #include "support/unicode.h"
 #include "template/prototype.h"
 #include "template/render_context.h"
@@ -20,6 +21,15 @@ jinja::Outcome<std::string> utf8_checked(jinja::Outcome<std::string> rendered) {
     return jinja::render_error("Invalid output: the rendered text is not UTF-8 from byte {}", valid);
   }
   return rendered;
+}
+
+TemplateEngine& this_thread_engine();
+
+std::optional<std::string> render_world_template(std::string_view text) {
+  const jinja::Context context = build_template_context(types::RequestContext{});
+  auto rendered = this_thread_engine().render_with_hash(text, template_hash(text), context);
+  if (!rendered) return std::nullopt;
+  return *std::move(rendered);
 }
 
 TemplateEngine& this_thread_engine() {
@@ -55,6 +65,8 @@ Result<std::string> render_template_with_hash(std::string_view text, std::uint64
   const jinja::Context context = build_template_context(request);
   return this_thread_engine().render_with_hash(text, hash, context);
 }
+
+void install_world_template_renderer() { core::world::values::set_template_renderer(&render_world_template); }
 
 Result<std::string> render_template_with_id(std::string_view text, const types::RequestContext& request) {
   return render_template_with_hash(text, template_hash(text), request);

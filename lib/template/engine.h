@@ -31,6 +31,10 @@ Result<std::string> render_template_with_hash(std::string_view text, std::uint64
 // The same, hashing the text first: both share one cache entry on a thread.
 Result<std::string> render_template_with_id(std::string_view text, const types::RequestContext& request);
 
+// Lets world fields whose values are templates render here: against an empty request, drawing from the stream the
+// field installed, so that a record's template fields are as reproducible as its other fields.
+void install_world_template_renderer();
+
 // Whether the text compiles: syntax, and the names of its filters, tests and functions. Renders nothing and caches
 // nothing.
 std::expected<void, TemplateError> validate_template(std::string_view text);

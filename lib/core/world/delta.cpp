@@ -1,0 +1,285 @@
+// The delta layer: every write, laid over the generated records.
+
+#include <mutex>
+#include <unordered_set>
+
+#include "core/world/generate.h"
+#include "core/world/scope.h"
+#include "core/world/store.h"
+#include "core/world/values.h"
+#include "core/world/wiring.h"
+#include "fake_data/datetime.h"
+#include "fake_data/place.h"
+#include "support/number.h"
+
+namespace tarnwhisk::core::world {
+namespace {
+
+struct TypedKey {
+  std::string type;
+  EntityKey key;
+  bool operator==(const TypedKey&) const = default;
+};
+
+struct TypedKeyHash {
+  std::size_t operator()(const TypedKey& typed) const {
+    return std::hash<std::string>{}(typed.type) ^ (EntityKeyHash{}(typed.key) * 31);
+  }
+};
+
+void merge_into(json::Object& fields, const json::Object& body) {
+  for (const auto& member : body) fields[member.key()] = member.value();
+}
+
+}  // namespace
+
+EntityStore::Shard& EntityStore::shard_of(std::string_view type, const EntityKey& key) const {
+  const std::size_t hash = std::hash<std::string_view>{}(type) ^ EntityKeyHash {}(key);
+  return delta_[hash % kShards];
+}
+
+std::optional<Delta> EntityStore::delta_of(std::string_view type, const EntityKey& key) const {
+  const Shard& shard = shard_of(type, key);
+  std::shared_lock lock(shard.lock);
+  const auto typed = shard.entries.find(std::string(type));
+  if (typed == shard.entries.end()) return std::nullopt;
+  const auto found = typed->second.find(key);
+  if (found == typed->second.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::pair<EntityKey, Delta>> EntityStore::deltas_of(std::string_view type) const {
+  std::vector<std::pair<EntityKey, Delta>> all;
+  for (const Shard& shard : delta_) {
+    std::shared_lock lock(shard.lock);
+    const auto typed = shard.entries.find(std::string(type));
+    if (typed == shard.entries.end()) continue;
+    for (const auto& [key, delta] : typed->second) all.emplace_back(key, delta);
+  }
+  return all;
+}
+
+bool EntityStore::has_writes(std::string_view type) const {
+  for (const Shard& shard : delta_) {
+    std::shared_lock lock(shard.lock);
+    const auto typed = shard.entries.find(std::string(type));
+    if (typed != shard.entries.end() && !typed->second.empty()) return true;
+  }
+  std::shared_lock lock(created_lock_);
+  const auto created = created_.lists.find(std::string(type));
+  return created != created_.lists.end() && !created->second.empty();
+}
+
+bool EntityStore::is_tombstoned(std::string_view type, const EntityKey& key) const {
+  const auto delta = delta_of(type, key);
+  return delta && delta->form == Delta::Form::Tombstone;
+}
+
+bool EntityStore::is_written(std::string_view type, const EntityKey& key) const {
+  return delta_of(type, key).has_value();
+}
+
+std::uint64_t EntityStore::removed(std::string_view type) const {
+  std::shared_lock lock(removed_lock_);
+  const auto found = removed_.find(std::string(type));
+  return found == removed_.end() ? 0 : found->second;
+}
+
+void EntityStore::put(std::string_view type, const EntityKey& key, Delta delta) {
+  Shard& shard = shard_of(type, key);
+  std::unique_lock lock(shard.lock);
+  shard.entries[std::string(type)][key] = std::move(delta);
+}
+
+void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
+  bool counts = false;
+  {
+    Shard& shard = shard_of(type, key);
+    std::unique_lock lock(shard.lock);
+    const auto [entry, inserted] = shard.entries[std::string(type)].try_emplace(key);
+    counts = inserted || entry->second.form != Delta::Form::Tombstone;
+    entry->second = Delta{};
+  }
+  if (counts) {
+    std::unique_lock lock(removed_lock_);
+    ++removed_[std::string(type)];
+  }
+}
+
+Result<Written> EntityStore::apply(std::string_view type, Mutation mutation) {
+  const EntityType* entity = graph_->find(type);
+  if (!entity) return fail("Unknown entity `{}`", type);
+  return std::visit(
+      [&](auto& form) -> Result<Written> {
+        using Form = std::decay_t<decltype(form)>;
+        if constexpr (std::is_same_v<Form, Mutation::Create>) {
+          return create(*entity, std::move(form.body));
+        } else if constexpr (std::is_same_v<Form, Mutation::Update>) {
+          return patch(*entity, form.key, std::move(form.patch), false);
+        } else if constexpr (std::is_same_v<Form, Mutation::Replace>) {
+          return patch(*entity, form.key, std::move(form.body), true);
+        } else {
+          return remove(*entity, form.key);
+        }
+      },
+      mutation.form);
+}
+
+Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& key) {
+  if (!get(entity.name, key)) return fail("`{}` with key `{}` not found", entity.name, key.text());
+  auto dependents = dependents_of(entity.name, key);
+  if (!dependents.empty() && !config_.cascade) {
+    return fail(ErrorKind::Conflict, "`{}` `{}` still has {} dependent record(s)", entity.name, key.text(),
+                dependents.size());
+  }
+  std::unordered_set<TypedKey, TypedKeyHash> visited{{entity.name, key}};
+  while (!dependents.empty()) {
+    auto [type, child] = std::move(dependents.back());
+    dependents.pop_back();
+    if (!visited.insert({type, child}).second) continue;
+    auto further = dependents_of(type, child);
+    dependents.insert(dependents.end(), std::make_move_iterator(further.begin()),
+                      std::make_move_iterator(further.end()));
+    tombstone(type, child);
+  }
+  tombstone(entity.name, key);
+  return Written{Written::Removed{key}};
+}
+
+std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::string_view type,
+                                                                          const EntityKey& key) const {
+  std::vector<std::pair<std::string, EntityKey>> found;
+  for (const EntityType& other : graph_->types) {
+    for (const FieldDef& field : other.fields) {
+      const Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      const auto candidates = relation->candidates();
+      if (std::ranges::find(candidates, type) == candidates.end()) continue;
+      for (const EntityKey& child : keys(other.name)) {
+        const auto link = link_key(other.name, child, field, *relation);
+        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
+      }
+    }
+  }
+  return found;
+}
+
+std::optional<std::pair<std::string, EntityKey>> EntityStore::link_key(std::string_view type, const EntityKey& key,
+                                                                       const FieldDef& field,
+                                                                       const Relation& relation) const {
+  const auto ordinal = ordinal_of(type, key);
+  if (is_written(type, key)) {
+    const auto record = get(type, key);
+    const json::Value* held = record ? record->fields.if_contains(link_field_of(field)) : nullptr;
+    // When the written record holds its link, that value alone decides.
+    if (held) {
+      const auto text = values::key_text(*held);
+      if (!text) return std::nullopt;
+      std::vector<std::string_view> order;
+      if (ordinal) order.push_back(chosen_member(type, *ordinal, field, relation));
+      for (const std::string_view candidate : relation.candidates()) {
+        if (std::ranges::find(order, candidate) == order.end()) order.push_back(candidate);
+      }
+      for (const std::string_view candidate : order) {
+        const EntityKey parsed = entity_key_of(*graph_, candidate, *text);
+        if (get(candidate, parsed)) return std::pair{std::string(candidate), parsed};
+      }
+      return std::nullopt;
+    }
+  }
+  if (!ordinal) return std::nullopt;
+  const std::string_view member = chosen_member(type, *ordinal, field, relation);
+  const Census* counted = census(type);
+  const Slot* slot = counted ? counted->slot(key) : nullptr;
+  if (!slot) return std::nullopt;
+  auto owner = owner_key(type, slot->position, field.name, member);
+  if (!owner) return std::nullopt;
+  return std::pair{std::string(member), std::move(*owner)};
+}
+
+Result<Written> EntityStore::create(const EntityType& entity, json::Value body) {
+  auto* object = body.if_object();
+  if (!object) return fail("`{}` can only be created from an object", entity.name);
+  json::Object given = std::move(*object);
+  read_links(entity, given);
+  const std::uint64_t n = next_created_.fetch_add(1);
+  const Census* counted = census(entity.name);
+  const std::uint64_t generated = counted ? counted->keys.size() : 0;
+  const std::int64_t anchor = config_.anchor.value_or(fake_data::datetime::anchor().seconds);
+
+  EntityKey key;
+  for (const KeyPart& part : entity.key) {
+    const json::Value* value = given.if_contains(part.field);
+    const auto text = value ? values::key_text(*value) : std::nullopt;
+    if (!text) {
+      key.parts.clear();
+      break;
+    }
+    key.parts.push_back(*text);
+  }
+  if (entity.key.empty() || key.parts.empty()) {
+    const KeyScalars scalars = key_scalars(entity);
+    std::uint64_t ordinal = support::saturating_add<std::uint64_t>(n, generated);
+    std::shared_lock lock(created_lock_);
+    for (;;) {
+      key = derive_key(config_.seed, entity, scalars, ordinal, anchor);
+      const bool taken = (counted && counted->slot(key)) || created_.contains(entity.name, key);
+      if (!taken || ordinal == UINT64_MAX) break;
+      ++ordinal;
+    }
+  }
+  if (get(entity.name, key)) return fail("`{}` with key `{}` already exists", entity.name, key.text());
+  std::uint32_t position = 0;
+  {
+    std::unique_lock lock(created_lock_);
+    if (created_.contains(entity.name, key)) return fail("`{}` with key `{}` already exists", entity.name, key.text());
+    auto& list = created_.lists[entity.name];
+    position = support::saturating_cast<std::uint32_t>(list.size());
+    list.push_back(key);
+    created_.index[entity.name][key] = position;
+  }
+
+  const std::uint64_t ordinal = support::saturating_add<std::uint64_t>(generated, position);
+  const std::uint64_t place = scope_hash(config_.seed, entity.name + "#place", ordinal);
+  const values::ValueContext context{.type = entity.name,
+                                     .place = &fake_data::place::places()[place & 7],
+                                     .seed = config_.seed,
+                                     .ordinal = ordinal,
+                                     .moment = anchor};
+  json::Object fields = values::generate_fields(entity.fields, "", context);
+  const std::uint64_t cycled = generated == 0 ? 0 : ordinal % generated;
+  write_links(entity, ordinal, generated != 0, cycled > UINT32_MAX ? 0 : static_cast<std::uint32_t>(cycled), fields);
+  write_counts(entity, key, fields);
+  merge_into(fields, given);
+  write_key_fields(entity, key, fields);
+  std::vector<std::string> fixed;
+  for (const auto& member : given) fixed.emplace_back(member.key());
+  for (const KeyPart& part : entity.key) fixed.push_back(part.field);
+  for (const FieldDef& field : entity.fields) {
+    if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
+  }
+  values::wire(entity.fields, fields, fixed);
+  put(entity.name, key, Delta{Delta::Form::Created, fields});
+  return Written{Written::Created{Record{entity.name, key, std::move(fields)}}};
+}
+
+Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace) {
+  auto* object = body.if_object();
+  if (!object) return fail("`{}` can only be updated from an object", entity.name);
+  json::Object given = std::move(*object);
+  read_links(entity, given);
+  auto current = get(entity.name, key);
+  if (!current) return fail("`{}` with key `{}` not found", entity.name, key.text());
+  json::Object fields = replace ? json::Object() : std::move(current->fields);
+  merge_into(fields, given);
+  write_key_fields(entity, key, fields);
+  const auto previous = delta_of(entity.name, key);
+  Delta::Form form = replace ? Delta::Form::Replaced : Delta::Form::Patched;
+  // A created record stays created, and a replaced one keeps only the fields it holds.
+  if (previous && previous->form == Delta::Form::Created) form = Delta::Form::Created;
+  if (previous && previous->form == Delta::Form::Replaced) form = Delta::Form::Replaced;
+  put(entity.name, key, Delta{form, fields});
+  return Written{Written::Updated{Record{entity.name, key, std::move(fields)}}};
+}
+
+}  // namespace tarnwhisk::core::world

@@ -1,0 +1,47 @@
+// One world value from its specification, and the fields of one record. Every value is a pure function of the world
+// seed, the type, the record's ordinal and the value's scope (its path in the record), so a record comes out the
+// same at every read and on every thread; values placed in time count back from the process's present.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/world/model.h"
+#include "fake_data/place.h"
+#include "json/value.h"
+
+namespace tarnwhisk::core::world::values {
+
+struct ValueContext {
+  std::string_view type;
+  const fake_data::place::Place* place = nullptr;  // Never null.
+  std::uint64_t seed = 0;
+  std::uint64_t ordinal = 0;
+  std::int64_t moment = 0;  // The record's arrival, in epoch seconds.
+};
+
+// Renders a template text against an empty request, drawing from the thread's installed stream; none when the
+// render fails. The template layer installs one; without it, template-valued fields are null.
+using TemplateRenderer = std::optional<std::string> (*)(std::string_view text);
+void set_template_renderer(TemplateRenderer renderer);
+
+// The value of `spec` at `scope`, under the value's own seeded stream.
+json::Value generate(const ValueSpec& spec, std::string_view scope, const ValueContext& context);
+
+// The same when the caller has installed `seed` as the thread's stream already.
+json::Value generate_in_scope(const ValueSpec& spec, std::string_view scope, const ValueContext& context,
+                              std::uint64_t seed);
+
+// The fields of a record, or of a nested object under `prefix`: relation fields left out, optional ones left out or
+// null by the field's own rates, then wired.
+json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix, const ValueContext& context);
+
+// The instant of a timestamp field named `name`: a later lifecycle stage lies after the arrival `base`; never after
+// the process's present.
+std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name);
+
+}  // namespace tarnwhisk::core::world::values

@@ -1,0 +1,201 @@
+// Reading a record: it is regenerated from its ordinal at every read.
+
+#include <limits>
+
+#include "core/world/generate.h"
+#include "core/world/scope.h"
+#include "core/world/store.h"
+#include "core/world/values.h"
+#include "core/world/wiring.h"
+#include "fake_data/place.h"
+#include "support/ascii.h"
+
+namespace tarnwhisk::core::world {
+namespace {
+
+// Lower-cased without "_" and "-".
+std::string normalised(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c != '_' && c != '-') out += support::ascii_lower(c);
+  }
+  return out;
+}
+
+std::string_view without_trailing_s(std::string_view text) {
+  return text.ends_with('s') ? text.substr(0, text.size() - 1) : text;
+}
+
+// The prefix of a field that counts related records ("commentsCount" gives "comments").
+std::optional<std::string> count_prefix(std::string_view name) {
+  if (name.size() <= 5 || !support::equals_ignore_case(name.substr(name.size() - 5), "count")) return std::nullopt;
+  std::string normal = normalised(name);
+  if (normal.size() <= 5 || !normal.ends_with("count")) return std::nullopt;
+  normal.resize(normal.size() - 5);
+  return normal;
+}
+
+// The first field of `child` that links one record to `owner`.
+const FieldDef* back_field(const EntityType& child, std::string_view owner) {
+  for (const FieldDef& field : child.fields) {
+    const Relation* relation = field.spec.relation();
+    if (relation && !relation->many && relation->target == owner) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::int64_t EntityStore::written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
+                                           std::uint32_t first, std::uint32_t end, const EntityKey& owner) const {
+  const Census* children = census(child.name);
+  const std::optional<std::string_view> link = back ? std::optional(link_field_of(*back)) : std::nullopt;
+  std::int64_t change = 0;
+  for (const auto& [key, delta] : deltas_of(child.name)) {
+    const Slot* slot = children ? children->slot(key) : nullptr;
+    const bool here = slot && slot->position < layout.inverse.size() && layout.inverse[slot->position] >= first &&
+                      layout.inverse[slot->position] < end;
+    // Without a link field only a deletion moves a child.
+    if (!link) {
+      change -= here && delta.form == Delta::Form::Tombstone;
+      continue;
+    }
+    std::optional<std::string> stated;
+    if (delta.form != Delta::Form::Tombstone) {
+      if (const json::Value* value = delta.fields.if_contains(*link)) stated = values::key_text(*value);
+    }
+    if (!stated) {
+      change -= here;
+      continue;
+    }
+    const bool names_owner = entity_key_of(*graph_, back->spec.relation()->target, *stated) == owner;
+    if (here && !names_owner) --change;
+    if (!here && names_owner) ++change;
+  }
+  return change;
+}
+
+std::optional<Record> EntityStore::get(std::string_view type, const EntityKey& key) const {
+  const EntityType* entity = graph_->find(type);
+  if (!entity) return std::nullopt;
+  auto delta = delta_of(type, key);
+  if (delta && delta->form == Delta::Form::Tombstone) return std::nullopt;
+  if (delta && delta->form != Delta::Form::Patched) return Record{entity->name, key, std::move(delta->fields)};
+  auto fields = base_fields(*entity, key);
+  if (!fields) return std::nullopt;
+  if (delta) {
+    for (const auto& member : delta->fields) (*fields)[member.key()] = member.value();
+  }
+  return Record{entity->name, key, std::move(*fields)};
+}
+
+std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, const EntityKey& key) const {
+  const auto ordinal = ordinal_of(entity.name, key);
+  if (!ordinal) return std::nullopt;
+  const std::int64_t moment = moment_of(entity.name, *ordinal);
+  const Census* counted = census(entity.name);
+  const Slot* slot = counted ? counted->slot(key) : nullptr;
+
+  std::uint64_t place_draw = scope_hash(config_.seed, entity.name + "#place", *ordinal);
+  if (slot) {
+    std::optional<EntityKey> owner;
+    std::string_view owner_type;
+    for (const FieldDef& field : entity.fields) {
+      const Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      for (const std::string_view target : relation->candidates()) {
+        if (target == entity.name) continue;
+        if ((owner = owner_key(entity.name, slot->position, field.name, target))) {
+          owner_type = target;
+          break;
+        }
+      }
+      if (owner) break;
+    }
+    const Census* owners = owner ? census(owner_type) : nullptr;
+    if (const Slot* owner_slot = owners ? owners->slot(*owner) : nullptr) {
+      place_draw = scope_hash(config_.seed, std::string(owner_type) + "#place", owner_slot->ordinal);
+    }
+  }
+  const values::ValueContext context{.type = entity.name,
+                                     .place = &fake_data::place::places()[place_draw & 7],
+                                     .seed = config_.seed,
+                                     .ordinal = *ordinal,
+                                     .moment = moment};
+  json::Object fields = values::generate_fields(entity.fields, "", context);
+  write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
+  write_counts(entity, key, fields);
+  write_key_fields(entity, key, fields);
+
+  // A record must keep showing the key and links it is found under.
+  std::vector<std::string> fixed;
+  for (const KeyPart& part : entity.key) fixed.push_back(part.field);
+  for (const FieldDef& field : entity.fields) {
+    if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
+  }
+  values::wire(entity.fields, fields, fixed);
+  return fields;
+}
+
+std::vector<EntityKey> EntityStore::keys(std::string_view type) const {
+  std::vector<EntityKey> all;
+  const Census* counted = census(type);
+  if (counted) all = counted->keys;
+  // A key created over a deleted generated one is listed once, where its generated record stood.
+  for (EntityKey& created : created_keys(type)) {
+    if (!counted || !counted->slot(created)) all.push_back(std::move(created));
+  }
+  std::erase_if(all, [&](const EntityKey& key) { return is_tombstoned(type, key); });
+  return all;
+}
+
+void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields) const {
+  const Census* counted = census(entity.name);
+  const Slot* slot = counted ? counted->slot(key) : nullptr;
+  for (const FieldDef& field : entity.fields) {
+    if (field.spec.relation()) continue;
+    const auto prefix = count_prefix(field.name);
+    if (!prefix) continue;
+    const FieldDef* related = nullptr;
+    for (const FieldDef& candidate : entity.fields) {
+      const Relation* relation = candidate.spec.relation();
+      if (!relation || !relation->many) continue;
+      const std::string name = normalised(candidate.name);
+      if (name == *prefix || without_trailing_s(name) == without_trailing_s(*prefix)) {
+        related = &candidate;
+        break;
+      }
+    }
+    if (!related) continue;
+
+    std::int64_t total = 0;
+    if (slot) {
+      for (const std::string_view other : related->spec.relation()->candidates()) {
+        const EntityType* target = graph_->find(other);
+        if (!target) continue;
+        std::int64_t found = 0;
+        if (is_membership(target->fields, entity.name)) {
+          const Census* members = census(other);
+          const std::size_t limit = members ? members->keys.size() : 0;
+          for (const std::uint32_t position : membership_positions(entity.name, key, other)) {
+            found += position < limit && !is_tombstoned(other, members->keys[position]);
+          }
+          for (const EntityKey& created : created_keys(other)) {
+            found += !is_tombstoned(other, created) && shares_membership(other, created, entity.name, key);
+          }
+        } else {
+          const FieldDef* back = back_field(*target, entity.name);
+          const auto layout = ownership(other, entity.name, back ? std::string_view(back->name) : "");
+          const auto [first, end] = layout->positions_of(slot->position);
+          found = end > first ? end - first : 0;
+          found += written_children(*target, back, *layout, first, end, key);
+        }
+        total = total > std::numeric_limits<std::int64_t>::max() - found ? std::numeric_limits<std::int64_t>::max()
+                                                                         : total + found;
+      }
+    }
+    fields[field.name] = static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0));
+  }
+}
+
+}  // namespace tarnwhisk::core::world

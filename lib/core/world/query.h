@@ -1,0 +1,91 @@
+// Listing the records of a type: a caller's filter, sort order, offset and limit, turned into a selection and
+// evaluated over the live records.
+
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/world/store.h"
+#include "json/value.h"
+
+namespace tarnwhisk::core::world {
+
+enum class CompareOp : std::uint8_t { Eq, Ne, In, Gt, Gte, Lt, Lte, Contains };
+
+struct Predicate {
+  std::string field;  // A path; "." steps into nested objects.
+  CompareOp op = CompareOp::Eq;
+  json::Value value;
+};
+
+struct SortKey {
+  std::string field;
+  bool descending = false;
+};
+
+struct Page {
+  struct All {};
+  struct Offset {
+    std::uint64_t offset = 0;
+    std::uint64_t limit = 0;
+  };
+  // Behind the record whose key text is `cursor`.
+  struct After {
+    std::uint64_t limit = 0;
+    std::optional<std::string> cursor;
+  };
+  // In front of it.
+  struct Before {
+    std::uint64_t limit = 0;
+    std::optional<std::string> cursor;
+  };
+  std::variant<All, Offset, After, Before> form;
+};
+
+struct Selection {
+  std::vector<Predicate> predicates;
+  std::vector<SortKey> sort;
+  Page page;
+};
+
+struct PageResult {
+  std::vector<Record> records;
+  std::optional<std::string> start_cursor;
+  std::optional<std::string> end_cursor;
+  std::uint64_t total = 0;  // Matching records before paging.
+  bool has_previous = false;
+  bool has_next = false;
+};
+
+// A caller's query: {"field": value} is equality, {"field": {"gte": 3}} one comparison; "-field" sorts descending.
+struct EntityQuery {
+  json::Object filter;
+  std::vector<std::string> sort;
+  std::uint64_t skip = 0;
+  std::optional<std::uint64_t> limit;
+
+  Selection to_selection() const;
+};
+
+// The value at a dotted path.
+const json::Value* lookup(const json::Object& fields, std::string_view path);
+bool matches(const json::Object& fields, const Predicate& predicate);
+// Strings bytewise, numbers by value, false before true; other pairs are unordered.
+std::partial_ordering compare(const json::Value& a, const json::Value& b);
+// Stable; missing and null values first, then booleans, numbers, strings, and arrays and objects; ties by key.
+void sort_records(std::vector<Record>& records, const std::vector<SortKey>& keys);
+PageResult paginate(std::vector<Record> records, const Page& page);
+
+// The index of the first key whose text is `text`.
+std::optional<std::size_t> key_position(const std::vector<EntityKey>& keys, std::string_view text);
+
+// The matching live records of `type`, sorted and paged. A page without filter or sort reads only its own records.
+Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection);
+
+}  // namespace tarnwhisk::core::world

@@ -1,0 +1,245 @@
+// The virtual store of a world's records. It keeps no generated record: for each entity type a census holds how many
+// records the type has, their keys in a fixed order and, per key, the ordinal that every draw of the record uses.
+// Records created at run time are listed apart, and generated records never take one of their keys.
+//
+// A store is built whole and never reconfigured: a change of graph or settings builds a new one. Its graph, settings
+// and census are immutable and read without locks.
+
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/world/layout.h"
+#include "core/world/model.h"
+#include "error/error.h"
+#include "json/value.h"
+
+namespace tarnwhisk::core::world {
+
+// A record as read: regenerated at every read, never stored.
+struct Record {
+  std::string entity;
+  EntityKey key;
+  json::Object fields;
+};
+
+// One write laid over a record. `Created` holds a record made at run time; `Patched` and `Replaced` hold the whole
+// fields of a generated record after its writes; a `Tombstone` marks it deleted.
+struct Delta {
+  enum class Form : std::uint8_t { Created, Patched, Replaced, Tombstone };
+  Form form = Form::Tombstone;
+  json::Object fields;
+};
+
+struct Mutation {
+  struct Create {
+    json::Value body;
+  };
+  struct Update {
+    EntityKey key;
+    json::Value patch;
+  };
+  struct Replace {
+    EntityKey key;
+    json::Value body;
+  };
+  struct Delete {
+    EntityKey key;
+  };
+  std::variant<Create, Update, Replace, Delete> form;
+};
+
+// What a write did.
+struct Written {
+  struct Created {
+    Record record;
+  };
+  struct Updated {
+    Record record;
+  };
+  struct Removed {
+    EntityKey key;
+  };
+  std::variant<Created, Updated, Removed> form;
+};
+
+struct StoreConfig {
+  std::optional<std::uint64_t> count;           // The default record count of a type.
+  std::map<std::string, std::uint64_t> counts;  // Exact counts per type.
+  std::uint64_t seed = 0;
+  double scale = 1.0;                  // Applied to default counts only.
+  std::optional<std::int64_t> anchor;  // Epoch seconds that arrivals count back from; else the process's.
+  bool cascade = false;
+};
+
+struct Slot {
+  std::uint64_t ordinal = 0;   // What the record's draws use.
+  std::uint32_t position = 0;  // Its index among the type's keys.
+};
+
+struct Census {
+  std::vector<EntityKey> keys;
+  std::unordered_map<EntityKey, Slot, EntityKeyHash> slots;
+
+  const Slot* slot(const EntityKey& key) const;
+};
+
+// The keys of records created at run time, per type in creation order.
+struct CreatedKeys {
+  std::unordered_map<std::string, std::vector<EntityKey>> lists;
+  std::unordered_map<std::string, std::unordered_map<EntityKey, std::uint32_t, EntityKeyHash>> index;
+
+  bool contains(std::string_view type, const EntityKey& key) const;
+  std::optional<std::uint32_t> position_of(std::string_view type, const EntityKey& key) const;
+};
+
+// One element per key part: the part's field name (only for a key of several parts) and the scalar it holds.
+using KeyScalars = std::vector<std::pair<std::optional<std::string>, Scalar>>;
+
+KeyScalars key_scalars(const EntityType& entity);
+EntityKey derive_key(std::uint64_t seed, const EntityType& entity, const KeyScalars& scalars, std::uint64_t ordinal,
+                     std::int64_t moment);
+// Writes the key's parts into the record's key fields, as numbers where the field is numeric.
+void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields);
+// A key text as it stands in a link field to a record of `entity`.
+json::Value key_value_json(const EntityType& entity, std::string_view text);
+
+// The key a key text denotes for `type`: split at "/" into at most as many parts as the type's key has, the last
+// part keeping any further "/".
+EntityKey entity_key_of(const EntityGraph& graph, std::string_view type, std::string_view text);
+
+// The field that holds a relation field's link: the one its carrier names, else the field itself.
+std::string_view link_field_of(const FieldDef& field);
+
+// Each type's depth: one more than the deepest target of its to-one relations, in dependency order.
+std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph);
+
+class EntityStore {
+ public:
+  // Builds the census of every type; `reserved` holds the keys of created records, which generated records skip.
+  EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig config,
+              const std::map<std::string, std::vector<EntityKey>>& reserved = {});
+
+  const EntityGraph& graph() const { return *graph_; }
+  const std::shared_ptr<const EntityGraph>& shared_graph() const { return graph_; }
+  const StoreConfig& config() const { return config_; }
+
+  // Null for a type the store has no census of.
+  const Census* census(std::string_view type) const;
+
+  // The arrival instant of a record of `type`.
+  std::int64_t moment_of(std::string_view type, std::uint64_t ordinal) const;
+
+  // The ordinal of a generated key, or of a created one (after the type's generated ones); none for other keys.
+  std::optional<std::uint64_t> ordinal_of(std::string_view type, const EntityKey& key) const;
+
+  // A copy of the keys created for `type`, in creation order.
+  std::vector<EntityKey> created_keys(std::string_view type) const;
+
+  // The layout of the children of `child` among the records of `owner` through `field`, built on first use.
+  std::shared_ptr<const Ownership> ownership(std::string_view child, std::string_view owner,
+                                             std::string_view field) const;
+  // The key of the owner of the generated child at `position`.
+  std::optional<EntityKey> owner_key(std::string_view child, std::uint32_t position, std::string_view field,
+                                     std::string_view owner) const;
+
+  // The positions of the records of `other` that a record of `type` is grouped with, ascending.
+  std::vector<std::uint32_t> membership_positions(std::string_view type, const EntityKey& key,
+                                                  std::string_view other) const;
+  bool shares_membership(std::string_view type, const EntityKey& key, std::string_view other,
+                         const EntityKey& other_key) const;
+
+  // The target type that the record with `ordinal` of `type` uses for a relation field.
+  std::string_view chosen_member(std::string_view type, std::uint64_t ordinal, const FieldDef& field,
+                                 const Relation& relation) const;
+
+  // The record of `type` under `key`; none for an unknown type or key.
+  std::optional<Record> get(std::string_view type, const EntityKey& key) const;
+  // The generated fields of a record: values, links, counts, key fields, then wiring.
+  std::optional<json::Object> base_fields(const EntityType& entity, const EntityKey& key) const;
+  // The live keys of a type: generated ones in position order, then created ones in creation order.
+  std::vector<EntityKey> keys(std::string_view type) const;
+  // Fills each "...count" field that matches a to-many relation with the number of live related records.
+  void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields) const;
+
+  // The single write path: creates, updates, replaces or deletes one record (and its dependents under cascade).
+  Result<Written> apply(std::string_view type, Mutation mutation);
+  // Marks a record deleted; deleting a deleted record again counts once.
+  void tombstone(std::string_view type, const EntityKey& key);
+  // The live records that link to (type, key) through a to-one relation.
+  std::vector<std::pair<std::string, EntityKey>> dependents_of(std::string_view type, const EntityKey& key) const;
+
+  bool is_tombstoned(std::string_view type, const EntityKey& key) const;
+  // Whether the delta layer holds any entry, a tombstone included, for the record.
+  bool is_written(std::string_view type, const EntityKey& key) const;
+  std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
+  // The delta entries of one type, in no fixed order.
+  std::vector<std::pair<EntityKey, Delta>> deltas_of(std::string_view type) const;
+  // Whether any record of the type was written or created.
+  bool has_writes(std::string_view type) const;
+  // Tombstones written over live records of a type.
+  std::uint64_t removed(std::string_view type) const;
+
+  // The record a to-one relation field of (type, key) points to: a written link when the written record holds its
+  // link field, else the generated owner.
+  std::optional<std::pair<std::string, EntityKey>> link_key(std::string_view type, const EntityKey& key,
+                                                            const FieldDef& field, const Relation& relation) const;
+
+  // Normalises the to-one links of an incoming body of `type`: a nested record or a "{field}Id" / "{field}_id"
+  // member becomes the link value under the link field.
+  void read_links(const EntityType& type, json::Object& body) const;
+  // Fills the to-one link fields of a record; `derive` says whether the record at `position` has generated owners.
+  void write_links(const EntityType& type, std::uint64_t ordinal, bool derive, std::uint32_t position,
+                   json::Object& fields) const;
+
+ private:
+  std::shared_ptr<const EntityGraph> graph_;
+  StoreConfig config_;
+  std::unordered_map<std::string, Census> census_;
+
+  std::shared_ptr<const Membership> membership(std::string_view first, std::string_view second) const;
+  Result<Written> create(const EntityType& entity, json::Value body);
+  Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
+  Result<Written> remove(const EntityType& entity, const EntityKey& key);
+  void put(std::string_view type, const EntityKey& key, Delta delta);
+
+  struct Shard {
+    mutable std::shared_mutex lock;
+    std::unordered_map<std::string, std::unordered_map<EntityKey, Delta, EntityKeyHash>> entries;
+  };
+  static constexpr std::size_t kShards = 16;
+  mutable std::array<Shard, kShards> delta_;
+  Shard& shard_of(std::string_view type, const EntityKey& key) const;
+  // How written children of `child` change the count of `owner`'s children in [first, end) of `layout`.
+  std::int64_t written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
+                                std::uint32_t first, std::uint32_t end, const EntityKey& owner) const;
+
+  mutable std::shared_mutex removed_lock_;
+  std::unordered_map<std::string, std::uint64_t> removed_;
+
+  mutable std::shared_mutex created_lock_;
+  CreatedKeys created_;
+  std::atomic<std::uint64_t> next_created_ = 0;
+
+  using OwnershipKey = std::tuple<std::string, std::string, std::string>;
+  mutable std::shared_mutex ownerships_lock_;
+  mutable std::map<OwnershipKey, std::shared_ptr<const Ownership>, std::less<>> ownerships_;
+
+  mutable std::shared_mutex memberships_lock_;
+  mutable std::map<std::pair<std::string, std::string>, std::shared_ptr<const Membership>, std::less<>> memberships_;
+};
+
+}  // namespace tarnwhisk::core::world

@@ -1,0 +1,30 @@
+#include "core/world/viewer.h"
+
+#include <fmt/format.h>
+
+#include "core/world/scope.h"
+#include "support/text.h"
+
+namespace tarnwhisk::core::world::viewer {
+
+std::optional<Credential> Credential::read(const types::HeaderMap& headers) {
+  for (const std::string_view name : {"authorization", "x-api-key", "api-key", "cookie"}) {
+    const auto value = headers.first(name);
+    if (!value) continue;
+    const std::string_view trimmed = support::trim(*value);
+    if (trimmed.empty()) continue;
+    const auto space = trimmed.find(' ');
+    if (space == std::string_view::npos) return Credential{std::string(trimmed)};
+    return Credential{std::string(support::trim(trimmed.substr(space + 1)))};
+  }
+  return std::nullopt;
+}
+
+std::optional<EntityKey> Credential::bound_to(const std::optional<Credential>& credential, std::uint64_t seed,
+                                              std::string_view viewer_type, std::span<const EntityKey> keys) {
+  if (!credential || keys.empty()) return std::nullopt;
+  const std::uint64_t h = scope_hash(seed, fmt::format("{}#viewer:{}", viewer_type, credential->text), 0);
+  return keys[h % keys.size()];
+}
+
+}  // namespace tarnwhisk::core::world::viewer

@@ -1,0 +1,30 @@
+// The record a request's credential stands for. Whatever its form, a credential is only ever hashed: the same text
+// names the same record of the viewer type for one seed and one set of keys, and different texts spread over the
+// records. It is no login, and nothing stores or checks a credential.
+
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/world/model.h"
+#include "types/http.h"
+
+namespace tarnwhisk::core::world::viewer {
+
+struct Credential {
+  std::string text;
+
+  // From the first of authorization, x-api-key, api-key and cookie that has a value; a scheme word before a space
+  // is dropped.
+  static std::optional<Credential> read(const types::HeaderMap& headers);
+
+  // The live key of the viewer type that the credential names; none without a credential or keys.
+  static std::optional<EntityKey> bound_to(const std::optional<Credential>& credential, std::uint64_t seed,
+                                           std::string_view viewer_type, std::span<const EntityKey> keys);
+};
+
+}  // namespace tarnwhisk::core::world::viewer

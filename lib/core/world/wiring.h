@@ -1,0 +1,42 @@
+// Making the fields of one record agree after each was generated on its own: lifecycle timestamps in order, and
+// names, handles, e-mail addresses, slugs and link URLs re-derived from the fields they depend on.
+
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/world/model.h"
+#include "json/value.h"
+
+namespace tarnwhisk::core::world::values {
+
+// Gives the record's lifecycle timestamps (per format) in lifecycle order: the earliest instant to the lowest rank.
+// Fields named in `fixed` keep their values and take no part.
+void order_lifecycle(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
+
+// Orders the lifecycle and re-derives the dependent fields of `record`. `fixed` names the fields a caller gave,
+// which keep their values; the fields that depend on them are derived from them.
+void wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
+
+}  // namespace tarnwhisk::core::world::values
+
+namespace tarnwhisk::core::world::bus {
+
+using Bus = std::unordered_map<std::string, std::string>;
+
+// The letters and digits of a field name, lower-cased.
+std::string bus_key(std::string_view name);
+
+// Runs of letters and digits, lower-cased, joined by `separator`.
+std::string slugify(std::string_view text, char separator);
+
+std::optional<std::string> composed_name(std::string_view key, const Bus& bus);
+std::optional<std::string> handle_from_name(std::string_view key, const Bus& bus);
+std::optional<std::string> link_from_key(std::string_view key, const Bus& bus);
+
+}  // namespace tarnwhisk::core::world::bus

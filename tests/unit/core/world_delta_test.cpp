@@ -1,0 +1,162 @@
+#include <thread>
+
+#include "core/world/store.h"
+#include "tests/unit/testing/testing.h"
+
+namespace tarnwhisk::core::world {
+namespace {
+
+FieldDef scalar(std::string name, ScalarKind kind) {
+  return {.spec = {Scalar{.kind = std::move(kind)}}, .name = std::move(name), .required = true};
+}
+
+FieldDef relation(std::string name, Relation to) {
+  return {.spec = {Box<Relation>(std::move(to))}, .name = std::move(name), .required = true};
+}
+
+EntityType entity(std::string name, std::vector<FieldDef> fields) {
+  EntityType type{.fields = std::move(fields), .name = std::move(name)};
+  type.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  return type;
+}
+
+std::shared_ptr<const EntityGraph> shop() {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity(
+      "User", {scalar("id", {ScalarKind::Integer{}}), scalar("title", {ScalarKind::String{}}),
+               relation("orders", {.target = "Order", .many = true}), scalar("orderCount", {ScalarKind::Integer{}})}));
+  graph->insert(entity("Order", {scalar("id", {ScalarKind::Integer{}}), scalar("note", {ScalarKind::String{}}),
+                                 relation("user", {.target = "User", .carrier = {Carrier::KeyField{"userId"}}})}));
+  return graph;
+}
+
+json::Value body(std::string_view text) { return unwrap(json::parse(text)); }
+
+std::uint64_t order_count(const EntityStore& store, const EntityKey& user) {
+  return store.get("User", user)->fields.at("orderCount").to_number<std::uint64_t>();
+}
+
+// Counts, lists and both ends of the relation agree.
+void expect_agreement(const EntityStore& store) {
+  std::map<std::string, std::uint64_t> children;
+  const FieldDef& link = *store.graph().find("Order")->field("user");
+  for (const EntityKey& order : store.keys("Order")) {
+    const auto owner = store.link_key("Order", order, link, *link.spec.relation());
+    if (owner) ++children[owner->second.text()];
+  }
+  for (const EntityKey& user : store.keys("User"))
+    EXPECT_EQ(order_count(store, user), children[user.text()]) << user.text();
+}
+
+TEST(WorldDelta, WritesLayOverGeneratedRecords) {
+  EntityStore store(shop(), {.count = 10, .seed = 1});
+  const EntityKey user{{"3"}};
+  const json::Object before = store.get("User", user)->fields;
+
+  unwrap(store.apply("User", {Mutation::Update{user, body(R"({"title": "New", "id": 99, "extra": 1})")}}));
+  const json::Object patched = store.get("User", user)->fields;
+  EXPECT_EQ(patched.at("title"), json::Value("New"));
+  EXPECT_EQ(patched.at("id"), json::Value(3));
+  EXPECT_EQ(patched.at("extra"), json::Value(1));
+  EXPECT_EQ(patched.begin()->key(), before.begin()->key());
+
+  unwrap(store.apply("User", {Mutation::Replace{user, body(R"({"title": "Only"})")}}));
+  EXPECT_EQ(json::Value(store.get("User", user)->fields), body(R"({"title": "Only", "id": 3})"));
+  // An update of a replaced record keeps it replaced: the dropped fields stay dropped.
+  unwrap(store.apply("User", {Mutation::Update{user, body(R"({"more": 2})")}}));
+  EXPECT_EQ(json::Value(store.get("User", user)->fields), body(R"({"title": "Only", "id": 3, "more": 2})"));
+  EXPECT_EQ(store.delta_of("User", user)->form, Delta::Form::Replaced);
+
+  EXPECT_EQ(error_of(store.apply("User", {Mutation::Update{EntityKey{{"77"}}, body("{}")}})),
+            "`User` with key `77` not found");
+  EXPECT_EQ(error_of(store.apply("User", {Mutation::Update{user, body("[1]")}})),
+            "`User` can only be updated from an object");
+  EXPECT_EQ(error_of(store.apply("Nobody", {Mutation::Delete{user}})), "Unknown entity `Nobody`");
+}
+
+TEST(WorldDelta, CreatesTakeGivenOrFreshKeys) {
+  EntityStore store(shop(), {.count = 5, .seed = 2});
+  const auto created = unwrap(store.apply("User", {Mutation::Create{body(R"({"title": "Made"})")}}));
+  const Record& record = std::get<Written::Created>(created.form).record;
+  EXPECT_EQ(record.key, EntityKey{{"6"}});
+  EXPECT_EQ(record.fields.at("title"), json::Value("Made"));
+  EXPECT_EQ(record.fields.at("orderCount"), json::Value(0u));
+  EXPECT_EQ(store.keys("User").size(), 6u);
+
+  unwrap(store.apply("User", {Mutation::Create{body(R"({"id": 40})")}}));
+  EXPECT_EQ(error_of(store.apply("User", {Mutation::Create{body(R"({"id": 40})")}})),
+            "`User` with key `40` already exists");
+  EXPECT_EQ(error_of(store.apply("User", {Mutation::Create{body(R"({"id": 2})")}})),
+            "`User` with key `2` already exists");
+  unwrap(store.apply("User", {Mutation::Delete{EntityKey{{"40"}}}}));
+  EXPECT_EQ(error_of(store.apply("User", {Mutation::Create{body(R"({"id": 40})")}})),
+            "`User` with key `40` already exists");
+  EXPECT_EQ(error_of(store.apply("User", {Mutation::Create{body("7")}})), "`User` can only be created from an object");
+
+  // The key of a deleted generated record can be taken again, and is listed once.
+  EntityStore plain(shop(), {.count = 5, .seed = 2, .cascade = true});
+  unwrap(plain.apply("User", {Mutation::Delete{EntityKey{{"2"}}}}));
+  EXPECT_EQ(plain.keys("User").size(), 4u);
+  unwrap(plain.apply("User", {Mutation::Create{body(R"({"id": 2, "title": "Back"})")}}));
+  const auto keys = plain.keys("User");
+  EXPECT_EQ(std::ranges::count(keys, EntityKey{{"2"}}), 1);
+  EXPECT_EQ(keys.size(), 5u);
+}
+
+TEST(WorldDelta, DeletesRespectDependents) {
+  EntityStore strict(shop(), {.count = 8, .seed = 4});
+  const FieldDef& link = *strict.graph().find("Order")->field("user");
+  const auto owner = strict.link_key("Order", EntityKey{{"1"}}, link, *link.spec.relation());
+  ASSERT_TRUE(owner);
+  const auto refused = strict.apply("User", {Mutation::Delete{owner->second}});
+  EXPECT_EQ(refused.error().kind(), ErrorKind::Conflict);
+  EXPECT_TRUE(strict.get("User", owner->second));
+
+  EntityStore cascading(shop(), {.count = 8, .seed = 4, .cascade = true});
+  const std::size_t children = cascading.dependents_of("User", owner->second).size();
+  ASSERT_GT(children, 0u);
+  unwrap(cascading.apply("User", {Mutation::Delete{owner->second}}));
+  EXPECT_FALSE(cascading.get("User", owner->second));
+  EXPECT_EQ(cascading.keys("Order").size(), 8u - children);
+  EXPECT_EQ(cascading.removed("Order"), children);
+  EXPECT_EQ(error_of(cascading.apply("User", {Mutation::Delete{owner->second}})),
+            fmt::format("`User` with key `{}` not found", owner->second.text()));
+  EXPECT_EQ(cascading.removed("User"), 1u);
+  expect_agreement(cascading);
+}
+
+TEST(WorldDelta, CountsFollowWrittenLinks) {
+  EntityStore store(shop(), {.count = 12, .seed = 9, .cascade = true});
+  std::uint64_t draw = 5;
+  for (int step = 0; step < 40; ++step) {
+    draw = draw * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string user = std::to_string(1 + (draw >> 33) % 12);
+    const std::string order = std::to_string(1 + (draw >> 45) % 12);
+    switch ((draw >> 60) % 4) {
+      case 0:
+        (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": )" + user + "}")}});
+        break;
+      case 1: (void)store.apply("Order", {Mutation::Create{body(R"({"userId": )" + user + "}")}}); break;
+      case 2: (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": null})")}}); break;
+      default: (void)store.apply("Order", {Mutation::Delete{EntityKey{{order}}}}); break;
+    }
+    expect_agreement(store);
+  }
+}
+
+TEST(WorldDelta, ConcurrentCreatesGetDistinctKeys) {
+  EntityStore store(shop(), {.count = 3, .seed = 1});
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&] {
+      for (int j = 0; j < 25; ++j) unwrap(store.apply("User", {Mutation::Create{body("{}")}}));
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  const auto keys = store.keys("User");
+  EXPECT_EQ(keys.size(), 103u);
+  EXPECT_EQ(std::set<EntityKey>(keys.begin(), keys.end()).size(), 103u);
+}
+
+}  // namespace
+}  // namespace tarnwhisk::core::world
