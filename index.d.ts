@@ -439,6 +439,29 @@ export interface ServicesNamespace {
   testMatch(input: TestMatchInput): Promise<TestMatchResult>;
   /** The mocks as a HAR 1.2 document: a static snapshot of what they answer. */
   exportHar(input: { mocksDir?: string; filter?: string }): Promise<{ content: string; mocksExported: number }>;
+  /** A collection or HAR file merged into fewer, generalised mocks, as text; the file is only read. */
+  consolidate(input: ConsolidateInput): Promise<ConsolidateResult>;
+}
+
+/** Input of `services.consolidate`. */
+export interface ConsolidateInput {
+  /** A .json, .yaml, .yml or .har file. */
+  input: string;
+  /** Exactly "json" (the default) writes pretty JSON; any other text writes YAML. */
+  format?: string;
+  /** The fewest mocks of one shape that are merged into one; 3 by default. */
+  minPattern?: number;
+  /** Mocks whose recorded bodies differ merge into one that renders a template; true by default. */
+  enableTemplates?: boolean;
+}
+
+/** What `services.consolidate` made; the sizes are in bytes. */
+export interface ConsolidateResult {
+  content: string;
+  mocksBefore: number;
+  mocksAfter: number;
+  inputSize: number;
+  outputSize: number;
 }
 
 /** Reads a YAML or JSON configuration file; a script form is refused. */

@@ -1,0 +1,122 @@
+// Consolidation of a recorded collection: fewer mocks that still answer every recorded request.
+
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const require = createRequire(import.meta.url);
+const { TarnwhiskServer, services } = require(packageMain);
+
+function withFolder(files, body) {
+  const folder = mkdtempSync(join(tmpdir(), 'tarnwhisk-consolidate-'));
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
+  return Promise.resolve(body(folder)).finally(() => rmSync(folder, { recursive: true, force: true }));
+}
+
+const entry = (method, url, status, body) => ({
+  startedDateTime: '2026-12-28T22:50:22.332Z',
+  time: 1,
+  request: { method, url, httpVersion: 'HTTP/1.1', cookies: [], headers: [], queryString: [], headersSize: -1, bodySize: 0 },
+  response: {
+    status,
+    statusText: '',
+    httpVersion: 'HTTP/1.1',
+    cookies: [],
+    headers: [{ name: 'content-type', value: 'application/json' }],
+    content: { size: body.length, mimeType: 'application/json', text: body },
+    redirectURL: '',
+    headersSize: -1,
+    bodySize: body.length,
+  },
+  cache: {},
+  timings: { send: 0, wait: 1, receive: 0 },
+});
+
+const names = ['Ada', 'Grace', 'Edsger', 'Barbara', 'Donald'];
+const entries = [
+  ...names.map((name, i) => entry('GET', `http://api.example/users/${i + 1}`, 200, JSON.stringify({ id: i + 1, name }))),
+  ...[1, 2, 3].map((i) => entry('GET', `http://api.example/orders/${i}`, 200, JSON.stringify({ ok: true }))),
+  entry('GET', 'http://api.example/orders/9', 404, JSON.stringify({ error: 'missing' })),
+  entry('POST', 'http://api.example/users', 201, JSON.stringify({ id: 6, name: 'Alan' })),
+];
+const recording = JSON.stringify({ log: { version: '1.2', creator: { name: 'test', version: '1' }, entries } });
+
+const kind = (value) => (Array.isArray(value) ? 'array' : value === null ? 'null' : typeof value);
+function shapeOf(value) {
+  if (kind(value) !== 'object') return kind(value);
+  return Object.fromEntries(Object.keys(value).sort().map((key) => [key, shapeOf(value[key])]));
+}
+
+test('a consolidated recording answers every recorded request with its status and shape', () =>
+  withFolder({ 'recording.har': recording }, async (folder) => {
+    const result = await services.consolidate({ input: join(folder, 'recording.har') });
+    assert.deepEqual(Object.keys(result), ['content', 'mocksBefore', 'mocksAfter', 'inputSize', 'outputSize']);
+    assert.equal(result.mocksBefore, entries.length);
+    assert.ok(result.mocksAfter < result.mocksBefore, result.content);
+    assert.equal(result.inputSize, Buffer.byteLength(recording));
+    assert.equal(result.outputSize, Buffer.byteLength(result.content));
+    const written = JSON.parse(result.content);
+    assert.ok(written.mocks.some(({ id }) => id.endsWith('-smart-template')), result.content);
+    assert.ok(written.mocks.some(({ id }) => id.endsWith('-consolidated')), result.content);
+
+    writeFileSync(join(folder, 'consolidated.json'), result.content);
+    const server = new TarnwhiskServer();
+    assert.equal(await server.loadMockFile(join(folder, 'consolidated.json')), result.mocksAfter);
+    const base = await server.listen();
+    try {
+      for (const { request, response } of entries) {
+        const answer = await fetch(base + new URL(request.url).pathname, { method: request.method });
+        const where = `${request.method} ${request.url}`;
+        assert.equal(answer.status, response.status, where);
+        assert.deepEqual(shapeOf(await answer.json()), shapeOf(JSON.parse(response.content.text)), where);
+      }
+    } finally {
+      await server.close();
+    }
+  }));
+
+test('options, output formats and the sections carried over', () =>
+  withFolder(
+    {
+      'mocks.yaml':
+        'name: Shop\nvars: {tax: 20}\nmachines: {door: {states: [{name: shut}]}}\nmocks:\n' +
+        [1, 2, 3].map((i) => `- {id: u${i}, match: GET /u/${i}, response: {status: 200, body: '{"n":${i}}'}}\n`).join(''),
+    },
+    async (folder) => {
+      const input = join(folder, 'mocks.yaml');
+      const templated = JSON.parse((await services.consolidate({ input })).content);
+      assert.equal(templated.name, 'Shop (Consolidated)');
+      assert.deepEqual(templated.vars, { tax: 20 });
+      assert.ok(templated.machines.door);
+      assert.deepEqual(templated.mocks.map(({ id }) => id), ['u1-smart-template']);
+
+      const plain = await services.consolidate({ input, enableTemplates: false });
+      assert.equal(plain.mocksAfter, 3);
+      assert.equal((await services.consolidate({ input, minPattern: 4 })).mocksAfter, 3);
+      for (const format of ['JSON', 'yaml', '']) {
+        const { content } = await services.consolidate({ input, format, minPattern: 0 });
+        assert.match(content, /^name: Shop \(Consolidated\)/m, format);
+      }
+    },
+  ));
+
+test('wrong arguments throw and unreadable files reject', async () => {
+  assert.throws(() => services.consolidate(), /Failed to get property/);
+  assert.throws(() => services.consolidate('mocks.yaml'), { message: 'Missing field `input`' });
+  assert.throws(() => services.consolidate({ input: 5 }), / on JsConsolidateInput\.input$/);
+  assert.throws(() => services.consolidate({ input: 'a.yaml', minPattern: null }), / on JsConsolidateInput\.minPattern$/);
+  await withFolder({ 'mocks.YAML': 'mocks: []\n', 'mocks': 'mocks: []\n' }, async (folder) => {
+    await assert.rejects(services.consolidate({ input: join(folder, 'mocks.YAML') }), {
+      message: 'Failed to load mock collection: Unsupported file format: YAML',
+    });
+    await assert.rejects(services.consolidate({ input: join(folder, 'mocks') }), {
+      message: 'Failed to load mock collection: File has no extension',
+    });
+    await assert.rejects(services.consolidate({ input: join(folder, 'absent.json') }), /^Error: Failed to load mock collection: .*os error 2/);
+  });
+});
