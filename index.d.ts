@@ -441,6 +441,27 @@ export interface ServicesNamespace {
   exportHar(input: { mocksDir?: string; filter?: string }): Promise<{ content: string; mocksExported: number }>;
   /** A collection or HAR file merged into fewer, generalised mocks, as text; the file is only read. */
   consolidate(input: ConsolidateInput): Promise<ConsolidateResult>;
+  /** A HAR recording as the text of a collection file; the file is only read. */
+  convert(input: ConvertInput): Promise<{ entriesProcessed: number; mocksCount: number; content: string }>;
+}
+
+/** Input of `services.convert`; every switch is on by default. */
+export interface ConvertInput {
+  /** The HAR file. */
+  input: string;
+  /** Exactly "json" writes pretty JSON; any other text, and the default "yaml", writes YAML. */
+  format?: string;
+  excludePreflight?: boolean;
+  excludeRedirects?: boolean;
+  /** Drops the response headers that describe the browser's transfer rather than the answer. */
+  stripBrowserHeaders?: boolean;
+  /** Matches on the recorded URL's path and query rather than its text. */
+  normalizeUrls?: boolean;
+  /** Keeps only requests and sockets to these hosts and the hosts below them; empty keeps every host. */
+  allowedDomains?: string[];
+  excludeStaticAssets?: boolean;
+  stripSensitiveHeaders?: boolean;
+  stripInfrastructureHeaders?: boolean;
 }
 
 /** Input of `services.consolidate`. */

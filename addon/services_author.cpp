@@ -1,13 +1,15 @@
-// The authoring services (`consolidate`). Arguments are read on the JavaScript thread, where a wrong one throws at
-// once; the work then runs as one task that settles the promise.
+// The authoring services (`consolidate`, `convert`). Arguments are read on the JavaScript thread, where a wrong one
+// throws at once; the work then runs as one task that settles the promise.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "addon/function.h"
 #include "addon/record.h"
 #include "services/consolidate.h"
+#include "services/convert.h"
 
 namespace tarnwhisk::addon {
 
@@ -44,6 +46,46 @@ struct RecordFields<JsConsolidateResult> {
       field("outputSize", &JsConsolidateResult::output_size));
 };
 
+struct JsConvertInput {
+  std::optional<std::string> input;
+  std::optional<std::string> format;
+  std::optional<bool> exclude_preflight;
+  std::optional<bool> exclude_redirects;
+  std::optional<bool> strip_browser_headers;
+  std::optional<bool> normalize_urls;
+  std::optional<std::vector<std::string>> allowed_domains;
+  std::optional<bool> exclude_static_assets;
+  std::optional<bool> strip_sensitive_headers;
+  std::optional<bool> strip_infrastructure_headers;
+};
+
+template <>
+struct RecordFields<JsConvertInput> {
+  using I = JsConvertInput;
+  static constexpr std::string_view name = "JsConvertInput";
+  static constexpr auto fields =
+      std::tuple(field("input", &I::input), field("format", &I::format),
+                 field("excludePreflight", &I::exclude_preflight), field("excludeRedirects", &I::exclude_redirects),
+                 field("stripBrowserHeaders", &I::strip_browser_headers), field("normalizeUrls", &I::normalize_urls),
+                 field("allowedDomains", &I::allowed_domains), field("excludeStaticAssets", &I::exclude_static_assets),
+                 field("stripSensitiveHeaders", &I::strip_sensitive_headers),
+                 field("stripInfrastructureHeaders", &I::strip_infrastructure_headers));
+};
+
+struct JsConvertResult {
+  std::uint32_t entries_processed = 0;
+  std::uint32_t mocks_count = 0;
+  std::string content;
+};
+
+template <>
+struct RecordFields<JsConvertResult> {
+  static constexpr std::string_view name = "JsConvertResult";
+  static constexpr auto fields =
+      std::tuple(field("entriesProcessed", &JsConvertResult::entries_processed),
+                 field("mocksCount", &JsConvertResult::mocks_count), field("content", &JsConvertResult::content));
+};
+
 namespace {
 
 // The input object must be there, with its `input` path; a missing path is named before any other property is read.
@@ -75,8 +117,33 @@ Napi::Value consolidate(Napi::Env env, Napi::Value value) {
   return promise_of(env, consolidate_task(std::move(core)));
 }
 
+runtime::Task<Result<JsConvertResult>> convert_task(services::ConvertInput input) {
+  auto result = co_await services::convert(std::move(input));
+  if (!result) co_return Failure(std::move(result).error());
+  co_return JsConvertResult{.entries_processed = static_cast<std::uint32_t>(result->entries_processed),
+                            .mocks_count = static_cast<std::uint32_t>(result->mocks.size()),
+                            .content = std::move(result->content)};
+}
+
+Napi::Value convert(Napi::Env env, Napi::Value value) {
+  auto input = read_input_with_path<JsConvertInput>(env, value);
+  services::ConvertInput core{.path = std::move(*input.input),
+                              .format = input.format.value_or("yaml"),
+                              .allowed_domains = std::move(input.allowed_domains).value_or(std::vector<std::string>{})};
+  auto& loader = core.loader;
+  loader.exclude_preflight = input.exclude_preflight.value_or(true);
+  loader.exclude_redirects = input.exclude_redirects.value_or(true);
+  loader.strip_browser_headers = input.strip_browser_headers.value_or(true);
+  loader.normalize_urls = input.normalize_urls.value_or(true);
+  loader.exclude_static_assets = input.exclude_static_assets.value_or(true);
+  loader.strip_sensitive_headers = input.strip_sensitive_headers.value_or(true);
+  loader.strip_infrastructure_headers = input.strip_infrastructure_headers.value_or(true);
+  return promise_of(env, convert_task(std::move(core)));
+}
+
 const Registration entries[] = {
     js_function<&consolidate>(Namespace::Services, "consolidate"),
+    js_function<&convert>(Namespace::Services, "convert"),
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Consolidation of a recorded collection: fewer mocks that still answer every recorded request.
+// The authoring services: a recording converted to a collection, and consolidated into fewer mocks that still answer
+// every recorded request.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -44,7 +45,8 @@ const entries = [
   entry('GET', 'http://api.example/orders/9', 404, JSON.stringify({ error: 'missing' })),
   entry('POST', 'http://api.example/users', 201, JSON.stringify({ id: 6, name: 'Alan' })),
 ];
-const recording = JSON.stringify({ log: { version: '1.2', creator: { name: 'test', version: '1' }, entries } });
+const har = (list) => JSON.stringify({ log: { version: '1.2', creator: { name: 'test', version: '1' }, entries: list } });
+const recording = har(entries);
 
 const kind = (value) => (Array.isArray(value) ? 'array' : value === null ? 'null' : typeof value);
 function shapeOf(value) {
@@ -52,13 +54,18 @@ function shapeOf(value) {
   return Object.fromEntries(Object.keys(value).sort().map((key) => [key, shapeOf(value[key])]));
 }
 
-test('a consolidated recording answers every recorded request with its status and shape', () =>
+test('a converted, consolidated recording answers every recorded request with its status and shape', () =>
   withFolder({ 'recording.har': recording }, async (folder) => {
-    const result = await services.consolidate({ input: join(folder, 'recording.har') });
+    const converted = await services.convert({ input: join(folder, 'recording.har') });
+    assert.deepEqual(Object.keys(converted), ['entriesProcessed', 'mocksCount', 'content']);
+    assert.equal(converted.entriesProcessed, entries.length);
+    writeFileSync(join(folder, 'converted.yaml'), converted.content);
+
+    const result = await services.consolidate({ input: join(folder, 'converted.yaml') });
     assert.deepEqual(Object.keys(result), ['content', 'mocksBefore', 'mocksAfter', 'inputSize', 'outputSize']);
     assert.equal(result.mocksBefore, entries.length);
     assert.ok(result.mocksAfter < result.mocksBefore, result.content);
-    assert.equal(result.inputSize, Buffer.byteLength(recording));
+    assert.equal(result.inputSize, Buffer.byteLength(converted.content));
     assert.equal(result.outputSize, Buffer.byteLength(result.content));
     const written = JSON.parse(result.content);
     assert.ok(written.mocks.some(({ id }) => id.endsWith('-smart-template')), result.content);
@@ -120,3 +127,49 @@ test('wrong arguments throw and unreadable files reject', async () => {
     await assert.rejects(services.consolidate({ input: join(folder, 'absent.json') }), /^Error: Failed to load mock collection: .*os error 2/);
   });
 });
+
+const socket = (url) => ({
+  ...entry('GET', url, 101, ''),
+  _webSocketMessages: [{ type: 'receive', time: 1, opcode: 1, data: 'hello' }],
+});
+
+test('convert keeps the allowed domains, label by label, for requests and sockets alike', () => {
+  const hosts = ['api.example.com', 'a.api.example.com', 'b.a.api.example.com', 'xapi.example.com', 'api.example.com.evil', 'other.org'];
+  const list = [
+    ...hosts.map((host, i) => entry('GET', `https://${host}/r/${i}`, 200, '{}')),
+    entry('GET', '/relative/path', 200, '{}'),
+    socket('wss://api.example.com/live'),
+    socket('wss://other.org/live'),
+  ];
+  return withFolder({ 'r.har': har(list) }, async (folder) => {
+    const input = join(folder, 'r.har');
+    const kept = await services.convert({ input, format: 'json', allowedDomains: ['API.Example.com'] });
+    const document = JSON.parse(kept.content);
+    const urls = document.mocks.map(({ match }) => match.url ?? match.urls?.[0]);
+    assert.equal(kept.entriesProcessed, 5, JSON.stringify(urls));
+    assert.equal(kept.mocksCount, 5);
+    assert.ok(urls.includes('exact:/live'), JSON.stringify(urls));
+    for (const dropped of ['/r/3', '/r/4', '/r/5']) assert.ok(!urls.some((url) => url?.includes(dropped)), dropped);
+    assert.equal((await services.convert({ input, allowedDomains: [] })).entriesProcessed, list.length);
+    assert.equal((await services.convert({ input, allowedDomains: ['api.example.com:443'] })).entriesProcessed, 1);
+  });
+});
+
+test('convert writes a whole collection document in either format', () =>
+  withFolder({ 'empty.har': har([]), 'nolog.json': '{"entries": []}', 'new.har': '{"log":{"version":"1.3","creator":{"name":"t","version":"1"},"entries":[]}}' }, async (folder) => {
+    const input = join(folder, 'empty.har');
+    const json = await services.convert({ input, format: 'json' });
+    assert.equal(json.content, JSON.stringify({ name: `Converted from ${input}`, enabled: true, mocks: [] }, null, 2));
+    for (const format of ['JSON', 'yml', '']) {
+      const { content } = await services.convert({ input, format });
+      assert.match(content, /^name: Converted from .*\nenabled: true\nmocks: \[\]\n$/, format);
+    }
+    const roundabout = `${folder}/../${folder.split('/').pop()}/./empty.har`;
+    assert.match((await services.convert({ input: roundabout })).content, new RegExp(`^name: Converted from ${roundabout.replaceAll('.', '\\.')}\n`));
+    await assert.rejects(services.convert({ input: join(folder, 'nolog.json') }), { message: 'HAR file has no `log` object' });
+    await assert.rejects(services.convert({ input: join(folder, 'new.har') }), { message: 'Unsupported HAR version' });
+    await assert.rejects(services.convert({ input: join(folder, 'absent.har') }), /os error 2/);
+    assert.throws(() => services.convert({}), { message: 'Missing field `input`' });
+    assert.throws(() => services.convert({ input, excludePreflight: 'no' }), / on JsConvertInput\.excludePreflight$/);
+    assert.throws(() => services.convert({ input, allowedDomains: [1] }), / on JsConvertInput\.allowedDomains/);
+  }));
