@@ -443,6 +443,21 @@ export interface ServicesNamespace {
   consolidate(input: ConsolidateInput): Promise<ConsolidateResult>;
   /** A HAR recording as the text of a collection file; the file is only read. */
   convert(input: ConvertInput): Promise<{ entriesProcessed: number; mocksCount: number; content: string }>;
+  /**
+   * Rewrites a collection file, or the .json, .yaml and .yml files directly inside a directory, in canonical form;
+   * with `check`, only reports which would change. A file that fails is reported in `error` and left as it was.
+   */
+  format(input: { path: string; check?: boolean }): FormatOutput;
+  /** The canonical text of a collection given as "json", "yaml" or "yml" text. */
+  formatContent(content: string, format: string): string;
+}
+
+/** What `services.format` did; every file is counted once. */
+export interface FormatOutput {
+  files: { path: string; changed: boolean; error?: string }[];
+  formattedCount: number;
+  errorCount: number;
+  unchangedCount: number;
 }
 
 /** Input of `services.convert`; every switch is on by default. */

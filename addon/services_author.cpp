@@ -10,6 +10,7 @@
 #include "addon/record.h"
 #include "services/consolidate.h"
 #include "services/convert.h"
+#include "services/format.h"
 
 namespace tarnwhisk::addon {
 
@@ -86,13 +87,55 @@ struct RecordFields<JsConvertResult> {
                  field("mocksCount", &JsConvertResult::mocks_count), field("content", &JsConvertResult::content));
 };
 
+struct JsFormatInput {
+  std::optional<std::string> path;
+  std::optional<bool> check;
+};
+
+template <>
+struct RecordFields<JsFormatInput> {
+  static constexpr std::string_view name = "JsFormatInput";
+  static constexpr auto fields = std::tuple(field("path", &JsFormatInput::path), field("check", &JsFormatInput::check));
+};
+
+struct JsFormatFileResult {
+  std::string path;
+  bool changed = false;
+  std::optional<std::string> error;
+};
+
+template <>
+struct RecordFields<JsFormatFileResult> {
+  static constexpr std::string_view name = "JsFormatFileResult";
+  static constexpr auto fields =
+      std::tuple(field("path", &JsFormatFileResult::path), field("changed", &JsFormatFileResult::changed),
+                 field("error", &JsFormatFileResult::error));
+};
+
+struct JsFormatOutput {
+  std::vector<JsFormatFileResult> files;
+  std::uint32_t formatted_count = 0;
+  std::uint32_t error_count = 0;
+  std::uint32_t unchanged_count = 0;
+};
+
+template <>
+struct RecordFields<JsFormatOutput> {
+  static constexpr std::string_view name = "JsFormatOutput";
+  static constexpr auto fields = std::tuple(
+      field("files", &JsFormatOutput::files), field("formattedCount", &JsFormatOutput::formatted_count),
+      field("errorCount", &JsFormatOutput::error_count), field("unchangedCount", &JsFormatOutput::unchanged_count));
+};
+
 namespace {
 
 // The input object must be there, with its `input` path; a missing path is named before any other property is read.
 template <typename Input>
-Input read_input_with_path(Napi::Env env, Napi::Value value) {
+Input read_input_with_path(Napi::Env env, Napi::Value value, const char* path_key = "input") {
   if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
-  if (value.ToObject().Get("input").IsUndefined()) throw make_error(env, {"Missing field `input`"});
+  if (value.ToObject().Get(path_key).IsUndefined()) {
+    throw make_error(env, {fmt::format("Missing field `{}`", path_key)});
+  }
   JsResult<Input> read = Convert<Input>::from_js(value);
   if (!read) throw make_error(env, read.error());
   return *std::move(read);
@@ -141,9 +184,28 @@ Napi::Value convert(Napi::Env env, Napi::Value value) {
   return promise_of(env, convert_task(std::move(core)));
 }
 
+Napi::Value format(Napi::Env env, Napi::Value value) {
+  auto input = read_input_with_path<JsFormatInput>(env, value, "path");
+  auto output = services::format_files(*input.path, input.check.value_or(false));
+  if (!output) throw make_error(env, {fmt::format("{}", output.error())});
+  JsFormatOutput js{.formatted_count = static_cast<std::uint32_t>(output->formatted_count),
+                    .error_count = static_cast<std::uint32_t>(output->error_count),
+                    .unchanged_count = static_cast<std::uint32_t>(output->unchanged_count)};
+  for (auto& file : output->files) {
+    js.files.push_back({.path = std::move(file.path), .changed = file.changed, .error = std::move(file.error)});
+  }
+  return Convert<JsFormatOutput>::to_js(env, js);
+}
+
+Result<std::string> format_content(const std::string& content, const std::string& format) {
+  return services::format_content(content, format);
+}
+
 const Registration entries[] = {
     js_function<&consolidate>(Namespace::Services, "consolidate"),
     js_function<&convert>(Namespace::Services, "convert"),
+    js_function<&format>(Namespace::Services, "format"),
+    js_function<&format_content>(Namespace::Services, "formatContent"),
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 // every recorded request.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -172,4 +172,88 @@ test('convert writes a whole collection document in either format', () =>
     assert.throws(() => services.convert({}), { message: 'Missing field `input`' });
     assert.throws(() => services.convert({ input, excludePreflight: 'no' }), / on JsConvertInput\.excludePreflight$/);
     assert.throws(() => services.convert({ input, allowedDomains: [1] }), / on JsConvertInput\.allowedDomains/);
+  }));
+
+const messy = JSON.stringify({
+  mocks: [
+    {
+      id: 'users',
+      return: { body: '{"b": 1, "a": [2, 1]}', status: 200 },
+      match: { url: '/users', headers: { 'x-b': '1', 'X-A': '2' } },
+      vars: { body: '{"kept": "as text"}' },
+      unknown_key: 'dropped',
+    },
+    {
+      id: 'page',
+      match: 'GET /page',
+      response: { status: 200, body: 'Hello {{ request.path }}', headers: { Zed: 'z', alpha: 'a' } },
+    },
+  ],
+  machines: { door: { states: [{ name: 'open' }] } },
+});
+
+test('format rewrites collections canonically, once, and they serve the same values', () =>
+  withFolder({ 'mocks.json': messy, 'api.json': '{"openapi": "3.0.0", "paths": {}}', 'notes.txt': 'text' }, async (folder) => {
+    const file = join(folder, 'mocks.json');
+    const answers = async () => {
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(file);
+      const base = await server.listen();
+      try {
+        const users = await fetch(`${base}/users`, { headers: { 'x-b': '1', 'X-A': '2' } });
+        return [users.status, await users.json(), (await fetch(`${base}/page`)).status];
+      } finally {
+        await server.close();
+      }
+    };
+    const before = await answers();
+    const checked = services.format({ path: folder, check: true });
+    const listed = checked.files.map(({ path, changed }) => [path.slice(folder.length + 1), changed]);
+    assert.deepEqual(listed, [['api.json', false], ['mocks.json', true]]);
+    assert.equal(readFileSync(file, 'utf8'), messy);
+
+    const first = services.format({ path: folder });
+    assert.deepEqual([first.formattedCount, first.unchangedCount, first.errorCount], [1, 1, 0]);
+    assert.ok(!('error' in first.files[0]));
+    assert.deepEqual(await answers(), before);
+    assert.deepEqual(services.format({ path: file }).files, [{ path: file, changed: false }]);
+    assert.equal(readFileSync(join(folder, 'api.json'), 'utf8'), '{"openapi": "3.0.0", "paths": {}}');
+    assert.equal(services.format({ path: join(folder, 'notes.txt') }).unchangedCount, 1);
+
+    const formatted = readFileSync(file, 'utf8');
+    assert.ok(formatted.endsWith('}\n') && !formatted.endsWith('\n\n'));
+    const document = JSON.parse(formatted);
+    assert.deepEqual(Object.keys(document), ['machines', 'mocks']);
+    const [users, page] = document.mocks;
+    assert.deepEqual(Object.keys(users), ['id', 'vars', 'match', 'response']);
+    assert.deepEqual(users.response.body, { a: [2, 1], b: 1 });
+    assert.equal(users.vars.body, '{"kept": "as text"}');
+    assert.deepEqual(Object.keys(users.match.headers), ['X-A', 'x-b']);
+    assert.equal(typeof page.response.body, 'string');
+    assert.deepEqual(Object.keys(page), ['id', 'match', 'response']);
+    assert.equal(services.formatContent(formatted, 'json'), formatted);
+
+    const machine = { id: 'm', match: 'GET /door', when: { machine: 'door', state: 'open' }, states: { open: { body: '[1, 2]' } } };
+    const stated = JSON.parse(services.formatContent(JSON.stringify({ mocks: [machine] }), 'json')).mocks[0];
+    assert.deepEqual(stated.states.open.body, [1, 2]);
+    assert.deepEqual(Object.keys(stated), ['id', 'states', 'when', 'match']);
+  }));
+
+test('format lists one level, reports each file, and refuses bad arguments', () =>
+  withFolder({ 'b.yaml': 'mocks: []\n', 'a.json': '{"mocks": [', 'c.txt': 'x', 'd.YML': 'x', '.json': 'x' }, (folder) => {
+    mkdirSync(join(folder, 'sub.json'));
+    const { files, formattedCount, errorCount, unchangedCount } = services.format({ path: folder });
+    assert.deepEqual(files.map(({ path }) => path.slice(folder.length + 1)), ['a.json', 'b.yaml', 'sub.json']);
+    assert.match(files[0].error, /^JSON parse error: /);
+    assert.equal(readFileSync(join(folder, 'a.json'), 'utf8'), '{"mocks": [');
+    assert.ok(files[2].error);
+    assert.deepEqual([formattedCount, errorCount, unchangedCount], [1, 2, 0]);
+
+    assert.throws(() => services.format(), { message: 'Failed to get property' });
+    assert.throws(() => services.format(folder), { message: 'Missing field `path`' });
+    assert.throws(() => services.format({ path: 'no/such/place' }), { message: 'Path does not exist: no/such/place' });
+    assert.throws(() => services.format({ path: folder, check: 1 }), / on JsFormatInput\.check$/);
+    assert.equal(services.formatContent('mocks: []\n', 'yml'), services.formatContent('{"mocks": []}', 'yaml'));
+    assert.throws(() => services.formatContent('mocks: []', 'YAML'), { message: 'Unsupported format: YAML' });
+    assert.throws(() => services.formatContent('mocks: [', 'yaml'), /^Error: YAML parse error: /);
   }));
