@@ -443,6 +443,8 @@ export interface ServicesNamespace {
   consolidate(input: ConsolidateInput): Promise<ConsolidateResult>;
   /** A HAR recording as the text of a collection file; the file is only read. */
   convert(input: ConvertInput): Promise<{ entriesProcessed: number; mocksCount: number; content: string }>;
+  /** A new mock for a URL, with sample content, as the text of a collection that holds only it. */
+  create(input: CreateInput): { mockId: string; content: string };
   /**
    * Rewrites a collection file, or the .json, .yaml and .yml files directly inside a directory, in canonical form;
    * with `check`, only reports which would change. A file that fails is reported in `error` and left as it was.
@@ -450,6 +452,28 @@ export interface ServicesNamespace {
   format(input: { path: string; check?: boolean }): FormatOutput;
   /** The canonical text of a collection given as "json", "yaml" or "yml" text. */
   formatContent(content: string, format: string): string;
+}
+
+/** Input of `services.create`. */
+export interface CreateInput {
+  url: string;
+  /** "http" (the default), "ws" or "websocket", or "sse", in any case. */
+  kind?: string;
+  /** Of an HTTP mock: "GET" by default. */
+  method?: string;
+  /** Of an HTTP mock: 200 by default; 100 to 999. */
+  status?: number;
+  /** The response body; a sample when absent. */
+  body?: string;
+  /** The body is a response template; without `body`, a sample template that suits the URL and method. */
+  template?: boolean;
+  /** Derived from the method and URL when absent, as in "get-api-users". */
+  id?: string;
+  priority?: number;
+  /** The collection's name; the mock id when absent. */
+  collection?: string;
+  /** Exactly "json" writes pretty JSON; any other text, and the default "yaml", writes YAML. */
+  format?: string;
 }
 
 /** What `services.format` did; every file is counted once. */

@@ -10,6 +10,7 @@
 #include "addon/record.h"
 #include "services/consolidate.h"
 #include "services/convert.h"
+#include "services/create.h"
 #include "services/format.h"
 
 namespace tarnwhisk::addon {
@@ -127,6 +128,41 @@ struct RecordFields<JsFormatOutput> {
       field("errorCount", &JsFormatOutput::error_count), field("unchangedCount", &JsFormatOutput::unchanged_count));
 };
 
+struct JsCreateInput {
+  std::optional<std::string> url;
+  std::optional<std::string> method;
+  std::optional<std::uint32_t> status;
+  std::optional<std::string> body;
+  std::optional<bool> template_body;
+  std::optional<std::string> id;
+  std::optional<std::uint32_t> priority;
+  std::optional<std::string> collection;
+  std::optional<std::string> format;
+  std::optional<std::string> kind;
+};
+
+template <>
+struct RecordFields<JsCreateInput> {
+  using I = JsCreateInput;
+  static constexpr std::string_view name = "JsCreateInput";
+  static constexpr auto fields = std::tuple(
+      field("url", &I::url), field("method", &I::method), field("status", &I::status), field("body", &I::body),
+      field("template", &I::template_body), field("id", &I::id), field("priority", &I::priority),
+      field("collection", &I::collection), field("format", &I::format), field("kind", &I::kind));
+};
+
+struct JsCreateResult {
+  std::string mock_id;
+  std::string content;
+};
+
+template <>
+struct RecordFields<JsCreateResult> {
+  static constexpr std::string_view name = "JsCreateResult";
+  static constexpr auto fields =
+      std::tuple(field("mockId", &JsCreateResult::mock_id), field("content", &JsCreateResult::content));
+};
+
 namespace {
 
 // The input object must be there, with its `input` path; a missing path is named before any other property is read.
@@ -197,6 +233,28 @@ Napi::Value format(Napi::Env env, Napi::Value value) {
   return Convert<JsFormatOutput>::to_js(env, js);
 }
 
+Napi::Value create(Napi::Env env, Napi::Value value) {
+  auto input = read_input_with_path<JsCreateInput>(env, value, "url");
+  services::CreateInput core{.url = std::move(*input.url),
+                             .method = std::move(input.method).value_or("GET"),
+                             .status = input.status.value_or(200),
+                             .body = std::move(input.body),
+                             .template_body = input.template_body.value_or(false),
+                             .id = std::move(input.id),
+                             .priority = input.priority.value_or(100),
+                             .collection = std::move(input.collection),
+                             .format = std::move(input.format).value_or("yaml")};
+  if (input.kind) {
+    auto kind = services::mock_kind_from(*input.kind);
+    if (!kind) throw make_error(env, {fmt::format("{}", kind.error())});
+    core.kind = *kind;
+  }
+  auto created = services::create(core);
+  if (!created) throw make_error(env, {fmt::format("{}", created.error())});
+  return Convert<JsCreateResult>::to_js(
+      env, JsCreateResult{.mock_id = std::move(created->mock_id), .content = std::move(created->content)});
+}
+
 Result<std::string> format_content(const std::string& content, const std::string& format) {
   return services::format_content(content, format);
 }
@@ -204,6 +262,7 @@ Result<std::string> format_content(const std::string& content, const std::string
 const Registration entries[] = {
     js_function<&consolidate>(Namespace::Services, "consolidate"),
     js_function<&convert>(Namespace::Services, "convert"),
+    js_function<&create>(Namespace::Services, "create"),
     js_function<&format>(Namespace::Services, "format"),
     js_function<&format_content>(Namespace::Services, "formatContent"),
 };

@@ -257,3 +257,77 @@ test('format lists one level, reports each file, and refuses bad arguments', () 
     assert.throws(() => services.formatContent('mocks: []', 'YAML'), { message: 'Unsupported format: YAML' });
     assert.throws(() => services.formatContent('mocks: [', 'yaml'), /^Error: YAML parse error: /);
   }));
+
+test('create derives ids and picks sample bodies', () => {
+  const cases = [
+    [{ url: '/api/users' }, 'get-api-users'],
+    [{ url: '/api/users/:id' }, 'get-api-users-id'],
+    [{ url: '/Shop/Items', method: 'Post' }, 'post-shop-items'],
+    [{ url: '/ws/chat', kind: 'WebSocket', method: 'PUT' }, 'ws-ws-chat'],
+    [{ url: '/events', kind: 'sse' }, 'sse-events'],
+    [{ url: '/' }, 'get-'],
+    [{ url: '/a', id: 'My Mock/1' }, 'My Mock/1'],
+  ];
+  for (const [input, id] of cases) assert.equal(services.create(input).mockId, id, JSON.stringify(input));
+
+  const made = (input) => JSON.parse(services.create({ format: 'json', ...input }).content);
+  const plain = made({ url: '/API/Users' });
+  assert.deepEqual(Object.keys(plain), ['mocks', 'name', 'enabled']);
+  assert.equal(plain.name, 'get-api-users');
+  assert.deepEqual(plain.mocks[0], {
+    id: 'get-api-users',
+    priority: 100,
+    enabled: true,
+    match: { method: 'GET', url: '/API/Users' },
+    response: { status: 200, headers: { 'content-type': 'application/json' }, body: '{"message": "Mock response"}' },
+  });
+  const template = (method, url) => made({ method, url, template: true }).mocks[0].response.template;
+  assert.match(template('GET', '/api/users'), /range\(end=5\)/);
+  assert.match(template('GET', '/api/search'), /range\(end=5\)/);
+  assert.match(template('GET', '/api/users/:id/posts'), /^\{\n  "id".*\n  "name"/);
+  assert.match(template('post', '/api/users'), /Created successfully/);
+  assert.match(template('DELETE', '/api/users'), /fake_name/);
+  assert.equal(made({ url: '/p', method: 'post', template: true }).mocks[0].match.method, 'POST');
+  assert.equal(made({ url: '/p', body: '', template: true }).mocks[0].response.template, '');
+  assert.equal(made({ url: '/p', id: 'x', collection: 'Shop' }).name, 'Shop');
+  assert.match(services.create({ url: '/p', format: 'JSON' }).content, /^mocks:\n/);
+
+  assert.throws(() => services.create({ url: '/p', kind: 'GRPC' }), { message: "Unknown mock kind 'grpc': expected http, ws, or sse" });
+  assert.throws(() => services.create({ url: '/p', kind: '' }), { message: "Unknown mock kind '': expected http, ws, or sse" });
+  for (const status of [0, 99, 1000, 70000, 65736]) {
+    assert.throws(() => services.create({ url: '/p', status }), { message: `Invalid status code ${status}: invalid status code` });
+  }
+  assert.equal(made({ url: '/p', kind: 'ws', status: 0 }).mocks[0].ws.on_connect[0].send, 'welcome');
+  assert.throws(() => services.create({}), { message: 'Missing field `url`' });
+  assert.throws(() => services.create({ url: '/p', template: 'yes' }), / on JsCreateInput\.template$/);
+});
+
+test('what create writes validates and loads, for every kind', () =>
+  withFolder({}, async (folder) => {
+    const inputs = [
+      { url: '/api/users', template: true },
+      { url: '/api/items', status: 201, body: '{"ok": true}', format: 'json' },
+      { url: '/live', kind: 'ws' },
+      { url: '/events', kind: 'sse', format: 'json' },
+    ];
+    const server = new TarnwhiskServer();
+    for (const [i, input] of inputs.entries()) {
+      const { content } = services.create(input);
+      const report = await services.validateContent({ content, fileFormat: input.format ?? 'yaml' });
+      assert.equal(report.isValid, true, JSON.stringify(report));
+      assert.equal(report.totalWarnings, 0, JSON.stringify(report));
+      const file = join(folder, `m${i}.${input.format ?? 'yaml'}`);
+      writeFileSync(file, content);
+      assert.equal(await server.loadMockFile(file), 1);
+    }
+    const base = await server.listen();
+    try {
+      const list = await (await fetch(`${base}/api/users`)).json();
+      assert.equal(list.data.length, 5);
+      const created = await fetch(`${base}/api/items`);
+      assert.equal(created.status, 201);
+      assert.deepEqual(await created.json(), { ok: true });
+    } finally {
+      await server.close();
+    }
+  }));
