@@ -254,6 +254,12 @@ test('format lists one level, reports each file, and refuses bad arguments', () 
     assert.throws(() => services.format({ path: 'no/such/place' }), { message: 'Path does not exist: no/such/place' });
     assert.throws(() => services.format({ path: folder, check: 1 }), / on JsFormatInput\.check$/);
     assert.equal(services.formatContent('mocks: []\n', 'yml'), services.formatContent('{"mocks": []}', 'yaml'));
+    const yaml = "# shop\nmocks:\n- id: q\n  match: {url: /q, query: {body: '[1]'}, body: {body: '{\"a\": 1}'}}\n  response: {'404': '{\"b\": 2}', '200': '{\"a\": 1}'}\n";
+    const once = services.formatContent(yaml, 'yaml');
+    assert.equal(services.formatContent(once, 'yaml'), once);
+    assert.match(once, /query:\n {6}body: '\[1\]'/);
+    assert.match(once, /body:\n {6}body: '\{"a": 1\}'\n/);
+    assert.match(once, /'200': \|-\n[^']*\n {4}'404': '\{"b": 2\}'\n/);
     assert.throws(() => services.formatContent('mocks: []', 'YAML'), { message: 'Unsupported format: YAML' });
     assert.throws(() => services.formatContent('mocks: [', 'yaml'), /^Error: YAML parse error: /);
   }));

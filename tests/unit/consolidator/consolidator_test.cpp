@@ -163,5 +163,53 @@ TEST(Consolidate, IdenticalMatchersPutTheRecordedFirst) {
   EXPECT_TRUE(result.mocks[1].match->query.empty());
 }
 
+class FixedScorer final : public PartitionScorer {
+ public:
+  explicit FixedScorer(std::optional<double> answer) : answer_(answer) {}
+  std::optional<double> score(const std::vector<config::MockConfig>& /*partition*/,
+                              const profile::ConsolidationProfile& /*profile*/) const override {
+    return answer_;
+  }
+
+ private:
+  std::optional<double> answer_;
+};
+
+TEST(Consolidate, TheScorerDecidesBeforeTheSizeRule) {
+  const auto pair =
+      "mocks:\n- {id: a, match: {url: /s/1}, response: same}\n- {id: b, match: {url: /s/2}, response: same}\n";
+  const auto with = [&](std::optional<double> answer) {
+    return ids(run(pair, {.scorer = std::make_shared<FixedScorer>(answer)}));
+  };
+  EXPECT_EQ(with(0.5), std::vector<std::string>{"a-consolidated"});
+  EXPECT_EQ(with(0.49), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(with(std::nullopt), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Consolidate, SingletonsGeneraliseWhenAsked) {
+  const auto result =
+      run("mocks:\n"
+          "- {id: a, match: {url: '/n/12345/123456?q=shoes&_=1700000000000'}, response: {status: 200, body: '[]'}}\n",
+          {.generalise_singletons = true});
+  ASSERT_EQ(ids(result), std::vector<std::string>{"a-consolidated"});
+  const auto& match = *result.mocks[0].match;
+  // The lone path keeps short numbers; the cache-buster leaves the URL for a lasting query criterion.
+  EXPECT_EQ(match.urls, std::vector<std::string>{"/n/12345/{id}"});
+  EXPECT_EQ(match.query, (support::SortedMap<std::string>{{"q", "shoes"}}));
+}
+
+class ByResource final : public profile::ConsolidationProfile {
+ public:
+  std::string_view name() const override { return "by-resource"; }
+  std::optional<std::string> resource_key(std::string_view path) const override {
+    return path.ends_with('1') ? "one" : "other";
+  }
+};
+
+TEST(Consolidate, ResourcesOfTheProfileNeverMerge) {
+  const auto three = users(R"({"ok":true})", R"({"ok":true})", R"({"ok":true})");
+  EXPECT_EQ(ids(run(three, {.profile = std::make_shared<ByResource>()})), (std::vector<std::string>{"u1", "u2", "u3"}));
+}
+
 }  // namespace
 }  // namespace tarnwhisk::consolidator
