@@ -439,6 +439,89 @@ export interface ServicesNamespace {
   testMatch(input: TestMatchInput): Promise<TestMatchResult>;
   /** The mocks as a HAR 1.2 document: a static snapshot of what they answer. */
   exportHar(input: { mocksDir?: string; filter?: string }): Promise<{ content: string; mocksExported: number }>;
+  /** A collection or HAR file merged into fewer, generalised mocks, as text; the file is only read. */
+  consolidate(input: ConsolidateInput): Promise<ConsolidateResult>;
+  /** A HAR recording as the text of a collection file; the file is only read. */
+  convert(input: ConvertInput): Promise<{ entriesProcessed: number; mocksCount: number; content: string }>;
+  /** A new mock for a URL, with sample content, as the text of a collection that holds only it. */
+  create(input: CreateInput): { mockId: string; content: string };
+  /**
+   * Rewrites a collection file, or the .json, .yaml and .yml files directly inside a directory, in canonical form;
+   * with `check`, only reports which would change. A file that fails is reported in `error` and left as it was.
+   */
+  format(input: { path: string; check?: boolean }): FormatOutput;
+  /** The canonical text of a collection given as "json", "yaml" or "yml" text. */
+  formatContent(content: string, format: string): string;
+}
+
+/** Input of `services.create`. */
+export interface CreateInput {
+  url: string;
+  /** "http" (the default), "ws" or "websocket", or "sse", in any case. */
+  kind?: string;
+  /** Of an HTTP mock: "GET" by default. */
+  method?: string;
+  /** Of an HTTP mock: 200 by default; 100 to 999. */
+  status?: number;
+  /** The response body; a sample when absent. */
+  body?: string;
+  /** The body is a response template; without `body`, a sample template that suits the URL and method. */
+  template?: boolean;
+  /** Derived from the method and URL when absent, as in "get-api-users". */
+  id?: string;
+  priority?: number;
+  /** The collection's name; the mock id when absent. */
+  collection?: string;
+  /** Exactly "json" writes pretty JSON; any other text, and the default "yaml", writes YAML. */
+  format?: string;
+}
+
+/** What `services.format` did; every file is counted once. */
+export interface FormatOutput {
+  files: { path: string; changed: boolean; error?: string }[];
+  formattedCount: number;
+  errorCount: number;
+  unchangedCount: number;
+}
+
+/** Input of `services.convert`; every switch is on by default. */
+export interface ConvertInput {
+  /** The HAR file. */
+  input: string;
+  /** Exactly "json" writes pretty JSON; any other text, and the default "yaml", writes YAML. */
+  format?: string;
+  excludePreflight?: boolean;
+  excludeRedirects?: boolean;
+  /** Drops the response headers that describe the browser's transfer rather than the answer. */
+  stripBrowserHeaders?: boolean;
+  /** Matches on the recorded URL's path and query rather than its text. */
+  normalizeUrls?: boolean;
+  /** Keeps only requests and sockets to these hosts and the hosts below them; empty keeps every host. */
+  allowedDomains?: string[];
+  excludeStaticAssets?: boolean;
+  stripSensitiveHeaders?: boolean;
+  stripInfrastructureHeaders?: boolean;
+}
+
+/** Input of `services.consolidate`. */
+export interface ConsolidateInput {
+  /** A .json, .yaml, .yml or .har file. */
+  input: string;
+  /** Exactly "json" (the default) writes pretty JSON; any other text writes YAML. */
+  format?: string;
+  /** The fewest mocks of one shape that are merged into one; 3 by default. */
+  minPattern?: number;
+  /** Mocks whose recorded bodies differ merge into one that renders a template; true by default. */
+  enableTemplates?: boolean;
+}
+
+/** What `services.consolidate` made; the sizes are in bytes. */
+export interface ConsolidateResult {
+  content: string;
+  mocksBefore: number;
+  mocksAfter: number;
+  inputSize: number;
+  outputSize: number;
 }
 
 /** Reads a YAML or JSON configuration file; a script form is refused. */

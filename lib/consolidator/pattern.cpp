@@ -1,0 +1,168 @@
+#include "consolidator/pattern.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+#include "consolidator/segments.h"
+#include "support/ascii.h"
+#include "support/percent.h"
+#include "support/text.h"
+#include "support/url.h"
+
+namespace tarnwhisk::consolidator {
+namespace {
+
+// Relative URL texts are read against a host that no recording has.
+constexpr std::string_view kPlaceholderBase = "http://placeholder.invalid";
+
+std::string_view without_exact(std::string_view text) {
+  if (text.size() > 5 && text.starts_with("exact:")) text.remove_prefix(6);
+  return text;
+}
+
+std::optional<support::Url> parse_with_placeholder(std::string_view text) {
+  if (auto url = support::Url::parse(text)) return std::move(*url);
+  if (auto url = support::Url::parse(std::string(kPlaceholderBase) + std::string(text))) return std::move(*url);
+  return std::nullopt;
+}
+
+std::vector<std::string_view> all_url_texts(const config::MatchConfig& match) {
+  std::vector<std::string_view> texts;
+  if (!match.urls.empty()) {
+    for (const auto& url : match.urls) texts.push_back(without_exact(url));
+  } else if (match.url) {
+    texts.push_back(without_exact(*match.url));
+  }
+  return texts;
+}
+
+std::string_view query_of(std::string_view target) {
+  const auto mark = target.find('?');
+  return mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+}
+
+template <typename Map, typename Equal>
+void keep_shared(Map& map, const std::vector<config::MockConfig>& group, Equal same) {
+  std::erase_if(map, [&](const auto& entry) {
+    return !std::all_of(group.begin(), group.end(), [&](const config::MockConfig& member) {
+      return member.match && same(*member.match, entry.first, entry.second);
+    });
+  });
+}
+
+template <typename Map>
+bool holds(const Map& map, std::string_view key, const typename Map::mapped_type& value) {
+  const auto* found = support::lookup(map, key);
+  return found && *found == value;
+}
+
+}  // namespace
+
+std::string_view url_text(const config::MockConfig& mock) {
+  if (!mock.match) return {};
+  if (!mock.match->urls.empty()) return without_exact(mock.match->urls.front());
+  if (mock.match->url) return without_exact(*mock.match->url);
+  return {};
+}
+
+std::string extract_base_path(const config::MockConfig& mock) {
+  const auto text = url_text(mock);
+  if (auto url = support::Url::parse(text); url && url->host) return url->path;
+  return std::string(text.substr(0, text.find('?')));
+}
+
+std::string request_url(const config::MockConfig& mock) {
+  const auto text = url_text(mock);
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(text);
+  const auto slash = text.find('/', scheme_end + 3);
+  if (slash == std::string_view::npos) return "/";
+  return std::string(text.substr(slash));
+}
+
+bool is_volatile_parameter(std::string_view name, std::string_view value) {
+  static constexpr std::array<std::string_view, 11> kVolatileNames = {
+      "", "t", "ts", "cb", "sid", "rand", "nonce", "reqid", "nocache", "requestid", "cachebuster"};
+  if (!name.empty()) {
+    std::string reduced;
+    for (const char c : name) {
+      if (support::is_ascii_alnum(c)) reduced.push_back(support::ascii_lower(c));
+    }
+    if (support::is_one_of(reduced, kVolatileNames)) return true;
+  }
+  if (is_uuid_segment(value)) return true;
+  if (is_all_digits(value) && (value.size() == 10 || value.size() == 13) && (value[0] == '1' || value[0] == '2')) {
+    return true;
+  }
+  const auto has = [&](auto test) { return std::any_of(value.begin(), value.end(), test); };
+  return value.size() >= 16 && std::all_of(value.begin(), value.end(), support::is_ascii_alnum) &&
+         has(support::is_ascii_upper) && has(support::is_ascii_lower) && has(support::is_ascii_digit);
+}
+
+QueryParamAnalysis analyze_query_param_variations(const std::vector<config::MockConfig>& mocks) {
+  support::SortedSet paths;
+  support::SortedMap<std::set<std::string, std::less<>>> values;
+  for (const auto& mock : mocks) {
+    if (!mock.match) continue;
+    for (const auto text : all_url_texts(*mock.match)) {
+      const auto url = parse_with_placeholder(text);
+      if (!url) continue;
+      paths.insert(url->path);
+      for (auto& [name, value] : support::parse_form(url->query.value_or(""))) values[name].insert(std::move(value));
+    }
+  }
+  QueryParamAnalysis analysis;
+  for (const auto& [name, seen] : values) (seen.size() > 1 ? analysis.varying : analysis.fixed).push_back(name);
+  analysis.varying_count = analysis.varying.size();
+  analysis.any_varying = !analysis.varying.empty();
+  analysis.single_path = paths.size() == 1;
+  return analysis;
+}
+
+void relax_match_to_group(config::MockConfig& mock, const std::vector<config::MockConfig>& group) {
+  if (!mock.match) return;
+  auto& match = *mock.match;
+  keep_shared(match.query, group, [](const config::MatchConfig& member, const auto& name, const auto& value) {
+    return holds(member.query, name, value);
+  });
+  keep_shared(match.headers, group, [](const config::MatchConfig& member, const auto& name, const auto& value) {
+    return holds(member.headers, name, value);
+  });
+  keep_shared(match.body, group, [](const config::MatchConfig& member, const auto& key, const auto& value) {
+    return holds(member.body, key, value);
+  });
+  if (!match.graphql) return;
+  auto* structured = std::get_if<config::GraphQLStructuredConfig>(&match.graphql->form);
+  if (!structured) return;
+  keep_shared(structured->variables, group, [](const config::MatchConfig& member, const auto& name, const auto& value) {
+    const auto* other = member.graphql ? std::get_if<config::GraphQLStructuredConfig>(&member.graphql->form) : nullptr;
+    return other && holds(other->variables, name, value);
+  });
+  if (structured->variables.empty() && structured->operation) {
+    std::string operation = std::move(*structured->operation);
+    match.graphql->form = std::move(operation);
+  }
+}
+
+void pin_lasting_query(config::MockConfig& mock, const std::vector<config::MockConfig>& group) {
+  if (group.size() != 1 || !mock.match) return;
+  const auto& member = group.front();
+  auto pairs = support::parse_form(query_of(request_url(member)));
+  if (member.match) {
+    for (const auto& [name, value] : member.match->query) pairs.emplace_back(name, value);
+  }
+  const auto is_volatile = [](const auto& pair) { return is_volatile_parameter(pair.first, pair.second); };
+  if (std::none_of(pairs.begin(), pairs.end(), is_volatile)) return;
+  support::SortedMap<std::string> lasting;
+  for (auto& pair : pairs) {
+    if (!is_volatile(pair)) lasting.insert_or_assign(std::move(pair.first), std::move(pair.second));
+  }
+  auto& match = *mock.match;
+  match.query = std::move(lasting);
+  const auto cut = [](std::string& url) { url.erase(std::min(url.find('?'), url.size())); };
+  std::for_each(match.urls.begin(), match.urls.end(), cut);
+  if (match.url) cut(*match.url);
+}
+
+}  // namespace tarnwhisk::consolidator

@@ -1,0 +1,207 @@
+#include "services/canonical_format.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "config/collection_config.h"
+#include "config/template_formatter.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "record/record.h"
+#include "yaml/to_json.h"
+#include "yaml/writer.h"
+
+namespace tarnwhisk::services {
+namespace {
+
+struct Rank {
+  std::string_view key;
+  unsigned rank;
+};
+
+struct ContextOrder {
+  std::vector<Rank> known;
+  unsigned other;
+};
+
+// The rank of each known key in each context, and the rank of every other key.
+const std::array<ContextOrder, 7>& key_orders() {
+  static const std::array<ContextOrder, 7> orders = {{
+      {{{"name", 0}, {"description", 1}, {"enabled", 2}, {"vars", 3}, {"mocks", 10}}, 5},
+      {{{"id", 0},
+        {"description", 1},
+        {"priority", 2},
+        {"enabled", 3},
+        {"scope", 4},
+        {"vars", 5},
+        {"match", 10},
+        {"request", 20},
+        {"response", 30},
+        {"patch", 35},
+        {"delay", 36}},
+       6},
+      {{{"method", 0}, {"methods", 0}, {"url", 1}, {"urls", 1}, {"headers", 2}, {"query", 3}, {"body", 4}}, 5},
+      {{{"status", 0}, {"headers", 1}, {"body", 2}, {"file", 2}, {"json", 2}, {"template", 2}, {"template_file", 2}},
+       3},
+      {{{"jsonpath", 0}, {"regex", 1}, {"headers", 2}, {"operations", 3}}, 4},
+      {{{"delay", 0},
+        {"timeout", 1},
+        {"forward_to", 2},
+        {"rewrite_path", 3},
+        {"headers", 4},
+        {"query", 5},
+        {"body", 6}},
+       7},
+      {{}, 0},
+  }};
+  return orders;
+}
+
+bool holds_template_tags(std::string_view text) {
+  return text.find("{{") != std::string_view::npos || text.find("{%") != std::string_view::npos;
+}
+
+void expand_section_body(json::Value& section) {
+  auto* object = section.if_object();
+  if (!object) return;
+  auto* body = object->if_contains("body");
+  if (!body || !body->is_string() || holds_template_tags(body->get_string())) return;
+  auto parsed = json::parse(body->get_string());
+  if (parsed && (parsed->is_object() || parsed->is_array())) *body = std::move(*parsed);
+}
+
+// Lays out the response bodies and templates; true when any text changed.
+bool format_response_bodies(config::MockCollectionConfig& collection) {
+  bool changed = false;
+  const auto reformat = [&](const std::string& text, auto replace) {
+    auto formatted = config::format_body(text);
+    if (formatted == text) return;
+    replace(std::move(formatted));
+    changed = true;
+  };
+  for (auto& mock : collection.mocks) {
+    if (!mock.response) continue;
+    auto& response = *mock.response;
+    const auto set_body = [&](std::string text) { response.set_body(std::move(text)); };
+    if (const auto* text = std::get_if<std::string>(&response.form)) {
+      reformat(*text, set_body);
+    } else if (auto* shortcuts = std::get_if<config::StatusShortcuts>(&response.form)) {
+      if (const auto entry = config::answering_shortcut(*shortcuts); entry != shortcuts->end()) {
+        reformat(entry->second, set_body);
+      }
+    } else {
+      auto& structured = std::get<config::StructuredResponse>(response.form);
+      if (structured.body) reformat(*structured.body, set_body);
+      if (structured.template_text) {
+        reformat(*structured.template_text, [&](std::string text) { structured.template_text = std::move(text); });
+      }
+    }
+  }
+  return changed;
+}
+
+// The steps both syntaxes share, each with its own reader, writer and messages.
+struct Syntax {
+  std::string_view name;
+  Result<config::MockCollectionConfig> (*read)(std::string_view);
+  std::string (*write)(const config::MockCollectionConfig&);
+  Result<json::Value> (*read_value)(std::string_view);
+};
+
+Result<json::Value> canonical_value(std::string_view text, const Syntax& syntax) {
+  auto first = syntax.read(text);
+  if (!first) return fail("{} parse error: {}", syntax.name, first.error());
+  std::string written = syntax.write(*first);
+  auto fresh = syntax.read(written);
+  if (!fresh) return fail("{} re-parse error: {}", syntax.name, fresh.error());
+  if (format_response_bodies(*fresh)) written = syntax.write(*fresh);
+  auto value = syntax.read_value(written);
+  if (!value) return fail("{} re-parse for body expansion: {}", syntax.name, value.error());
+  expand_json_body_values(*value);
+  sort_keys_inner(*value, KeyContext::Root);
+  return value;
+}
+
+}  // namespace
+
+unsigned json_key_order(std::string_view key, KeyContext context) {
+  const auto& order = key_orders()[static_cast<std::size_t>(context)];
+  const auto found =
+      std::find_if(order.known.begin(), order.known.end(), [&](const Rank& rank) { return rank.key == key; });
+  return found == order.known.end() ? order.other : found->rank;
+}
+
+KeyContext child_context(KeyContext context, std::string_view key) {
+  if (context == KeyContext::Root) return key == "mocks" ? KeyContext::Root : KeyContext::Other;
+  if (context != KeyContext::Mock) return KeyContext::Other;
+  if (key == "match") return KeyContext::Match;
+  if (key == "response") return KeyContext::Response;
+  if (key == "patch") return KeyContext::Patch;
+  if (key == "request") return KeyContext::Request;
+  return KeyContext::Other;
+}
+
+void expand_json_body_values(json::Value& document) {
+  auto* root = document.if_object();
+  auto* mocks = root ? root->if_contains("mocks") : nullptr;
+  if (!mocks || !mocks->is_array()) return;
+  for (auto& mock : mocks->get_array()) {
+    auto* object = mock.if_object();
+    if (!object) continue;
+    if (auto* response = object->if_contains("response")) expand_section_body(*response);
+    if (auto* states = object->if_contains("states"); states && states->is_object()) {
+      for (auto& state : states->get_object()) expand_section_body(state.value());
+    }
+  }
+}
+
+void sort_keys_inner(json::Value& value, KeyContext context) {
+  if (auto* array = value.if_array()) {
+    const auto inner = context == KeyContext::Root ? KeyContext::Mock : context;
+    for (auto& element : *array) sort_keys_inner(element, inner);
+    return;
+  }
+  auto* object = value.if_object();
+  if (!object) return;
+  std::vector<std::pair<std::string, json::Value>> members;
+  members.reserve(object->size());
+  for (auto& member : *object) {
+    sort_keys_inner(member.value(), child_context(context, member.key()));
+    members.emplace_back(std::string(member.key()), std::move(member.value()));
+  }
+  std::sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
+    const auto rank_a = json_key_order(a.first, context);
+    const auto rank_b = json_key_order(b.first, context);
+    return rank_a != rank_b ? rank_a < rank_b : a.first < b.first;
+  });
+  json::Object sorted(object->storage());
+  sorted.reserve(members.size());
+  for (auto& [key, member] : members) sorted.emplace(key, std::move(member));
+  *object = std::move(sorted);
+}
+
+Result<std::string> format_json(std::string_view text) {
+  static constexpr Syntax json_syntax{
+      "JSON",
+      [](std::string_view input) { return record::read_json<config::MockCollectionConfig>(input); },
+      [](const config::MockCollectionConfig& collection) { return record::to_pretty_json(collection) + "\n"; },
+      [](std::string_view input) { return json::parse(input); },
+  };
+  const auto value = TRY(canonical_value(text, json_syntax));
+  return json::to_pretty_string(value) + "\n";
+}
+
+Result<std::string> format_yaml(std::string_view text) {
+  static constexpr Syntax yaml_syntax{
+      "YAML",
+      [](std::string_view input) { return record::read_yaml<config::MockCollectionConfig>(input); },
+      [](const config::MockCollectionConfig& collection) { return record::to_yaml(collection); },
+      [](std::string_view input) { return yaml::parse_json(input); },
+  };
+  const auto value = TRY(canonical_value(text, yaml_syntax));
+  return yaml::to_yaml(value);
+}
+
+}  // namespace tarnwhisk::services

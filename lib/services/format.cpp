@@ -1,0 +1,88 @@
+#include "services/format.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/collection_file.h"
+#include "json/reader.h"
+#include "services/canonical_format.h"
+#include "support/files.h"
+#include "support/text.h"
+#include "support/unicode.h"
+#include "yaml/to_json.h"
+
+namespace tarnwhisk::services {
+namespace {
+
+constexpr std::array<std::string_view, 7> kCollectionKeys = {"name",  "description", "enabled", "vars",
+                                                             "mocks", "world",       "machines"};
+
+// A document with keys of its own and none of a collection's sections (an API description, a recording, a body
+// file) is no collection: formatting would overwrite it with next to nothing.
+bool is_foreign_document(std::string_view text, bool json) {
+  const auto value = json ? json::parse(text) : yaml::parse_json(text);
+  const auto* object = value ? value->if_object() : nullptr;
+  if (!object) return false;
+  const auto has = [&](std::string_view key) { return object->contains(key); };
+  if (has("mocks") || has("world") || has("machines")) return false;
+  return std::any_of(object->begin(), object->end(),
+                     [](const auto& member) { return !support::is_one_of(member.key(), kCollectionKeys); });
+}
+
+FormatFileResult format_one(const support::Path& path, bool check) {
+  FormatFileResult result{.path = support::to_valid_utf8(path.string())};
+  const auto text = support::read_text_file(path);
+  if (!text) {
+    result.error = fmt::format("{}", text.error());
+    return result;
+  }
+  const auto extension = config::file_extension(path);
+  const bool json = extension == "json";
+  if (extension && !json && extension != "yaml" && extension != "yml") return result;
+  if (is_foreign_document(*text, json)) return result;
+  const auto formatted = json ? format_json(*text) : format_yaml(*text);
+  if (!formatted) {
+    result.error = fmt::format("{}", formatted.error());
+    return result;
+  }
+  if (*formatted == *text) return result;
+  if (!check) {
+    if (auto written = support::replace_file(path, *formatted); !written) {
+      result.error = fmt::format("{}", written.error());
+      return result;
+    }
+  }
+  result.changed = true;
+  return result;
+}
+
+}  // namespace
+
+Result<FormatOutput> format_files(const std::string& path, bool check) {
+  if (!support::path_exists(path)) return fail("Path does not exist: {}", path);
+  std::vector<support::Path> work;
+  if (support::is_file(path)) {
+    work.emplace_back(path);
+  } else {
+    for (auto& entry : TRY(support::list_directory(path))) {
+      const auto extension = config::file_extension(entry);
+      if (extension == "json" || extension == "yaml" || extension == "yml") work.push_back(std::move(entry));
+    }
+    std::sort(work.begin(), work.end());
+  }
+  FormatOutput output;
+  for (const auto& file : work) {
+    auto result = format_one(file, check);
+    ++(result.error ? output.error_count : result.changed ? output.formatted_count : output.unchanged_count);
+    output.files.push_back(std::move(result));
+  }
+  return output;
+}
+
+Result<std::string> format_content(std::string_view content, std::string_view format) {
+  if (format == "json") return format_json(content);
+  if (format == "yaml" || format == "yml") return format_yaml(content);
+  return fail("Unsupported format: {}", format);
+}
+
+}  // namespace tarnwhisk::services

@@ -1,0 +1,339 @@
+// The authoring services: a recording converted to a collection, and consolidated into fewer mocks that still answer
+// every recorded request.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const require = createRequire(import.meta.url);
+const { TarnwhiskServer, services } = require(packageMain);
+
+function withFolder(files, body) {
+  const folder = mkdtempSync(join(tmpdir(), 'tarnwhisk-consolidate-'));
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
+  return Promise.resolve(body(folder)).finally(() => rmSync(folder, { recursive: true, force: true }));
+}
+
+const entry = (method, url, status, body) => ({
+  startedDateTime: '2026-12-28T22:50:22.332Z',
+  time: 1,
+  request: { method, url, httpVersion: 'HTTP/1.1', cookies: [], headers: [], queryString: [], headersSize: -1, bodySize: 0 },
+  response: {
+    status,
+    statusText: '',
+    httpVersion: 'HTTP/1.1',
+    cookies: [],
+    headers: [{ name: 'content-type', value: 'application/json' }],
+    content: { size: body.length, mimeType: 'application/json', text: body },
+    redirectURL: '',
+    headersSize: -1,
+    bodySize: body.length,
+  },
+  cache: {},
+  timings: { send: 0, wait: 1, receive: 0 },
+});
+
+const names = ['Ada', 'Grace', 'Edsger', 'Barbara', 'Donald'];
+const entries = [
+  ...names.map((name, i) => entry('GET', `http://api.example/users/${i + 1}`, 200, JSON.stringify({ id: i + 1, name }))),
+  ...[1, 2, 3].map((i) => entry('GET', `http://api.example/orders/${i}`, 200, JSON.stringify({ ok: true }))),
+  entry('GET', 'http://api.example/orders/9', 404, JSON.stringify({ error: 'missing' })),
+  entry('POST', 'http://api.example/users', 201, JSON.stringify({ id: 6, name: 'Alan' })),
+];
+const har = (list) => JSON.stringify({ log: { version: '1.2', creator: { name: 'test', version: '1' }, entries: list } });
+const recording = har(entries);
+
+const kind = (value) => (Array.isArray(value) ? 'array' : value === null ? 'null' : typeof value);
+function shapeOf(value) {
+  if (kind(value) !== 'object') return kind(value);
+  return Object.fromEntries(Object.keys(value).sort().map((key) => [key, shapeOf(value[key])]));
+}
+
+test('a converted, consolidated recording answers every recorded request with its status and shape', () =>
+  withFolder({ 'recording.har': recording }, async (folder) => {
+    const converted = await services.convert({ input: join(folder, 'recording.har') });
+    assert.deepEqual(Object.keys(converted), ['entriesProcessed', 'mocksCount', 'content']);
+    assert.equal(converted.entriesProcessed, entries.length);
+    writeFileSync(join(folder, 'converted.yaml'), converted.content);
+
+    const result = await services.consolidate({ input: join(folder, 'converted.yaml') });
+    assert.deepEqual(Object.keys(result), ['content', 'mocksBefore', 'mocksAfter', 'inputSize', 'outputSize']);
+    assert.equal(result.mocksBefore, entries.length);
+    assert.ok(result.mocksAfter < result.mocksBefore, result.content);
+    assert.equal(result.inputSize, Buffer.byteLength(converted.content));
+    assert.equal(result.outputSize, Buffer.byteLength(result.content));
+    const written = JSON.parse(result.content);
+    assert.ok(written.mocks.some(({ id }) => id.endsWith('-smart-template')), result.content);
+    assert.ok(written.mocks.some(({ id }) => id.endsWith('-consolidated')), result.content);
+
+    writeFileSync(join(folder, 'consolidated.json'), result.content);
+    const server = new TarnwhiskServer();
+    assert.equal(await server.loadMockFile(join(folder, 'consolidated.json')), result.mocksAfter);
+    const base = await server.listen();
+    try {
+      for (const { request, response } of entries) {
+        const answer = await fetch(base + new URL(request.url).pathname, { method: request.method });
+        const where = `${request.method} ${request.url}`;
+        assert.equal(answer.status, response.status, where);
+        assert.deepEqual(shapeOf(await answer.json()), shapeOf(JSON.parse(response.content.text)), where);
+      }
+    } finally {
+      await server.close();
+    }
+  }));
+
+test('options, output formats and the sections carried over', () =>
+  withFolder(
+    {
+      'mocks.yaml':
+        'name: Shop\nvars: {tax: 20}\nmachines: {door: {states: [{name: shut}]}}\nmocks:\n' +
+        [1, 2, 3].map((i) => `- {id: u${i}, match: GET /u/${i}, response: {status: 200, body: '{"n":${i}}'}}\n`).join(''),
+    },
+    async (folder) => {
+      const input = join(folder, 'mocks.yaml');
+      const templated = JSON.parse((await services.consolidate({ input })).content);
+      assert.equal(templated.name, 'Shop (Consolidated)');
+      assert.deepEqual(templated.vars, { tax: 20 });
+      assert.ok(templated.machines.door);
+      assert.deepEqual(templated.mocks.map(({ id }) => id), ['u1-smart-template']);
+
+      const plain = await services.consolidate({ input, enableTemplates: false });
+      assert.equal(plain.mocksAfter, 3);
+      assert.equal((await services.consolidate({ input, minPattern: 4 })).mocksAfter, 3);
+      for (const format of ['JSON', 'yaml', '']) {
+        const { content } = await services.consolidate({ input, format, minPattern: 0 });
+        assert.match(content, /^name: Shop \(Consolidated\)/m, format);
+      }
+    },
+  ));
+
+test('wrong arguments throw and unreadable files reject', async () => {
+  assert.throws(() => services.consolidate(), /Failed to get property/);
+  assert.throws(() => services.consolidate('mocks.yaml'), { message: 'Missing field `input`' });
+  assert.throws(() => services.consolidate({ input: 5 }), / on JsConsolidateInput\.input$/);
+  assert.throws(() => services.consolidate({ input: 'a.yaml', minPattern: null }), / on JsConsolidateInput\.minPattern$/);
+  await withFolder({ 'mocks.YAML': 'mocks: []\n', 'mocks': 'mocks: []\n' }, async (folder) => {
+    await assert.rejects(services.consolidate({ input: join(folder, 'mocks.YAML') }), {
+      message: 'Failed to load mock collection: Unsupported file format: YAML',
+    });
+    await assert.rejects(services.consolidate({ input: join(folder, 'mocks') }), {
+      message: 'Failed to load mock collection: File has no extension',
+    });
+    await assert.rejects(services.consolidate({ input: join(folder, 'absent.json') }), /^Error: Failed to load mock collection: .*os error 2/);
+  });
+});
+
+const socket = (url) => ({
+  ...entry('GET', url, 101, ''),
+  _webSocketMessages: [{ type: 'receive', time: 1, opcode: 1, data: 'hello' }],
+});
+
+test('convert keeps the allowed domains, label by label, for requests and sockets alike', () => {
+  const hosts = ['api.example.com', 'a.api.example.com', 'b.a.api.example.com', 'xapi.example.com', 'api.example.com.evil', 'other.org'];
+  const list = [
+    ...hosts.map((host, i) => entry('GET', `https://${host}/r/${i}`, 200, '{}')),
+    entry('GET', '/relative/path', 200, '{}'),
+    socket('wss://api.example.com/live'),
+    socket('wss://other.org/live'),
+  ];
+  return withFolder({ 'r.har': har(list) }, async (folder) => {
+    const input = join(folder, 'r.har');
+    const kept = await services.convert({ input, format: 'json', allowedDomains: ['API.Example.com'] });
+    const document = JSON.parse(kept.content);
+    const urls = document.mocks.map(({ match }) => match.url ?? match.urls?.[0]);
+    assert.equal(kept.entriesProcessed, 5, JSON.stringify(urls));
+    assert.equal(kept.mocksCount, 5);
+    assert.ok(urls.includes('exact:/live'), JSON.stringify(urls));
+    for (const dropped of ['/r/3', '/r/4', '/r/5']) assert.ok(!urls.some((url) => url?.includes(dropped)), dropped);
+    assert.equal((await services.convert({ input, allowedDomains: [] })).entriesProcessed, list.length);
+    assert.equal((await services.convert({ input, allowedDomains: ['api.example.com:443'] })).entriesProcessed, 1);
+  });
+});
+
+test('convert writes a whole collection document in either format', () =>
+  withFolder({ 'empty.har': har([]), 'nolog.json': '{"entries": []}', 'new.har': '{"log":{"version":"1.3","creator":{"name":"t","version":"1"},"entries":[]}}' }, async (folder) => {
+    const input = join(folder, 'empty.har');
+    const json = await services.convert({ input, format: 'json' });
+    assert.equal(json.content, JSON.stringify({ name: `Converted from ${input}`, enabled: true, mocks: [] }, null, 2));
+    for (const format of ['JSON', 'yml', '']) {
+      const { content } = await services.convert({ input, format });
+      assert.match(content, /^name: Converted from .*\nenabled: true\nmocks: \[\]\n$/, format);
+    }
+    const roundabout = `${folder}/../${folder.split('/').pop()}/./empty.har`;
+    assert.match((await services.convert({ input: roundabout })).content, new RegExp(`^name: Converted from ${roundabout.replaceAll('.', '\\.')}\n`));
+    await assert.rejects(services.convert({ input: join(folder, 'nolog.json') }), { message: 'HAR file has no `log` object' });
+    await assert.rejects(services.convert({ input: join(folder, 'new.har') }), { message: 'Unsupported HAR version' });
+    await assert.rejects(services.convert({ input: join(folder, 'absent.har') }), /os error 2/);
+    assert.throws(() => services.convert({}), { message: 'Missing field `input`' });
+    assert.throws(() => services.convert({ input, excludePreflight: 'no' }), / on JsConvertInput\.excludePreflight$/);
+    assert.throws(() => services.convert({ input, allowedDomains: [1] }), / on JsConvertInput\.allowedDomains/);
+  }));
+
+const messy = JSON.stringify({
+  mocks: [
+    {
+      id: 'users',
+      return: { body: '{"b": 1, "a": [2, 1]}', status: 200 },
+      match: { url: '/users', headers: { 'x-b': '1', 'X-A': '2' } },
+      vars: { body: '{"kept": "as text"}' },
+      unknown_key: 'dropped',
+    },
+    {
+      id: 'page',
+      match: 'GET /page',
+      response: { status: 200, body: 'Hello {{ request.path }}', headers: { Zed: 'z', alpha: 'a' } },
+    },
+  ],
+  machines: { door: { states: [{ name: 'open' }] } },
+});
+
+test('format rewrites collections canonically, once, and they serve the same values', () =>
+  withFolder({ 'mocks.json': messy, 'api.json': '{"openapi": "3.0.0", "paths": {}}', 'notes.txt': 'text' }, async (folder) => {
+    const file = join(folder, 'mocks.json');
+    const answers = async () => {
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(file);
+      const base = await server.listen();
+      try {
+        const users = await fetch(`${base}/users`, { headers: { 'x-b': '1', 'X-A': '2' } });
+        return [users.status, await users.json(), (await fetch(`${base}/page`)).status];
+      } finally {
+        await server.close();
+      }
+    };
+    const before = await answers();
+    const checked = services.format({ path: folder, check: true });
+    const listed = checked.files.map(({ path, changed }) => [path.slice(folder.length + 1), changed]);
+    assert.deepEqual(listed, [['api.json', false], ['mocks.json', true]]);
+    assert.equal(readFileSync(file, 'utf8'), messy);
+
+    const first = services.format({ path: folder });
+    assert.deepEqual([first.formattedCount, first.unchangedCount, first.errorCount], [1, 1, 0]);
+    assert.ok(!('error' in first.files[0]));
+    assert.deepEqual(await answers(), before);
+    assert.deepEqual(services.format({ path: file }).files, [{ path: file, changed: false }]);
+    assert.equal(readFileSync(join(folder, 'api.json'), 'utf8'), '{"openapi": "3.0.0", "paths": {}}');
+    assert.equal(services.format({ path: join(folder, 'notes.txt') }).unchangedCount, 1);
+
+    const formatted = readFileSync(file, 'utf8');
+    assert.ok(formatted.endsWith('}\n') && !formatted.endsWith('\n\n'));
+    const document = JSON.parse(formatted);
+    assert.deepEqual(Object.keys(document), ['machines', 'mocks']);
+    const [users, page] = document.mocks;
+    assert.deepEqual(Object.keys(users), ['id', 'vars', 'match', 'response']);
+    assert.deepEqual(users.response.body, { a: [2, 1], b: 1 });
+    assert.equal(users.vars.body, '{"kept": "as text"}');
+    assert.deepEqual(Object.keys(users.match.headers), ['X-A', 'x-b']);
+    assert.equal(typeof page.response.body, 'string');
+    assert.deepEqual(Object.keys(page), ['id', 'match', 'response']);
+    assert.equal(services.formatContent(formatted, 'json'), formatted);
+
+    const machine = { id: 'm', match: 'GET /door', when: { machine: 'door', state: 'open' }, states: { open: { body: '[1, 2]' } } };
+    const stated = JSON.parse(services.formatContent(JSON.stringify({ mocks: [machine] }), 'json')).mocks[0];
+    assert.deepEqual(stated.states.open.body, [1, 2]);
+    assert.deepEqual(Object.keys(stated), ['id', 'states', 'when', 'match']);
+  }));
+
+test('format lists one level, reports each file, and refuses bad arguments', () =>
+  withFolder({ 'b.yaml': 'mocks: []\n', 'a.json': '{"mocks": [', 'c.txt': 'x', 'd.YML': 'x', '.json': 'x' }, (folder) => {
+    mkdirSync(join(folder, 'sub.json'));
+    const { files, formattedCount, errorCount, unchangedCount } = services.format({ path: folder });
+    assert.deepEqual(files.map(({ path }) => path.slice(folder.length + 1)), ['a.json', 'b.yaml', 'sub.json']);
+    assert.match(files[0].error, /^JSON parse error: /);
+    assert.equal(readFileSync(join(folder, 'a.json'), 'utf8'), '{"mocks": [');
+    assert.ok(files[2].error);
+    assert.deepEqual([formattedCount, errorCount, unchangedCount], [1, 2, 0]);
+
+    assert.throws(() => services.format(), { message: 'Failed to get property' });
+    assert.throws(() => services.format(folder), { message: 'Missing field `path`' });
+    assert.throws(() => services.format({ path: 'no/such/place' }), { message: 'Path does not exist: no/such/place' });
+    assert.throws(() => services.format({ path: folder, check: 1 }), / on JsFormatInput\.check$/);
+    assert.equal(services.formatContent('mocks: []\n', 'yml'), services.formatContent('{"mocks": []}', 'yaml'));
+    const yaml = "# shop\nmocks:\n- id: q\n  match: {url: /q, query: {body: '[1]'}, body: {body: '{\"a\": 1}'}}\n  response: {'404': '{\"b\": 2}', '200': '{\"a\": 1}'}\n";
+    const once = services.formatContent(yaml, 'yaml');
+    assert.equal(services.formatContent(once, 'yaml'), once);
+    assert.match(once, /query:\n {6}body: '\[1\]'/);
+    assert.match(once, /body:\n {6}body: '\{"a": 1\}'\n/);
+    assert.match(once, /'200': \|-\n[^']*\n {4}'404': '\{"b": 2\}'\n/);
+    assert.throws(() => services.formatContent('mocks: []', 'YAML'), { message: 'Unsupported format: YAML' });
+    assert.throws(() => services.formatContent('mocks: [', 'yaml'), /^Error: YAML parse error: /);
+  }));
+
+test('create derives ids and picks sample bodies', () => {
+  const cases = [
+    [{ url: '/api/users' }, 'get-api-users'],
+    [{ url: '/api/users/:id' }, 'get-api-users-id'],
+    [{ url: '/Shop/Items', method: 'Post' }, 'post-shop-items'],
+    [{ url: '/ws/chat', kind: 'WebSocket', method: 'PUT' }, 'ws-ws-chat'],
+    [{ url: '/events', kind: 'sse' }, 'sse-events'],
+    [{ url: '/' }, 'get-'],
+    [{ url: '/a', id: 'My Mock/1' }, 'My Mock/1'],
+  ];
+  for (const [input, id] of cases) assert.equal(services.create(input).mockId, id, JSON.stringify(input));
+
+  const made = (input) => JSON.parse(services.create({ format: 'json', ...input }).content);
+  const plain = made({ url: '/API/Users' });
+  assert.deepEqual(Object.keys(plain), ['mocks', 'name', 'enabled']);
+  assert.equal(plain.name, 'get-api-users');
+  assert.deepEqual(plain.mocks[0], {
+    id: 'get-api-users',
+    priority: 100,
+    enabled: true,
+    match: { method: 'GET', url: '/API/Users' },
+    response: { status: 200, headers: { 'content-type': 'application/json' }, body: '{"message": "Mock response"}' },
+  });
+  const template = (method, url) => made({ method, url, template: true }).mocks[0].response.template;
+  assert.match(template('GET', '/api/users'), /range\(end=5\)/);
+  assert.match(template('GET', '/api/search'), /range\(end=5\)/);
+  assert.match(template('GET', '/api/users/:id/posts'), /^\{\n  "id".*\n  "name"/);
+  assert.match(template('post', '/api/users'), /Created successfully/);
+  assert.match(template('DELETE', '/api/users'), /fake_name/);
+  assert.equal(made({ url: '/p', method: 'post', template: true }).mocks[0].match.method, 'POST');
+  assert.equal(made({ url: '/p', body: '', template: true }).mocks[0].response.template, '');
+  assert.equal(made({ url: '/p', id: 'x', collection: 'Shop' }).name, 'Shop');
+  assert.match(services.create({ url: '/p', format: 'JSON' }).content, /^mocks:\n/);
+
+  assert.throws(() => services.create({ url: '/p', kind: 'GRPC' }), { message: "Unknown mock kind 'grpc': expected http, ws, or sse" });
+  assert.throws(() => services.create({ url: '/p', kind: '' }), { message: "Unknown mock kind '': expected http, ws, or sse" });
+  for (const status of [0, 99, 1000, 70000, 65736]) {
+    assert.throws(() => services.create({ url: '/p', status }), { message: `Invalid status code ${status}: invalid status code` });
+  }
+  assert.equal(made({ url: '/p', kind: 'ws', status: 0 }).mocks[0].ws.on_connect[0].send, 'welcome');
+  assert.throws(() => services.create({}), { message: 'Missing field `url`' });
+  assert.throws(() => services.create({ url: '/p', template: 'yes' }), / on JsCreateInput\.template$/);
+});
+
+test('what create writes validates and loads, for every kind', () =>
+  withFolder({}, async (folder) => {
+    const inputs = [
+      { url: '/api/users', template: true },
+      { url: '/api/items', status: 201, body: '{"ok": true}', format: 'json' },
+      { url: '/live', kind: 'ws' },
+      { url: '/events', kind: 'sse', format: 'json' },
+    ];
+    const server = new TarnwhiskServer();
+    for (const [i, input] of inputs.entries()) {
+      const { content } = services.create(input);
+      const report = await services.validateContent({ content, fileFormat: input.format ?? 'yaml' });
+      assert.equal(report.isValid, true, JSON.stringify(report));
+      assert.equal(report.totalWarnings, 0, JSON.stringify(report));
+      const file = join(folder, `m${i}.${input.format ?? 'yaml'}`);
+      writeFileSync(file, content);
+      assert.equal(await server.loadMockFile(file), 1);
+    }
+    const base = await server.listen();
+    try {
+      const list = await (await fetch(`${base}/api/users`)).json();
+      assert.equal(list.data.length, 5);
+      const created = await fetch(`${base}/api/items`);
+      assert.equal(created.status, 201);
+      assert.deepEqual(await created.json(), { ok: true });
+    } finally {
+      await server.close();
+    }
+  }));
