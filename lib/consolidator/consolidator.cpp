@@ -254,18 +254,20 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
     }
   }
 
+  // Each result is raised above everything before it; the running highest keeps this linear in the group.
   std::vector<config::MockConfig> output;
+  std::uint32_t highest = 0;
   for (auto& result : ordered) {
     if (!output.empty()) {
-      const auto highest = std::max_element(output.begin(), output.end(), [](const auto& a, const auto& b) {
-                             return a.priority < b.priority;
-                           })->priority;
       const auto raised = highest == std::numeric_limits<std::uint32_t>::max() ? highest : highest + 1;
       for (auto& mock : result.mocks) {
         if (mock.priority <= highest) mock.priority = raised;
       }
     }
-    for (auto& mock : result.mocks) output.push_back(std::move(mock));
+    for (auto& mock : result.mocks) {
+      highest = std::max(highest, mock.priority);
+      output.push_back(std::move(mock));
+    }
   }
   sequence_identical_matchers(output);
   return output;

@@ -66,6 +66,19 @@ TEST(Consolidate, SameBodiesBecomeOneStaticMock) {
   EXPECT_EQ(result.description, "Consolidated from 3 mocks. Reduction: 66.7%");
 }
 
+TEST(Consolidate, AMergedSequenceAnswersOnceOnlyWhenEveryMemberDid) {
+  for (const bool every : {true, false}) {
+    std::string yaml = "mocks:\n";
+    for (int i = 1; i <= 3; ++i) {
+      yaml += fmt::format("- {{id: u{0}, once: {1}, match: {{url: /users/{0}}}, response: {{status: 200, body: x}}}}\n",
+                          i, every || i != 2);
+    }
+    const auto result = run(yaml);
+    ASSERT_EQ(ids(result), std::vector<std::string>{"u1-consolidated"});
+    EXPECT_EQ(result.mocks[0].once, every);
+  }
+}
+
 TEST(Consolidate, VaryingBodiesNeedTemplates) {
   const auto bodies = users(R"({"id":1,"name":"Ann"})", R"({"id":2,"name":"Bob"})", R"({"id":3,"name":"Cy"})");
   EXPECT_EQ(ids(run(bodies, {.enable_templates = false})), (std::vector<std::string>{"u1", "u2", "u3"}));
@@ -112,6 +125,16 @@ TEST(Consolidate, MergedMocksSitBelowTheRecordedOnesBesideThem) {
   EXPECT_EQ(result.mocks[0].id, "e6-consolidated");
   EXPECT_EQ(result.mocks[0].priority, 100U);
   for (std::size_t i = 1; i < result.mocks.size(); ++i) EXPECT_EQ(result.mocks[i].priority, 101U);
+}
+
+TEST(Consolidate, RaisingStopsAtTheHighestPriority) {
+  const auto result =
+      run("mocks:\n"
+          "- {id: a, priority: 4294967295, match: {url: /p/1}, response: {status: 200, body: '[]'}}\n"
+          "- {id: b, priority: 4294967295, match: {url: /p/2}, response: {status: 200, body: '[]'}}\n"
+          "- {id: c, priority: 4294967295, match: {url: /p/3}, response: {status: 200, body: '{}'}}\n");
+  ASSERT_EQ(ids(result), (std::vector<std::string>{"a", "b", "c"}));
+  for (const auto& mock : result.mocks) EXPECT_EQ(mock.priority, 4294967295U);
 }
 
 TEST(Consolidate, MembersMustAgreeBeyondTheBody) {
