@@ -1,5 +1,6 @@
-// The authoring services (`consolidate`, `convert`). Arguments are read on the JavaScript thread, where a wrong one
-// throws at once; the work then runs as one task that settles the promise.
+// The authoring services (`consolidate`, `convert`, `create`, `format`, `formatContent`). Arguments are read on the
+// JavaScript thread, where a wrong one throws at once; `consolidate` and `convert` then run as one task that settles
+// the promise, the others return their result directly.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/unit/testing/testing.h"
 
@@ -47,6 +48,23 @@ TEST(Files, ReplaceKeepsTheModeAndLeavesNoTemporaryFile) {
   unwrap(replace_file(directory.path() / "fresh", "x"));
   EXPECT_EQ(unwrap(list_directory(directory.path())),
             (std::vector<Path>{directory.path() / "f.yaml", directory.path() / "fresh"}));
+}
+
+TEST(Files, ReplaceGoesThroughLinksAndAFailureLeavesEverythingAsItWas) {
+  const TemporaryDirectory directory;
+  const Path file = directory.write("f.yaml", "old");
+  const Path link = directory.path() / "link.yaml";
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  unwrap(replace_file(link, "new"));
+  struct stat status{};
+  ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(unwrap(read_file(file)), "new");
+
+  const Path occupied = directory.write("busy.yaml/inside", "kept").parent_path();
+  EXPECT_FALSE(replace_file(occupied, "lost"));
+  EXPECT_EQ(unwrap(read_file(occupied / "inside")), "kept");
+  EXPECT_EQ(unwrap(list_directory(directory.path())), (std::vector<Path>{occupied, file, link}));
 }
 
 TEST(Files, ListsInByteOrderAndNamesExtensions) {
