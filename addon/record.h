@@ -118,4 +118,18 @@ struct Convert<Record> {
   }
 };
 
+// The input record of a service call, or a thrown Error. An absent input (undefined or null) has no properties to read:
+// "Failed to get property". A `required` key is looked up first, so that its absence is named before any other
+// property is read: "Missing field `{}`".
+template <IsRecord Input>
+Input read_input(Napi::Env env, Napi::Value value, const char* required = nullptr) {
+  if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
+  if (required && value.ToObject().Get(required).IsUndefined()) {
+    throw make_error(env, {fmt::format("Missing field `{}`", required)});
+  }
+  JsResult<Input> read = Convert<Input>::from_js(value);
+  if (!read) throw make_error(env, read.error());
+  return *std::move(read);
+}
+
 }  // namespace tarnwhisk::addon

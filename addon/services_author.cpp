@@ -166,18 +166,6 @@ struct RecordFields<JsCreateResult> {
 
 namespace {
 
-// The input object must be there, with its `input` path; a missing path is named before any other property is read.
-template <typename Input>
-Input read_input_with_path(Napi::Env env, Napi::Value value, const char* path_key = "input") {
-  if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
-  if (value.ToObject().Get(path_key).IsUndefined()) {
-    throw make_error(env, {fmt::format("Missing field `{}`", path_key)});
-  }
-  JsResult<Input> read = Convert<Input>::from_js(value);
-  if (!read) throw make_error(env, read.error());
-  return *std::move(read);
-}
-
 runtime::Task<Result<JsConsolidateResult>> consolidate_task(services::ConsolidateInput input) {
   auto result = co_await services::consolidate(std::move(input));
   if (!result) co_return Failure(std::move(result).error());
@@ -189,7 +177,7 @@ runtime::Task<Result<JsConsolidateResult>> consolidate_task(services::Consolidat
 }
 
 Napi::Value consolidate(Napi::Env env, Napi::Value value) {
-  auto input = read_input_with_path<JsConsolidateInput>(env, value);
+  auto input = read_input<JsConsolidateInput>(env, value, "input");
   services::ConsolidateInput core{.path = std::move(*input.input),
                                   .format = input.format.value_or("json"),
                                   .min_pattern = input.min_pattern.value_or(3),
@@ -206,7 +194,7 @@ runtime::Task<Result<JsConvertResult>> convert_task(services::ConvertInput input
 }
 
 Napi::Value convert(Napi::Env env, Napi::Value value) {
-  auto input = read_input_with_path<JsConvertInput>(env, value);
+  auto input = read_input<JsConvertInput>(env, value, "input");
   services::ConvertInput core{.path = std::move(*input.input),
                               .format = input.format.value_or("yaml"),
                               .allowed_domains = std::move(input.allowed_domains).value_or(std::vector<std::string>{})};
@@ -222,7 +210,7 @@ Napi::Value convert(Napi::Env env, Napi::Value value) {
 }
 
 Napi::Value format(Napi::Env env, Napi::Value value) {
-  auto input = read_input_with_path<JsFormatInput>(env, value, "path");
+  auto input = read_input<JsFormatInput>(env, value, "path");
   auto output = services::format_files(*input.path, input.check.value_or(false));
   if (!output) throw make_error(env, {fmt::format("{}", output.error())});
   JsFormatOutput js{.formatted_count = static_cast<std::uint32_t>(output->formatted_count),
@@ -235,7 +223,7 @@ Napi::Value format(Napi::Env env, Napi::Value value) {
 }
 
 Napi::Value create(Napi::Env env, Napi::Value value) {
-  auto input = read_input_with_path<JsCreateInput>(env, value, "url");
+  auto input = read_input<JsCreateInput>(env, value, "url");
   services::CreateInput core{.url = std::move(*input.url),
                              .method = std::move(input.method).value_or("GET"),
                              .status = input.status.value_or(200),

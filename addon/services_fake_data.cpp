@@ -54,27 +54,22 @@ struct RecordFields<services::GeneratorInfo> {
 
 namespace {
 
-// An input that is no object has no properties to read; an object without its required key says so.
+// These inputs must be objects: a text or a number has no properties to read either.
 template <typename Input>
-Input read_input(Napi::Env env, Napi::Value value, const char* required) {
+Input read_object_input(Napi::Env env, Napi::Value value, const char* required) {
   if (!value.IsObject()) throw make_error(env, {"Failed to get property"});
-  if (value.As<Napi::Object>().Get(required).IsUndefined()) {
-    throw make_error(env, {fmt::format("Missing field `{}`", required)});
-  }
-  JsResult<Input> read = Convert<Input>::from_js(value);
-  if (!read) throw make_error(env, read.error());
-  return *std::move(read);
+  return read_input<Input>(env, value, required);
 }
 
 Result<std::vector<std::string>> render_template(Napi::Env env, Napi::Value value) {
-  JsTemplateInput input = read_input<JsTemplateInput>(env, value, "template");
+  JsTemplateInput input = read_object_input<JsTemplateInput>(env, value, "template");
   return services::render({.template_text = std::move(input.template_text),
                            .context = std::move(input.context),
                            .count = input.count.value_or(1)});
 }
 
 Result<std::vector<std::string>> fake_data(Napi::Env env, Napi::Value value) {
-  JsFakeDataInput input = read_input<JsFakeDataInput>(env, value, "generator");
+  JsFakeDataInput input = read_object_input<JsFakeDataInput>(env, value, "generator");
   return services::generate(
       {.generator = std::move(input.generator),
        .count = input.count.value_or(1),

@@ -94,14 +94,6 @@ struct RecordFields<JsFakePdfResult> {
 
 namespace {
 
-template <typename Input>
-Input read_input(Napi::Env env, Napi::Value value) {
-  if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
-  JsResult<Input> read = Convert<Input>::from_js(value);
-  if (!read) throw make_error(env, read.error());
-  return *std::move(read);
-}
-
 services::fake_image::FakeImageInput with_defaults(JsFakeImageInput in) {
   services::fake_image::FakeImageInput input;
   if (in.image_type) input.image_type = *std::move(in.image_type);

@@ -166,15 +166,6 @@ struct RecordFields<JsExportResult> {
 
 namespace {
 
-// An input object must be there: reading a property of nothing fails.
-template <typename Input>
-Input read_input(Napi::Env env, Napi::Value value) {
-  if (value.IsUndefined() || value.IsNull()) throw make_error(env, {"Failed to get property"});
-  JsResult<Input> read = Convert<Input>::from_js(value);
-  if (!read) throw make_error(env, read.error());
-  return *std::move(read);
-}
-
 JsMockSummary to_js_summary(services::MockSummary summary) {
   return {.id = std::move(summary.id),
           .priority = summary.priority,

@@ -71,12 +71,10 @@ runtime::Task<Result<JsServeResult>> start(services::ServeInput input) {
 runtime::Task<Result<JsServeResult>> invalid_port(std::string given) { co_return fail("Invalid port: {}", given); }
 
 Napi::Value serve(Napi::Env env, Napi::Value options) {
-  // A missing options object has no properties to read; an empty one takes every default.
-  if (options.IsUndefined() || options.IsNull()) throw make_error(env, {"Failed to get property"});
-  JsResult<JsServeInput> read = Convert<JsServeInput>::from_js(options);
-  if (!read) throw make_error(env, read.error());
-  if (read->port && !read->port->port) return promise_of(env, invalid_port(std::move(read->port->given)));
-  return promise_of(env, start(with_defaults(*std::move(read))));
+  // An empty options object takes every default.
+  JsServeInput read = read_input<JsServeInput>(env, options);
+  if (read.port && !read.port->port) return promise_of(env, invalid_port(std::move(read.port->given)));
+  return promise_of(env, start(with_defaults(std::move(read))));
 }
 
 const Registration serve_entry = js_function<&serve>(Namespace::Services, "serve");
