@@ -1,0 +1,57 @@
+// index.d.ts must compile under --strict and describe exactly what the add-on exports: every value it declares
+// exists with that kind, every member of a declared object or class exists, and nothing exported is left undeclared.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import ts from 'typescript';
+
+const require = createRequire(import.meta.url);
+const declarations = fileURLToPath(new URL('../../index.d.ts', import.meta.url));
+const runtime = require('../../index.js');
+
+const program = ts.createProgram([declarations], { strict: true, noEmit: true, types: [] });
+const checker = program.getTypeChecker();
+
+test('index.d.ts compiles under --strict', () => {
+  const problems = ts.getPreEmitDiagnostics(program).map((d) => ts.flattenDiagnosticMessageText(d.messageText, '\n'));
+  assert.deepEqual(problems, []);
+});
+
+function declaredValues() {
+  const file = program.getSourceFile(declarations);
+  const module = checker.getSymbolAtLocation(file);
+  return checker.getExportsOfModule(module).filter((symbol) => symbol.flags & ts.SymbolFlags.Value);
+}
+
+const names = (symbols) => symbols.map((symbol) => symbol.getName()).sort();
+const ownNames = (object) => Object.getOwnPropertyNames(object).filter((name) => name !== 'constructor').sort();
+
+test('every declared value is exported, and every export is declared', () => {
+  assert.deepEqual(names(declaredValues()), Object.keys(runtime).sort());
+});
+
+test('declared objects and classes have exactly the runtime members', () => {
+  for (const symbol of declaredValues()) {
+    const name = symbol.getName();
+    const value = runtime[name];
+    const declaration = symbol.valueDeclaration;
+    if (symbol.flags & ts.SymbolFlags.Class) {
+      assert.equal(typeof value, 'function', `${name} is a class`);
+      const instance = checker.getDeclaredTypeOfSymbol(symbol);
+      assert.deepEqual(names(instance.getProperties()), ownNames(value.prototype), `members of ${name}`);
+      const statics = checker.getTypeOfSymbolAtLocation(symbol, declaration).getProperties();
+      const declaredStatics = names(statics).filter((member) => member !== 'prototype');
+      const runtimeStatics = ownNames(value).filter((member) => !['length', 'name', 'prototype', 'arguments', 'caller'].includes(member));
+      assert.deepEqual(declaredStatics, runtimeStatics, `static members of ${name}`);
+    } else if (symbol.flags & ts.SymbolFlags.Function) {
+      assert.equal(typeof value, 'function', `${name} is a function`);
+    } else {
+      const type = checker.getTypeOfSymbolAtLocation(symbol, declaration);
+      const callable = type.getCallSignatures().length > 0;
+      assert.equal(typeof value, callable ? 'function' : 'object', `kind of ${name}`);
+      if (!callable) assert.deepEqual(names(type.getProperties()), Object.keys(value).sort(), `members of ${name}`);
+    }
+  }
+});
