@@ -1,0 +1,158 @@
+// Every exported function, called with wrong, huge, cyclic and throwing arguments, answers with a value or a
+// JavaScript error and never ends the process.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Worker } from 'node:worker_threads';
+import * as tarnwhisk from '../../index.mjs';
+
+const cyclic = { name: 'loop' };
+cyclic.self = cyclic;
+cyclic.list = [cyclic];
+
+const throwing = {};
+for (const key of ['path', 'content', 'url', 'method', 'status', 'body', 'headers', 'kind', 'count', 'mocks']) {
+  Object.defineProperty(throwing, key, {
+    enumerable: true,
+    get() {
+      throw new Error('getter says no');
+    },
+  });
+}
+
+const trap = () => {
+  throw new Error('proxy says no');
+};
+const proxy = new Proxy({}, { get: trap, has: trap, ownKeys: trap, getOwnPropertyDescriptor: trap });
+
+let deep = [];
+for (let i = 0; i < 100000; i++) deep = [deep];
+let deepObject = {};
+for (let i = 0; i < 100000; i++) deepObject = { a: deepObject };
+
+const hostile = [
+  undefined,
+  null,
+  -1,
+  Number.NaN,
+  2 ** 64,
+  -(2 ** 63),
+  1e308,
+  '',
+  'x'.repeat(1 << 22),
+  '\u0000\ud800',
+  '['.repeat(200000),
+  '{"a":'.repeat(200000),
+  'a:\n' + ' '.repeat(100000) + 'b',
+  Symbol('s'),
+  10n ** 30n,
+  {},
+  [],
+  cyclic,
+  throwing,
+  proxy,
+  deep,
+  deepObject,
+  () => {
+    throw new Error('callback says no');
+  },
+  new Date(Number.NaN),
+  new Uint8Array(3),
+];
+
+// Calls that would wait for the network or a timer are given no chance to: each outcome is awaited briefly.
+async function settle(call) {
+  let outcome;
+  try {
+    outcome = call();
+  } catch (error) {
+    assert.ok(error instanceof Error || typeof error === 'object', `threw a non-error: ${String(error)}`);
+    return;
+  }
+  if (outcome && typeof outcome.then === 'function') {
+    await Promise.race([outcome.catch(() => {}), new Promise((resolve) => setTimeout(resolve, 200))]);
+  }
+}
+
+function functionsOf(namespace) {
+  return Object.entries(namespace).filter(([, value]) => typeof value === 'function');
+}
+
+const namespaces = ['http', 'graphql', 'HttpResponse', 'ws', 'world', 'fake', 'services'];
+
+test('namespace functions refuse hostile arguments with errors', async () => {
+  const cwd = process.cwd();
+  const scratch = mkdtempSync(join(tmpdir(), 'tarnwhisk-hostile-'));
+  process.chdir(scratch);
+  try {
+    for (const name of namespaces) {
+      for (const [, fn] of functionsOf(tarnwhisk[name] ?? {})) {
+        for (const value of hostile) {
+          await settle(() => fn(value));
+          await settle(() => fn(value, value));
+          await settle(() => fn('/x', value, value));
+        }
+      }
+    }
+    for (const fn of [tarnwhisk.sse, tarnwhisk.parseConfigFile, tarnwhisk.parseConfigString, tarnwhisk.discoverConfigFile]) {
+      for (const value of hostile) {
+        await settle(() => fn(value));
+        await settle(() => fn(value, value));
+      }
+    }
+  } finally {
+    process.chdir(cwd);
+    rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('server methods refuse hostile arguments with errors', async () => {
+  const server = new tarnwhisk.TarnwhiskServer();
+  try {
+    const methods = Object.getOwnPropertyNames(tarnwhisk.TarnwhiskServer.prototype).filter(
+      (name) => name !== 'constructor' && name !== 'close' && typeof server[name] === 'function',
+    );
+    for (const method of methods) {
+      for (const value of hostile) {
+        await settle(() => server[method](value));
+        await settle(() => server[method](value, value));
+      }
+    }
+  } finally {
+    await server.close();
+  }
+  for (const value of hostile) await settle(() => new tarnwhisk.TarnwhiskServer(value));
+});
+
+test('deep input is refused on a worker thread with a small stack too', async () => {
+  const source = `
+    const { parentPort } = require('node:worker_threads');
+    const tarnwhisk = require(${JSON.stringify(new URL('../../index.js', import.meta.url).pathname)});
+    let deep = [];
+    for (let i = 0; i < 100000; i++) deep = [deep];
+    const outcomes = [];
+    for (const call of [
+      () => tarnwhisk.HttpResponse.json(deep),
+      () => tarnwhisk.parseConfigString('['.repeat(200000), 'json'),
+      () => tarnwhisk.parseConfigString('['.repeat(200000), 'yaml'),
+      () => tarnwhisk.fake.name(deep),
+    ]) {
+      try { call(); outcomes.push('answered'); } catch (error) { outcomes.push(error instanceof Error); }
+    }
+    Promise.allSettled([
+      () => tarnwhisk.services.validateContent({ content: '{"a":'.repeat(200000), fileFormat: 'json' }),
+      () => tarnwhisk.services.renderTemplate({ template: '{%if 1%}'.repeat(100000) }),
+    ].map((call) => Promise.resolve().then(call))).then((settled) => parentPort.postMessage([...outcomes, ...settled.map((s) => s.status)]));
+  `;
+  const worker = new Worker(source, { eval: true, resourceLimits: { stackSizeMb: 1 } });
+  const outcomes = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  await worker.terminate();
+  assert.equal(outcomes.length, 6);
+  assert.ok(outcomes.slice(0, 4).every((outcome) => outcome === true || outcome === 'answered'));
+});
