@@ -122,7 +122,8 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   co_return registered;
 }
 
-runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path) {
+runtime::Task<Result<std::size_t>> compile_har_file(const MockRegistry& registry, support::Path path,
+                                                    std::function<void(types::MockDefinition)> take) {
   auto mocks = co_await runtime::run_blocking([path] { return config::HarLoader().load_from_file(path); });
   if (!mocks) co_return fail("Failed to load HAR file {}: {}", path.native(), mocks.error().display());
 
@@ -138,31 +139,49 @@ runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support:
     auto definition = co_await config::into_mock_definition(std::move(mock));
     if (!definition) co_return fail("Failed to convert HAR entry to mock: {}", definition.error().display());
     definition->source = source;
-    registry.add_mock(*std::move(definition));
+    take(*std::move(definition));
   }
   co_return mocks->size();
 }
 
-runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {
-  auto collection = co_await config::collection_from_file(path);
-  if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
-  if (!collection->enabled) co_return 0;
-  apply_collection_machines(*collection);
-  co_return co_await register_collection(std::move(registry), *std::move(collection), std::move(path));
+runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path) {
+  co_return co_await compile_har_file(registry, std::move(path), [registry](types::MockDefinition mock) mutable {
+    registry.add_mock(std::move(mock));
+  });
 }
 
-runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
-                                                       support::Path path) {
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_file(support::Path path) {
+  auto collection = co_await config::collection_from_file(path);
+  if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
+  if (!collection->enabled) co_return std::vector<types::MockDefinition>{};
+  apply_collection_machines(*collection);
+  co_return co_await compile_collection(*std::move(collection), std::move(path));
+}
+
+runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {
+  auto definitions = co_await compile_collection_file(std::move(path));
+  if (!definitions) co_return Failure(std::move(definitions).error());
+  for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
+  co_return definitions->size();
+}
+
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             support::Path path) {
   std::optional<support::Path> directory;
   if (path.has_parent_path()) directory = path.parent_path();
   auto definitions = co_await config::into_mock_definitions(std::move(collection), std::move(directory));
   if (!definitions) co_return fail("Failed to convert mocks from {}: {}", path.native(), definitions.error().display());
   if (auto checked = check_body_templates(*definitions); !checked) co_return Failure(std::move(checked).error());
   const std::string source = source_text(path);
-  for (types::MockDefinition& definition : *definitions) {
-    definition.source = source;
-    registry.add_mock(std::move(definition));
-  }
+  for (types::MockDefinition& definition : *definitions) definition.source = source;
+  co_return definitions;
+}
+
+runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
+                                                       support::Path path) {
+  auto definitions = co_await compile_collection(std::move(collection), std::move(path));
+  if (!definitions) co_return Failure(std::move(definitions).error());
+  for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
   co_return definitions->size();
 }
 

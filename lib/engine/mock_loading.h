@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "config/collection_config.h"
 #include "engine/mock_registry.h"
@@ -33,11 +35,25 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
 // with "Failed to parse {}: {}" around the reader's error, or as `register_collection` does.
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path);
 
+// Compiles the HTTP and WebSocket mocks of a HAR recording, handing each to `take` as soon as it compiles, and gives
+// their number. Ids are chosen against the mocks `registry` holds now, as `load_har_file` says.
+runtime::Task<Result<std::size_t>> compile_har_file(const MockRegistry& registry, support::Path path,
+                                                    std::function<void(types::MockDefinition)> take);
+
 // Registers the HTTP and WebSocket mocks of a HAR recording, each as soon as it compiles, and gives their number. An
 // id that a mock of another file already holds becomes "{id}@{file name}", so that two recordings in one directory
 // keep each other's mocks. Fails with "Failed to load HAR file {}: {}" or "Failed to convert HAR entry to mock: {}";
 // the mocks added before a failing entry stay.
 runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path);
+
+// What `load_collection_file` would register, compiled and carrying `path` as their source, without registering any.
+// The collection's machines are declared.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_file(support::Path path);
+
+// The mocks of the collection, compiled, with paths inside them taken relative to the folder of `path`, and `path`
+// as their source; fails with "Failed to convert mocks from {}: {}" or on a body template that does not compile.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             support::Path path);
 
 // Compiles the collection, with paths inside its mocks taken relative to the folder of `path`, and adds every
 // definition, or none: fails with "Failed to convert mocks from {}: {}".

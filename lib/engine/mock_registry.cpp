@@ -71,15 +71,35 @@ std::optional<std::string> canonical_text(std::string_view path) {
 
 MockRegistry::MockRegistry() : state_(std::make_shared<State>()) { state_->uid = next_registry_uid(); }
 
+struct MockRegistry::Changes {
+  State& state;
+
+  void store(types::MockDefinition mock) {
+    auto keys = std::make_shared<const RouteKeys>(RouteKeys::of(mock.matcher));
+    const std::string id(mock.id.view());
+    auto slot = std::make_shared<MockSlot>();
+    slot->counter = state.counter_of(id);
+    state.mocks.insert_or_assign(id, StoredMock{std::make_shared<const types::MockDefinition>(std::move(mock)),
+                                                state.next_sequence++, std::move(slot), std::move(keys)});
+  }
+
+  SharedMock erase(std::string_view id) {
+    const auto found = state.mocks.find(id);
+    if (found == state.mocks.end()) return nullptr;
+    SharedMock removed = std::move(found->second.mock);
+    state.mocks.erase(found);
+    // A removed id keeps its count only while it has one to list, so that ids that come and go unmatched leave
+    // nothing behind.
+    const auto counter = state.counters.find(id);
+    if (counter != state.counters.end() && !counter->second->listed()) state.counters.erase(counter);
+    return removed;
+  }
+};
+
 void MockRegistry::add_mock(types::MockDefinition mock) {
-  auto keys = std::make_shared<const RouteKeys>(RouteKeys::of(mock.matcher));
-  const std::string id(mock.id.view());
   {
     std::unique_lock lock(state_->mutex);
-    auto slot = std::make_shared<MockSlot>();
-    slot->counter = state_->counter_of(id);
-    state_->mocks.insert_or_assign(id, StoredMock{std::make_shared<const types::MockDefinition>(std::move(mock)),
-                                                  state_->next_sequence++, std::move(slot), std::move(keys)});
+    Changes{*state_}.store(std::move(mock));
   }
   state_->changed();
 }
@@ -88,18 +108,26 @@ std::shared_ptr<const types::MockDefinition> MockRegistry::remove_mock(std::stri
   SharedMock removed;
   {
     std::unique_lock lock(state_->mutex);
-    const auto found = state_->mocks.find(id);
-    if (found == state_->mocks.end()) return nullptr;
-    removed = std::move(found->second.mock);
-    state_->mocks.erase(found);
-    // A removed id keeps its count only while it has one to list, so that ids that come and go unmatched leave
-    // nothing behind.
-    const auto counter = state_->counters.find(id);
-    if (counter != state_->counters.end() && !counter->second->listed()) state_->counters.erase(counter);
+    removed = Changes{*state_}.erase(id);
+    if (!removed) return nullptr;
   }
   state_->changed();
   state_->connections->close_mock(id);
   return removed;
+}
+
+void MockRegistry::replace_mocks(std::span<const std::string> removed, std::vector<types::MockDefinition> added) {
+  std::vector<std::string_view> closed;
+  {
+    std::unique_lock lock(state_->mutex);
+    Changes changes{*state_};
+    for (const std::string& id : removed) {
+      if (changes.erase(id)) closed.push_back(id);
+    }
+    for (types::MockDefinition& mock : added) changes.store(std::move(mock));
+  }
+  state_->changed();
+  for (const std::string_view id : closed) state_->connections->close_mock(id);
 }
 
 Result<> MockRegistry::enable_mock(std::string_view id) { return set_enabled(id, true); }

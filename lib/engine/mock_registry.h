@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,10 @@ class MockRegistry {
 
   // The removed mock, whose live streams are closed; none when no mock has the id. The count stays.
   std::shared_ptr<const types::MockDefinition> remove_mock(std::string_view id);
+
+  // Removes the mocks of `removed` and stores `added` as one change, so that no reader sees the one without the
+  // other; the removed mocks' live streams are closed, as `remove_mock` closes them.
+  void replace_mocks(std::span<const std::string> removed, std::vector<types::MockDefinition> added);
 
   // Fail with "Mock with ID '{}' not found". The mock keeps its registration place.
   Result<> enable_mock(std::string_view id);
@@ -75,6 +80,7 @@ class MockRegistry {
 
  private:
   struct State;
+  struct Changes;
 
   std::shared_ptr<const MockSnapshot> current_snapshot() const;
   Result<> set_enabled(std::string_view id, bool enabled);

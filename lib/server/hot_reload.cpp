@@ -85,14 +85,40 @@ runtime::Task<> apply_file_event(engine::MockRegistry registry, FileEvent event)
 }
 
 runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, support::Path path) {
-  co_await remove_file_mocks(registry, path);
+  // The new mocks are compiled before the old ones go, and take their place in one change: a request never finds
+  // the file's mocks missing, and an edit that does not load keeps the mocks of the last one that did. A file that
+  // has gone meanwhile, as one renamed away, loses them.
+  std::vector<types::MockDefinition> definitions;
+  Result<> compiled;
   switch (kind_of(path)) {
-    case FileKind::Collection: co_return co_await engine::load_collection_file(std::move(registry), std::move(path));
-    case FileKind::Har: co_return co_await engine::load_har_file(std::move(registry), std::move(path));
+    case FileKind::Collection: {
+      auto collection = co_await engine::compile_collection_file(path);
+      if (collection)
+        definitions = *std::move(collection);
+      else
+        compiled = Failure(std::move(collection).error());
+      break;
+    }
+    case FileKind::Har: {
+      auto recording = co_await engine::compile_har_file(
+          registry, path, [&definitions](types::MockDefinition mock) { definitions.push_back(std::move(mock)); });
+      if (!recording) compiled = Failure(std::move(recording).error());
+      break;
+    }
     case FileKind::Schema:
-    case FileKind::Unknown: break;
+    case FileKind::Unknown: co_await remove_file_mocks(std::move(registry), std::move(path)); co_return 0;
   }
-  co_return 0;
+  if (!compiled) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+      co_await remove_file_mocks(std::move(registry), std::move(path));
+    co_return Failure(std::move(compiled).error());
+  }
+  const std::vector<std::string> ids =
+      co_await runtime::run_blocking([registry, path = std::move(path)] { return ids_from_file(registry, path); });
+  const std::size_t count = definitions.size();
+  registry.replace_mocks(ids, std::move(definitions));
+  co_return count;
 }
 
 runtime::Task<std::size_t> remove_file_mocks(engine::MockRegistry registry, support::Path path) {

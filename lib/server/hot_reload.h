@@ -31,8 +31,9 @@ runtime::Task<Result<>> init_hot_reload(std::string directory, engine::MockRegis
 // What the reload task does with one event.
 runtime::Task<> apply_file_event(engine::MockRegistry registry, FileEvent event);
 
-// Removes the mocks of the file at `path` and loads it again by its kind; the number of mocks it registered. Kinds
-// that this build cannot load register nothing.
+// Loads the file at `path` again by its kind and puts its mocks in place of those it gave before, in one change; the
+// number of mocks it registered. A file that fails to load leaves its earlier mocks as they were. Kinds that this
+// build cannot load only lose their mocks.
 runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, support::Path path);
 
 // Removes every mock whose source names the file at `path`, with the path and the source both taken absolute and

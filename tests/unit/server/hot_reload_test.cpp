@@ -110,20 +110,22 @@ TEST_F(HotReload, RecordingsLoadBesideEachOther) {
   EXPECT_TRUE(has_ids({"har-entry-1@second.har"}));
 }
 
-TEST_F(HotReload, ABrokenFileLosesItsMocksUntilItIsFixed) {
+TEST_F(HotReload, ABrokenEditKeepsTheMocksOfTheLastGoodOne) {
   const fs::path users = folder.write("users.yaml", collection({"a", "b"}));
   folder.write("other.yaml", collection({"x"}));
   load(folder.path());
   unwrap(start(folder.path()));
 
+  // Events are handled in order, so once the marker is in, the broken edit has been seen.
   unwrap(support::write_file(users, "mocks: [\n"));
-  EXPECT_TRUE(has_ids({"x"}));
+  folder.write("marker.yaml", collection({"m"}));
+  EXPECT_TRUE(has_ids({"a", "b", "m", "x"}));
   unwrap(support::write_file(users, collection({"a"})));
-  EXPECT_TRUE(has_ids({"a", "x"}));
+  EXPECT_TRUE(has_ids({"a", "m", "x"}));
   unwrap(support::write_file(users, "enabled: false\n" + collection({"a"})));
-  EXPECT_TRUE(has_ids({"x"}));
+  EXPECT_TRUE(has_ids({"m", "x"}));
   unwrap(support::write_file(users, collection({"a", "b"})));
-  EXPECT_TRUE(has_ids({"a", "b", "x"}));
+  EXPECT_TRUE(has_ids({"a", "b", "m", "x"}));
 }
 
 TEST_F(HotReload, RecognisesMocksLoadedFromARelativeFolder) {
