@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -24,5 +25,8 @@ void replay(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* path : std::span(argv + 1, argv + argc)) replay(path);
+  // An empty argument is the place of a libFuzzer flag that this build does not take.
+  for (const std::string_view path : std::span(argv + 1, argv + argc)) {
+    if (!path.empty()) replay(path);
+  }
 }

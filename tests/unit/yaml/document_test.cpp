@@ -31,7 +31,10 @@ TEST(Document, KeepsEachEventWithItsPositionStyleTagAndAnchor) {
 }
 
 TEST(Document, ReadsTextsWithoutContentAsOneEmptyScalar) {
-  for (const char* text : {"", "  \n# only a comment\n", "---\n", "--- # note\n...\n"}) {
+  // An empty view may point nowhere at all.
+  for (const std::string_view text :
+       {std::string_view(), std::string_view(""), std::string_view("  \n# only a comment\n"), std::string_view("---\n"),
+        std::string_view("--- # note\n...\n")}) {
     const Document document = parse_document(text);
     ASSERT_EQ(document.events.size(), 1u) << text;
     EXPECT_TRUE(document.events[0].is_plain());
