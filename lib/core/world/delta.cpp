@@ -1,5 +1,6 @@
 // The delta layer: every write, laid over the generated records.
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -29,6 +30,47 @@ struct TypedKeyHash {
 
 void merge_into(json::Object& fields, const json::Object& body) {
   for (const auto& member : body) fields[member.key()] = member.value();
+}
+
+bool declares_moves(const Machine& machine) {
+  return !machine.edges.empty() || std::ranges::any_of(machine.states, [](const State& state) {
+    return !state.edges.empty() || !state.timers.empty();
+  });
+}
+
+// Whether `machine` lets a record move from `from` to `to`: a move of the state, a machine-wide move that no move of
+// the state hides, or a timer of the state.
+bool allows(const Machine& machine, const State& from, std::string_view to) {
+  const auto hidden = [&](const Edge& edge) {
+    return std::ranges::any_of(from.edges, [&](const Edge& own) { return own.event == edge.event; });
+  };
+  return std::ranges::any_of(from.edges, [&](const Edge& edge) { return edge.target == to; }) ||
+         std::ranges::any_of(machine.edges, [&](const Edge& edge) { return edge.target == to && !hidden(edge); }) ||
+         std::ranges::any_of(from.timers, [&](const Timer& timer) { return timer.target == to; });
+}
+
+// Checks every lifecycle field that `body` sets to a state against the moves its machine allows from `current`.
+std::optional<Failure> refused_move(const EntityType& entity, const json::Object& current, const json::Object& body) {
+  for (const FieldDef& field : entity.fields) {
+    const Machine* machine = field.spec.machine();
+    const json::Value* given = machine ? body.if_contains(field.name) : nullptr;
+    const auto* next = given ? given->if_string() : nullptr;
+    if (!next) continue;
+    const State* to = machine->state(*next);
+    if (!to) return fail(ErrorKind::Conflict, "`{}` has no state `{}`", field.name, std::string_view(*next));
+    const json::Value* held = current.if_contains(field.name);
+    const auto* previous = held ? held->if_string() : nullptr;
+    const State* from = previous ? machine->state(*previous) : nullptr;
+    if (!from) continue;
+    if (!declares_moves(*machine)) {
+      if (to < from) {  // Both point into the states, in declaration order.
+        return fail(ErrorKind::Conflict, "`{}` cannot move from `{}` back to `{}`", field.name, from->name, to->name);
+      }
+    } else if (!allows(*machine, *from, to->name)) {
+      return fail(ErrorKind::Conflict, "`{}` declares no move from `{}` to `{}`", field.name, from->name, to->name);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -270,6 +312,7 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   read_links(entity, given);
   auto current = get(entity.name, key);
   if (!current) return fail("`{}` with key `{}` not found", entity.name, key.text());
+  if (auto refused = refused_move(entity, current->fields, given)) return std::move(*refused);
   json::Object fields = replace ? json::Object() : std::move(current->fields);
   merge_into(fields, given);
   write_key_fields(entity, key, fields);

@@ -144,6 +144,53 @@ TEST(WorldDelta, CountsFollowWrittenLinks) {
   }
 }
 
+std::shared_ptr<const EntityGraph> tickets(Machine machine) {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity(
+      "Ticket", {scalar("id", {ScalarKind::Integer{}}),
+                 {.spec = {std::make_shared<const Machine>(std::move(machine))}, .name = "status", .required = true}}));
+  return graph;
+}
+
+TEST(WorldDelta, LifecycleWritesFollowTheMachine) {
+  const auto moved = [](EntityStore& store, std::string_view from, std::string_view to) -> std::string {
+    // Creates are not checked.
+    const auto created =
+        unwrap(store.apply("Ticket", {Mutation::Create{body(fmt::format(R"({{"status": "{}"}})", from))}}));
+    const EntityKey key = std::get<Written::Created>(created.form).record.key;
+    const auto written = store.apply("Ticket", {Mutation::Update{key, body(fmt::format(R"({{"status": "{}"}})", to))}});
+    if (!written) return written.error().display();
+    return std::string(store.get("Ticket", key)->fields.at("status").as_string());
+  };
+  Machine plain{.states = {{.name = "new"}, {.name = "open"}, {.name = "closed"}}};
+  EntityStore loose(tickets(plain), {.count = 2, .seed = 3});
+  EXPECT_EQ(moved(loose, "open", "new"), "conflict: `status` cannot move from `open` back to `new`");
+  EXPECT_EQ(moved(loose, "new", "closed"), "closed");
+  EXPECT_EQ(moved(loose, "open", "open"), "open");
+  EXPECT_EQ(moved(loose, "open", "gone"), "conflict: `status` has no state `gone`");
+  // Values that name no state are not checked, nor are moves from them.
+  unwrap(loose.apply("Ticket", {Mutation::Update{EntityKey{{"1"}}, body(R"({"status": 7})")}}));
+  unwrap(loose.apply("Ticket", {Mutation::Update{EntityKey{{"1"}}, body(R"({"status": "new"})")}}));
+
+  Machine declared = plain;
+  declared.states[0].edges = {{.event = "open", .target = "open"}, {.event = "drop", .target = "new"}};
+  declared.states[1].timers = {{.target = "closed", .delay = {60, 0}}};
+  declared.edges = {{.event = "drop", .target = "closed"}};
+  EntityStore strict(tickets(declared), {.count = 2, .seed = 3});
+  EXPECT_EQ(moved(strict, "new", "open"), "open");
+  EXPECT_EQ(moved(strict, "open", "closed"), "closed");
+  EXPECT_EQ(moved(strict, "closed", "closed"), "closed");
+  EXPECT_EQ(moved(strict, "open", "open"), "conflict: `status` declares no move from `open` to `open`");
+  // A state's own move hides the machine-wide move of the same event.
+  EXPECT_EQ(moved(strict, "new", "closed"), "conflict: `status` declares no move from `new` to `closed`");
+  // A refused write leaves the record as it was.
+  const EntityKey first{{"1"}};
+  const json::Object before = strict.get("Ticket", first)->fields;
+  (void)strict.apply("Ticket", {Mutation::Replace{first, body(R"({"status": "gone"})")}});
+  EXPECT_EQ(strict.get("Ticket", first)->fields, before);
+  EXPECT_FALSE(strict.is_written("Ticket", first));
+}
+
 TEST(WorldDelta, ConcurrentCreatesGetDistinctKeys) {
   EntityStore store(shop(), {.count = 3, .seed = 1});
   std::vector<std::thread> writers;
