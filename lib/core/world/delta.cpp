@@ -191,16 +191,40 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
 std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::string_view type,
                                                                           const EntityKey& key) const {
   std::vector<std::pair<std::string, EntityKey>> found;
+  const Census* owners = census(type);
+  const Slot* owner = owners ? owners->slot(key) : nullptr;
   for (const EntityType& other : graph_->types) {
+    const Census* children = census(other.name);
+    std::optional<std::vector<std::pair<EntityKey, Delta>>> writes;
     for (const FieldDef& field : other.fields) {
       const Relation* relation = field.spec.relation();
       if (!relation || relation->many) continue;
       const auto candidates = relation->candidates();
       if (std::ranges::find(candidates, type) == candidates.end()) continue;
-      for (const EntityKey& child : keys(other.name)) {
-        const auto link = link_key(other.name, child, field, *relation);
-        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
+      // Unwritten children link where the layout puts them, written ones as they were written; both in key order.
+      std::vector<std::pair<std::uint64_t, EntityKey>> linked;
+      if (owner && children) {
+        const auto layout = ownership(other.name, type, field.name);
+        const auto [first, end] = layout->positions_of(owner->position);
+        for (std::uint32_t p = first; p < end && p < layout->order.size(); ++p) {
+          const EntityKey& child = children->keys[layout->order[p]];
+          const Slot& slot = *children->slot(child);
+          if (is_written(other.name, child) || chosen_member(other.name, slot.ordinal, field, *relation) != type) {
+            continue;
+          }
+          linked.emplace_back(slot.position, child);
+        }
       }
+      if (!writes) writes = deltas_of(other.name);
+      for (const auto& [child, delta] : *writes) {
+        if (delta.form == Delta::Form::Tombstone) continue;
+        const auto link = link_key(other.name, child, field, *relation);
+        if (!link || link->first != type || link->second != key) continue;
+        const Slot* slot = children ? children->slot(child) : nullptr;
+        linked.emplace_back(slot ? slot->position : ordinal_of(other.name, child).value_or(UINT64_MAX), child);
+      }
+      std::ranges::sort(linked);
+      for (auto& [rank, child] : linked) found.emplace_back(other.name, std::move(child));
     }
   }
   return found;

@@ -144,6 +144,57 @@ TEST(WorldDelta, CountsFollowWrittenLinks) {
   }
 }
 
+// The dependents a scan of every live key finds.
+std::vector<std::pair<std::string, EntityKey>> scanned_dependents(const EntityStore& store, std::string_view type,
+                                                                  const EntityKey& key) {
+  std::vector<std::pair<std::string, EntityKey>> found;
+  for (const EntityType& other : store.graph().types) {
+    for (const FieldDef& field : other.fields) {
+      const Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      const auto candidates = relation->candidates();
+      if (std::ranges::find(candidates, type) == candidates.end()) continue;
+      for (const EntityKey& child : store.keys(other.name)) {
+        const auto link = store.link_key(other.name, child, field, *relation);
+        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
+      }
+    }
+  }
+  return found;
+}
+
+TEST(WorldDelta, DependentsAreTheRecordsThatLinkHere) {
+  auto graph = std::make_shared<EntityGraph>(*shop());
+  graph->insert(
+      entity("Node", {scalar("id", {ScalarKind::Integer{}}),
+                      {.spec = {Box<Relation>(Relation{.target = "Node"})}, .name = "parent", .nullable = true},
+                      relation("owner", {.members = {"User", "Order"}, .target = "Owner"})}));
+  EntityStore store(graph, {.count = 30, .seed = 6});
+  std::uint64_t draw = 11;
+  for (int step = 0; step < 60; ++step) {
+    draw = draw * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string one = std::to_string(1 + (draw >> 33) % 30);
+    const std::string two = std::to_string(1 + (draw >> 45) % 30);
+    switch ((draw >> 60) % 4) {
+      case 0:
+        (void)store.apply("Order", {Mutation::Update{EntityKey{{one}}, body(R"({"userId": )" + two + "}")}});
+        break;
+      case 1: (void)store.apply("Node", {Mutation::Create{body(R"({"parent": )" + one + "}")}}); break;
+      case 2: (void)store.apply("Node", {Mutation::Update{EntityKey{{one}}, body(R"({"owner": )" + two + "}")}}); break;
+      default: store.tombstone("Node", EntityKey{{one}}); break;
+    }
+  }
+  std::size_t linked = 0;
+  for (const std::string_view type : {"User", "Order", "Node"}) {
+    for (const EntityKey& key : store.keys(type)) {
+      const auto dependents = store.dependents_of(type, key);
+      EXPECT_EQ(dependents, scanned_dependents(store, type, key)) << type << " " << key.text();
+      linked += dependents.size();
+    }
+  }
+  EXPECT_GT(linked, 60u);
+}
+
 std::shared_ptr<const EntityGraph> tickets(Machine machine) {
   auto graph = std::make_shared<EntityGraph>();
   graph->insert(entity(
