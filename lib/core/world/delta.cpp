@@ -1,5 +1,6 @@
 // The delta layer: every write, laid over the generated records.
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -29,6 +30,47 @@ struct TypedKeyHash {
 
 void merge_into(json::Object& fields, const json::Object& body) {
   for (const auto& member : body) fields[member.key()] = member.value();
+}
+
+bool declares_moves(const Machine& machine) {
+  return !machine.edges.empty() || std::ranges::any_of(machine.states, [](const State& state) {
+    return !state.edges.empty() || !state.timers.empty();
+  });
+}
+
+// Whether `machine` lets a record move from `from` to `to`: a move of the state, a machine-wide move that no move of
+// the state hides, or a timer of the state.
+bool allows(const Machine& machine, const State& from, std::string_view to) {
+  const auto hidden = [&](const Edge& edge) {
+    return std::ranges::any_of(from.edges, [&](const Edge& own) { return own.event == edge.event; });
+  };
+  return std::ranges::any_of(from.edges, [&](const Edge& edge) { return edge.target == to; }) ||
+         std::ranges::any_of(machine.edges, [&](const Edge& edge) { return edge.target == to && !hidden(edge); }) ||
+         std::ranges::any_of(from.timers, [&](const Timer& timer) { return timer.target == to; });
+}
+
+// Checks every lifecycle field that `body` sets to a state against the moves its machine allows from `current`.
+std::optional<Failure> refused_move(const EntityType& entity, const json::Object& current, const json::Object& body) {
+  for (const FieldDef& field : entity.fields) {
+    const Machine* machine = field.spec.machine();
+    const json::Value* given = machine ? body.if_contains(field.name) : nullptr;
+    const auto* next = given ? given->if_string() : nullptr;
+    if (!next) continue;
+    const State* to = machine->state(*next);
+    if (!to) return fail(ErrorKind::Conflict, "`{}` has no state `{}`", field.name, std::string_view(*next));
+    const json::Value* held = current.if_contains(field.name);
+    const auto* previous = held ? held->if_string() : nullptr;
+    const State* from = previous ? machine->state(*previous) : nullptr;
+    if (!from) continue;
+    if (!declares_moves(*machine)) {
+      if (to < from) {  // Both point into the states, in declaration order.
+        return fail(ErrorKind::Conflict, "`{}` cannot move from `{}` back to `{}`", field.name, from->name, to->name);
+      }
+    } else if (!allows(*machine, *from, to->name)) {
+      return fail(ErrorKind::Conflict, "`{}` declares no move from `{}` to `{}`", field.name, from->name, to->name);
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -149,16 +191,40 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
 std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::string_view type,
                                                                           const EntityKey& key) const {
   std::vector<std::pair<std::string, EntityKey>> found;
+  const Census* owners = census(type);
+  const Slot* owner = owners ? owners->slot(key) : nullptr;
   for (const EntityType& other : graph_->types) {
+    const Census* children = census(other.name);
+    std::optional<std::vector<std::pair<EntityKey, Delta>>> writes;
     for (const FieldDef& field : other.fields) {
       const Relation* relation = field.spec.relation();
       if (!relation || relation->many) continue;
       const auto candidates = relation->candidates();
       if (std::ranges::find(candidates, type) == candidates.end()) continue;
-      for (const EntityKey& child : keys(other.name)) {
-        const auto link = link_key(other.name, child, field, *relation);
-        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
+      // Unwritten children link where the layout puts them, written ones as they were written; both in key order.
+      std::vector<std::pair<std::uint64_t, EntityKey>> linked;
+      if (owner && children) {
+        const auto layout = ownership(other.name, type, field.name);
+        const auto [first, end] = layout->positions_of(owner->position);
+        for (std::uint32_t p = first; p < end && p < layout->order.size(); ++p) {
+          const EntityKey& child = children->keys[layout->order[p]];
+          const Slot& slot = *children->slot(child);
+          if (is_written(other.name, child) || chosen_member(other.name, slot.ordinal, field, *relation) != type) {
+            continue;
+          }
+          linked.emplace_back(slot.position, child);
+        }
       }
+      if (!writes) writes = deltas_of(other.name);
+      for (const auto& [child, delta] : *writes) {
+        if (delta.form == Delta::Form::Tombstone) continue;
+        const auto link = link_key(other.name, child, field, *relation);
+        if (!link || link->first != type || link->second != key) continue;
+        const Slot* slot = children ? children->slot(child) : nullptr;
+        linked.emplace_back(slot ? slot->position : ordinal_of(other.name, child).value_or(UINT64_MAX), child);
+      }
+      std::ranges::sort(linked);
+      for (auto& [rank, child] : linked) found.emplace_back(other.name, std::move(child));
     }
   }
   return found;
@@ -270,6 +336,7 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   read_links(entity, given);
   auto current = get(entity.name, key);
   if (!current) return fail("`{}` with key `{}` not found", entity.name, key.text());
+  if (auto refused = refused_move(entity, current->fields, given)) return std::move(*refused);
   json::Object fields = replace ? json::Object() : std::move(current->fields);
   merge_into(fields, given);
   write_key_fields(entity, key, fields);

@@ -26,6 +26,11 @@ const Relation* ValueSpec::relation() const {
   return boxed ? &**boxed : nullptr;
 }
 
+const Machine* ValueSpec::machine() const {
+  const auto* lifecycle = std::get_if<Lifecycle>(&form);
+  return lifecycle ? lifecycle->get() : nullptr;
+}
+
 const FieldDef* EntityType::field(std::string_view field_name) const {
   for (const FieldDef& candidate : fields) {
     if (candidate.name == field_name) return &candidate;

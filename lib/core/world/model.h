@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/machine.h"
 #include "types/field_type.h"
 
 namespace tarnwhisk::core::world {
@@ -126,6 +127,8 @@ struct ValueSpec {
   struct Enum {
     std::vector<std::string> values;
   };
+  // The state of a lifecycle: writes to the field are checked against the machine's moves.
+  using Lifecycle = std::shared_ptr<const Machine>;
   struct List {
     Box<ValueSpec> element;
   };
@@ -136,12 +139,14 @@ struct ValueSpec {
   struct Template {
     std::string text;
   };
-  std::variant<Scalar, Enum, List, Object, Box<Relation>, Template> form;
+  std::variant<Scalar, Enum, Lifecycle, List, Object, Box<Relation>, Template> form;
 
   // The spec with every `List` layer taken off.
   const ValueSpec& innermost() const;
   // The relation of a relation field, looked through list layers; null for any other field.
   const Relation* relation() const;
+  // The machine of a lifecycle field (not looked through lists); null for any other field.
+  const Machine* machine() const;
 };
 
 struct FieldDef {

@@ -147,9 +147,25 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
   }
 }
 
+void values::empty_by_state(const std::vector<FieldDef>& fields, json::Object& record,
+                            std::span<const std::string> fixed) {
+  for (const FieldDef& field : fields) {
+    const Machine* machine = field.spec.machine();
+    const json::Value* value = machine ? record.if_contains(field.name) : nullptr;
+    const auto* name = value ? value->if_string() : nullptr;
+    const State* state = name ? machine->state(*name) : nullptr;
+    if (!state) continue;
+    for (const std::string& emptied : state->empty) {
+      if (is_fixed(emptied, fixed)) continue;
+      if (json::Value* held = record.if_contains(emptied)) *held = nullptr;
+    }
+  }
+}
+
 void values::wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   order_lifecycle(fields, record, fixed);
   wire_bus(fields, record, fixed);
+  empty_by_state(fields, record, fixed);
 }
 
 std::string bus::bus_key(std::string_view name) {

@@ -19,8 +19,12 @@ namespace tarnwhisk::core::world::values {
 // Fields named in `fixed` keep their values and take no part.
 void order_lifecycle(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
 
-// Orders the lifecycle and re-derives the dependent fields of `record`. `fixed` names the fields a caller gave,
-// which keep their values; the fields that depend on them are derived from them.
+// Sets to null the fields that the current state of each lifecycle field leaves empty, except those in `fixed`.
+void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
+
+// Orders the lifecycle, re-derives the dependent fields of `record`. `fixed` names the fields a caller gave,
+// which keep their values; the fields that depend on them are derived from them. Then empties what the lifecycle
+// states leave empty.
 void wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
 
 }  // namespace tarnwhisk::core::world::values

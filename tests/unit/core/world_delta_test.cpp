@@ -144,6 +144,104 @@ TEST(WorldDelta, CountsFollowWrittenLinks) {
   }
 }
 
+// The dependents a scan of every live key finds.
+std::vector<std::pair<std::string, EntityKey>> scanned_dependents(const EntityStore& store, std::string_view type,
+                                                                  const EntityKey& key) {
+  std::vector<std::pair<std::string, EntityKey>> found;
+  for (const EntityType& other : store.graph().types) {
+    for (const FieldDef& field : other.fields) {
+      const Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      const auto candidates = relation->candidates();
+      if (std::ranges::find(candidates, type) == candidates.end()) continue;
+      for (const EntityKey& child : store.keys(other.name)) {
+        const auto link = store.link_key(other.name, child, field, *relation);
+        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
+      }
+    }
+  }
+  return found;
+}
+
+TEST(WorldDelta, DependentsAreTheRecordsThatLinkHere) {
+  auto graph = std::make_shared<EntityGraph>(*shop());
+  graph->insert(
+      entity("Node", {scalar("id", {ScalarKind::Integer{}}),
+                      {.spec = {Box<Relation>(Relation{.target = "Node"})}, .name = "parent", .nullable = true},
+                      relation("owner", {.members = {"User", "Order"}, .target = "Owner"})}));
+  EntityStore store(graph, {.count = 30, .seed = 6});
+  std::uint64_t draw = 11;
+  for (int step = 0; step < 60; ++step) {
+    draw = draw * 6364136223846793005ull + 1442695040888963407ull;
+    const std::string one = std::to_string(1 + (draw >> 33) % 30);
+    const std::string two = std::to_string(1 + (draw >> 45) % 30);
+    switch ((draw >> 60) % 4) {
+      case 0:
+        (void)store.apply("Order", {Mutation::Update{EntityKey{{one}}, body(R"({"userId": )" + two + "}")}});
+        break;
+      case 1: (void)store.apply("Node", {Mutation::Create{body(R"({"parent": )" + one + "}")}}); break;
+      case 2: (void)store.apply("Node", {Mutation::Update{EntityKey{{one}}, body(R"({"owner": )" + two + "}")}}); break;
+      default: store.tombstone("Node", EntityKey{{one}}); break;
+    }
+  }
+  std::size_t linked = 0;
+  for (const std::string_view type : {"User", "Order", "Node"}) {
+    for (const EntityKey& key : store.keys(type)) {
+      const auto dependents = store.dependents_of(type, key);
+      EXPECT_EQ(dependents, scanned_dependents(store, type, key)) << type << " " << key.text();
+      linked += dependents.size();
+    }
+  }
+  EXPECT_GT(linked, 60u);
+}
+
+std::shared_ptr<const EntityGraph> tickets(Machine machine) {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity(
+      "Ticket", {scalar("id", {ScalarKind::Integer{}}),
+                 {.spec = {std::make_shared<const Machine>(std::move(machine))}, .name = "status", .required = true}}));
+  return graph;
+}
+
+TEST(WorldDelta, LifecycleWritesFollowTheMachine) {
+  const auto moved = [](EntityStore& store, std::string_view from, std::string_view to) -> std::string {
+    // Creates are not checked.
+    const auto created =
+        unwrap(store.apply("Ticket", {Mutation::Create{body(fmt::format(R"({{"status": "{}"}})", from))}}));
+    const EntityKey key = std::get<Written::Created>(created.form).record.key;
+    const auto written = store.apply("Ticket", {Mutation::Update{key, body(fmt::format(R"({{"status": "{}"}})", to))}});
+    if (!written) return written.error().display();
+    return std::string(store.get("Ticket", key)->fields.at("status").as_string());
+  };
+  Machine plain{.states = {{.name = "new"}, {.name = "open"}, {.name = "closed"}}};
+  EntityStore loose(tickets(plain), {.count = 2, .seed = 3});
+  EXPECT_EQ(moved(loose, "open", "new"), "conflict: `status` cannot move from `open` back to `new`");
+  EXPECT_EQ(moved(loose, "new", "closed"), "closed");
+  EXPECT_EQ(moved(loose, "open", "open"), "open");
+  EXPECT_EQ(moved(loose, "open", "gone"), "conflict: `status` has no state `gone`");
+  // Values that name no state are not checked, nor are moves from them.
+  unwrap(loose.apply("Ticket", {Mutation::Update{EntityKey{{"1"}}, body(R"({"status": 7})")}}));
+  unwrap(loose.apply("Ticket", {Mutation::Update{EntityKey{{"1"}}, body(R"({"status": "new"})")}}));
+
+  Machine declared = plain;
+  declared.states[0].edges = {{.event = "open", .target = "open"}, {.event = "drop", .target = "new"}};
+  declared.states[1].timers = {{.target = "closed", .delay = {60, 0}}};
+  declared.edges = {{.event = "drop", .target = "closed"}};
+  EntityStore strict(tickets(declared), {.count = 2, .seed = 3});
+  EXPECT_EQ(moved(strict, "new", "open"), "open");
+  EXPECT_EQ(moved(strict, "open", "closed"), "closed");
+  EXPECT_EQ(moved(strict, "closed", "closed"), "closed");
+  EXPECT_EQ(moved(strict, "open", "open"), "conflict: `status` declares no move from `open` to `open`");
+  // A state's own move hides the machine-wide move of the same event.
+  EXPECT_EQ(moved(strict, "new", "closed"), "conflict: `status` declares no move from `new` to `closed`");
+  // A refused write leaves the record as it was.
+  const EntityKey first{{"1"}};
+  const json::Object before = strict.get("Ticket", first)->fields;
+  (void)strict.apply("Ticket", {Mutation::Replace{first, body(R"({"status": "gone"})")}});
+  EXPECT_EQ(strict.get("Ticket", first)->fields, before);
+  EXPECT_FALSE(strict.is_written("Ticket", first));
+}
+
 TEST(WorldDelta, ConcurrentCreatesGetDistinctKeys) {
   EntityStore store(shop(), {.count = 3, .seed = 1});
   std::vector<std::thread> writers;

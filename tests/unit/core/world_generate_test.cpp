@@ -1,3 +1,5 @@
+#include <set>
+
 #include "core/world/generate.h"
 #include "core/world/pattern.h"
 #include "fake_data/datetime.h"
@@ -78,6 +80,24 @@ TEST(WorldGenerate, SemanticRules) {
   }
   EXPECT_EQ(generate(ValueSpec{ValueSpec::Enum{}}, "e", context_of(0)), json::Value(nullptr));
   EXPECT_EQ(generate(ValueSpec{ValueSpec::Enum{{"only"}}}, "e", context_of(0)), json::Value("only"));
+}
+
+TEST(WorldGenerate, LifecycleStatesFollowTheirWeights) {
+  const auto lifecycle = [](std::vector<double> weights) {
+    Machine machine;
+    for (const double weight : weights) {
+      machine.states.push_back({.name = fmt::format("s{}", machine.states.size()), .weight = weight});
+    }
+    return ValueSpec{std::make_shared<const Machine>(std::move(machine))};
+  };
+  std::set<std::string> seen;
+  for (std::uint64_t ordinal = 0; ordinal < 40; ++ordinal) {
+    EXPECT_EQ(generate(lifecycle({0, 2, -1}), "status", context_of(ordinal)), json::Value("s1"));
+    EXPECT_EQ(generate(lifecycle({0, 0}), "status", context_of(ordinal)), json::Value("s0"));
+    seen.insert(std::string(generate(lifecycle({1, 1, 1}), "status", context_of(ordinal)).as_string()));
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(generate(lifecycle({}), "status", context_of(0)), json::Value(nullptr));
 }
 
 TEST(WorldGenerate, LaterLifecycleStagesLieAfterArrival) {

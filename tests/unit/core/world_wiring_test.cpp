@@ -81,5 +81,18 @@ TEST(WorldWiring, LifecycleTimestampsComeInOrder) {
       unwrap(json::parse(R"({"updatedAt": "2024-01-01T00:00:00Z", "createdAt": "2024-03-01T00:00:00Z"})")));
 }
 
+TEST(WorldWiring, StatesEmptyTheirFields) {
+  Machine machine{.states = {{.name = "open"}, {.name = "closed", .empty = {"assignee", "due", "missing"}}}};
+  std::vector<FieldDef> fields = fields_named({"assignee", "due"});
+  fields.push_back({.spec = {std::make_shared<const Machine>(std::move(machine))}, .name = "status"});
+  EXPECT_EQ(wired(fields, R"({"assignee": "a", "due": "d", "status": "closed"})"),
+            unwrap(json::parse(R"({"assignee": null, "due": null, "status": "closed"})")));
+  EXPECT_EQ(wired(fields, R"({"assignee": "a", "due": "d", "status": "open"})"),
+            unwrap(json::parse(R"({"assignee": "a", "due": "d", "status": "open"})")));
+  // A value the caller gave stays.
+  EXPECT_EQ(wired(fields, R"({"assignee": "a", "due": "d", "status": "closed"})", {"due"}),
+            unwrap(json::parse(R"({"assignee": null, "due": "d", "status": "closed"})")));
+}
+
 }  // namespace
 }  // namespace tarnwhisk::core::world
