@@ -145,6 +145,13 @@ void PersistenceStore::update(std::string_view key,
                               const std::function<std::optional<json::Value>(const json::Value*)>& change) {
   const Clock::time_point now = now_();
   Shard& shard = shard_of(key);
+  {
+    // Most calls only look, and share the lock for that.
+    const std::shared_lock lock(shard.mutex);
+    const Entry* entry = support::lookup(shard.entries, key);
+    if (!change(entry && is_live(*entry, now) ? &entry->value : nullptr)) return;
+  }
+  // A write decides again, alone with the key, on what another writer may have stored meanwhile.
   const std::unique_lock lock(shard.mutex);
   const auto found = shard.entries.find(key);
   const bool live = found != shard.entries.end() && is_live(found->second, now);

@@ -64,8 +64,10 @@ class PersistenceStore {
   std::int64_t increment_by(std::string_view key, std::int64_t step);
 
   // Hands `change` the value of the live entry of `key` (null when there is none) and stores what it gives, without
-  // lifetime; none leaves the entry as it was. The look and the store are one step for the key: `change` runs under
-  // the key's exclusive lock, so it must be quick and must not reach this store.
+  // lifetime; none leaves the entry as it was. The look and the store are one step for the key: `change` first runs
+  // under the key's shared lock and, when it gives a value, once more under the exclusive lock on what the key holds
+  // then, and only that second answer is stored. So it must be quick and must not reach this store, and what it
+  // reports to its caller is that of its last run.
   void update(std::string_view key, const std::function<std::optional<json::Value>(const json::Value*)>& change);
 
   // Removes the entry of `key`, live or expired; an absent key is no error.
