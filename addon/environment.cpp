@@ -16,8 +16,7 @@ namespace {
 // still counted or no runtime at all.
 std::size_t environments = 0;
 
-// Keeps the world's writes in its world file, when one is configured. Nobody is left to hear of a failure here: the
-// file then keeps what it held.
+// Keeps the world's writes in its world file, when one is configured. Nobody is left to hear of a failure.
 void save_world() { (void)core::world::global_world()->save(); }
 
 // The hook's argument is a token of its own: a module loaded twice into one environment registers two hooks, and
@@ -54,10 +53,10 @@ void join_runtime(Napi::Env env) {
     delete token;
     NAPI_THROW_IF_FAILED_VOID(env, status);
   }
-  ++environments;
-  // `process.exit()` ends the process without the environments' cleanup hooks, but through `exit`.
-  static const bool saves_at_exit = std::atexit(&save_world) == 0;
+  // `process.exit()` runs no cleanup hook, but it does end in `exit`.
+  static const bool saves_at_exit = std::atexit(save_world) == 0;
   (void)saves_at_exit;
+  ++environments;
 }
 
 }  // namespace tarnwhisk::addon
