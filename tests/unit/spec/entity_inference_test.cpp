@@ -53,7 +53,7 @@ std::string relation_text(const EntityType& type, std::string_view field) {
   if (!relation) return "scalar";
   return fmt::format("{} from {} ({}) {} {}{}{}", relation->target, relation->evidence, relation->evidence_kind,
                      carrier_text(relation->carrier), relation->confidence, relation->many ? " many" : "",
-                     def->spec.form.index() == 2 ? " listed" : "");
+                     std::holds_alternative<core::world::ValueSpec::List>(def->spec.form) ? " listed" : "");
 }
 
 constexpr std::string_view kUsers = R"(
