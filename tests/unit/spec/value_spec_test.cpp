@@ -131,6 +131,18 @@ TEST_F(ValueSpecTest, EndsComponentsThatReachThemselvesWithoutAnObjectBetween) {
             "obj{tree:list(any) choice:any nested:list(obj{children:list(obj{children:list(obj{})})})}");
 }
 
+TEST_F(ValueSpecTest, StopsALongChainOfListsOfComponents) {
+  std::string schemas = "    Holder: {properties: {first: {$ref: '#/components/schemas/L0'}}}\n";
+  for (int i = 0; i < 5000; ++i) {
+    schemas += fmt::format("    L{}: {{type: array, items: {{$ref: '#/components/schemas/L{}'}}}}\n", i, i + 1);
+  }
+  load(schemas, {});
+  std::string expected = "obj{first:";
+  for (int i = 0; i < 64; ++i) expected += "list(";
+  expected += "any" + std::string(64, ')') + "}";
+  EXPECT_EQ(fields_of("Holder"), expected);
+}
+
 TEST_F(ValueSpecTest, MakesScalarsAndEnumerations) {
   load(R"(
     Thing:
