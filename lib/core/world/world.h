@@ -141,6 +141,7 @@ class World {
   // The configured viewer type.
   std::optional<std::string> viewer() const;
 
+  // Snapshots. Read the store through this; write through the record operations below, which hold the writer lock.
   std::shared_ptr<EntityStore> store() const;
   std::shared_ptr<const EntityGraph> graph() const;
   Settings settings() const;
