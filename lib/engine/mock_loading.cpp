@@ -12,9 +12,11 @@
 #include "config/har_loader.h"
 #include "config/mock_compilation.h"
 #include "engine/collection_machines.h"
+#include "engine/collection_world.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
+#include "spec/load.h"
 #include "support/ascii.h"
 #include "support/string_map.h"
 #include "support/text.h"
@@ -97,17 +99,29 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
 
   std::vector<support::Path> collection_files;
   std::vector<support::Path> har_files;
+  std::vector<support::Path> schema_files;
   for (support::Path& entry : *entries) {
     const FileKind kind = kind_of(entry);
     if (kind == FileKind::Collection) collection_files.push_back(std::move(entry));
     if (kind == FileKind::Har) har_files.push_back(std::move(entry));
+    if (kind == FileKind::Schema) schema_files.push_back(std::move(entry));
   }
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
   if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
-  for (const auto& [path, collection] : accepted) apply_collection_machines(collection);
+  // Every world section is applied before any mock is registered, so that all of them see the whole world; a
+  // section that does not apply is left out without a word.
+  for (const auto& [path, collection] : accepted) {
+    apply_collection_machines(collection);
+    (void)co_await apply_collection_world(collection, path);
+  }
+  // The schema files beside the collections fill the world before any mock is registered; one that does not load is
+  // left out without a word.
+  for (support::Path& path : schema_files) {
+    (void)co_await spec::source::load_schema_file(std::move(path), *core::world::global_world(), false);
+  }
 
   std::size_t registered = 0;
   for (auto& [path, collection] : accepted) {
@@ -155,6 +169,9 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return std::vector<types::MockDefinition>{};
   apply_collection_machines(*collection);
+  if (auto applied = co_await apply_collection_world(*collection, path); !applied) {
+    co_return Failure(std::move(applied).error());
+  }
   co_return co_await compile_collection(*std::move(collection), std::move(path));
 }
 

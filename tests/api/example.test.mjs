@@ -25,6 +25,14 @@ test('the example project serves its mocks', async (t) => {
   assert.match(customer.email, /@example\.(com|net|org)$/);
   assert.match(customer.since, /^\d{4}-\d\d-\d\d$/);
   assert.equal((await fetch(`${url}/api/nothing`)).status, 404);
+  const books = await (await fetch(`${url}/api/books?limit=2`)).json();
+  assert.deepEqual([books.total, books.hasNext, books.books.length], [20, true, 2]);
+  const author = books.books[0].author;
+  const added = await fetch(`${url}/api/authors/${author}/books`, { method: 'POST', body: '{"title": "Tea"}' });
+  assert.equal(added.status, 201);
+  const shelf = await (await fetch(`${url}/api/authors/${author}`)).json();
+  assert.equal(shelf.books.at(-1).title, 'Tea');
+  assert.ok(shelf.books.every((book) => book.author === author));
   child.kill();
   await once(child, 'exit');
 });
