@@ -123,15 +123,18 @@ runtime::Task<bool> Connection::is_http2_preface() {
     idle_ = bytes.empty();
     const bool more = co_await fill();
     idle_ = false;
-    // An HTTP/1 reader finds the end of the connection again.
+    // The HTTP/1 reader then finds the end as well.
     if (!more) co_return false;
   }
 }
 
 runtime::Task<bool> Connection::fill() {
-  if (draining_ && idle_) co_return false;
+  if (read_ended_ || (draining_ && idle_)) co_return false;
   const auto [error, count] = co_await socket_.async_read_some(in_.prepare(kReadSize), kNoThrow);
-  if (error) co_return false;
+  if (error) {
+    read_ended_ = true;
+    co_return false;
+  }
   in_.commit(count);
   co_return true;
 }

@@ -60,6 +60,9 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   std::shared_ptr<Http2Session> http2_;
   // Waiting for a request with none of it read: a drain may end the connection there.
   bool idle_ = false;
+  // Set once a read has failed or met the end: the socket is not read again, since a read after the end waits for
+  // readiness that never comes.
+  bool read_ended_ = false;
   bool draining_ = false;
   bool keep_alive_ = true;
 };

@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -49,6 +51,28 @@ TEST(Server, AnswersSlowRequestsConcurrently) {
   for (const auto& client : clients) EXPECT_EQ(parse_responses(client->read_to_end()).at(0).body, "slow");
   // Fifty waits of 300 ms on two workers, one after another, would take 7.5 s.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
+// Clients that connect and leave without a byte, many at once: the server closes each of its ends.
+TEST(Server, ClosesConnectionsThatEndBeforeTheirFirstByte) {
+  RunningServer server(testing::test_handler());
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  {
+    Client warm(server.port());
+    warm.send("GET /echo HTTP/1.1\r\nconnection: close\r\n\r\n");
+    warm.read_to_end();
+  }
+  const auto before = open_descriptors();
+  {
+    std::vector<std::unique_ptr<Client>> silent;
+    for (int index = 0; index < 40; ++index) silent.push_back(std::make_unique<Client>(server.port()));
+    std::this_thread::sleep_for(50ms);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (open_descriptors() > before && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_LE(open_descriptors(), before);
 }
 
 TEST(Server, BindsAgainOnceTheListenerIsClosed) {
