@@ -1,5 +1,5 @@
-// The examples of the guides work: every YAML collection, list of mocks or part of a mock shown in README.md and docs/ validates
-// without errors and loads into a server.
+// The examples of the guides work: every YAML collection, list of mocks or part of a mock shown in README.md and docs/
+// validates without errors and, unless it names files of a project of its own, loads into a server.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -21,7 +21,7 @@ function yamlBlocks(text) {
 function asCollection(block) {
   const indented = (by) => block.replace(/^(?=.)/gm, by);
   if (block.startsWith('- ')) return `mocks:\n${indented('  ')}`;
-  if (/^mocks:/m.test(block)) return block;
+  if (/^(mocks|world|machines|vars|name|enabled):/m.test(block)) return block;
   return `mocks:\n  - id: example\n    match: GET /example\n${indented('    ')}`;
 }
 
@@ -38,6 +38,8 @@ for (const { where, block } of examples) {
     const content = asCollection(block);
     const report = await services.validateContent({ content, fileFormat: 'yaml' });
     assert.deepEqual(report.errors, [], where);
+    // An example that names files of its own project is only validated.
+    if (/^\s*(schemas|persistence|file|template_file):/m.test(block)) return;
     const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-docs-'));
     t.after(() => rmSync(directory, { recursive: true, force: true }));
     const file = join(directory, 'example.yaml');
