@@ -18,6 +18,9 @@ constexpr std::size_t kEmbeddingDepth = 4;
 // The fields that one value spec may embed in all. Each embedded object is expanded afresh, so a few wide
 // non-entity types nested four deep could otherwise ask for billions of fields; beyond this, objects come out empty.
 constexpr std::size_t kEmbeddedFields = 20000;
+// The embedded fields of all entity types together: without it, many fields reaching such objects would still ask
+// for billions. A real schema of two thousand types embeds about a thousand.
+constexpr std::size_t kInferredEmbeddedFields = 1000000;
 
 constexpr std::array<std::string_view, 8> kPaginationArguments = {"first", "last",   "before", "after",
                                                                   "limit", "offset", "sort",   "orderBy"};
@@ -100,12 +103,18 @@ world::FieldDef field_def(const FieldDefinition& field, world::ValueSpec spec) {
 // implementers reads every entity type.
 using MembersMemo = support::StringMap<std::vector<std::string>>;
 
+// What the walks of one whole schema share: the members found, and the embedded fields they may still make.
+struct SchemaWalk {
+  MembersMemo members;
+  std::size_t embedded_budget = kInferredEmbeddedFields;
+};
+
 // One walk over the schema for one value spec: what `value_spec` and `embedded_spec` share down the recursion.
 class Walk {
  public:
   Walk(const ParsedSchema& parsed, const NameSet& objects, const Connections& connections,
-       std::vector<std::string>& visiting, MembersMemo* memo = nullptr)
-      : parsed_(parsed), objects_(objects), connections_(connections), visiting_(visiting), memo_(memo) {}
+       std::vector<std::string>& visiting, SchemaWalk* whole = nullptr)
+      : parsed_(parsed), objects_(objects), connections_(connections), visiting_(visiting), whole_(whole) {}
 
   world::ValueSpec value(const TypeRef& type, std::string_view field_name, std::optional<std::string_view> description,
                          std::string_view owner) {
@@ -133,7 +142,7 @@ class Walk {
     const TypeDefinition* type = parsed_.type(type_name);
     if (!type) return plain_string();
     if (visiting_.size() >= kEmbeddingDepth || graphql::contains(visiting_, type_name) ||
-        embedded_fields_ >= kEmbeddedFields) {
+        embedded_fields_ >= kEmbeddedFields || (whole_ && whole_->embedded_budget == 0)) {
       return {world::ValueSpec::Object{}};
     }
     visiting_.emplace_back(type_name);
@@ -141,6 +150,7 @@ class Walk {
     for (const auto& field : type->fields) {
       if (!field.args.empty()) continue;
       ++embedded_fields_;
+      if (whole_ && whole_->embedded_budget > 0) --whole_->embedded_budget;
       object.fields.push_back(field_def(field, value(field.type, field.name, view(field.description), type->name)));
     }
     visiting_.pop_back();
@@ -149,9 +159,9 @@ class Walk {
 
  private:
   std::vector<std::string> members_of(const std::string& name) {
-    if (!memo_) return entities::concrete_members(parsed_, objects_, name);
-    if (const auto* known = support::lookup(*memo_, name)) return *known;
-    return memo_->emplace(name, entities::concrete_members(parsed_, objects_, name)).first->second;
+    if (!whole_) return entities::concrete_members(parsed_, objects_, name);
+    if (const auto* known = support::lookup(whole_->members, name)) return *known;
+    return whole_->members.emplace(name, entities::concrete_members(parsed_, objects_, name)).first->second;
   }
 
   world::ValueSpec by_kind(const std::string& name, std::string_view field_name,
@@ -174,12 +184,12 @@ class Walk {
   const NameSet& objects_;
   const Connections& connections_;
   std::vector<std::string>& visiting_;
-  MembersMemo* memo_;
+  SchemaWalk* whole_;
   std::size_t embedded_fields_ = 0;
 };
 
 world::EntityType entity_type(const ParsedSchema& parsed, const SchemaFacts& facts, const TypeDefinition& type,
-                              MembersMemo& memo) {
+                              SchemaWalk& whole) {
   std::string key = key_field(type);
   world::EntityType entity{.key_origin = type.name,
                            .key_origin_kind = 0,
@@ -188,7 +198,7 @@ world::EntityType entity_type(const ParsedSchema& parsed, const SchemaFacts& fac
                            .key = {{{world::KeySource::Field{key}}, key}}};
   std::vector<std::string> visiting;
   for (const auto& field : type.fields) {
-    auto spec = Walk(parsed, facts.objects, facts.connections, visiting, &memo)
+    auto spec = Walk(parsed, facts.objects, facts.connections, visiting, &whole)
                     .value(field.type, field.name, view(field.description), type.name);
     const bool is_relation = std::holds_alternative<world::Box<world::Relation>>(spec.innermost().form);
     if (!is_relation && !only_pagination_arguments(field)) continue;
@@ -239,8 +249,8 @@ world::EntityGraph to_entity_graph(const ParsedSchema& parsed) {
   for (const auto name : facts.objects) types.push_back(parsed.type(name));
   std::ranges::sort(types, {}, &TypeDefinition::name);
   world::EntityGraph graph;
-  MembersMemo memo;
-  for (const auto* type : types) graph.insert(entity_type(parsed, facts, *type, memo));
+  SchemaWalk whole;
+  for (const auto* type : types) graph.insert(entity_type(parsed, facts, *type, whole));
   return graph;
 }
 

@@ -255,17 +255,21 @@ TEST(GraphqlEntitiesTest, EmbeddingStopsAtCyclesAndDepth) {
   EXPECT_EQ(describe(entities::enum_spec(parsed, "A")), "String");
 }
 
-// Ten types of forty fields each, every field of the next type: a full expansion would need 40^4 fields a field.
-TEST(GraphqlEntitiesTest, WideEmbeddingsAreBounded) {
+// A root with `fields` fields of the first of ten types of forty fields each, every field of the next type: a full
+// expansion would need 40^4 fields a field.
+std::string wide_schema(int fields) {
   std::string sdl = "type Root { id: ID! ";
-  for (int field = 0; field < 3; ++field) sdl += fmt::format("f{}: T0 ", field);
+  for (int field = 0; field < fields; ++field) sdl += fmt::format("f{}: T0 ", field);
   sdl += "}\n";
   for (int type = 0; type < 10; ++type) {
     sdl += fmt::format("type T{} {{ ", type);
     for (int field = 0; field < 40; ++field) sdl += fmt::format("f{}: T{} ", field, type + 1);
     sdl += "}\n";
   }
-  const auto graph = entities::to_entity_graph(read(sdl));
+  return sdl;
+}
+
+std::size_t embedded_fields(const world::EntityType& type) {
   std::size_t total = 0;
   const auto count = [&](const auto& self, const world::ValueSpec& spec) -> void {
     if (const auto* object = std::get_if<world::ValueSpec::Object>(&spec.form)) {
@@ -275,10 +279,20 @@ TEST(GraphqlEntitiesTest, WideEmbeddingsAreBounded) {
       }
     }
   };
-  for (const auto& field : graph.find("Root")->fields) count(count, field.spec);
+  for (const auto& field : type.fields) count(count, field.spec);
+  return total;
+}
+
+TEST(GraphqlEntitiesTest, WideEmbeddingsAreBounded) {
   // Past the budget the objects still being listed end their lists with empty objects.
+  std::size_t total = embedded_fields(*entities::to_entity_graph(read(wide_schema(3))).find("Root"));
   EXPECT_GT(total, 3U * 20000U);
   EXPECT_LE(total, 3U * (20000U + 4U * 40U));
+
+  // Many fields that each reach such objects share one budget for the whole schema.
+  total = embedded_fields(*entities::to_entity_graph(read(wide_schema(80))).find("Root"));
+  EXPECT_GT(total, 1000000U - 20000U);
+  EXPECT_LE(total, 1000000U + 4U * 40U);
 }
 
 TEST(GraphqlEntitiesTest, ScalarsFollowTheirNames) {

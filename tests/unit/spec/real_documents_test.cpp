@@ -1,14 +1,19 @@
-// Documents that others wrote, as packages ship them: small examples of every feature (circular ones among them) and
-// a real API of many megabytes. Each reads, every GET of it becomes an operation, and inference gives a graph whose
-// keys name fields of their types.
+// Documents that others wrote, as packages ship them: small examples of every feature (circular ones among them), a
+// real API of many megabytes, and a real GraphQL schema of one and a half. Each reads, every GET of the OpenAPI ones
+// becomes an operation, and inference gives a graph whose keys name fields of their types.
 
 #include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "core/world/world.h"
 #include "json/reader.h"
 #include "spec/entity_inference.h"
+#include "spec/graphql_entities.h"
+#include "spec/graphql_source.h"
+#include "spec/load.h"
+#include "support/text.h"
 #include "tests/unit/testing/testing.h"
 #include "yaml/to_json.h"
 
@@ -79,6 +84,91 @@ TEST(RealDocuments, EveryGetBecomesAnOperationAndEveryKeyNamesAField) {
     }
   }
   EXPECT_GE(circular, 4U);
+}
+
+// The names of the types that a printed SDL document defines: lines that begin with a type keyword and a name.
+std::vector<std::string> defined_types(std::string_view text) {
+  std::vector<std::string> names;
+  for (const std::string_view line : support::split(text, "\n")) {
+    for (const std::string_view keyword : {"type ", "interface ", "union ", "enum ", "input ", "scalar "}) {
+      if (!line.starts_with(keyword)) continue;
+      const std::string_view rest = line.substr(keyword.size());
+      const std::string_view name = rest.substr(0, rest.find_first_of(" {"));
+      const std::string_view after = rest.substr(name.size());
+      if (after.empty() || after.starts_with(" {") || after.starts_with(" implements ") || after.starts_with(" =") ||
+          after.starts_with(" @")) {
+        names.emplace_back(name);
+      }
+    }
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+const core::world::FieldDef* field_of(const core::world::EntityGraph& graph, std::string_view type,
+                                      std::string_view field) {
+  const core::world::EntityType* entity = graph.find(type);
+  return entity ? entity->field(field) : nullptr;
+}
+
+TEST(RealDocuments, APublicGraphqlSchemaReadsStrictlyAndGivesAnEntityGraph) {
+  const auto path = kModules / "@octokit/graphql-schema/schema.graphql";
+  const std::string text = unwrap(support::read_file(path));
+  ASSERT_GT(text.size(), 1'000'000U);
+
+  const GraphqlRead read = unwrap(read_graphql(text, false));
+  EXPECT_TRUE(read.repaired.empty());
+  std::vector<std::string> names;
+  for (const auto& [name, type] : read.schema.types) names.push_back(name);
+  std::ranges::sort(names);
+  EXPECT_EQ(names, defined_types(text));
+  EXPECT_GT(names.size(), 1500U);
+  EXPECT_EQ(read.schema.query_type, "Query");
+  EXPECT_EQ(read.schema.mutation_type, "Mutation");
+  EXPECT_FALSE(read.schema.subscription_type);
+
+  const core::world::EntityGraph graph = entities::to_entity_graph(read.schema);
+  EXPECT_GT(graph.types.size(), 250U);
+  EXPECT_TRUE(std::ranges::is_sorted(graph.types, {}, &core::world::EntityType::name));
+  // A type whose only identity is a list of IDs is keyed by an "id" it does not have.
+  std::size_t keyed_by_absent_id = 0;
+  for (const core::world::EntityType& type : graph.types) {
+    ASSERT_EQ(type.key.size(), 1U) << type.name;
+    if (type.field(type.key[0].field)) continue;
+    EXPECT_EQ(type.key[0].field, "id") << type.name;
+    ++keyed_by_absent_id;
+  }
+  EXPECT_LT(keyed_by_absent_id, 10U);
+  for (const char* support_type : {"Query", "Mutation", "IssueConnection", "IssueEdge", "PageInfo"}) {
+    EXPECT_EQ(graph.find(support_type), nullptr) << support_type;
+  }
+
+  // A connection with pagination and filter arguments, an interface of two entity types, and a scalar field whose
+  // argument is not a pagination one.
+  const core::world::FieldDef* issues = field_of(graph, "Repository", "issues");
+  ASSERT_NE(issues, nullptr);
+  const core::world::Relation* connection = issues->spec.relation();
+  ASSERT_NE(connection, nullptr);
+  EXPECT_EQ(connection->target, "Issue");
+  EXPECT_TRUE(connection->many);
+  const auto* carrier = std::get_if<core::world::Carrier::Connection>(&connection->carrier.form);
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_EQ(carrier->shape.edge, "IssueEdge");
+  EXPECT_EQ(carrier->shape.page_info, "PageInfo");
+
+  const core::world::FieldDef* owner = field_of(graph, "Repository", "owner");
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(owner->spec.relation(), nullptr);
+  EXPECT_EQ(owner->spec.relation()->members, (std::vector<std::string>{"Organization", "User"}));
+  EXPECT_FALSE(owner->nullable);
+  EXPECT_NE(field_of(graph, "User", "login"), nullptr);
+  EXPECT_EQ(field_of(graph, "User", "avatarUrl"), nullptr);
+
+  core::world::World world;
+  const SchemaLoad load = unwrap(source::load_schema_with(text, path, world, false));
+  EXPECT_EQ(load.entity_count, graph.types.size());
+  EXPECT_TRUE(load.repaired.empty());
+  EXPECT_EQ(world.entities().size(), graph.types.size());
 }
 
 }  // namespace
