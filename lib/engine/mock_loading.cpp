@@ -11,6 +11,7 @@
 #include "config/collection_file.h"
 #include "config/har_loader.h"
 #include "config/mock_compilation.h"
+#include "core/world/world.h"
 #include "engine/collection_machines.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
@@ -153,17 +154,24 @@ runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, s
 
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path) {
+  auto definitions = co_await compile_collection(std::move(collection), path);
+  if (!definitions) co_return Failure(std::move(definitions).error());
+  for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
+  co_return definitions->size();
+}
+
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             const support::Path& path) {
   std::optional<support::Path> directory;
   if (path.has_parent_path()) directory = path.parent_path();
-  auto definitions = co_await config::into_mock_definitions(std::move(collection), std::move(directory));
+  auto definitions =
+      co_await config::into_mock_definitions(std::move(collection), std::move(directory), std::nullopt,
+                                             config::ServedMocks::NeedWorld, core::world::global_world());
   if (!definitions) co_return fail("Failed to convert mocks from {}: {}", path.native(), definitions.error().display());
   if (auto checked = check_body_templates(*definitions); !checked) co_return Failure(std::move(checked).error());
   const std::string source = source_text(path);
-  for (types::MockDefinition& definition : *definitions) {
-    definition.source = source;
-    registry.add_mock(std::move(definition));
-  }
-  co_return definitions->size();
+  for (types::MockDefinition& definition : *definitions) definition.source = source;
+  co_return definitions;
 }
 
 }  // namespace tarnwhisk::engine

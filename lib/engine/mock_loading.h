@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "config/collection_config.h"
 #include "engine/mock_registry.h"
@@ -43,5 +44,9 @@ runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support:
 // definition, or none: fails with "Failed to convert mocks from {}: {}".
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path);
+
+// The definitions of a collection as `register_collection` adds them, each with `path` as its source; adds nothing.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             const support::Path& path);
 
 }  // namespace tarnwhisk::engine
