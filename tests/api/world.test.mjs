@@ -1,0 +1,257 @@
+// The `world` namespace and the template world functions from JavaScript, a collection's `world:` section, and the
+// world file that a process leaves behind for the next one.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain, runScript } from './support.mjs';
+
+const { world, services, TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
+
+function folder(files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-world-'));
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, name), text);
+  }
+  return dir;
+}
+
+function render(template) {
+  try {
+    return services.renderTemplate({ template, count: 1 })[0];
+  } catch (error) {
+    return error.message;
+  }
+}
+
+test('the world namespace answers from the world and throws its refusals', () => {
+  assert.deepEqual(world.types(), []);
+  assert.equal(world.count('User'), 0);
+  assert.equal(world.get('User', '1'), undefined);
+  assert.equal(world.pendingWrites(), 0);
+  assert.equal(world.reset(), undefined);
+  for (const call of [
+    () => world.list('User'),
+    () => world.list('User', null),
+    () => world.list('User', {}),
+    () => world.list('User', { filter: null, sort: 'name' }),
+    () => world.related('User', '1', 'orders', { sort: ['name'] }),
+    () => world.create('User'),
+    () => world.create('User', null),
+    () => world.update('User', '1', {}),
+    () => world.delete('User', '1'),
+  ]) {
+    assert.throws(call, { message: 'Unknown entity `User`', code: 'GenericFailure' });
+  }
+});
+
+test('bad arguments throw before the world is reached', () => {
+  const cases = [
+    [() => world.get('User', 7), { code: 'StringExpected' }],
+    [() => world.get(), { code: 'StringExpected' }],
+    [() => world.create('User', [1]), { message: 'values have to be an object', code: 'GenericFailure' }],
+    [() => world.replace('User', '1', 'text'), { message: 'values have to be an object' }],
+    [() => world.list('User', { filter: 3 }), { message: '`filter` has to be an object of field to value' }],
+    [() => world.related('User', '1', 'orders', { filter: [] }), { message: '`filter` has to be an object of field to value' }],
+    [() => world.list('User', { sort: 5 }), { code: 'InvalidArg' }],
+    [() => world.list('User', { sort: ['a', 1] }), { code: 'StringExpected' }],
+    [() => world.list('User', { limit: 'ten' }), { code: 'NumberExpected' }],
+    [() => world.create('User', { at: () => 1 }), (error) => error instanceof Error && !/Unknown entity/.test(error.message)],
+  ];
+  for (const [call, expected] of cases) assert.throws(call, expected);
+});
+
+test('templates reach the same world', () => {
+  assert.equal(render('{% for t in entity_types() %}{{ t }}{% endfor %}[{{ entity_count(type="User") }}]'), '[0]');
+  assert.equal(render('{{ entity_get(type="User", key="1") is none }}'), 'true');
+  assert.match(render('{{ entity_list(type="User") }}'), /entity_list: Unknown entity `User`/);
+  assert.match(render('{{ entity_list(type="User", filter="x") }}'), /`filter` has to be an object of field to value, got "x"/);
+  assert.match(render('{{ entity_create(type="User", values=[1]) }}'), /`values` has to be an object, got \[1\]/);
+  assert.match(render('{{ entity_get(type="User", key=1) }}'), /expected `string` but got `integer`/);
+});
+
+const SEEDED = (seed) => `
+world:
+  seed: ${seed}
+  count: 5
+  persistence: state/world.json
+mocks:
+  - id: ping-${seed}
+    match: GET /ping
+    response: { body: pong }
+`;
+
+test('two collection files may not seed the world differently', async () => {
+  const dir = folder({ 'a.yaml': SEEDED(11), 'b.yaml': SEEDED(12), 'c.yaml': SEEDED(11) });
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMockFile(path.join(dir, 'a.yaml')), 1);
+  assert.equal(await server.loadMockFile(path.join(dir, 'c.yaml')), 1);
+  await assert.rejects(server.loadMockFile(path.join(dir, 'b.yaml')), (error) => {
+    // The file that set the seed last is the one named.
+    const [c, b] = [path.join(dir, 'c.yaml'), path.join(dir, 'b.yaml')];
+    assert.equal(error.message, `Failed to load mock file: the world has one seed: ${c} sets 11, ${b} sets 12`);
+    return true;
+  });
+});
+
+// A script that loads a collection with a world file, then ends as `ending` says.
+function worldScript(collection, ending) {
+  return `
+    const { TarnwhiskServer, world } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const server = new TarnwhiskServer();
+      try {
+        await server.loadMockFile(${JSON.stringify(collection)});
+        console.log('loaded', world.pendingWrites());
+      } catch (error) {
+        console.log('refused', error.message);
+      }
+      ${ending}
+    })();
+  `;
+}
+
+test('the world file is written when the process ends, and read back by the next one', async () => {
+  const dir = folder({ 'app.yaml': SEEDED(42), 'other.yaml': SEEDED(43) });
+  const file = path.join(dir, 'state', 'world.json');
+
+  for (const ending of ['process.exit(0);', '']) {
+    fs.rmSync(path.join(dir, 'state'), { recursive: true, force: true });
+    const first = await runScript(worldScript(path.join(dir, 'app.yaml'), ending));
+    assert.equal(first.code, 0, first.stderr);
+    assert.match(first.stdout, /^loaded 0$/m);
+    const stored = JSON.parse(fs.readFileSync(file, 'utf8'));
+    assert.deepEqual(Object.keys(stored), ['seed', 'delta', 'anchor']);
+    assert.equal(stored.seed, 42);
+    assert.deepEqual(stored.delta, { entries: [], created: {}, next_created: 0 });
+    assert.ok(Number.isInteger(stored.anchor) && Math.abs(stored.anchor - Date.now() / 1000) < 3600, `${stored.anchor}`);
+    assert.ok(!fs.existsSync(path.join(dir, 'state', 'world.tmp')));
+  }
+
+  // A second process keeps the file's anchor; one with another seed is refused and leaves the file alone.
+  const anchor = JSON.parse(fs.readFileSync(file, 'utf8')).anchor - 86_400;
+  fs.writeFileSync(file, JSON.stringify({ seed: 42, delta: { entries: [], created: {}, next_created: 3 }, anchor }));
+  const again = await runScript(worldScript(path.join(dir, 'app.yaml'), 'process.exit(0);'));
+  assert.equal(again.code, 0, again.stderr);
+  const kept = JSON.parse(fs.readFileSync(file, 'utf8'));
+  assert.equal(kept.anchor, anchor);
+  assert.equal(kept.delta.next_created, 3);
+
+  const before = fs.readFileSync(file, 'utf8');
+  const refused = await runScript(worldScript(path.join(dir, 'other.yaml'), 'process.exit(0);'));
+  assert.equal(refused.code, 0, refused.stderr);
+  assert.match(refused.stdout, /refused .*holds writes taken against seed 42, but this world is seeded 43/);
+  assert.equal(fs.readFileSync(file, 'utf8'), before);
+
+  // A file that is no world state is never written over.
+  fs.writeFileSync(file, '{"seed": ');
+  const broken = await runScript(worldScript(path.join(dir, 'app.yaml'), 'process.exit(0);'));
+  assert.match(broken.stdout, /refused .*is not world state this engine wrote/);
+  assert.equal(fs.readFileSync(file, 'utf8'), '{"seed": ');
+});
+
+const SHOP_SDL = `
+type User { id: ID! name: String! email: String! orders: [Order!]! }
+type Order { id: ID! total: Float! user: User! }
+type Query { users: [User!]! orders: [Order!]! }
+`;
+
+// Seeded as the files above, so that all of them load into this process's one world.
+const SHOP = (extra = '') => `
+world:
+  seed: 11
+  counts: { User: 4, Order: 12 }
+  schemas: [schema/shop.graphql]
+${extra}
+mocks:
+  - id: user-orders
+    match: GET /users/:id/orders
+    response:
+      headers: { content-type: application/json }
+      template: >-
+        {% set page = entity_related(type="User", key=captures.id, field="orders", sort="-total", limit=2) %}
+        {"total": {{ page.total }}, "ids": [{% for o in page.records %}"{{ o.id }}"{% if not loop.last %},{% endif %}{% endfor %}]}
+  - id: new-order
+    match: POST /users/:id/orders
+    response:
+      template: '{% set o = entity_create(type="Order", values={"user": captures.id, "total": 1}) %}{{ o.id }}'
+`;
+
+test('the namespace, templates and served mocks share the records of a collection world', async () => {
+  const dir = folder({ 'shop.yaml': SHOP(), 'schema/shop.graphql': SHOP_SDL });
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMockFile(path.join(dir, 'shop.yaml')), 2);
+  const url = await server.listen(0);
+  try {
+    assert.deepEqual(world.types().sort(), ['Order', 'User']);
+    assert.equal(world.count('Order'), 12);
+    const user = world.list('User', { limit: 1 }).records[0];
+    const id = String(user.id);
+    assert.deepEqual(world.get('User', id), user);
+
+    const served = async () => (await fetch(`${url}/users/${id}/orders`)).json();
+    const related = () => world.related('User', id, 'orders', { sort: '-total', limit: 2 });
+    assert.deepEqual(await served(), { total: related().total, ids: related().records.map((order) => order.id) });
+
+    // A template writes, JavaScript reads; JavaScript writes, the template reads.
+    const created = await (await fetch(`${url}/users/${id}/orders`, { method: 'POST' })).text();
+    assert.equal(world.get('Order', created).user, user.id);
+    assert.equal(world.count('Order'), 13);
+    assert.equal(world.pendingWrites(), 1);
+    world.update('Order', created, { total: 1e6 });
+    const after = await served();
+    assert.equal(after.ids[0], created);
+    assert.equal(after.total, related().total);
+    assert.equal(world.list('Order', { filter: { user: user.id } }).total, after.total);
+
+    const last = world.list('Order', { sort: ['id'], skip: 10, limit: 5 });
+    assert.equal(last.records.length, 3);
+    assert.equal(last.total, 13);
+    assert.deepEqual([last.hasPrevious, last.hasNext], [true, false]);
+    assert.deepEqual(world.list('Order', { sort: 'id' }), world.list('Order', { sort: ['id'] }));
+    assert.deepEqual(world.list('Order', { filter: { total: { gte: 1e6 } } }).records.map((order) => order.id), [created]);
+
+    assert.throws(() => world.related('User', id, 'email'), { message: '`User.email` is not a relation' });
+    assert.equal(world.delete('Order', created), undefined);
+    assert.equal(world.get('Order', created), undefined);
+    world.reset();
+    assert.equal(world.pendingWrites(), 0);
+    assert.equal(world.count('Order'), 12);
+  } finally {
+    await server.close();
+  }
+});
+
+test('writes come back in the next process, under the keys of the first', async () => {
+  const dir = folder({ 'shop.yaml': SHOP('  persistence: world.json'), 'schema/shop.graphql': SHOP_SDL });
+  const collection = path.join(dir, 'shop.yaml');
+  const first = await runScript(
+    worldScript(
+      collection,
+      `const order = world.list('Order', { limit: 1 }).records[0];
+       world.update('Order', String(order.id), { total: 5 });
+       const made = world.create('Order', { total: 6, user: world.list('User').records[1].id });
+       console.log(JSON.stringify({ updated: String(order.id), created: String(made.id) }));
+       process.exit(0);`,
+    ),
+  );
+  assert.equal(first.code, 0, first.stderr);
+  const { updated, created } = JSON.parse(first.stdout.trim().split('\n').at(-1));
+  // Generated keys carry the moment their records arrived, counted back from when the first process started.
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  const second = await runScript(
+    worldScript(
+      collection,
+      `console.log(JSON.stringify([world.get('Order', ${JSON.stringify(updated)})?.total,
+                                   world.get('Order', ${JSON.stringify(created)})?.total]));`,
+    ),
+  );
+  assert.equal(second.code, 0, second.stderr);
+  assert.match(second.stdout, /^loaded 2$/m);
+  assert.equal(second.stdout.trim().split('\n').at(-1), '[5,6]');
+});
