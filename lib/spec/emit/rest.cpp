@@ -137,6 +137,7 @@ Result<types::UrlPattern> operation_pattern(std::string_view base, std::string_v
   const std::string text = fmt::format("{}{}", base, path);
   if (!text.contains('{')) return types::UrlPattern::exact(text);
   std::string expression = "^";
+  support::StringSet names;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t open = text.find('{', at);
     const std::size_t close = open == std::string::npos ? std::string::npos : text.find('}', open);
@@ -145,7 +146,9 @@ Result<types::UrlPattern> operation_pattern(std::string_view base, std::string_v
       break;
     }
     expression += support::regex_escape(std::string_view(text).substr(at, open - at));
-    expression += fmt::format("(?P<{}>[^/]+)", group_name(std::string_view(text).substr(open + 1, close - open - 1)));
+    // A name written twice captures once, at its first place.
+    const std::string name = group_name(std::string_view(text).substr(open + 1, close - open - 1));
+    expression += names.insert(name).second ? fmt::format("(?P<{}>[^/]+)", name) : std::string("[^/]+");
     at = close + 1;
   }
   expression += "$";

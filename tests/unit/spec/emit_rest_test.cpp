@@ -21,6 +21,9 @@ TEST(OperationPattern, LiteralTextMatchesLiterallyAndBracesCaptureUnderDocumentN
   EXPECT_TRUE(dotted.matches("/files/a.json"));
   EXPECT_FALSE(dotted.matches("/files/axjson"));
   EXPECT_EQ(dotted.extract_captures("/files/a.json")->at("name"), "a");
+
+  const auto twice = unwrap(rest::operation_pattern("", "/a/{id}/{action}/{id}"));
+  EXPECT_EQ(twice.extract_captures("/a/1/go/2")->at("id"), "1");
 }
 
 }  // namespace
