@@ -102,6 +102,13 @@ paths:
         '200':
           description: one order
           content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /users/me:
+    get:
+      operationId: usersMe
+      responses:
+        '200':
+          description: the caller
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
   /me:
     get:
       operationId: me
@@ -356,6 +363,10 @@ test('the viewer is the record a credential names', async () => {
   assert.equal(first.status, 200);
   assert.deepEqual(again.body, first.body);
   assert.equal(typeof first.body.id, 'string');
+  // Operations mount in path order, so a literal path comes before the parameter beside it.
+  const nested = await api('/users/me', { headers: { authorization: 'Bearer token-1' } });
+  assert.equal(nested.headers.get('x-mock-id'), 'shop#usersMe');
+  assert.deepEqual(await nested.json(), first.body);
 });
 
 test('an idempotency key replays the first answer and creates once', async () => {
