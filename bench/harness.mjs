@@ -116,6 +116,20 @@ class Process {
   }
 }
 
+// The options of a Node process that runs `script` and is ready once it writes a line, with a free port in
+// `BENCH_PORT` beside `env`.
+export async function nodeServer(script, cores, env = {}, timeoutMs = 15_000) {
+  const port = await freePort();
+  return {
+    command: process.execPath,
+    args: ['-e', script],
+    cores,
+    ready: 'line',
+    timeoutMs,
+    env: { ...env, BENCH_PORT: `${port}` },
+  };
+}
+
 // Starts `command` pinned to `cores`. It is ready once it writes a line (`ready: 'line'`, the line is returned as
 // `line`) or once `port` accepts connections (`ready: 'port'`).
 export async function startProcess({ command, args = [], cores, env = {}, ready, port, timeoutMs = 15_000 }) {

@@ -20,6 +20,7 @@ for (const line of [
   `curl -X POST ${url}/api/authors/<an author id>/books -H 'content-type: application/json' -d '{"title":"Tea"}'`,
   `curl ${url}/api/welcome   (twice)`,
   `curl ${url}/api/nothing   (a 404 that explains the near misses)`,
+  `curl '${url}/kitchen/recipes?limit=3&sort=-minutes'   (served from kitchen.openapi.yaml)`,
 ]) {
   console.log(`  ${line}`);
 }

@@ -7,8 +7,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import {
   bestRates,
   expectAnswer,
-  freePort,
   hasProgram,
+  nodeServer,
   perSecond,
   pinnedCores,
   temporaryDirectory,
@@ -42,15 +42,8 @@ const mocks = [
   },
 ];
 
-async function server(cores, directory) {
-  const port = await freePort();
-  return {
-    command: process.execPath,
-    args: ['-e', serverScript],
-    cores,
-    ready: 'line',
-    env: { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory, BENCH_PORT: `${port}` },
-  };
+function server(cores, directory) {
+  return nodeServer(serverScript, cores, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory });
 }
 
 export default async function fakeTemplate() {

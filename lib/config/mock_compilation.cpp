@@ -10,6 +10,7 @@
 #include "config/request_transform_compile.h"
 #include "config/response_generator.h"
 #include "config/response_resolution.h"
+#include "config/serve_expansion.h"
 #include "config/streaming_compile.h"
 #include "config/template_hash.h"
 #include "template/template_hash.h"
@@ -143,10 +144,9 @@ std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
   return merged;
 }
 
-runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(MockCollectionConfig collection,
-                                                                                std::optional<support::Path> directory,
-                                                                                std::optional<json::Object> outer_vars,
-                                                                                ServedMocks served) {
+runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
+    MockCollectionConfig collection, std::optional<support::Path> directory, std::optional<json::Object> outer_vars,
+    ServedMocks served, std::shared_ptr<core::world::World> world) {
   const std::optional<json::Object> collection_vars = merge_vars(outer_vars, collection.vars);
   std::vector<types::MockDefinition> definitions;
   definitions.reserve(collection.mocks.size());
@@ -172,9 +172,19 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     const types::SharedText id = mock.id;
     auto definition = co_await into_mock_definition(std::move(mock), directory);
     if (!definition) co_return Failure(std::move(definition).error());
-    if (serve && served == ServedMocks::LeaveOut) continue;
-    if (serve)
+    if (serve && !world) {
+      if (served == ServedMocks::LeaveOut) continue;
       co_return fail("mock `{}`: `serve:` needs the entity world, which only the registry's loader supplies", id);
+    }
+    if (serve) {
+      auto expanded = serve::expand(*std::move(definition), *serve, world);
+      if (!expanded) co_return Failure(std::move(expanded).error());
+      for (types::MockDefinition& served_definition : *expanded) {
+        served_definition.vars = vars;
+        definitions.push_back(std::move(served_definition));
+      }
+      continue;
+    }
     definition->vars = std::move(vars);
     definitions.push_back(*std::move(definition));
   }

@@ -49,17 +49,23 @@ runtime::Task<Result<std::size_t>> compile_har_file(const MockRegistry& registry
 runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path);
 
 // What `load_collection_file` would register, compiled and carrying `path` as their source, without registering any.
-// The collection's machines are declared.
+// The collection's machines are declared and its world section applied.
 runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_file(support::Path path);
-
-// The mocks of the collection, compiled, with paths inside them taken relative to the folder of `path`, and `path`
-// as their source; fails with "Failed to convert mocks from {}: {}" or on a body template that does not compile.
-runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
-                                                                             support::Path path);
 
 // Compiles the collection, with paths inside its mocks taken relative to the folder of `path`, and adds every
 // definition, or none: fails with "Failed to convert mocks from {}: {}".
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path);
+
+// The definitions of a collection as `register_collection` adds them, each with `path` as its source; adds nothing.
+// Fails with "Failed to convert mocks from {}: {}" or on a body template that does not compile.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             const support::Path& path);
+
+// Loads a changed schema file into the world again, read as leniently as a collection beside it that lists it asks,
+// then registers anew the enabled collections beside it that serve a schema, so that their operations follow the
+// document. A collection is compiled before its old mocks are removed: one that no longer compiles keeps them. The
+// number of mocks registered; fails, touching no collection, when the schema does not load.
+runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, support::Path path);
 
 }  // namespace tarnwhisk::engine

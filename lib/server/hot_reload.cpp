@@ -106,6 +106,9 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
       break;
     }
     case FileKind::Schema:
+      // A schema file gives no mocks of its own; those that serve it are compiled again against the new document.
+      co_await remove_file_mocks(registry, path);
+      co_return co_await engine::reload_schema_file(std::move(registry), std::move(path));
     case FileKind::Unknown: co_await remove_file_mocks(std::move(registry), std::move(path)); co_return 0;
   }
   if (!compiled) {

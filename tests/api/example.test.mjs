@@ -33,6 +33,12 @@ test('the example project serves its mocks', async (t) => {
   const shelf = await (await fetch(`${url}/api/authors/${author}`)).json();
   assert.equal(shelf.books.at(-1).title, 'Tea');
   assert.ok(shelf.books.every((book) => book.author === author));
+  const recipes = await (await fetch(`${url}/kitchen/recipes?limit=3`)).json();
+  assert.equal(recipes.data.length, 3);
+  assert.equal(recipes.total, 30);
+  const recipe = await fetch(`${url}/kitchen/recipes/${encodeURIComponent(recipes.data[0].id)}`);
+  assert.equal(recipe.status, 200);
+  assert.match(recipe.headers.get('etag'), /^"[0-9a-f]{16}"$/);
   child.kill();
   await once(child, 'exit');
 });

@@ -274,4 +274,9 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   return Written{Written::Updated{Record{entity.name, key, std::move(fields)}}};
 }
 
+std::optional<std::uint32_t> EntityStore::created_position(std::string_view type, const EntityKey& key) const {
+  std::shared_lock lock(created_lock_);
+  return created_.position_of(type, key);
+}
+
 }  // namespace tarnwhisk::core::world
