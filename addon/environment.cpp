@@ -17,7 +17,12 @@ namespace {
 std::size_t environments = 0;
 
 // Keeps the world's writes in its world file, when one is configured. Nobody is left to hear of a failure.
-void save_world() { (void)core::world::global_world()->save(); }
+void save_world() {
+  try {
+    (void)core::world::global_world()->save();
+  } catch (...) {
+  }
+}
 
 // The hook's argument is a token of its own: a module loaded twice into one environment registers two hooks, and
 // Node refuses two with the same argument.

@@ -81,8 +81,9 @@ World::World()
       store_(std::make_shared<EntityStore>(graph_, Settings{}.to_store_config())) {}
 
 std::shared_ptr<World> global_world() {
-  static const std::shared_ptr<World> world = std::make_shared<World>();
-  return world;
+  // Never destroyed: the world is saved at `exit`, and worker threads may still reach it then.
+  static const auto* const world = new std::shared_ptr<World>(std::make_shared<World>());
+  return *world;
 }
 
 Result<void> World::configure(WorldSettings given, const std::filesystem::path& source) {
