@@ -13,6 +13,7 @@
 
 #include "error/error.h"
 #include "runtime/task.h"
+#include "spec/entity_inference.h"
 #include "support/files.h"
 
 namespace tarnwhisk::core::world {
@@ -24,12 +25,6 @@ namespace tarnwhisk::spec {
 
 struct SdlDefect;
 struct SpecDefect;
-
-// A component schema that entity inference did not turn into an entity type, and why.
-struct Skipped {
-  std::string name;
-  std::string reason;
-};
 
 // What one loaded file gave. Nothing here is an error: the file's entity types are in the world.
 struct SchemaLoad {

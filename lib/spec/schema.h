@@ -73,6 +73,20 @@ struct SchemaNode {
 struct SchemaBook {
   std::vector<std::string> names;  // In declaration order.
   std::unordered_map<std::string, std::shared_ptr<const SchemaNode>> nodes;
+
+  std::shared_ptr<const SchemaNode> get(std::string_view name) const;
+
+  // The node a reference stands for, its `allOf` folded in; null when it names a component the book lacks. A node
+  // without `allOf` is handed out as it is, never copied.
+  std::shared_ptr<const SchemaNode> effective(const SchemaRef& reference) const;
+
+  // `node` with its `allOf` members folded in, depth first and in document order: the node's own fields win, then
+  // the first member that has one. `stack` holds the named members being expanded; a member already on it, or met
+  // with 8 names on it, is skipped. Members' constraints, titles and alternatives are dropped.
+  SchemaNode merge_composition(const SchemaNode& node, std::vector<std::string>& stack) const;
 };
+
+// The kind a type word names: one of the six words, exactly and in lower case.
+std::optional<SchemaKind> schema_kind(std::string_view word);
 
 }  // namespace tarnwhisk::spec

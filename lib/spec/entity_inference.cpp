@@ -1,0 +1,381 @@
+#include "spec/entity_inference.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "profile/consolidation_profile.h"
+#include "spec/naming.h"
+#include "spec/value_spec.h"
+#include "support/ascii.h"
+#include "support/stable_sort.h"
+
+namespace tarnwhisk::spec {
+
+namespace {
+
+using core::world::Box;
+using core::world::Carrier;
+using core::world::EntityGraph;
+using core::world::EntityType;
+using core::world::FieldDef;
+using core::world::KeyPart;
+using core::world::KeySource;
+using core::world::Relation;
+using core::world::ValueSpec;
+using Names = std::set<std::string, std::less<>>;
+
+struct ItemPath {
+  const Operation* operation;
+  std::string param;
+  std::optional<std::string> collection_word;
+};
+
+struct Sighting {
+  std::vector<ItemPath> item_paths;
+  std::vector<std::string> collection_paths;
+  std::vector<std::string> single_paths;
+};
+
+struct KeyChoice {
+  std::string note;
+  core::world::CompositeKey key;
+};
+
+bool same_segments(std::span<const Segment> a, std::span<const Segment> b) {
+  return std::ranges::equal(a, b, [](const Segment& x, const Segment& y) {
+    if (x.form.index() != y.form.index()) return false;
+    return x.param() ? *x.param() == *y.param() : *x.literal() == *y.literal();
+  });
+}
+
+std::optional<std::string> collection_word(const std::vector<Segment>& segments) {
+  for (auto it = segments.rbegin() + 1; it != segments.rend(); ++it) {
+    if (const std::string* literal = it->literal()) return *literal;
+  }
+  return std::nullopt;
+}
+
+Relation* mutable_relation(ValueSpec& spec) {
+  ValueSpec* inner = &spec;
+  while (auto* list = std::get_if<ValueSpec::List>(&inner->form)) inner = &*list->element;
+  auto* boxed = std::get_if<Box<Relation>>(&inner->form);
+  return boxed ? &**boxed : nullptr;
+}
+
+Relation make_relation(std::string target, std::vector<std::string> candidates, std::string evidence, std::uint8_t kind,
+                       Carrier carrier, float confidence, bool many) {
+  Relation relation;
+  relation.members = std::move(candidates);
+  relation.evidence = std::move(evidence);
+  relation.evidence_kind = kind;
+  relation.target = std::move(target);
+  relation.carrier = std::move(carrier);
+  relation.confidence = confidence;
+  relation.many = many;
+  return relation;
+}
+
+const Property* find_property(const SchemaNode& schema, auto&& accepts) {
+  const auto found = std::ranges::find_if(schema.properties, accepts);
+  return found == schema.properties.end() ? nullptr : &*found;
+}
+
+bool is_inline_array(const SchemaRef& schema) {
+  const auto* inline_node = std::get_if<SchemaRef::Inline>(&schema.form);
+  return inline_node && inline_node->node && inline_node->node->kind == SchemaKind::Array;
+}
+
+// The candidate names a parameter such as "userId" or "user_id" may go by in the schema, best first.
+std::vector<std::string> key_candidates(const ItemPath& item) {
+  std::vector<std::string> candidates;
+  const std::string& param = item.param;
+  if (const std::size_t at = param.find_last_of("_-"); at != std::string::npos) {
+    candidates.push_back(param.substr(at + 1));
+  }
+  if (item.collection_word) {
+    const std::string word = singular_of(*item.collection_word);
+    const std::string with_underscore = word + "_";
+    if (support::starts_with_ignore_case(param, with_underscore) && param.size() > with_underscore.size()) {
+      candidates.push_back(param.substr(with_underscore.size()));
+    }
+    if (support::starts_with_ignore_case(param, word) && param.size() > word.size()) {
+      candidates.push_back(param.substr(word.size()));
+    }
+  }
+  candidates.emplace_back("id");
+  return candidates;
+}
+
+class Inference {
+ public:
+  explicit Inference(const OperationTable& table) : table_(table), book_(table.schemas) {}
+
+  InferredGraph run() {
+    collect_sightings();
+    choose_keys();
+    build_types();
+    nest_subresources();
+    follow_links();
+    support::stable_sort(result_.skipped, [](const Skipped& a, const Skipped& b) { return a.name < b.name; });
+    return std::move(result_);
+  }
+
+ private:
+  std::optional<Target> target(const Operation& operation, const NamePredicate& is_entity) const {
+    const ResponseSpec* success = success_response(operation);
+    if (!success || !success->schema) return std::nullopt;
+    return target_of(book_, *success->schema, is_entity);
+  }
+
+  std::optional<Target> entity_target(const Operation& operation) const {
+    return target(operation, [this](std::string_view name) { return names_.contains(name); });
+  }
+
+  void collect_sightings() {
+    const NamePredicate is_component = [this](std::string_view name) {
+      return book_.nodes.contains(std::string(name));
+    };
+    for (const Operation& operation : table_.operations) {
+      if (operation.method.standard() != types::Method::Standard::Get) continue;
+      auto found = target(operation, is_component);
+      if (!found) continue;
+      Sighting& sighting = sightings_[found->name];
+      const std::string* param = operation.segments.empty() ? nullptr : operation.segments.back().param();
+      if (found->many) {
+        sighting.collection_paths.push_back(operation.path);
+      } else if (param) {
+        sighting.item_paths.push_back({&operation, *param, collection_word(operation.segments)});
+      } else {
+        sighting.single_paths.push_back(operation.path);
+      }
+    }
+  }
+
+  void choose_keys() {
+    for (const auto& [name, sighting] : sightings_) {
+      const std::shared_ptr<const SchemaNode> schema = book_.effective(SchemaRef{SchemaRef::Named{name}});
+      if (!schema) continue;
+      auto choice = sighting.item_paths.empty() ? key_without_item_path(*schema, sighting)
+                                                : key_from_item_path(name, *schema, sighting);
+      if (!choice) continue;
+      names_.insert(name);
+      keys_.emplace(name, std::move(*choice));
+    }
+  }
+
+  std::optional<KeyChoice> key_from_item_path(const std::string& name, const SchemaNode& schema,
+                                              const Sighting& sighting) {
+    const ItemPath& item = sighting.item_paths.front();
+    const Property* key_field = find_property(schema, [&](const Property& p) { return p.name == item.param; });
+    if (!key_field) {
+      for (const std::string& candidate : key_candidates(item)) {
+        key_field = find_property(schema, [&](const Property& p) {
+          return p.name.size() == candidate.size() && support::equals_ignore_case(p.name, candidate);
+        });
+        if (key_field) break;
+      }
+    }
+    if (!key_field) {
+      result_.skipped.push_back({name, fmt::format("{} addresses one by `{}`, but the schema has no field holding it",
+                                                   item.operation->path, item.param)});
+      return std::nullopt;
+    }
+    KeyChoice choice;
+    for (const Segment& segment : item.operation->segments) {
+      const std::string* param = segment.param();
+      if (!param) continue;
+      if (*param == item.param) break;
+      const Property* holder =
+          find_property(schema, [&](const Property& p) { return support::equals_ignore_case(p.name, *param); });
+      if (holder) choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
+    }
+    choice.key.push_back({KeySource{KeySource::Param{item.param}}, key_field->name});
+    choice.note = sighting.collection_paths.empty()
+                      ? item.operation->path
+                      : fmt::format("{} and {}", sighting.collection_paths.front(), item.operation->path);
+    return choice;
+  }
+
+  static std::optional<KeyChoice> key_without_item_path(const SchemaNode& schema, const Sighting& sighting) {
+    const Property* key_field =
+        find_property(schema, [](const Property& p) { return p.name == "id" && !is_inline_array(p.schema); });
+    if (!key_field) {
+      key_field = find_property(schema, [](const Property& p) {
+        return p.name.size() == 2 && support::equals_ignore_case(p.name, "id") && !is_inline_array(p.schema);
+      });
+    }
+    if (!key_field) return std::nullopt;
+    const std::string& path =
+        sighting.collection_paths.empty() ? sighting.single_paths.front() : sighting.collection_paths.front();
+    KeyChoice choice;
+    choice.key.push_back({KeySource{KeySource::Field{key_field->name}}, key_field->name});
+    choice.note = fmt::format("{} (no item path)", path);
+    return choice;
+  }
+
+  void build_types() {
+    const profile::DefaultProfile profile;
+    const openapi::SpecContext context{book_, names_, profile};
+    for (const std::string& name : names_) {
+      const std::shared_ptr<const SchemaNode> schema = book_.effective(SchemaRef{SchemaRef::Named{name}});
+      if (!schema) continue;
+      const KeyChoice& choice = keys_.at(name);
+      EntityType type;
+      std::vector<std::string> path;
+      type.fields = openapi::object_fields(schema->properties, context, name, path);
+      type.key_origin = choice.note;
+      type.key_origin_kind = kOperationPathsOrigin;
+      type.name = name;
+      type.source_name = name;
+      type.key = choice.key;
+      name_foreign_keys(type);
+      result_.graph.insert(std::move(type));
+    }
+  }
+
+  // Fields such as "authorId" become relations to the type they name, unless another field already refers to it,
+  // which then keeps its link in them.
+  void name_foreign_keys(EntityType& type) const {
+    static constexpr std::string_view kSuffixes[] = {"_id", "_ids", "Id", "Ids", "ID", "IDs", "_key", "Key"};
+    const std::string& excluded = type.key.front().field;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const FieldDef& field : type.fields) {
+      if (field.spec.relation() || field.name == excluded || field.name.size() < 3) continue;
+      std::optional<std::string_view> stem;
+      for (std::string_view suffix : kSuffixes) {
+        if (!std::string_view(field.name).ends_with(suffix)) continue;
+        const std::string_view rest = std::string_view(field.name).substr(0, field.name.size() - suffix.size());
+        if (rest.empty() || rest == "_") continue;
+        stem = rest;
+        break;
+      }
+      if (!stem) continue;
+      while (stem->ends_with('_')) stem->remove_suffix(1);
+      auto target = matching_entity(names_, *stem);
+      if (!target || !std::holds_alternative<core::world::Scalar>(field.spec.form)) continue;
+      pairs.emplace_back(field.name, std::move(*target));
+    }
+    for (const auto& [field_name, target] : pairs) {
+      const auto refers = std::ranges::find_if(type.fields, [&](const FieldDef& field) {
+        const Relation* relation = field.spec.relation();
+        return relation && relation->target == target &&
+               !std::holds_alternative<Carrier::KeyField>(relation->carrier.form);
+      });
+      if (refers != type.fields.end()) {
+        mutable_relation(refers->spec)->carrier = {Carrier::KeyField{field_name}};
+        continue;
+      }
+      const auto named = std::ranges::find(type.fields, field_name, &FieldDef::name);
+      named->spec = {Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name),
+                                                 kFieldNamingOrigin, {Carrier::KeyField{field_name}}, 0.6F, false))};
+    }
+  }
+
+  EntityType* graph_type(std::string_view name) {
+    const auto found = result_.graph.index.find(std::string(name));
+    return found == result_.graph.index.end() ? nullptr : &result_.graph.types[found->second];
+  }
+
+  void nest_subresources() {
+    std::vector<std::pair<const std::vector<Segment>*, const std::string*>> item_paths;
+    for (const auto& [name, sighting] : sightings_) {
+      if (!names_.contains(name)) continue;
+      for (const ItemPath& item : sighting.item_paths) item_paths.emplace_back(&item.operation->segments, &name);
+    }
+    for (const Operation& operation : table_.operations) {
+      const std::vector<Segment>& segments = operation.segments;
+      if (operation.method.standard() != types::Method::Standard::Get || segments.size() < 3) continue;
+      const std::string* field_name = segments.back().literal();
+      const std::string* param = segments[segments.size() - 2].param();
+      if (!field_name || !param) continue;
+      const std::span<const Segment> parent_path(segments.data(), segments.size() - 1);
+      const auto parent =
+          std::ranges::find_if(item_paths, [&](const auto& pair) { return same_segments(*pair.first, parent_path); });
+      if (parent == item_paths.end()) continue;
+      auto child = entity_target(operation);
+      if (!child) continue;
+      EntityType* type = graph_type(*parent->second);
+      if (!type || type->field(*field_name)) continue;
+      ValueSpec spec{Box<Relation>(make_relation(child->name, child->candidates, operation.path, kNestedPathOrigin,
+                                                 {Carrier::Linked{*param}}, 0.9F, child->many))};
+      if (child->many) spec = ValueSpec{ValueSpec::List{std::move(spec)}};
+      type->fields.push_back({std::move(spec), *field_name, true, true});
+    }
+  }
+
+  void follow_links() {
+    static constexpr std::string_view kBodyPointer = "$response.body#/";
+    for (const Operation& operation : table_.operations) {
+      const ResponseSpec* success = success_response(operation);
+      if (!success || success->links.empty()) continue;
+      auto source = entity_target(operation);
+      if (!source || source->many) continue;
+      for (const SpecLink& link : success->links) {
+        if (!link.operation_id) continue;
+        const auto linked = std::ranges::find(table_.operations, *link.operation_id, &Operation::operation_id);
+        if (linked == table_.operations.end()) continue;
+        auto target = entity_target(*linked);
+        if (!target || target->many) continue;
+        std::optional<std::string> field_name;
+        for (const auto& [name, expression] : link.parameters) {
+          if (!expression.starts_with(kBodyPointer)) continue;
+          const std::string_view rest = std::string_view(expression).substr(kBodyPointer.size());
+          if (rest.empty() || rest.find('/') != std::string_view::npos) continue;
+          field_name = std::string(rest);
+          break;
+        }
+        if (!field_name) continue;
+        const KeyChoice& choice = keys_.at(source->name);
+        if (!choice.key.empty() && choice.key.front().field == *field_name) continue;
+        EntityType* type = graph_type(source->name);
+        if (!type) continue;
+        const auto field = std::ranges::find(type->fields, *field_name, &FieldDef::name);
+        if (field == type->fields.end()) continue;
+        field->spec = {Box<Relation>(
+            make_relation(target->name, target->candidates, fmt::format("{} → {}", operation.path, link.name),
+                          kResponseLinkOrigin, {Carrier::KeyField{*field_name}}, 1.0F, false))};
+      }
+    }
+  }
+
+  const OperationTable& table_;
+  const SchemaBook& book_;
+  std::map<std::string, Sighting, std::less<>> sightings_;
+  Names names_;
+  std::map<std::string, KeyChoice, std::less<>> keys_;
+  InferredGraph result_;
+};
+
+}  // namespace
+
+const ResponseSpec* success_response(const Operation& operation) {
+  const ResponseSpec* chosen = nullptr;
+  bool chosen_exact = false;
+  std::uint16_t chosen_code = 0;
+  for (const ResponseSpec& response : operation.responses) {
+    bool exact = false;
+    std::uint16_t code = 0;
+    if (const auto* status = std::get_if<StatusKey::Exact>(&response.status.form)) {
+      if (status->code < 200 || status->code > 299) continue;
+      exact = true;
+      code = status->code;
+    } else if (const auto* range = std::get_if<StatusKey::Range>(&response.status.form); range && range->digit == 2) {
+      code = 200;
+    } else {
+      continue;
+    }
+    if (!chosen || (exact && !chosen_exact) || (exact == chosen_exact && code < chosen_code)) {
+      chosen = &response;
+      chosen_exact = exact;
+      chosen_code = code;
+    }
+  }
+  return chosen;
+}
+
+InferredGraph to_entity_graph_with(const OperationTable& table) { return Inference(table).run(); }
+
+}  // namespace tarnwhisk::spec

@@ -1,0 +1,129 @@
+#include "spec/naming.h"
+
+#include <algorithm>
+
+#include "support/ascii.h"
+
+namespace tarnwhisk::spec {
+
+namespace {
+
+using core::world::Carrier;
+using core::world::EntityType;
+using core::world::KeySource;
+
+std::string replace_ending(std::string_view word, std::size_t cut, std::string_view ending) {
+  std::string result(word.substr(0, word.size() - cut));
+  result += ending;
+  return result;
+}
+
+}  // namespace
+
+std::string singular_of(std::string_view word) {
+  if (word.size() >= 3 && word.ends_with("ies")) return replace_ending(word, 3, "y");
+  if (word.size() >= 3 && (word.ends_with("ses") || word.ends_with("xes") || word.ends_with("zes"))) {
+    return std::string(word.substr(0, word.size() - 2));
+  }
+  if (word.size() >= 4 && (word.ends_with("ches") || word.ends_with("shes"))) {
+    return std::string(word.substr(0, word.size() - 2));
+  }
+  if (word.size() >= 2 && word.ends_with('s') && word[word.size() - 2] != 's') {
+    return std::string(word.substr(0, word.size() - 1));
+  }
+  return std::string(word);
+}
+
+std::string flatten(std::string_view text) {
+  std::string flat;
+  for (char c : text) {
+    if (support::is_ascii_alnum(c)) flat += support::ascii_lower(c);
+  }
+  return flat;
+}
+
+std::optional<std::string> matching_entity(const std::set<std::string, std::less<>>& names, std::string_view word) {
+  const auto find_flat = [&](const std::string& wanted, const std::string* other) -> std::optional<std::string> {
+    for (const std::string& name : names) {
+      const std::string flat = flatten(name);
+      if (flat == wanted || (other && flat == *other)) return name;
+    }
+    return std::nullopt;
+  };
+  const std::string whole = flatten(word);
+  const std::string singular = flatten(singular_of(word));
+  if (auto found = find_flat(whole, &singular)) return found;
+  const std::size_t separator = word.find_last_of("_-");
+  if (separator == std::string_view::npos) return std::nullopt;
+  return find_flat(flatten(singular_of(word.substr(separator + 1))), nullptr);
+}
+
+std::optional<EntityRef> entity_ref(const SchemaBook& book, const SchemaRef& schema, const NamePredicate& is_entity) {
+  if (const std::string* name = schema.name(); name && is_entity(*name)) return EntityRef{*name, {}};
+  const std::shared_ptr<const SchemaNode> node = book.effective(schema);
+  if (!node || node->alternatives.empty()) return std::nullopt;
+  EntityRef ref;
+  for (const SchemaRef& alternative : node->alternatives) {
+    const std::string* name = alternative.name();
+    if (!name || !is_entity(*name)) return std::nullopt;
+    ref.candidates.push_back(*name);
+  }
+  ref.name = ref.candidates.front();
+  return ref;
+}
+
+std::optional<Target> direct_target(const SchemaBook& book, const SchemaRef& schema, const NamePredicate& is_entity) {
+  if (auto ref = entity_ref(book, schema, is_entity)) {
+    return Target{std::move(ref->name), std::move(ref->candidates), std::nullopt, false};
+  }
+  const std::shared_ptr<const SchemaNode> node = book.effective(schema);
+  if (!node || node->kind != SchemaKind::Array || !node->items) return std::nullopt;
+  if (auto ref = entity_ref(book, *node->items, is_entity)) {
+    return Target{std::move(ref->name), std::move(ref->candidates), std::nullopt, true};
+  }
+  return std::nullopt;
+}
+
+std::optional<Target> target_of(const SchemaBook& book, const SchemaRef& schema, const NamePredicate& is_entity) {
+  if (auto target = direct_target(book, schema, is_entity)) return target;
+  const std::shared_ptr<const SchemaNode> node = book.effective(schema);
+  if (!node || node->properties.empty() || (node->kind && node->kind != SchemaKind::Object)) return std::nullopt;
+  std::optional<Target> found;
+  for (const Property& property : node->properties) {
+    auto target = direct_target(book, property.schema, is_entity);
+    if (!target) continue;
+    if (found) return std::nullopt;
+    target->via = property.name;
+    found = std::move(target);
+  }
+  return found;
+}
+
+bool addressed_by(const EntityType& type, const Segment& segment) {
+  return std::ranges::any_of(type.key, [&](const core::world::KeyPart& part) {
+    if (const std::string* param = segment.param()) {
+      const auto* source = std::get_if<KeySource::Param>(&part.source.form);
+      return source && source->name == *param;
+    }
+    const auto* source = std::get_if<KeySource::Field>(&part.source.form);
+    return source && source->name == *segment.literal();
+  });
+}
+
+std::optional<Subresource> subresource_parent(std::span<const EntityType> types, std::span<const Segment> segments,
+                                              std::string_view child) {
+  if (segments.size() < 2) return std::nullopt;
+  const std::string* field_name = segments.back().literal();
+  const std::string* param = segments[segments.size() - 2].param();
+  if (!field_name || !param) return std::nullopt;
+  for (const EntityType& type : types) {
+    const core::world::FieldDef* field = type.field(*field_name);
+    const core::world::Relation* relation = field ? field->spec.relation() : nullptr;
+    if (!relation || relation->target != child) continue;
+    const auto* linked = std::get_if<Carrier::Linked>(&relation->carrier.form);
+    if (relation->many || (linked && linked->link == *param)) return Subresource{*param, &type, *field_name};
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarnwhisk::spec

@@ -1,0 +1,104 @@
+#include <algorithm>
+
+#include "spec/schema.h"
+
+namespace tarnwhisk::spec {
+
+namespace {
+
+constexpr std::size_t kMaxNamedDepth = 8;
+
+// Members folded for one effective node at most. Eight named levels still let a small document ask for a number of
+// folds that grows with the eighth power of its member lists; past this budget further members are skipped.
+constexpr std::size_t kMaxFolds = 20000;
+
+SchemaNode merge_within(const SchemaBook& book, const SchemaNode& node, std::vector<std::string>& stack,
+                        std::size_t& budget);
+
+template <typename T>
+void take_if_absent(std::optional<T>& into, const std::optional<T>& from) {
+  if (!into && from) into = from;
+}
+
+void fold_into(SchemaNode& into, const SchemaNode& member) {
+  if (!into.kind) into.kind = member.kind;
+  take_if_absent(into.format, member.format);
+  take_if_absent(into.items, member.items);
+  take_if_absent(into.description, member.description);
+  into.nullable = into.nullable || member.nullable;
+  if (into.enum_values.empty()) into.enum_values = member.enum_values;
+  if (into.examples.empty()) into.examples = member.examples;
+  for (const Property& property : member.properties) {
+    const bool present =
+        std::ranges::any_of(into.properties, [&](const Property& p) { return p.name == property.name; });
+    if (!present) into.properties.push_back(property);
+  }
+  for (const auto& [key, value] : member.extensions) {
+    const bool present = std::ranges::any_of(into.extensions, [&](const auto& entry) { return entry.first == key; });
+    if (!present) into.extensions.emplace_back(key, value);
+  }
+}
+
+}  // namespace
+
+std::optional<SchemaKind> schema_kind(std::string_view word) {
+  if (word == "object") return SchemaKind::Object;
+  if (word == "array") return SchemaKind::Array;
+  if (word == "string") return SchemaKind::String;
+  if (word == "integer") return SchemaKind::Integer;
+  if (word == "number") return SchemaKind::Number;
+  if (word == "boolean") return SchemaKind::Boolean;
+  return std::nullopt;
+}
+
+std::shared_ptr<const SchemaNode> SchemaBook::get(std::string_view name) const {
+  if (nodes.empty()) return nullptr;
+  auto found = nodes.find(std::string(name));
+  return found == nodes.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<const SchemaNode> SchemaBook::effective(const SchemaRef& reference) const {
+  std::shared_ptr<const SchemaNode> node;
+  if (const auto* inline_node = std::get_if<SchemaRef::Inline>(&reference.form)) {
+    node = inline_node->node;
+  } else {
+    node = get(std::get<SchemaRef::Named>(reference.form).name);
+  }
+  if (!node || node->all_of.empty()) return node;
+  std::vector<std::string> stack;
+  return std::make_shared<const SchemaNode>(merge_composition(*node, stack));
+}
+
+SchemaNode SchemaBook::merge_composition(const SchemaNode& node, std::vector<std::string>& stack) const {
+  std::size_t budget = kMaxFolds;
+  return merge_within(*this, node, stack, budget);
+}
+
+namespace {
+
+SchemaNode merge_within(const SchemaBook& book, const SchemaNode& node, std::vector<std::string>& stack,
+                        std::size_t& budget) {
+  SchemaNode merged = node;
+  merged.all_of.clear();
+  for (const SchemaRef& member : node.all_of) {
+    if (budget == 0) break;
+    if (const std::string* name = member.name()) {
+      if (std::ranges::find(stack, *name) != stack.end() || stack.size() >= kMaxNamedDepth) continue;
+      const std::shared_ptr<const SchemaNode> found = book.get(*name);
+      if (!found) continue;
+      --budget;
+      stack.push_back(*name);
+      const SchemaNode folded = merge_within(book, *found, stack, budget);
+      stack.pop_back();
+      fold_into(merged, folded);
+    } else if (const auto& inline_node = std::get<SchemaRef::Inline>(member.form).node) {
+      --budget;
+      fold_into(merged, merge_within(book, *inline_node, stack, budget));
+    }
+  }
+  return merged;
+}
+
+}  // namespace
+
+}  // namespace tarnwhisk::spec
