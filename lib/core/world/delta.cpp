@@ -146,57 +146,6 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
   return Written{Written::Removed{key}};
 }
 
-std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::string_view type,
-                                                                          const EntityKey& key) const {
-  std::vector<std::pair<std::string, EntityKey>> found;
-  for (const EntityType& other : graph_->types) {
-    for (const FieldDef& field : other.fields) {
-      const Relation* relation = field.spec.relation();
-      if (!relation || relation->many) continue;
-      const auto candidates = relation->candidates();
-      if (std::ranges::find(candidates, type) == candidates.end()) continue;
-      for (const EntityKey& child : keys(other.name)) {
-        const auto link = link_key(other.name, child, field, *relation);
-        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
-      }
-    }
-  }
-  return found;
-}
-
-std::optional<std::pair<std::string, EntityKey>> EntityStore::link_key(std::string_view type, const EntityKey& key,
-                                                                       const FieldDef& field,
-                                                                       const Relation& relation) const {
-  const auto ordinal = ordinal_of(type, key);
-  if (is_written(type, key)) {
-    const auto record = get(type, key);
-    const json::Value* held = record ? record->fields.if_contains(link_field_of(field)) : nullptr;
-    // When the written record holds its link, that value alone decides.
-    if (held) {
-      const auto text = values::key_text(*held);
-      if (!text) return std::nullopt;
-      std::vector<std::string_view> order;
-      if (ordinal) order.push_back(chosen_member(type, *ordinal, field, relation));
-      for (const std::string_view candidate : relation.candidates()) {
-        if (std::ranges::find(order, candidate) == order.end()) order.push_back(candidate);
-      }
-      for (const std::string_view candidate : order) {
-        const EntityKey parsed = entity_key_of(*graph_, candidate, *text);
-        if (get(candidate, parsed)) return std::pair{std::string(candidate), parsed};
-      }
-      return std::nullopt;
-    }
-  }
-  if (!ordinal) return std::nullopt;
-  const std::string_view member = chosen_member(type, *ordinal, field, relation);
-  const Census* counted = census(type);
-  const Slot* slot = counted ? counted->slot(key) : nullptr;
-  if (!slot) return std::nullopt;
-  auto owner = owner_key(type, slot->position, field.name, member);
-  if (!owner) return std::nullopt;
-  return std::pair{std::string(member), std::move(*owner)};
-}
-
 Result<Written> EntityStore::create(const EntityType& entity, json::Value body) {
   auto* object = body.if_object();
   if (!object) return fail("`{}` can only be created from an object", entity.name);

@@ -35,15 +35,6 @@ std::optional<std::string> count_prefix(std::string_view name) {
   return normal;
 }
 
-// The first field of `child` that links one record to `owner`.
-const FieldDef* back_field(const EntityType& child, std::string_view owner) {
-  for (const FieldDef& field : child.fields) {
-    const Relation* relation = field.spec.relation();
-    if (relation && !relation->many && relation->target == owner) return &field;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::int64_t EntityStore::written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
@@ -51,19 +42,16 @@ std::int64_t EntityStore::written_children(const EntityType& child, const FieldD
   const Census* children = census(child.name);
   const std::optional<std::string_view> link = back ? std::optional(link_field_of(*back)) : std::nullopt;
   std::int64_t change = 0;
-  for (const auto& [key, delta] : deltas_of(child.name)) {
-    const Slot* slot = children ? children->slot(key) : nullptr;
+  for (const WrittenLink& written : written_links(child.name, link.value_or(""))) {
+    const Slot* slot = children ? children->slot(written.key) : nullptr;
     const bool here = slot && slot->position < layout.inverse.size() && layout.inverse[slot->position] >= first &&
                       layout.inverse[slot->position] < end;
     // Without a link field only a deletion moves a child.
     if (!link) {
-      change -= here && delta.form == Delta::Form::Tombstone;
+      change -= here && written.deleted;
       continue;
     }
-    std::optional<std::string> stated;
-    if (delta.form != Delta::Form::Tombstone) {
-      if (const json::Value* value = delta.fields.if_contains(*link)) stated = values::key_text(*value);
-    }
+    const std::optional<std::string>& stated = written.text;
     if (!stated) {
       change -= here;
       continue;

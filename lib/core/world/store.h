@@ -29,6 +29,9 @@
 
 namespace tarnwhisk::core::world {
 
+struct Selection;
+struct PageResult;
+
 // A record as read: regenerated at every read, never stored.
 struct Record {
   std::string entity;
@@ -124,6 +127,9 @@ EntityKey entity_key_of(const EntityGraph& graph, std::string_view type, std::st
 // The field that holds a relation field's link: the one its carrier names, else the field itself.
 std::string_view link_field_of(const FieldDef& field);
 
+// The first field of `child` that links one of its records to one record of `owner`; null when there is none.
+const FieldDef* back_field(const EntityType& child, std::string_view owner);
+
 // Each type's depth: one more than the deepest target of its to-one relations, in dependency order.
 std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph);
 
@@ -193,10 +199,17 @@ class EntityStore {
   // Tombstones written over live records of a type.
   std::uint64_t removed(std::string_view type) const;
 
-  // The record a to-one relation field of (type, key) points to: a written link when the written record holds its
-  // link field, else the generated owner.
+  // The record a to-one relation field of (type, key) points to. A written record that holds its link field is
+  // judged by that value alone (null, or naming no record, is no link); any other record links its generated owner.
   std::optional<std::pair<std::string, EntityKey>> link_key(std::string_view type, const EntityKey& key,
                                                             const FieldDef& field, const Relation& relation) const;
+  // The live record that `link_key` names.
+  std::optional<Record> relation_target(std::string_view type, const EntityKey& key, const FieldDef& field,
+                                        const Relation& relation) const;
+  // The records reached from (type, key) through the relation field `field`, filtered, sorted and paged. Fails only
+  // for an unknown type or field, or a field that is no relation.
+  Result<PageResult> related(std::string_view type, const EntityKey& key, std::string_view field,
+                             const Selection& selection) const;
 
   // Normalises the to-one links of an incoming body of `type`: a nested record or a "{field}Id" / "{field}_id"
   // member becomes the link value under the link field.
@@ -211,6 +224,23 @@ class EntityStore {
   std::unordered_map<std::string, Census> census_;
 
   std::shared_ptr<const Membership> membership(std::string_view first, std::string_view second) const;
+  // Appends the live records of `member` grouped with (type, key).
+  void members_of(const EntityType& member, std::string_view type, const EntityKey& key,
+                  std::vector<Record>& records) const;
+  // Appends the live records of `child` that (type, key) owns: generated ones in census order, then written ones.
+  void children_of(const EntityType& child, std::string_view type, const EntityKey& key,
+                   std::vector<Record>& records) const;
+  // Where a key stands in `keys` (type): generated keys by position, created ones after them.
+  std::uint64_t rank_of(std::string_view type, const EntityKey& key) const;
+
+  // A written record of a type, and the key text its written link field holds.
+  struct WrittenLink {
+    EntityKey key;
+    bool deleted = false;
+    bool holds = false;  // Whether the written fields hold the link field at all.
+    std::optional<std::string> text;
+  };
+  std::vector<WrittenLink> written_links(std::string_view type, std::string_view link) const;
   Result<Written> create(const EntityType& entity, json::Value body);
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);
