@@ -268,6 +268,12 @@ json::Value generate_in_scope(const ValueSpec& spec, std::string_view scope, con
           const std::size_t pick =
               ranked_choice(form.values.size(), field_seed(context, scope, "#ranking#field"), seed);
           return json::Value(form.values[pick]);
+        } else if constexpr (std::is_same_v<Form, ValueSpec::Lifecycle>) {
+          if (!form || form->states.empty()) return nullptr;
+          std::vector<double> weights;
+          weights.reserve(form->states.size());
+          for (const State& state : form->states) weights.push_back(state.weight);
+          return json::Value(form->states[weighted_choice(weights, seed)].name);
         } else if constexpr (std::is_same_v<Form, ValueSpec::List>) {
           const std::size_t length = list_length(std::holds_alternative<ValueSpec::List>(form.element->form), seed);
           json::Array items;

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/machine.h"
 #include "types/field_type.h"
 
 namespace tarnwhisk::core::world {
@@ -136,7 +137,9 @@ struct ValueSpec {
   struct Template {
     std::string text;
   };
-  std::variant<Scalar, Enum, List, Object, Box<Relation>, Template> form;
+  // A lifecycle: the record's state, drawn from the machine's weights; writes must follow its moves.
+  using Lifecycle = std::shared_ptr<const Machine>;
+  std::variant<Scalar, Enum, Lifecycle, List, Object, Box<Relation>, Template> form;
 
   // The spec with every `List` layer taken off.
   const ValueSpec& innermost() const;

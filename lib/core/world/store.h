@@ -79,6 +79,14 @@ struct Written {
   std::variant<Created, Updated, Removed> form;
 };
 
+// Every write of a store: one entry per written record, sorted by type and key; the created keys per type in
+// creation order; and the creation counter.
+struct DeltaSnapshot {
+  std::vector<std::tuple<std::string, EntityKey, Delta>> entries;
+  std::map<std::string, std::vector<EntityKey>> created;
+  std::uint64_t next_created = 0;
+};
+
 struct StoreConfig {
   std::optional<std::uint64_t> count;           // The default record count of a type.
   std::map<std::string, std::uint64_t> counts;  // Exact counts per type.
@@ -198,6 +206,17 @@ class EntityStore {
   bool has_writes(std::string_view type) const;
   // Tombstones written over live records of a type.
   std::uint64_t removed(std::string_view type) const;
+
+  // A copy of every write. Not one atomic view: callers that need one hold off writers.
+  DeltaSnapshot export_delta() const;
+  // The number of delta entries, without copying them.
+  std::size_t written_count() const;
+  // Lays a carried-over write into the delta layer as it is, with no check.
+  void restore(std::string_view type, const EntityKey& key, Delta delta);
+  // Takes over the created keys and the creation counter of a snapshot.
+  void restore_created(std::map<std::string, std::vector<EntityKey>> created, std::uint64_t next_created);
+  // Drops every write: delta entries, created keys, removal counts and the creation counter.
+  void clear_writes();
 
   // The record a to-one relation field of (type, key) points to. A written record that holds its link field is
   // judged by that value alone (null, or naming no record, is no link); any other record links its generated owner.

@@ -1,0 +1,413 @@
+#include "core/world/world.h"
+
+#include <algorithm>
+#include <ranges>
+
+#include <fmt/format.h>
+
+#include "core/world/world_file.h"
+#include "fake_data/datetime.h"
+#include "fake_data/rng.h"
+#include "support/files.h"
+
+namespace tarnwhisk::core::world {
+namespace {
+
+// Whether `path` ends with the components of `suffix`: specs/api/users.yaml ends with api/users.yaml, not with
+// sers.yaml.
+bool ends_with_components(const std::filesystem::path& path, std::string_view suffix) {
+  const std::filesystem::path tail{std::string(suffix)};
+  std::vector<std::filesystem::path> whole(path.begin(), path.end());
+  std::vector<std::filesystem::path> end(tail.begin(), tail.end());
+  std::erase(whole, std::filesystem::path{});
+  std::erase(end, std::filesystem::path{});
+  if (end.empty() || end.size() > whole.size()) return false;
+  return std::equal(end.rbegin(), end.rend(), whole.rbegin());
+}
+
+}  // namespace
+
+std::uint64_t Settings::effective_seed() const {
+  if (seed) return *seed;
+  return fake_data::global_seed().value_or(0);
+}
+
+StoreConfig Settings::to_store_config(std::optional<std::int64_t> anchor) const {
+  return StoreConfig{
+      .count = count,
+      .counts = counts,
+      .seed = effective_seed(),
+      .scale = scale.value_or(1.0),
+      .anchor = anchor,
+      .cascade = cascade_delete.value_or(true),
+  };
+}
+
+std::string_view Binding::protocol() const {
+  return std::holds_alternative<GraphQl>(form) ? std::string_view("graphql") : std::string_view("rest");
+}
+
+EntityGraph compose(const std::vector<std::pair<std::filesystem::path, EntityGraph>>& graphs, const RuleMap& rules,
+                    std::vector<RejectedRule>& rejected) {
+  EntityGraph composed;
+  for (const auto& [path, graph] : graphs) {
+    for (const EntityType& type : graph.types) {
+      const auto found = composed.index.find(type.name);
+      if (found != composed.index.end()) {
+        composed.types[found->second].absorb(type);
+      } else {
+        composed.insert(type);
+      }
+    }
+  }
+  rejected = overrides::apply(composed, rules);
+  return composed;
+}
+
+std::string list_paths(const std::vector<LoadedSchema>& candidates) {
+  if (candidates.empty()) return {};
+  std::string joined;
+  for (const LoadedSchema& schema : candidates) {
+    if (!joined.empty()) joined += ", ";
+    joined += schema.path.string();
+  }
+  return fmt::format(" (loaded: {})", joined);
+}
+
+json::Value record_json(Record record) { return json::Value(std::move(record.fields)); }
+
+World::World()
+    : graph_(std::make_shared<const EntityGraph>()),
+      store_(std::make_shared<EntityStore>(graph_, Settings{}.to_store_config())) {}
+
+std::shared_ptr<World> global_world() {
+  static const std::shared_ptr<World> world = std::make_shared<World>();
+  return world;
+}
+
+Result<void> World::configure(WorldSettings given, const std::filesystem::path& source) {
+  const auto refuse_count = [](std::uint64_t count) -> Result<void> {
+    if (count > kMaxRecordsPerType) {
+      return fail("the world cannot hold {} records of one type (at most {})", count, kMaxRecordsPerType);
+    }
+    return {};
+  };
+  if (given.count) TRY(refuse_count(*given.count));
+  for (const auto& [type, count] : given.counts) TRY(refuse_count(count));
+
+  {
+    std::unique_lock lock(settings_lock_);
+    Settings& settings = settings_;
+    if (given.seed) {
+      if (settings.seed && settings.seed_source && *settings.seed != *given.seed && *settings.seed_source != source) {
+        return fail("the world has one seed: {} sets {}, {} sets {}", settings.seed_source->string(), *settings.seed,
+                    source.string(), *given.seed);
+      }
+      settings.seed = given.seed;
+      settings.seed_source = source;
+    }
+    if (given.count) {
+      if (settings.count && settings.count_source && *settings.count != *given.count &&
+          *settings.count_source != source) {
+        return fail("the world has one default count: {} sets {}, {} sets {}", settings.count_source->string(),
+                    *settings.count, source.string(), *given.count);
+      }
+      settings.count = given.count;
+      settings.count_source = source;
+    }
+    if (given.scale) settings.scale = given.scale;
+    for (auto& [type, count] : given.counts) settings.counts.insert_or_assign(type, count);
+    for (auto& [key, rule] : given.rules) settings.rules.insert_or_assign(key, std::move(rule));
+    if (given.cascade_delete) settings.cascade_delete = given.cascade_delete;
+    if (given.persistence) settings.persistence = std::move(given.persistence);
+    if (given.viewer) settings.viewer = std::move(given.viewer);
+  }
+  {
+    std::unique_lock graph_lock(graph_lock_);
+    std::shared_lock graphs_lock(graphs_lock_);
+    recompose();
+  }
+  TRY(rebuild());
+  return {};
+}
+
+void World::recompose() {
+  RuleMap rules;
+  {
+    std::shared_lock settings_lock(settings_lock_);
+    rules = settings_.rules;
+  }
+  std::vector<RejectedRule> rejected;
+  EntityGraph composed = compose(graphs_, rules, rejected);
+  {
+    std::unique_lock rejected_lock(rejected_lock_);
+    rejected_ = std::move(rejected);
+  }
+  graph_ = std::make_shared<const EntityGraph>(std::move(composed));
+}
+
+Result<std::vector<DeltaConflict>> World::add_schema(const std::filesystem::path& path, Binding binding,
+                                                     EntityGraph graph) {
+  std::vector<std::string> types;
+  types.reserve(graph.types.size());
+  for (const EntityType& type : graph.types) types.push_back(type.name);
+  {
+    std::unique_lock lock(schemas_lock_);
+    LoadedSchema loaded{path, std::move(binding), std::move(types)};
+    const auto same = std::ranges::find(schemas_, path, &LoadedSchema::path);
+    if (same != schemas_.end()) {
+      *same = std::move(loaded);
+    } else {
+      schemas_.push_back(std::move(loaded));
+    }
+  }
+  {
+    std::unique_lock graph_lock(graph_lock_);
+    std::unique_lock graphs_lock(graphs_lock_);
+    const auto same = std::ranges::find(graphs_, path, &std::pair<std::filesystem::path, EntityGraph>::first);
+    if (same == graphs_.end()) {
+      graphs_.emplace_back(path, std::move(graph));
+    } else if (path == std::filesystem::path(kEmbeddedSource)) {
+      for (EntityType& type : graph.types) {
+        const auto found = same->second.index.find(type.name);
+        if (found != same->second.index.end()) {
+          same->second.types[found->second].absorb(type);
+        } else {
+          same->second.insert(std::move(type));
+        }
+      }
+    } else {
+      same->second = std::move(graph);
+    }
+    recompose();
+  }
+  return rebuild();
+}
+
+Result<std::vector<DeltaConflict>> World::rebuild() {
+  std::scoped_lock writer(writer_);
+  const std::shared_ptr<const EntityGraph> graph = this->graph();
+  Settings settings = this->settings();
+  DeltaSnapshot carried = snapshot()->export_delta();
+  if (carried.entries.empty() && settings.persistence) {
+    auto restored = restore(*settings.persistence, settings.effective_seed());
+    if (!restored) {
+      unreadable_ = *settings.persistence;
+      return Failure(std::move(restored).error());
+    }
+    if (*restored) {
+      carried = std::move((*restored)->delta);
+      if ((*restored)->anchor) anchor_ = (*restored)->anchor;
+    }
+    unreadable_.reset();
+  }
+  const StoreConfig config = settings.to_store_config(anchor_);
+
+  auto store = std::make_shared<EntityStore>(graph, config, carried.created);
+  std::vector<DeltaConflict> conflicts;
+  for (auto& [type, key, delta] : carried.entries) {
+    const bool known = graph->contains(type);
+    switch (delta.form) {
+      case Delta::Form::Patched:
+      case Delta::Form::Replaced:
+        // A write to a type that is not loaded yet waits for it.
+        if (known && !(store->census(type) && store->census(type)->slot(key))) {
+          conflicts.push_back({type, std::move(key), kMissingRecordReason});
+          continue;
+        }
+        break;
+      case Delta::Form::Tombstone: {
+        const auto created = carried.created.find(type);
+        const bool listed =
+            created != carried.created.end() && std::ranges::find(created->second, key) != created->second.end();
+        if (known && !listed && !(store->census(type) && store->census(type)->slot(key))) continue;
+        break;
+      }
+      case Delta::Form::Created: break;
+    }
+    store->restore(type, key, std::move(delta));
+  }
+  store->restore_created(std::move(carried.created), carried.next_created);
+
+  std::unique_lock lock(store_lock_);
+  store_ = std::move(store);
+  return conflicts;
+}
+
+Result<std::optional<PersistedWorld>> World::restore(const std::filesystem::path& path, std::uint64_t seed) const {
+  std::error_code missing;
+  if (std::filesystem::status(path, missing).type() == std::filesystem::file_type::not_found) return std::nullopt;
+  auto text = support::read_text_file(path);
+  if (!text) return fail("reading world state from `{}`: {}", path.string(), text.error().text());
+  auto stored = read_world_file(*text);
+  if (!stored) return fail("`{}` is not world state this engine wrote: {}", path.string(), stored.error().text());
+  if (stored->seed != seed) {
+    return fail(
+        "`{0}` holds writes taken against seed {1}, but this world is seeded {2} — the records they name derive "
+        "differently. Set `world.seed: {1}` to restore them, or delete the file to start from the seed.",
+        path.string(), stored->seed, seed);
+  }
+  return std::move(*stored);
+}
+
+Result<bool> World::save() {
+  std::scoped_lock writer(writer_);
+  const Settings settings = this->settings();
+  if (!settings.persistence || unreadable_ == settings.persistence) return false;
+  const std::filesystem::path& path = *settings.persistence;
+  const auto store = snapshot();
+  const PersistedWorld world{
+      .seed = store->config().seed,
+      .delta = store->export_delta(),
+      .anchor = store->config().anchor.value_or(fake_data::datetime::anchor().seconds),
+  };
+  if (path.has_parent_path()) {
+    if (auto made = support::create_directories(path.parent_path()); !made) {
+      return fail("writing world state to `{}`: {}", path.string(), made.error().text());
+    }
+  }
+  if (auto written = support::replace_file(path, world_file_text(world)); !written) {
+    return fail("writing world state to `{}`: {}", path.string(), written.error().text());
+  }
+  return true;
+}
+
+Result<LoadedSchema> World::resolve_schema(std::string_view protocol, std::optional<std::string_view> selector,
+                                           std::string_view mock_id) const {
+  std::shared_lock lock(schemas_lock_);
+  std::vector<LoadedSchema> candidates;
+  for (const LoadedSchema& schema : schemas_) {
+    if (schema.binding.protocol() == protocol) candidates.push_back(schema);
+  }
+  if (!selector) {
+    if (candidates.empty()) {
+      return fail("mock `{0}`: `serve: {1}` needs a {1} schema in the world; add one under `world.schemas`", mock_id,
+                  protocol);
+    }
+    if (candidates.size() > 1) {
+      return fail(
+          "mock `{0}`: `serve: {1}` matches {2} schemas{3}. Name one with `serve: {{ protocol: {1}, schema: "
+          "<path> }}`",
+          mock_id, protocol, candidates.size(), list_paths(candidates));
+    }
+    return candidates.front();
+  }
+  for (const LoadedSchema& schema : candidates) {
+    if (ends_with_components(schema.path, *selector)) return schema;
+  }
+  return fail("mock `{}`: no {} schema matching `{}` is loaded into the world{}", mock_id, protocol, *selector,
+              list_paths(candidates));
+}
+
+std::vector<RejectedRule> World::rejected_overrides() const {
+  std::shared_lock lock(rejected_lock_);
+  return rejected_;
+}
+
+std::optional<std::string> World::viewer() const {
+  std::shared_lock lock(settings_lock_);
+  return settings_.viewer;
+}
+
+std::shared_ptr<EntityStore> World::store() const { return snapshot(); }
+
+std::shared_ptr<EntityStore> World::snapshot() const {
+  std::shared_lock lock(store_lock_);
+  return store_;
+}
+
+std::shared_ptr<const EntityGraph> World::graph() const {
+  std::shared_lock lock(graph_lock_);
+  return graph_;
+}
+
+Settings World::settings() const {
+  std::shared_lock lock(settings_lock_);
+  return settings_;
+}
+
+std::vector<LoadedSchema> World::schemas() const {
+  std::shared_lock lock(schemas_lock_);
+  return schemas_;
+}
+
+EntityKey World::entity_key(std::string_view type, std::string_view text) const {
+  return entity_key_of(snapshot()->graph(), type, text);
+}
+
+std::optional<json::Value> World::get(std::string_view type, std::string_view key) const {
+  const EntityKey entity_key = this->entity_key(type, key);
+  auto record = snapshot()->get(type, entity_key);
+  if (!record) return std::nullopt;
+  return record_json(std::move(*record));
+}
+
+Result<EntityPage> World::list(std::string_view type, const EntityQuery& query) const {
+  const auto store = snapshot();
+  PageResult page = TRY(world::list(*store, type, query.to_selection()));
+  EntityPage result{.total = page.total, .has_next = page.has_next, .has_previous = page.has_previous};
+  result.records.reserve(page.records.size());
+  for (Record& record : page.records) result.records.push_back(record_json(std::move(record)));
+  return result;
+}
+
+std::uint64_t World::count(std::string_view type) const {
+  const auto store = snapshot();
+  const Census* census = store->census(type);
+  if (!census) return 0;
+  const std::uint64_t live = census->keys.size() + store->created_keys(type).size();
+  const std::uint64_t removed = store->removed(type);
+  return live > removed ? live - removed : 0;
+}
+
+std::vector<std::string> World::entities() const {
+  const auto graph = this->graph();
+  std::vector<std::string> names;
+  names.reserve(graph->types.size());
+  for (const EntityType& type : graph->types) names.push_back(type.name);
+  return names;
+}
+
+Result<json::Value> World::write(std::string_view type, Mutation mutation, bool creation) {
+  std::scoped_lock writer(writer_);
+  Written written = TRY(snapshot()->apply(type, std::move(mutation)));
+  if (creation) {
+    if (auto* created = std::get_if<Written::Created>(&written.form)) return record_json(std::move(created->record));
+  } else if (auto* updated = std::get_if<Written::Updated>(&written.form)) {
+    return record_json(std::move(updated->record));
+  }
+  const std::string_view got = std::holds_alternative<Written::Created>(written.form)   ? "Created"
+                               : std::holds_alternative<Written::Updated>(written.form) ? "Updated"
+                                                                                        : "Removed";
+  return fail("expected {}, got {}", creation ? "a creation" : "an update", got);
+}
+
+Result<json::Value> World::create(std::string_view type, json::Value body) {
+  return write(type, Mutation{Mutation::Create{std::move(body)}}, true);
+}
+
+Result<json::Value> World::update(std::string_view type, std::string_view key, json::Value patch) {
+  EntityKey entity_key = this->entity_key(type, key);
+  return write(type, Mutation{Mutation::Update{std::move(entity_key), std::move(patch)}}, false);
+}
+
+Result<json::Value> World::replace(std::string_view type, std::string_view key, json::Value body) {
+  EntityKey entity_key = this->entity_key(type, key);
+  return write(type, Mutation{Mutation::Replace{std::move(entity_key), std::move(body)}}, false);
+}
+
+Result<void> World::remove(std::string_view type, std::string_view key) {
+  EntityKey entity_key = this->entity_key(type, key);
+  std::scoped_lock writer(writer_);
+  TRY(snapshot()->apply(type, Mutation{Mutation::Delete{std::move(entity_key)}}));
+  return {};
+}
+
+void World::reset() {
+  std::scoped_lock writer(writer_);
+  snapshot()->clear_writes();
+}
+
+std::size_t World::pending_writes() const { return snapshot()->written_count(); }
+
+}  // namespace tarnwhisk::core::world

@@ -1,0 +1,202 @@
+// The one process-wide simulated world: the settings merged from every collection's `world:` section, the schema
+// documents loaded into it with the entity graph each gave, the composed graph with the user's field rules applied,
+// and the live store, which a rebuild replaces whole whenever the graph or the settings change, carrying its writes
+// over or restoring them from the world file.
+//
+// Readers copy a shared pointer under a short read lock and work on that snapshot. Writers (every mutation, a reset,
+// an export and a rebuild) take the world's writer lock, which one thread may take again while it holds it (a
+// template field that writes to the world), so no write is lost to a rebuild or torn by an export.
+
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/world/model.h"
+#include "core/world/query.h"
+#include "core/world/rules.h"
+#include "core/world/store.h"
+#include "core/world/world_file.h"
+#include "error/error.h"
+#include "json/value.h"
+
+namespace tarnwhisk::spec {
+struct OperationTable;
+struct ParsedSchema;
+}  // namespace tarnwhisk::spec
+
+namespace tarnwhisk::core::world {
+
+// The most records one type may have.
+inline constexpr std::uint64_t kMaxRecordsPerType = 10'000'000;
+
+// The effective settings: what every applied collection set, the later collection replacing a value.
+struct Settings {
+  std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> count;
+  std::optional<double> scale;
+  std::optional<std::filesystem::path> seed_source;
+  std::optional<std::filesystem::path> count_source;
+  std::map<std::string, std::uint64_t> counts;
+  std::optional<std::string> viewer;
+  std::optional<std::filesystem::path> persistence;
+  RuleMap rules;
+  std::optional<bool> cascade_delete;
+
+  // The seed: the setting, else the process-wide fake-data seed, else 0.
+  std::uint64_t effective_seed() const;
+  // What a store is built from; `anchor` is the arrival anchor a world file restored, if any.
+  StoreConfig to_store_config(std::optional<std::int64_t> anchor = std::nullopt) const;
+};
+
+// One collection's world section. An absent value leaves the effective setting as it is.
+struct WorldSettings {
+  std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> count;
+  std::optional<double> scale;
+  std::map<std::string, std::uint64_t> counts;
+  std::optional<std::string> viewer;
+  std::optional<std::filesystem::path> persistence;  // Already resolved against the collection's directory.
+  RuleMap rules;
+  std::optional<bool> cascade_delete;
+};
+
+// The document a schema source was read from, shared with whoever serves it.
+struct Binding {
+  struct GraphQl {
+    std::shared_ptr<const spec::ParsedSchema> schema;
+  };
+  struct Rest {
+    std::shared_ptr<const spec::OperationTable> table;
+  };
+  std::variant<GraphQl, Rest> form;
+
+  // "graphql" or "rest".
+  std::string_view protocol() const;
+};
+
+struct LoadedSchema {
+  std::filesystem::path path;
+  Binding binding;
+  std::vector<std::string> types;  // The types its graph gave, in that graph's order.
+};
+
+// A stored write that a rebuild could not lay over the new store.
+struct DeltaConflict {
+  std::string entity;
+  EntityKey key;
+  std::string_view reason;
+};
+
+inline constexpr std::string_view kMissingRecordReason = "the record this patch layered over no longer exists";
+
+// The source name of schemas handed over without a file; their types accumulate into one graph.
+inline constexpr std::string_view kEmbeddedSource = "<embedded>";
+
+// A page of records as callers see them: each record's fields.
+struct EntityPage {
+  std::vector<json::Value> records;
+  std::uint64_t total = 0;
+  bool has_next = false;
+  bool has_previous = false;
+};
+
+// Composes the per-source graphs in order (a type several sources define is absorbed into the first) and applies
+// the rules; `rejected` receives the rules that did not apply.
+EntityGraph compose(const std::vector<std::pair<std::filesystem::path, EntityGraph>>& graphs, const RuleMap& rules,
+                    std::vector<RejectedRule>& rejected);
+
+// " (loaded: a, b)" of the candidates' paths; empty without candidates.
+std::string list_paths(const std::vector<LoadedSchema>& candidates);
+
+// A record's fields as JSON: type and key are dropped, the key fields inside carry the key.
+json::Value record_json(Record record);
+
+class World {
+ public:
+  World();
+
+  // Merges one collection's settings (from the collection file `source`), recomposes the graph and rebuilds.
+  Result<void> configure(WorldSettings settings, const std::filesystem::path& source);
+  // Keeps a schema's document and graph, recomposes the graph and rebuilds; answers the rebuild's conflicts.
+  Result<std::vector<DeltaConflict>> add_schema(const std::filesystem::path& path, Binding binding, EntityGraph graph);
+  // Builds a new store over the current graph and settings, carrying the writes of the live one over (or, when it
+  // holds none, restoring those of the world file), and swaps it in.
+  Result<std::vector<DeltaConflict>> rebuild();
+
+  // The one loaded schema that a `serve:` mock of `protocol` ("rest" or "graphql") uses.
+  Result<LoadedSchema> resolve_schema(std::string_view protocol, std::optional<std::string_view> selector,
+                                      std::string_view mock_id) const;
+  std::vector<RejectedRule> rejected_overrides() const;
+  // The configured viewer type.
+  std::optional<std::string> viewer() const;
+
+  std::shared_ptr<EntityStore> store() const;
+  std::shared_ptr<const EntityGraph> graph() const;
+  Settings settings() const;
+  std::vector<LoadedSchema> schemas() const;
+
+  // Record operations, each on a snapshot of the live store.
+  EntityKey entity_key(std::string_view type, std::string_view text) const;
+  std::optional<json::Value> get(std::string_view type, std::string_view key) const;
+  Result<EntityPage> list(std::string_view type, const EntityQuery& query) const;
+  std::uint64_t count(std::string_view type) const;
+  std::vector<std::string> entities() const;
+  Result<json::Value> create(std::string_view type, json::Value body);
+  Result<json::Value> update(std::string_view type, std::string_view key, json::Value patch);
+  Result<json::Value> replace(std::string_view type, std::string_view key, json::Value body);
+  // Deletes a record (and, under cascade, its dependents).
+  Result<void> remove(std::string_view type, std::string_view key);
+
+  // Writes the live store's writes to the configured world file, replacing it in one step; false when no world file
+  // is configured or the configured one failed to load, which is then left as it is.
+  Result<bool> save();
+
+  // Discards every write of the live store, those restored from the world file included.
+  void reset();
+  // The number of records the live store holds a write for.
+  std::size_t pending_writes() const;
+
+ private:
+  std::shared_ptr<EntityStore> snapshot() const;
+  // Composes `graphs_` with the current rules into `graph_`; the caller holds both locks.
+  void recompose();
+  // The writes of the world file at `path`; none when there is no such file.
+  Result<std::optional<PersistedWorld>> restore(const std::filesystem::path& path, std::uint64_t seed) const;
+  Result<json::Value> write(std::string_view type, Mutation mutation, bool creation);
+
+  mutable std::shared_mutex graph_lock_;
+  std::shared_ptr<const EntityGraph> graph_;
+  mutable std::shared_mutex store_lock_;
+  std::shared_ptr<EntityStore> store_;
+  mutable std::shared_mutex settings_lock_;
+  Settings settings_;
+  mutable std::shared_mutex schemas_lock_;
+  std::vector<LoadedSchema> schemas_;
+  mutable std::shared_mutex graphs_lock_;
+  std::vector<std::pair<std::filesystem::path, EntityGraph>> graphs_;
+  mutable std::shared_mutex rejected_lock_;
+  std::vector<RejectedRule> rejected_;
+
+  // Held by every writer: mutations, reset, export and rebuild.
+  mutable std::recursive_mutex writer_;
+  // Arrivals count back from this instant once a world file restored it.
+  std::optional<std::int64_t> anchor_;
+  // The world file that failed to load, which is never written over.
+  std::optional<std::filesystem::path> unreadable_;
+};
+
+// The process-wide world, created on first use.
+std::shared_ptr<World> global_world();
+
+}  // namespace tarnwhisk::core::world
