@@ -23,8 +23,7 @@ DynamicResponse refusal(std::string_view message) {
   return {.status = 400, .body = types::make_bytes(json::to_string(body))};
 }
 
-// The credential headers as the viewer reads them; the context keeps one value
-// a header.
+// The credential headers as the viewer reads them; the context keeps one value a header.
 std::optional<core::world::viewer::Credential> credential_of(const types::RequestContext& request) {
   types::HeaderMap headers;
   for (const std::string_view name : {"authorization", "x-api-key", "api-key", "cookie"}) {

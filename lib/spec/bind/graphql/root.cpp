@@ -30,7 +30,9 @@ class RootCall {
       : world_(world), store_(world.store()), coverage_(coverage), data_(data), context_(context) {}
 
   Result<Resolved> run() {
-    return std::visit([&](const auto& plan) { return answer(plan); }, data_.plan.form);
+    Resolved value = TRY(std::visit([&](const auto& plan) { return answer(plan); }, data_.plan.form));
+    if (data_.abstract && !data_.fallback_type.empty()) stand_in(value, data_.fallback_type);
+    return value;
   }
 
  private:
@@ -132,8 +134,7 @@ class RootCall {
     return key_string(context_.arguments, store_->graph(), plan.entity, plan.key_param);
   }
 
-  // The records of several entity types that pass the filter, in the order one
-  // list of them would take.
+  // The records of several entity types that pass the filter, in the order one list of them would take.
   std::vector<Record> gather(const std::vector<std::string>& types, const core::world::Selection& selection) const {
     std::vector<Record> records;
     for (const std::string& type : types) {
@@ -169,8 +170,7 @@ class RootCall {
     return payload(std::move(record));
   }
 
-  // A write declared to answer a leaf: done, or the written record's key, or
-  // what the type declares.
+  // A write declared to answer a leaf: done, or the written record's key, or what the type declares.
   Result<Resolved> leaf_answer(const std::string& key) {
     if (!data_.list && data_.type_name == "Boolean") return Resolved::of_json(json::Value(true));
     if (!data_.list && (data_.type_name == "ID" || data_.type_name == "String")) {

@@ -53,6 +53,8 @@ struct RootFieldData {
   bool leaf = false;
   // Its type without list and non-null wrappers.
   std::string type_name;
+  // The object type that stands for a generated value of an interface or a union.
+  std::string fallback_type;
 };
 
 gql::FieldResolver root_field(std::shared_ptr<core::world::World> world, std::shared_ptr<Coverage> coverage,

@@ -21,9 +21,8 @@ using core::world::EntityGraph;
 
 constexpr std::array<std::string_view, 5> kBuiltinScalars{"Int", "Float", "String", "Boolean", "ID"};
 
-// Whether an object field of type `field` can stand for an interface field of
-// type `wanted`: the same type, or a more non-null form of it, with the same
-// name inside.
+// Whether an object field of type `field` can stand for an interface field of type `wanted`: the same type, or a more
+// non-null form of it, with the same name inside.
 bool fits(const TypeRef& field, const TypeRef& wanted) {
   if (field.is_non_null()) return fits(*field.inner(), wanted.is_non_null() ? *wanted.inner() : wanted);
   if (field.is_list()) return wanted.is_list() && fits(*field.inner(), *wanted.inner());
@@ -84,8 +83,7 @@ class Builder {
     std::ranges::sort(types_, {}, [](const TypeDefinition* type) -> std::string_view { return type->name; });
   }
 
-  // Which interfaces each object keeps, and so which object stands for an
-  // embedded value of an interface.
+  // Which interfaces each object keeps, and so which object stands for an embedded value of an interface.
   void keep_interfaces() {
     for (const TypeDefinition* type : types_) {
       if (type->kind != TypeKind::Object || is_root(*type) || type->name.starts_with("__")) continue;
@@ -193,16 +191,16 @@ class Builder {
     return type && (type->kind == TypeKind::Interface || type->kind == TypeKind::Union);
   }
 
-  // The object type that stands for an embedded value of an interface or union:
-  // the union's first member, or the first implementer by name.
+  // The object type that stands for an embedded value of an interface or union: the union's first member, or the first
+  // implementer by name.
   std::string fallback_of(const TypeDefinition& type) const {
     if (type.kind == TypeKind::Union) return type.possible_types.empty() ? "" : type.possible_types.front().name();
     const std::string* implementer = support::lookup(first_implementer_, type.name);
     return implementer ? *implementer : "";
   }
 
-  // The node entity type of a connection type: its first `edges` field names a
-  // type with fields, whose first `node` field names an entity type.
+  // The node entity type of a connection type: its first `edges` field names a type with fields, whose first `node`
+  // field names an entity type.
   std::optional<std::string> connection_node(std::string_view name) const {
     const TypeDefinition* type = schema_.type(name);
     if (!type || !type->field("pageInfo")) return std::nullopt;

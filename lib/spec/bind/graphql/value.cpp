@@ -103,18 +103,16 @@ Result<std::optional<Resolved>> resolve_from(const core::world::World& world, co
       parent.form);
 }
 
-// An embedded object under an interface or a union names no type of its own:
-// the fallback stands for it.
-void mark_objects(Resolved& value, const std::string& type) {
+}  // namespace
+
+void stand_in(Resolved& value, const std::string& type) {
   if (value.kind == Resolved::Kind::List) {
-    for (Resolved& item : value.items) mark_objects(item, type);
+    for (Resolved& item : value.items) stand_in(item, type);
   } else if (value.concrete_type.empty() &&
              (value.kind == Resolved::Kind::Object || (value.kind == Resolved::Kind::Json && value.json.is_object()))) {
     value.concrete_type = type;
   }
 }
-
-}  // namespace
 
 Resolved parent_value(Parent parent, std::string concrete_type) {
   return Resolved::of_object(std::any(std::move(parent)), std::move(concrete_type));
@@ -172,7 +170,7 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
       answer =
           json_field_value(generated_value(*data.spec, data.field, "__declared", *world->store(), context.arguments));
     }
-    if (data.abstract && !data.fallback_type.empty()) mark_objects(*answer, data.fallback_type);
+    if (data.abstract && !data.fallback_type.empty()) stand_in(*answer, data.fallback_type);
     return *std::move(answer);
   };
 }

@@ -78,6 +78,10 @@ gql::Resolved json_field_value(json::Value value);
 // The member `name` of a JSON object as an answer; none when it is missing or null.
 std::optional<gql::Resolved> field_of_json(const json::Value& value, std::string_view name);
 
+// Marks every object of `value` that names no concrete type with `type`: an embedded or generated object under an
+// interface or a union has none of its own.
+void stand_in(gql::Resolved& value, const std::string& type);
+
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});
 
