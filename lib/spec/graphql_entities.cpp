@@ -96,26 +96,30 @@ world::FieldDef field_def(const FieldDefinition& field, world::ValueSpec spec) {
   return {std::move(spec), field.name, true, !field.type.is_non_null()};
 }
 
+// The concrete members of the abstract types met so far, for a walk over a whole schema: finding an interface's
+// implementers reads every entity type.
+using MembersMemo = support::StringMap<std::vector<std::string>>;
+
 // One walk over the schema for one value spec: what `value_spec` and `embedded_spec` share down the recursion.
 class Walk {
  public:
   Walk(const ParsedSchema& parsed, const NameSet& objects, const Connections& connections,
-       std::vector<std::string>& visiting)
-      : parsed_(parsed), objects_(objects), connections_(connections), visiting_(visiting) {}
+       std::vector<std::string>& visiting, MembersMemo* memo = nullptr)
+      : parsed_(parsed), objects_(objects), connections_(connections), visiting_(visiting), memo_(memo) {}
 
   world::ValueSpec value(const TypeRef& type, std::string_view field_name, std::optional<std::string_view> description,
                          std::string_view owner) {
     const std::string& name = type.name();
     const bool many = is_list_shape(type);
     if (const DetectedConnection* connection = connections_.find(name)) {
-      auto members = entities::concrete_members(parsed_, objects_, connection->node);
+      auto members = members_of(connection->node);
       if (objects_.contains(connection->node) || !members.empty()) {
         return relation(std::move(members), fmt::format("{}.{}", owner, field_name), 1, connection->node,
                         {world::Carrier::Connection{{connection->connection, connection->edge, connection->page_info}}},
                         true);
       }
     }
-    auto members = entities::concrete_members(parsed_, objects_, name);
+    auto members = members_of(name);
     if (objects_.contains(name) || !members.empty()) {
       auto reference = relation(std::move(members), fmt::format("{}.{}", owner, field_name), 0, name,
                                 {world::Carrier::Inline{}}, many);
@@ -144,6 +148,12 @@ class Walk {
   }
 
  private:
+  std::vector<std::string> members_of(const std::string& name) {
+    if (!memo_) return entities::concrete_members(parsed_, objects_, name);
+    if (const auto* known = support::lookup(*memo_, name)) return *known;
+    return memo_->emplace(name, entities::concrete_members(parsed_, objects_, name)).first->second;
+  }
+
   world::ValueSpec by_kind(const std::string& name, std::string_view field_name,
                            std::optional<std::string_view> description, std::string_view owner) {
     const TypeDefinition* type = parsed_.type(name);
@@ -164,10 +174,12 @@ class Walk {
   const NameSet& objects_;
   const Connections& connections_;
   std::vector<std::string>& visiting_;
+  MembersMemo* memo_;
   std::size_t embedded_fields_ = 0;
 };
 
-world::EntityType entity_type(const ParsedSchema& parsed, const SchemaFacts& facts, const TypeDefinition& type) {
+world::EntityType entity_type(const ParsedSchema& parsed, const SchemaFacts& facts, const TypeDefinition& type,
+                              MembersMemo& memo) {
   std::string key = key_field(type);
   world::EntityType entity{.key_origin = type.name,
                            .key_origin_kind = 0,
@@ -176,8 +188,8 @@ world::EntityType entity_type(const ParsedSchema& parsed, const SchemaFacts& fac
                            .key = {{{world::KeySource::Field{key}}, key}}};
   std::vector<std::string> visiting;
   for (const auto& field : type.fields) {
-    auto spec = entities::value_spec(field.type, field.name, view(field.description), parsed, facts.objects,
-                                     facts.connections, type.name, visiting);
+    auto spec = Walk(parsed, facts.objects, facts.connections, visiting, &memo)
+                    .value(field.type, field.name, view(field.description), type.name);
     const bool is_relation = std::holds_alternative<world::Box<world::Relation>>(spec.innermost().form);
     if (!is_relation && !only_pagination_arguments(field)) continue;
     entity.fields.push_back(field_def(field, std::move(spec)));
@@ -227,7 +239,8 @@ world::EntityGraph to_entity_graph(const ParsedSchema& parsed) {
   for (const auto name : facts.objects) types.push_back(parsed.type(name));
   std::ranges::sort(types, {}, &TypeDefinition::name);
   world::EntityGraph graph;
-  for (const auto* type : types) graph.insert(entity_type(parsed, facts, *type));
+  MembersMemo memo;
+  for (const auto* type : types) graph.insert(entity_type(parsed, facts, *type, memo));
   return graph;
 }
 
@@ -244,10 +257,11 @@ std::vector<std::string> concrete_members(const ParsedSchema& parsed, const Name
   std::vector<std::string> members;
   if (!type) return members;
   if (type->kind == TypeKind::Interface) {
-    for (const auto& [name, candidate] : parsed.types) {
+    for (const auto name : objects) {
+      const TypeDefinition* candidate = parsed.type(name);
       const bool implements = std::ranges::any_of(
-          candidate.interfaces, [&](const TypeRef& interface) { return interface.name() == type_name; });
-      if (implements && objects.contains(name)) members.push_back(name);
+          candidate->interfaces, [&](const TypeRef& interface) { return interface.name() == type_name; });
+      if (implements) members.emplace_back(name);
     }
   } else if (type->kind == TypeKind::Union) {
     for (const auto& member : type->possible_types) {
