@@ -18,6 +18,12 @@ using gql::Resolved;
 
 std::string cursor_of(const Record& record) { return record.key.text(); }
 
+// A member of a JSON object as an answer; none when it is missing or null.
+std::optional<Resolved> member_value(const json::Value* member) {
+  if (!member || member->is_null()) return std::nullopt;
+  return json_field_value(*member);
+}
+
 Resolved records_value(const PageResult& page, bool abstract) {
   std::vector<Resolved> items;
   items.reserve(page.records.size());
@@ -66,7 +72,7 @@ Result<std::optional<Resolved>> record_field(const core::world::World& world, co
   const core::world::EntityType* type = store->graph().find(data.parent);
   const core::world::FieldDef* field = type ? type->field(data.field) : nullptr;
   const core::world::Relation* relation = field ? field->spec.relation() : nullptr;
-  if (!relation) return field_of_json(json::Value(record.fields), data.field);
+  if (!relation) return member_value(record.fields.if_contains(data.field));
   const bool connection = std::holds_alternative<core::world::Carrier::Connection>(relation->carrier.form);
   const bool listed = std::holds_alternative<core::world::ValueSpec::List>(field->spec.form);
   if (!connection && (data.entity || data.abstract) && !listed) {
@@ -135,9 +141,7 @@ Resolved json_field_value(json::Value value) {
 }
 
 std::optional<Resolved> field_of_json(const json::Value& value, std::string_view name) {
-  const json::Value* member = json::find(value, name);
-  if (!member || member->is_null()) return std::nullopt;
-  return json_field_value(*member);
+  return member_value(json::find(value, name));
 }
 
 json::Value generated_value(const core::world::ValueSpec& spec, std::string_view field_name, std::string_view scope,
