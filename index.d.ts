@@ -115,7 +115,52 @@ export interface WsNamespace {
    */
   handler(url: string | RegExp, listener: WsListener): RequestHandler;
 }
-export interface WorldNamespace {}
+/** A record of the world: its fields, the key fields among them. */
+export type WorldRecord = Record<string, unknown>;
+
+export interface WorldQuery {
+  /** Field (a dotted path) to a value, or to one operator: eq, ne, in, gt, gte, lt, lte, contains. */
+  filter?: Record<string, unknown> | null;
+  /** One field or several, "-" in front for descending. */
+  sort?: string | string[];
+  skip?: number;
+  limit?: number;
+}
+
+export interface WorldPage {
+  records: WorldRecord[];
+  /** The matching records before `skip` and `limit`. */
+  total: number;
+  hasNext: boolean;
+  hasPrevious: boolean;
+}
+
+/**
+ * The process-wide world of generated records, the one templates and served schemas see. Every call is synchronous;
+ * ids are strings, the parts of a composite key joined with "/". Failures throw an Error with the code
+ * "GenericFailure".
+ */
+export interface WorldNamespace {
+  /** The record, or undefined when there is none (an unknown type included). */
+  get(type: string, id: string): WorldRecord | undefined;
+  list(type: string, query?: WorldQuery | null): WorldPage;
+  /** Live records of the type; 0 for an unknown type. */
+  count(type: string): number;
+  /** Forgets every write, restored ones included; the world file is left as it is. */
+  reset(): void;
+  /** The entity type names, in schema order. */
+  types(): string[];
+  create(type: string, values?: Record<string, unknown> | null): WorldRecord;
+  /** Changes the fields given. */
+  update(type: string, id: string, values?: Record<string, unknown> | null): WorldRecord;
+  /** Makes the record hold only the fields given, and its key. */
+  replace(type: string, id: string, values?: Record<string, unknown> | null): WorldRecord;
+  /** The records that the relation field reaches from the record. */
+  related(type: string, id: string, relation: string, query?: WorldQuery | null): WorldPage;
+  delete(type: string, id: string): void;
+  /** How many records have writes. */
+  pendingWrites(): number;
+}
 /**
  * Seeded fake values, drawn on the calling thread. With a seed (`setSeed`, or TARNWHISK_SEED, read at the first draw
  * or seed query) one sequence of calls gives the same values in every run. Texts are English; e-mail addresses are at

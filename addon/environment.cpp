@@ -1,9 +1,11 @@
 #include "addon/environment.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <mutex>
 
 #include "addon/js_error.h"
+#include "core/world/world.h"
 #include "runtime/runtime.h"
 
 namespace tarnwhisk::addon {
@@ -14,12 +16,18 @@ namespace {
 // still counted or no runtime at all.
 std::size_t environments = 0;
 
+// Keeps the world's writes in its world file, when one is configured. Nobody is left to hear of a failure.
+void save_world() { (void)core::world::global_world()->save(); }
+
 // The hook's argument is a token of its own: a module loaded twice into one environment registers two hooks, and
 // Node refuses two with the same argument.
 void leave_runtime(void* token) {
   delete static_cast<char*>(token);
   std::lock_guard lock(entry_mutex());
-  if (--environments == 0) runtime::shut_down_process_runtime();
+  if (--environments == 0) {
+    save_world();
+    runtime::shut_down_process_runtime();
+  }
 }
 
 }  // namespace
@@ -45,6 +53,9 @@ void join_runtime(Napi::Env env) {
     delete token;
     NAPI_THROW_IF_FAILED_VOID(env, status);
   }
+  // `process.exit()` runs no cleanup hook, but it does end in `exit`.
+  static const bool saves_at_exit = std::atexit(save_world) == 0;
+  (void)saves_at_exit;
   ++environments;
 }
 

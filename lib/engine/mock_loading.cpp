@@ -12,6 +12,7 @@
 #include "config/har_loader.h"
 #include "config/mock_compilation.h"
 #include "engine/collection_machines.h"
+#include "engine/collection_world.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
@@ -107,7 +108,12 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
   if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
-  for (const auto& [path, collection] : accepted) apply_collection_machines(collection);
+  // Every world section is applied before any mock is registered, so that all of them see the whole world; a
+  // section that does not apply is left out without a word.
+  for (const auto& [path, collection] : accepted) {
+    apply_collection_machines(collection);
+    (void)co_await apply_collection_world(collection, path);
+  }
 
   std::size_t registered = 0;
   for (auto& [path, collection] : accepted) {
@@ -148,6 +154,9 @@ runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, s
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return 0;
   apply_collection_machines(*collection);
+  if (auto applied = co_await apply_collection_world(*collection, path); !applied) {
+    co_return Failure(std::move(applied).error());
+  }
   co_return co_await register_collection(std::move(registry), *std::move(collection), std::move(path));
 }
 

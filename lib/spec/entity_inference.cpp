@@ -27,6 +27,9 @@ using core::world::Relation;
 using core::world::ValueSpec;
 using Names = std::set<std::string, std::less<>>;
 
+// The fields of all entity types together, at most; a real API of thousands of operations has a few thousand.
+constexpr std::size_t kMaxInferredFields = 1000000;
+
 struct ItemPath {
   const Operation* operation;
   std::string param;
@@ -218,7 +221,8 @@ class Inference {
 
   void build_types() {
     const profile::DefaultProfile profile;
-    const openapi::SpecContext context{book_, names_, profile};
+    std::size_t budget = kMaxInferredFields;
+    const openapi::SpecContext context{book_, names_, profile, &budget};
     for (const std::string& name : names_) {
       const std::shared_ptr<const SchemaNode> schema = book_.effective(SchemaRef{SchemaRef::Named{name}});
       if (!schema) continue;

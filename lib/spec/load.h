@@ -11,20 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/world/world.h"
 #include "error/error.h"
 #include "runtime/task.h"
 #include "spec/entity_inference.h"
+#include "spec/operation_table.h"
+#include "spec/parsed_schema.h"
 #include "support/files.h"
 
-namespace tarnwhisk::core::world {
-class World;
-struct DeltaConflict;
-}  // namespace tarnwhisk::core::world
-
 namespace tarnwhisk::spec {
-
-struct SdlDefect;
-struct SpecDefect;
 
 // What one loaded file gave. Nothing here is an error: the file's entity types are in the world.
 struct SchemaLoad {

@@ -19,9 +19,9 @@ using core::world::ValueSpec;
 
 constexpr std::size_t kMaxObjectDepth = 4;
 
-// Fields made for one call at most. Four levels of objects with many properties each can still ask for a number of
-// fields that grows with the fourth power of a document's width; past this budget further objects have no fields.
-constexpr std::size_t kMaxFields = 100000;
+// Components followed through items and alternatives without an object between, at most; a longer chain of distinct
+// components would only deepen the recursion.
+constexpr std::size_t kMaxChain = 64;
 
 struct KindRow {
   ScalarKind kind;
@@ -58,14 +58,15 @@ ValueSpec relation(std::string target, std::vector<std::string> candidates, std:
 // opened, and what is left of the field budget.
 class Expansion {
  public:
-  Expansion(const SpecContext& context, std::vector<std::string>& path) : context_(context), path_(path) {}
+  Expansion(const SpecContext& context, std::vector<std::string>& path)
+      : context_(context), path_(path), budget_(context.field_budget ? *context.field_budget : own_budget_) {}
 
   ValueSpec value(const SchemaRef& schema, std::string_view field, std::string_view owner) {
     const std::string* name = schema.name();
     if (name && context_.entity_names.contains(*name)) return relation(*name, {}, field, owner, false);
     if (name) {
       // A component that comes back through items or alternatives with no object between would never end.
-      if (std::ranges::find(chain_, *name) != chain_.end()) return {any_scalar()};
+      if (chain_.size() >= kMaxChain || std::ranges::find(chain_, *name) != chain_.end()) return {any_scalar()};
       chain_.push_back(*name);
     }
     ValueSpec spec = resolved(schema, field, owner);
@@ -148,7 +149,8 @@ class Expansion {
   const SpecContext& context_;
   std::vector<std::string>& path_;
   std::vector<std::string> chain_;
-  std::size_t budget_ = kMaxFields;
+  std::size_t own_budget_ = kMaxFieldsPerCall;
+  std::size_t& budget_;
 };
 
 bool checks_kind(const ScalarKind& kind) {

@@ -27,7 +27,14 @@ struct SpecContext {
   const std::set<std::string, std::less<>>& entity_names;
   // Asked first for a field's type.
   const profile::ConsolidationProfile& profile;
+  // The fields that the calls on this context may still make, shared by all of them; each call has a budget of its
+  // own when this is null. Past the budget, objects have no fields.
+  std::size_t* field_budget = nullptr;
 };
+
+// The fields one call makes at most: four levels of objects with many properties each could otherwise ask for a
+// number of fields that grows with the fourth power of a document's width.
+inline constexpr std::size_t kMaxFieldsPerCall = 100000;
 
 // The relations read from schema references carry this origin kind.
 inline constexpr std::uint8_t kSchemaReferenceOrigin = 4;

@@ -8,6 +8,7 @@
 #include "template/graphql_helpers.h"
 #include "template/machine.h"
 #include "template/store.h"
+#include "template/world_functions.h"
 
 namespace tarnwhisk::templates {
 namespace {
@@ -21,6 +22,7 @@ jinja::Environment new_prototype() {
   add_fake_functions(environment);
   add_store_functions(environment, core::global_persistence_store());
   add_machine_functions(environment, core::global_machines());
+  add_world_functions(environment);
   add_graphql_helpers(environment);
   return environment;
 }

@@ -67,7 +67,10 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text) {
     yaml_parser_initialize(&parser_);
     yaml_parser_set_encoding(&parser_, YAML_UTF8_ENCODING);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    // libyaml asserts on a null input, which an empty view may carry.
+    static constexpr unsigned char kNothing = 0;
+    const auto* input = text.empty() ? &kNothing : reinterpret_cast<const unsigned char*>(text.data());
+    yaml_parser_set_input_string(&parser_, input, text.size());
   }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;

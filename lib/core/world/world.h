@@ -157,6 +157,9 @@ class World {
   Result<json::Value> replace(std::string_view type, std::string_view key, json::Value body);
   // Deletes a record (and, under cascade, its dependents).
   Result<void> remove(std::string_view type, std::string_view key);
+  // The records that the relation field `field` of a record reaches, filtered, sorted and paged.
+  Result<EntityPage> related(std::string_view type, std::string_view key, std::string_view field,
+                             const EntityQuery& query) const;
 
   // Writes the live store's writes to the configured world file, replacing it in one step; false when no world file
   // is configured or the configured one failed to load, which is then left as it is.

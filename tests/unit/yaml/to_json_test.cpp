@@ -21,6 +21,8 @@ TEST(ToJson, ResolvesScalarsAndKeepsKeysAsWritten) {
             R"({"a":1})"_json);
 }
 
+TEST(ToJson, ReadsAnEmptyViewWithoutData) { EXPECT_TRUE(unwrap(parse_json(std::string_view())).is_null()); }
+
 TEST(ToJson, FollowsAliasesAndAppliesNoMergeKeys) {
   EXPECT_EQ(unwrap(parse_json("base: &b {x: 1}\nuse: {<<: *b, y: 2}\nagain: *b\n")),
             R"({"base":{"x":1},"use":{"<<":{"x":1},"y":2},"again":{"x":1}})"_json);

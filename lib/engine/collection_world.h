@@ -1,0 +1,27 @@
+// Applying a collection's `world:` section to the process-wide world: its settings and field rules first, then the
+// schema files it lists, one after another.
+
+#pragma once
+
+#include <vector>
+
+#include "config/collection_config.h"
+#include "core/world/world.h"
+#include "error/error.h"
+#include "runtime/task.h"
+#include "support/files.h"
+
+namespace tarnwhisk::engine {
+
+// The settings a world section gives, with `persistence` taken relative to the folder of the collection file `path`
+// (the current folder when it has none).
+core::world::WorldSettings world_settings_of(const config::WorldConfig& section, const support::Path& path);
+
+// Merges the collection's world settings into `world` and rebuilds it. A collection without a world section changes
+// nothing. Fails as the world's configuration does ("the world has one seed: …"), and then leaves the world as that
+// left it. Answers the field rules that found nothing to apply to; nothing reports them.
+runtime::Task<Result<std::vector<core::world::RejectedRule>>> apply_collection_world(
+    const config::MockCollectionConfig& collection, support::Path path,
+    std::shared_ptr<core::world::World> world = core::world::global_world());
+
+}  // namespace tarnwhisk::engine
