@@ -1,6 +1,16 @@
 #include "engine/collection_world.h"
 
+#include "spec/load.h"
+
 namespace tarnwhisk::engine {
+namespace {
+
+// Where a collection's relative paths start: the folder of its file, else the current folder.
+support::Path folder_of(const support::Path& path) {
+  return path.has_parent_path() ? path.parent_path() : support::Path(".");
+}
+
+}  // namespace
 
 core::world::WorldSettings world_settings_of(const config::WorldConfig& section, const support::Path& path) {
   core::world::WorldSettings settings{
@@ -14,8 +24,7 @@ core::world::WorldSettings world_settings_of(const config::WorldConfig& section,
     for (const auto& [type, count] : *section.counts) settings.counts[type] = count.value;
   }
   if (section.persistence) {
-    const support::Path folder = path.has_parent_path() ? path.parent_path() : support::Path(".");
-    settings.persistence = folder / *section.persistence;
+    settings.persistence = folder_of(path) / *section.persistence;
   }
   return settings;
 }
@@ -23,8 +32,14 @@ core::world::WorldSettings world_settings_of(const config::WorldConfig& section,
 runtime::Task<Result<std::vector<core::world::RejectedRule>>> apply_collection_world(
     const config::MockCollectionConfig& collection, support::Path path, std::shared_ptr<core::world::World> world) {
   if (!collection.world) co_return std::vector<core::world::RejectedRule>{};
-  if (auto configured = world->configure(world_settings_of(*collection.world, path), path); !configured) {
+  const config::WorldConfig& section = *collection.world;
+  if (auto configured = world->configure(world_settings_of(section, path), path); !configured) {
     co_return Failure(std::move(configured).error());
+  }
+  const support::Path folder = folder_of(path);
+  for (const std::string& schema : section.schemas) {
+    auto loaded = co_await spec::source::load_schema_file(folder / schema, *world, section.lenient);
+    if (!loaded) co_return Failure(std::move(loaded).error());
   }
   co_return world->rejected_overrides();
 }

@@ -17,9 +17,10 @@ namespace tarnwhisk::engine {
 // (the current folder when it has none).
 core::world::WorldSettings world_settings_of(const config::WorldConfig& section, const support::Path& path);
 
-// Merges the collection's world settings into `world` and rebuilds it. A collection without a world section changes
-// nothing. Fails as the world's configuration does ("the world has one seed: …"), and then leaves the world as that
-// left it. Answers the field rules that found nothing to apply to; nothing reports them.
+// Merges the collection's world settings into `world` and rebuilds it, then loads each file of `world.schemas`
+// (relative to the collection's folder) in turn. A collection without a world section changes nothing. Fails as the
+// world's configuration does ("the world has one seed: …") or with the first schema file that does not load; what
+// was applied before stays. Answers the field rules that found nothing to apply to; nothing reports them.
 runtime::Task<Result<std::vector<core::world::RejectedRule>>> apply_collection_world(
     const config::MockCollectionConfig& collection, support::Path path,
     std::shared_ptr<core::world::World> world = core::world::global_world());

@@ -154,3 +154,104 @@ test('the world file is written when the process ends, and read back by the next
   assert.match(broken.stdout, /refused .*is not world state this engine wrote/);
   assert.equal(fs.readFileSync(file, 'utf8'), '{"seed": ');
 });
+
+const SHOP_SDL = `
+type User { id: ID! name: String! email: String! orders: [Order!]! }
+type Order { id: ID! total: Float! user: User! }
+type Query { users: [User!]! orders: [Order!]! }
+`;
+
+// Seeded as the files above, so that all of them load into this process's one world.
+const SHOP = (extra = '') => `
+world:
+  seed: 11
+  counts: { User: 4, Order: 12 }
+  schemas: [schema/shop.graphql]
+${extra}
+mocks:
+  - id: user-orders
+    match: GET /users/:id/orders
+    response:
+      headers: { content-type: application/json }
+      template: >-
+        {% set page = entity_related(type="User", key=captures.id, field="orders", sort="-total", limit=2) %}
+        {"total": {{ page.total }}, "ids": [{% for o in page.records %}"{{ o.id }}"{% if not loop.last %},{% endif %}{% endfor %}]}
+  - id: new-order
+    match: POST /users/:id/orders
+    response:
+      template: '{% set o = entity_create(type="Order", values={"user": captures.id, "total": 1}) %}{{ o.id }}'
+`;
+
+test('the namespace, templates and served mocks share the records of a collection world', async () => {
+  const dir = folder({ 'shop.yaml': SHOP(), 'schema/shop.graphql': SHOP_SDL });
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMockFile(path.join(dir, 'shop.yaml')), 2);
+  const url = await server.listen(0);
+  try {
+    assert.deepEqual(world.types().sort(), ['Order', 'User']);
+    assert.equal(world.count('Order'), 12);
+    const user = world.list('User', { limit: 1 }).records[0];
+    const id = String(user.id);
+    assert.deepEqual(world.get('User', id), user);
+
+    const served = async () => (await fetch(`${url}/users/${id}/orders`)).json();
+    const related = () => world.related('User', id, 'orders', { sort: '-total', limit: 2 });
+    assert.deepEqual(await served(), { total: related().total, ids: related().records.map((order) => order.id) });
+
+    // A template writes, JavaScript reads; JavaScript writes, the template reads.
+    const created = await (await fetch(`${url}/users/${id}/orders`, { method: 'POST' })).text();
+    assert.equal(world.get('Order', created).user, user.id);
+    assert.equal(world.count('Order'), 13);
+    assert.equal(world.pendingWrites(), 1);
+    world.update('Order', created, { total: 1e6 });
+    const after = await served();
+    assert.equal(after.ids[0], created);
+    assert.equal(after.total, related().total);
+    assert.equal(world.list('Order', { filter: { user: user.id } }).total, after.total);
+
+    const last = world.list('Order', { sort: ['id'], skip: 10, limit: 5 });
+    assert.equal(last.records.length, 3);
+    assert.equal(last.total, 13);
+    assert.deepEqual([last.hasPrevious, last.hasNext], [true, false]);
+    assert.deepEqual(world.list('Order', { sort: 'id' }), world.list('Order', { sort: ['id'] }));
+    assert.deepEqual(world.list('Order', { filter: { total: { gte: 1e6 } } }).records.map((order) => order.id), [created]);
+
+    assert.throws(() => world.related('User', id, 'email'), { message: '`User.email` is not a relation' });
+    assert.equal(world.delete('Order', created), undefined);
+    assert.equal(world.get('Order', created), undefined);
+    world.reset();
+    assert.equal(world.pendingWrites(), 0);
+    assert.equal(world.count('Order'), 12);
+  } finally {
+    await server.close();
+  }
+});
+
+test('writes come back in the next process, under the keys of the first', async () => {
+  const dir = folder({ 'shop.yaml': SHOP('  persistence: world.json'), 'schema/shop.graphql': SHOP_SDL });
+  const collection = path.join(dir, 'shop.yaml');
+  const first = await runScript(
+    worldScript(
+      collection,
+      `const order = world.list('Order', { limit: 1 }).records[0];
+       world.update('Order', String(order.id), { total: 5 });
+       const made = world.create('Order', { total: 6, user: world.list('User').records[1].id });
+       console.log(JSON.stringify({ updated: String(order.id), created: String(made.id) }));
+       process.exit(0);`,
+    ),
+  );
+  assert.equal(first.code, 0, first.stderr);
+  const { updated, created } = JSON.parse(first.stdout.trim().split('\n').at(-1));
+  // Generated keys carry the moment their records arrived, counted back from when the first process started.
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  const second = await runScript(
+    worldScript(
+      collection,
+      `console.log(JSON.stringify([world.get('Order', ${JSON.stringify(updated)})?.total,
+                                   world.get('Order', ${JSON.stringify(created)})?.total]));`,
+    ),
+  );
+  assert.equal(second.code, 0, second.stderr);
+  assert.match(second.stdout, /^loaded 2$/m);
+  assert.equal(second.stdout.trim().split('\n').at(-1), '[5,6]');
+});
