@@ -30,8 +30,10 @@ class RootCall {
       : world_(world), store_(world.store()), coverage_(coverage), data_(data), context_(context) {}
 
   Result<Resolved> run() {
-    Resolved value = TRY(std::visit([&](const auto& plan) { return answer(plan); }, data_.plan.form));
-    if (data_.abstract && !data_.fallback_type.empty()) stand_in(value, data_.fallback_type);
+    Result<Resolved> value = std::visit([&](const auto& plan) { return answer(plan); }, data_.plan.form);
+    // A field error shows what users see of the world's refusal: "conflict: …" keeps its prefix.
+    if (!value) return std::unexpected(TarnwhiskError::msg(value.error()));
+    if (data_.abstract && !data_.fallback_type.empty()) stand_in(*value, data_.fallback_type);
     return value;
   }
 

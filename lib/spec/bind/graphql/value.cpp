@@ -163,7 +163,9 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
   return [world = std::move(world), data = std::move(data)](const gql::ResolveContext& context) -> Result<Resolved> {
     std::optional<Resolved> answer;
     if (const auto* parent = std::any_cast<Parent>(&context.parent)) {
-      answer = TRY(resolve_from(*world, *parent, data, context.arguments));
+      auto resolved = resolve_from(*world, *parent, data, context.arguments);
+      if (!resolved) return std::unexpected(TarnwhiskError::msg(resolved.error()));
+      answer = *std::move(resolved);
     } else if (const auto* json = std::any_cast<json::Value>(&context.parent)) {
       answer = field_of_json(*json, data.field);
     } else {
