@@ -150,6 +150,31 @@ export async function withProcesses(optionsList, work) {
 
 export const withProcess = (options, work) => withProcesses([options], ([server]) => work(server));
 
+const packageMain = join(import.meta.dirname, '../index.js');
+
+// The options of `startProcess` for a Tarnwhisk server with `workers` threads that loads the mocks directory
+// `directory` and prints its URL once it listens.
+export async function tarnwhiskServer(cores, directory, workers) {
+  const script = `
+const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+(async () => {
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  console.log(await server.listen(Number(process.env.BENCH_PORT)));
+  // Listening does not hold the event loop; this does.
+  setInterval(() => {}, 1 << 30);
+})();
+`;
+  const port = await freePort();
+  return {
+    command: process.execPath,
+    args: ['-e', script],
+    cores,
+    ready: 'line',
+    env: { TARNWHISK_WORKER_THREADS: `${workers}`, BENCH_MOCKS: directory, BENCH_PORT: `${port}` },
+  };
+}
+
 // One GET over a fresh connection: its status and body text.
 export function get(url, timeoutMs = 5000) {
   return fetch(url, { signal: AbortSignal.timeout(timeoutMs) }).then(async (response) => ({

@@ -7,28 +7,16 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import {
   bestRates,
   expectAnswer,
-  freePort,
   hasProgram,
   perSecond,
   pinnedCores,
+  tarnwhiskServer,
   temporaryDirectory,
   withProcesses,
 } from '../harness.mjs';
 
-const packageMain = join(import.meta.dirname, '../../index.js');
-
 const WORKERS = 2;
 const WRK_THREADS = 4;
-
-const serverScript = `
-const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
-(async () => {
-  const server = new TarnwhiskServer();
-  await server.loadMocks(process.env.BENCH_MOCKS);
-  console.log(await server.listen(Number(process.env.BENCH_PORT)));
-  setInterval(() => {}, 1 << 30);
-})();
-`;
 
 const TEMPLATE =
   '{"id": "{{ captures.id }}", "uuid": "{{ uuid() }}", "name": "{{ fake_name() }}", "email": "{{ fake_email() }}"}';
@@ -42,17 +30,6 @@ const mocks = [
   },
 ];
 
-async function server(cores, directory) {
-  const port = await freePort();
-  return {
-    command: process.execPath,
-    args: ['-e', serverScript],
-    cores,
-    ready: 'line',
-    env: { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory, BENCH_PORT: `${port}` },
-  };
-}
-
 export default async function fakeTemplate() {
   if (!hasProgram('wrk')) return [];
   const temporary = temporaryDirectory();
@@ -61,7 +38,7 @@ export default async function fakeTemplate() {
     const directory = join(temporary.path, 'mocks');
     mkdirSync(directory);
     writeFileSync(join(directory, 'mocks.json'), JSON.stringify({ mocks }));
-    return await withProcesses([await server(cores.server, directory)], async ([tarnwhisk]) => {
+    return await withProcesses([await tarnwhiskServer(cores.server, directory, WORKERS)], async ([tarnwhisk]) => {
       await expectAnswer(`${tarnwhisk.line}/fixed`, '{"ok":true}');
       const answer = await (await fetch(`${tarnwhisk.line}/users/42`)).json();
       if (answer.id !== '42' || !/^[0-9a-f-]{36}$/.test(answer.uuid) || !answer.email.includes('@')) {

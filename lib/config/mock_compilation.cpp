@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "config/duration.h"
+#include "config/graphql_serve.h"
 #include "config/machine_lowering.h"
 #include "config/patch_compile.h"
 #include "config/request_matcher_config.h"
@@ -173,8 +174,17 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     auto definition = co_await into_mock_definition(std::move(mock), directory);
     if (!definition) co_return Failure(std::move(definition).error());
     if (serve && served == ServedMocks::LeaveOut) continue;
-    if (serve)
+    if (serve && serve->protocol() == "graphql") {
+      const auto* explicit_form = std::get_if<ServeExplicit>(&serve->form);
+      const std::optional<std::string_view> schema = explicit_form && explicit_form->schema
+                                                         ? std::optional<std::string_view>(*explicit_form->schema)
+                                                         : std::nullopt;
+      auto expanded = serve::expand_graphql(*std::move(definition), schema, core::world::global_world());
+      if (!expanded) co_return Failure(std::move(expanded).error());
+      definition = *std::move(expanded);
+    } else if (serve) {
       co_return fail("mock `{}`: `serve:` needs the entity world, which only the registry's loader supplies", id);
+    }
     definition->vars = std::move(vars);
     definitions.push_back(*std::move(definition));
   }

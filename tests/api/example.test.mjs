@@ -25,6 +25,16 @@ test('the example project serves its mocks', async (t) => {
   assert.match(customer.email, /@example\.(com|net|org)$/);
   assert.match(customer.since, /^\d{4}-\d\d-\d\d$/);
   assert.equal((await fetch(`${url}/api/nothing`)).status, 404);
+  const blog = await fetch(`${url}/graphql`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query: '{ authors(first: 2) { totalCount edges { node { name posts { author { name } } } } } }' }),
+  });
+  const { data } = await blog.json();
+  assert.equal(data.authors.totalCount, 8);
+  for (const { node } of data.authors.edges) {
+    for (const post of node.posts) assert.equal(post.author.name, node.name);
+  }
   child.kill();
   await once(child, 'exit');
 });
