@@ -281,3 +281,55 @@ test('the graphql package reads our introspection and judges requests as we do',
     assert.equal(ours.data === null && ours.errors !== undefined, theirs.length > 0, request);
   }
 });
+
+test('a schema of more than a megabyte loads, answers its introspection and serves its records', async () => {
+  // Many entity types, each with a connection of the next, an enum, an input and a union around it.
+  const types = 600;
+  const parts = ['type Query {'];
+  for (let i = 0; i < types; ++i) parts.push(`  item${i}(id: ID!): Item${i}\n  items${i}(first: Int, after: String): Item${i}Connection!`);
+  parts.push('}', 'type Mutation {');
+  for (let i = 0; i < types; ++i) parts.push(`  createItem${i}(input: Item${i}Input!): Item${i}`);
+  parts.push('}', 'type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }');
+  for (let i = 0; i < types; ++i) {
+    const next = (i + 1) % types;
+    const fields = Array.from({ length: 24 }, (_, field) => `  "Field ${field} of item ${i}, written out at length so that descriptions count as well"\n  field${field}(format: String): String`);
+    parts.push(
+      `"""Item ${i}: a type of the large schema."""\ntype Item${i} implements Node {\n  id: ID!\n  name: String!\n  state: State${i}!\n  next: Item${next}\n  others(first: Int): Item${next}Connection!\n${fields.join('\n')}\n}`,
+      `type Item${i}Connection { edges: [Item${i}Edge!]! pageInfo: PageInfo! totalCount: Int! }`,
+      `type Item${i}Edge { node: Item${i}! cursor: String! }`,
+      `enum State${i} { DRAFT${i} LIVE${i} GONE${i} }`,
+      `input Item${i}Input { name: String! state: State${i} }`,
+      `union Hit${i} = Item${i} | Item${next}`,
+    );
+  }
+  parts.push('interface Node { id: ID! }');
+  const sdl = parts.join('\n');
+  assert.ok(sdl.length > 1_000_000, `${sdl.length} bytes`);
+
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-large-'));
+  const large = new TarnwhiskServer();
+  try {
+    fs.mkdirSync(path.join(root, 'mocks'));
+    fs.writeFileSync(path.join(root, 'large.graphql'), sdl);
+    fs.writeFileSync(
+      path.join(root, 'mocks', 'large.yaml'),
+      // The world already holds the shop's schema: the mock names its own.
+      'world: { schemas: [../large.graphql] }\n' +
+        'mocks: [{ id: large, match: { url: /large }, serve: { protocol: graphql, schema: large.graphql } }]\n',
+    );
+    await large.loadMockFile(path.join(root, 'mocks', 'large.yaml'));
+    const url = `${await large.listen()}/large`;
+    const request = async (query) =>
+      (await fetch(url, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }) })).json();
+    const introspection = await request(reference.getIntrospectionQuery());
+    assert.equal(introspection.errors, undefined);
+    const client = reference.buildClientSchema(introspection.data);
+    assert.equal(Object.keys(client.getTypeMap()).filter((name) => /^Item\d+$/.test(name)).length, types);
+    const { data } = await request('{ items599(first: 2) { totalCount edges { node { id state next { id } others(first: 1) { totalCount } } } } }');
+    assert.equal(data.items599.edges.length, 2);
+    assert.match(data.items599.edges[0].node.state, /^(DRAFT|LIVE|GONE)599$/);
+  } finally {
+    await large.close();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
