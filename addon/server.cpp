@@ -15,6 +15,7 @@
 #include "config/collection_file.h"
 #include "config/har_loader.h"
 #include "config/mock_compilation.h"
+#include "core/world/world.h"
 #include "engine/mock_loading.h"
 #include "record/record.h"
 #include "runtime/blocking.h"
@@ -58,7 +59,8 @@ runtime::Task<Result<std::string>> add_mock_task(engine::MockRegistry registry, 
   if (!mock) co_return fail("Invalid mock config: {}", mock.error().text());
   config::MockCollectionConfig collection;
   collection.mocks.push_back(*std::move(mock));
-  auto definitions = co_await config::into_mock_definitions(std::move(collection));
+  auto definitions = co_await config::into_mock_definitions(
+      std::move(collection), std::nullopt, std::nullopt, config::ServedMocks::NeedWorld, core::world::global_world());
   if (!definitions) co_return fail("Failed to create mock: {}", definitions.error().display());
   std::string id;
   for (types::MockDefinition& definition : *definitions) {

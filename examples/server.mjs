@@ -18,6 +18,7 @@ for (const line of [
   `curl '${url}/api/search?q=tea'`,
   `curl ${url}/api/welcome   (twice)`,
   `curl ${url}/api/nothing   (a 404 that explains the near misses)`,
+  `curl '${url}/library/books?limit=3&sort=-pages'   (served from library.openapi.yaml)`,
   `curl ${url}/graphql -H 'content-type: application/json' -d '{"query":"{ authors(first: 2) { edges { node { name posts { title } } } } }"}'`,
 ]) {
   console.log(`  ${line}`);

@@ -9,9 +9,10 @@ namespace tarnwhisk::config::serve {
 
 Result<types::MockDefinition> expand_graphql(types::MockDefinition definition, std::optional<std::string_view> schema,
                                              const std::shared_ptr<core::world::World>& world) {
-  const core::world::LoadedSchema loaded = TRY(world->resolve_schema("graphql", schema, definition.id));
-  const auto& binding = std::get<core::world::Binding::GraphQl>(loaded.binding.form);
-  auto backend = spec::bind::graphql::GraphQLBackend::build(*binding.schema, world);
+  const core::world::LoadedSchema loaded = TRY(world->resolve_schema("graphql", schema, definition.id.view()));
+  const auto* binding = std::get_if<core::world::Binding::GraphQl>(&loaded.binding.form);
+  if (!binding) return fail("mock `{}`: `serve: graphql` needs a GraphQL schema", definition.id);
+  auto backend = spec::bind::graphql::GraphQLBackend::build(*binding->schema, world);
   if (!backend) {
     return fail("mock `{}`: could not build an executable schema from {}: {}", definition.id, loaded.path.string(),
                 backend.error());

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "config/duration.h"
-#include "config/graphql_serve.h"
 #include "config/machine_lowering.h"
 #include "config/patch_compile.h"
 #include "config/request_matcher_config.h"
 #include "config/request_transform_compile.h"
 #include "config/response_generator.h"
 #include "config/response_resolution.h"
+#include "config/serve_expansion.h"
 #include "config/streaming_compile.h"
 #include "config/template_hash.h"
 #include "template/template_hash.h"
@@ -144,10 +144,9 @@ std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
   return merged;
 }
 
-runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(MockCollectionConfig collection,
-                                                                                std::optional<support::Path> directory,
-                                                                                std::optional<json::Object> outer_vars,
-                                                                                ServedMocks served) {
+runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
+    MockCollectionConfig collection, std::optional<support::Path> directory, std::optional<json::Object> outer_vars,
+    ServedMocks served, std::shared_ptr<core::world::World> world) {
   const std::optional<json::Object> collection_vars = merge_vars(outer_vars, collection.vars);
   std::vector<types::MockDefinition> definitions;
   definitions.reserve(collection.mocks.size());
@@ -173,17 +172,18 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     const types::SharedText id = mock.id;
     auto definition = co_await into_mock_definition(std::move(mock), directory);
     if (!definition) co_return Failure(std::move(definition).error());
-    if (serve && served == ServedMocks::LeaveOut) continue;
-    if (serve && serve->protocol() == "graphql") {
-      const auto* explicit_form = std::get_if<ServeExplicit>(&serve->form);
-      const std::optional<std::string_view> schema = explicit_form && explicit_form->schema
-                                                         ? std::optional<std::string_view>(*explicit_form->schema)
-                                                         : std::nullopt;
-      auto expanded = serve::expand_graphql(*std::move(definition), schema, core::world::global_world());
-      if (!expanded) co_return Failure(std::move(expanded).error());
-      definition = *std::move(expanded);
-    } else if (serve) {
+    if (serve && !world) {
+      if (served == ServedMocks::LeaveOut) continue;
       co_return fail("mock `{}`: `serve:` needs the entity world, which only the registry's loader supplies", id);
+    }
+    if (serve) {
+      auto expanded = serve::expand(*std::move(definition), *serve, world);
+      if (!expanded) co_return Failure(std::move(expanded).error());
+      for (types::MockDefinition& served_definition : *expanded) {
+        served_definition.vars = vars;
+        definitions.push_back(std::move(served_definition));
+      }
+      continue;
     }
     definition->vars = std::move(vars);
     definitions.push_back(*std::move(definition));

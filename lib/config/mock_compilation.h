@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,10 @@
 #include "types/mock_definition.h"
 #include "types/patches.h"
 
+namespace tarnwhisk::core::world {
+class World;
+}
+
 namespace tarnwhisk::config {
 
 // Consumes the mock. `serve`, `when`, `states`, `fire` and `vars` are not read here.
@@ -28,15 +33,17 @@ runtime::Task<Result<types::MockDefinition>> into_mock_definition(MockConfig moc
 std::optional<json::Object> merge_vars(const std::optional<json::Object>& base,
                                        const std::optional<json::Object>& over);
 
-// What compilation does with a `serve:` mock once its checks pass: fail, since expanding it needs the entity world
-// that only the registry's loader supplies, or leave it out of the result, which is how a check without a world
-// treats it.
+// What compilation does with a `serve:` mock once its checks pass when no world is given: fail, since expanding it
+// needs the entity world that only the registry's loader supplies, or leave it out of the result, which is how a
+// check without a world treats it.
 enum class ServedMocks : std::uint8_t { NeedWorld, LeaveOut };
 
 // Every mock of the collection in file order, each with the variables of `outer_vars`, the collection and itself,
-// and its machine bindings lowered into its response. The first failing mock fails the whole collection.
+// and its machine bindings lowered into its response. A `serve:` mock becomes the definitions of the API it serves
+// from `world`. The first failing mock fails the whole collection.
 runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     MockCollectionConfig collection, std::optional<support::Path> directory = {},
-    std::optional<json::Object> outer_vars = {}, ServedMocks served = ServedMocks::NeedWorld);
+    std::optional<json::Object> outer_vars = {}, ServedMocks served = ServedMocks::NeedWorld,
+    std::shared_ptr<core::world::World> world = nullptr);
 
 }  // namespace tarnwhisk::config

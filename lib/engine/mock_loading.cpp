@@ -11,11 +11,14 @@
 #include "config/collection_file.h"
 #include "config/har_loader.h"
 #include "config/mock_compilation.h"
+#include "core/world/world.h"
 #include "engine/collection_machines.h"
 #include "engine/collection_world.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
+#include "spec/load.h"
+#include "spec/parsed_schema.h"
 #include "support/ascii.h"
 #include "support/string_map.h"
 #include "support/text.h"
@@ -162,17 +165,70 @@ runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, s
 
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path) {
+  auto definitions = co_await compile_collection(std::move(collection), path);
+  if (!definitions) co_return Failure(std::move(definitions).error());
+  for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
+  co_return definitions->size();
+}
+
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             const support::Path& path) {
   std::optional<support::Path> directory;
   if (path.has_parent_path()) directory = path.parent_path();
-  auto definitions = co_await config::into_mock_definitions(std::move(collection), std::move(directory));
+  auto definitions =
+      co_await config::into_mock_definitions(std::move(collection), std::move(directory), std::nullopt,
+                                             config::ServedMocks::NeedWorld, core::world::global_world());
   if (!definitions) co_return fail("Failed to convert mocks from {}: {}", path.native(), definitions.error().display());
   if (auto checked = check_body_templates(*definitions); !checked) co_return Failure(std::move(checked).error());
   const std::string source = source_text(path);
-  for (types::MockDefinition& definition : *definitions) {
-    definition.source = source;
-    registry.add_mock(std::move(definition));
+  for (types::MockDefinition& definition : *definitions) definition.source = source;
+  co_return definitions;
+}
+
+runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, support::Path path) {
+  const support::Path directory = path.parent_path();
+  // The collections beside the schema, read before the schema loads: they also tell how it was first read.
+  std::vector<std::pair<support::Path, config::MockCollectionConfig>> serving;
+  bool lenient = false;
+  if (!directory.empty()) {
+    auto listed = co_await runtime::run_blocking([directory] { return support::list_directory(directory); });
+    std::vector<support::Path> candidates;
+    if (listed) {
+      for (support::Path& entry : *listed) {
+        static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
+        const auto extension = config::file_extension(entry);
+        if (extension && support::is_one_of(*extension, kCollections) && !is_openapi_document(entry)) {
+          candidates.push_back(std::move(entry));
+        }
+      }
+    }
+    const std::string schema_identity = support::file_identity(path).native();
+    for (auto& [entry, collection] : co_await read_all(std::move(candidates))) {
+      if (!collection || !collection->enabled) continue;
+      if (collection->world && collection->world->lenient) {
+        for (const std::string& listed_schema : collection->world->schemas) {
+          lenient |= support::file_identity(directory / listed_schema).native() == schema_identity;
+        }
+      }
+      const bool serves =
+          std::ranges::any_of(collection->mocks, [](const config::MockConfig& mock) { return mock.serve.has_value(); });
+      if (serves) serving.emplace_back(std::move(entry), *std::move(collection));
+    }
   }
-  co_return definitions->size();
+
+  auto loaded = co_await spec::source::load_schema_file(path, *core::world::global_world(), lenient);
+  if (!loaded) co_return Failure(std::move(loaded).error());
+
+  std::size_t registered = 0;
+  for (auto& [entry, collection] : serving) {
+    // Compiled before anything is removed, so that a collection that no longer compiles keeps its mocks.
+    auto definitions = co_await compile_collection(std::move(collection), entry);
+    if (!definitions) continue;
+    for (const std::string& id : registry.get_mocks_by_source(source_text(entry))) registry.remove_mock(id);
+    for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
+    registered += definitions->size();
+  }
+  co_return registered;
 }
 
 }  // namespace tarnwhisk::engine

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "config/collection_config.h"
 #include "engine/mock_registry.h"
@@ -43,5 +44,15 @@ runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support:
 // definition, or none: fails with "Failed to convert mocks from {}: {}".
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path);
+
+// The definitions of a collection as `register_collection` adds them, each with `path` as its source; adds nothing.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
+                                                                             const support::Path& path);
+
+// Loads a changed schema file into the world again, read as leniently as a collection beside it that lists it asks,
+// then registers anew the enabled collections beside it that serve a schema, so that their operations follow the
+// document. A collection is compiled before its old mocks are removed: one that no longer compiles keeps them. The
+// number of mocks registered; fails, touching no collection, when the schema does not load.
+runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, support::Path path);
 
 }  // namespace tarnwhisk::engine

@@ -89,7 +89,7 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
   switch (kind_of(path)) {
     case FileKind::Collection: co_return co_await engine::load_collection_file(std::move(registry), std::move(path));
     case FileKind::Har: co_return co_await engine::load_har_file(std::move(registry), std::move(path));
-    case FileKind::Schema:
+    case FileKind::Schema: co_return co_await engine::reload_schema_file(std::move(registry), std::move(path));
     case FileKind::Unknown: break;
   }
   co_return 0;

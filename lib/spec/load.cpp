@@ -1,6 +1,7 @@
 #include "spec/load.h"
 
 #include <memory>
+#include <utility>
 
 #include "runtime/blocking.h"
 #include "spec/graphql_entities.h"
@@ -60,7 +61,7 @@ Result<SchemaLoad> load_schema_with(std::string_view text, const support::Path& 
     case SchemaSyntax::GraphQl: return load_graphql(text, path, world, lenient);
     case SchemaSyntax::OpenApi: return load_openapi(text, path, world);
   }
-  return fail("{}: a schema file needs an extension saying what it is", path.string());
+  std::unreachable();
 }
 
 runtime::Task<Result<SchemaLoad>> load_schema_file(support::Path path, core::world::World& world, bool lenient) {

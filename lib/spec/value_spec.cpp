@@ -78,8 +78,7 @@ class Expansion {
     std::vector<FieldDef> fields;
     fields.reserve(properties.size());
     for (const Property& property : properties) {
-      if (budget_ == 0) break;
-      --budget_;
+      if (budget_ > 0) --budget_;
       FieldDef field;
       field.spec = value(property.schema, property.name, owner);
       field.name = property.name;

@@ -28,7 +28,8 @@ struct SpecContext {
   // Asked first for a field's type.
   const profile::ConsolidationProfile& profile;
   // The fields that the calls on this context may still make, shared by all of them; each call has a budget of its
-  // own when this is null. Past the budget, objects have no fields.
+  // own when this is null. Past the budget, nested objects have no fields; the properties of an object already being
+  // expanded all stay.
   std::size_t* field_budget = nullptr;
 };
 

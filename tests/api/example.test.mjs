@@ -25,6 +25,12 @@ test('the example project serves its mocks', async (t) => {
   assert.match(customer.email, /@example\.(com|net|org)$/);
   assert.match(customer.since, /^\d{4}-\d\d-\d\d$/);
   assert.equal((await fetch(`${url}/api/nothing`)).status, 404);
+  const books = await (await fetch(`${url}/library/books?limit=3`)).json();
+  assert.equal(books.data.length, 3);
+  assert.equal(books.total, 30);
+  const book = await fetch(`${url}/library/books/${encodeURIComponent(books.data[0].id)}`);
+  assert.equal(book.status, 200);
+  assert.match(book.headers.get('etag'), /^"[0-9a-f]{16}"$/);
   const blog = await fetch(`${url}/graphql`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },

@@ -1,5 +1,6 @@
 // The delta layer: every write, laid over the generated records.
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
@@ -26,6 +27,39 @@ struct TypedKeyHash {
     return std::hash<std::string>{}(typed.type) ^ (EntityKeyHash{}(typed.key) * 31);
   }
 };
+
+// Whether a lifecycle field may go from `current`'s state to the state `given` names.
+Result<> check_move(const FieldDef& field, const Machine& machine, const json::Value* current, std::string_view given) {
+  const auto position = [&](std::string_view name) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < machine.states.size(); ++i) {
+      if (machine.states[i].name == name) return i;
+    }
+    return std::nullopt;
+  };
+  const auto to = position(given);
+  if (!to) return fail(ErrorKind::Conflict, "`{}` has no state `{}`", field.name, given);
+  const auto* old_name = current ? current->if_string() : nullptr;
+  const auto from = old_name ? position(*old_name) : std::nullopt;
+  if (!from) return {};
+  const State& old = machine.states[*from];
+  const bool declares_moves = !machine.edges.empty() || std::ranges::any_of(machine.states, [](const State& state) {
+    return !state.edges.empty() || !state.timers.empty();
+  });
+  if (!declares_moves) {
+    if (*to < *from) {
+      return fail(ErrorKind::Conflict, "`{}` cannot move from `{}` back to `{}`", field.name, old.name, given);
+    }
+    return {};
+  }
+  const bool own = std::ranges::any_of(old.edges, [&](const Edge& edge) { return edge.target == given; });
+  const bool shared = std::ranges::any_of(machine.edges, [&](const Edge& edge) {
+    return edge.target == given &&
+           std::ranges::none_of(old.edges, [&](const Edge& mine) { return mine.event == edge.event; });
+  });
+  const bool timed = std::ranges::any_of(old.timers, [&](const Timer& timer) { return timer.target == given; });
+  if (own || shared || timed) return {};
+  return fail(ErrorKind::Conflict, "`{}` declares no move from `{}` to `{}`", field.name, old.name, given);
+}
 
 void merge_into(json::Object& fields, const json::Object& body) {
   for (const auto& member : body) fields[member.key()] = member.value();
@@ -219,6 +253,12 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   read_links(entity, given);
   auto current = get(entity.name, key);
   if (!current) return fail("`{}` with key `{}` not found", entity.name, key.text());
+  for (const FieldDef& field : entity.fields) {
+    const auto* machine = std::get_if<ValueSpec::Lifecycle>(&field.spec.form);
+    const auto given_state = given.find(field.name);
+    if (!machine || !*machine || given_state == given.end() || !given_state->value().is_string()) continue;
+    TRY(check_move(field, **machine, current->fields.if_contains(field.name), given_state->value().get_string()));
+  }
   json::Object fields = replace ? json::Object() : std::move(current->fields);
   merge_into(fields, given);
   write_key_fields(entity, key, fields);
@@ -229,6 +269,11 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   if (previous && previous->form == Delta::Form::Replaced) form = Delta::Form::Replaced;
   put(entity.name, key, Delta{form, fields});
   return Written{Written::Updated{Record{entity.name, key, std::move(fields)}}};
+}
+
+std::optional<std::uint32_t> EntityStore::created_position(std::string_view type, const EntityKey& key) const {
+  std::shared_lock lock(created_lock_);
+  return created_.position_of(type, key);
 }
 
 }  // namespace tarnwhisk::core::world

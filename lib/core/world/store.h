@@ -202,6 +202,10 @@ class EntityStore {
   std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
   // The delta entries of one type, in no fixed order.
   std::vector<std::pair<EntityKey, Delta>> deltas_of(std::string_view type) const;
+  // How many records were created at run time; with `written_count`, the write clock that a lagging replica reads.
+  std::uint64_t created_count() const { return next_created_.load(std::memory_order_relaxed); }
+  // The index of a created key among its type's created keys; none for any other key.
+  std::optional<std::uint32_t> created_position(std::string_view type, const EntityKey& key) const;
   // Whether any record of the type was written or created.
   bool has_writes(std::string_view type) const;
   // Tombstones written over live records of a type.

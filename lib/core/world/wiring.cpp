@@ -147,9 +147,29 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
   }
 }
 
+namespace {
+
+// A record in a lifecycle state leaves the fields that state lists empty.
+void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record) {
+  for (const FieldDef& field : fields) {
+    const auto* machine = std::get_if<ValueSpec::Lifecycle>(&field.spec.form);
+    if (!machine || !*machine) continue;
+    const auto value = record.find(field.name);
+    if (value == record.end() || !value->value().is_string()) continue;
+    const State* state = (*machine)->state(value->value().get_string());
+    if (!state) continue;
+    for (const std::string& name : state->empty) {
+      if (const auto emptied = record.find(name); emptied != record.end()) emptied->value() = nullptr;
+    }
+  }
+}
+
+}  // namespace
+
 void values::wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   order_lifecycle(fields, record, fixed);
   wire_bus(fields, record, fixed);
+  empty_by_state(fields, record);
 }
 
 std::string bus::bus_key(std::string_view name) {

@@ -143,6 +143,19 @@ TEST_F(ValueSpecTest, StopsALongChainOfListsOfComponents) {
   EXPECT_EQ(fields_of("Holder"), expected);
 }
 
+TEST_F(ValueSpecTest, StopsMakingFieldsPastItsBudget) {
+  std::string wide = "    Wide: {properties: {";
+  std::string leaf = "    Leaf: {properties: {";
+  for (int i = 0; i < 400; ++i) {
+    wide += fmt::format("{}w{}: {{$ref: '#/components/schemas/Leaf'}}", i ? ", " : "", i);
+    leaf += fmt::format("{}l{}: {{type: string}}", i ? ", " : "", i);
+  }
+  load(wide + "}}\n" + leaf + "}}\n", {});
+  const std::string fields = fields_of("Wide");
+  EXPECT_EQ(std::ranges::count(fields, ':'), 400 + 250 * 400);
+  EXPECT_TRUE(fields.ends_with("w398:obj{} w399:obj{}}")) << fields.substr(fields.size() - 40);
+}
+
 TEST_F(ValueSpecTest, MakesScalarsAndEnumerations) {
   load(R"(
     Thing:

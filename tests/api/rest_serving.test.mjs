@@ -1,0 +1,342 @@
+// A REST API served from an OpenAPI document over real HTTP: lists with paging, sorting and filters, item reads,
+// creates, writes and deletes, conditional and idempotent requests, problem bodies, and hot reload of the document.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const { services } = createRequire(import.meta.url)(packageMain);
+
+const SHOP = `
+openapi: 3.0.3
+info: { title: Shop, version: '1' }
+paths:
+  /users:
+    get:
+      operationId: listUsers
+      parameters:
+        - { name: limit, in: query, schema: { type: integer } }
+        - { name: offset, in: query, schema: { type: integer } }
+        - { name: page, in: query, schema: { type: integer } }
+        - { name: sort, in: query, schema: { type: string } }
+        - { name: age, in: query, schema: { type: integer } }
+        - { name: name, in: query, schema: { type: string } }
+      responses:
+        '200':
+          description: users
+          content:
+            application/json:
+              schema: { type: array, items: { $ref: '#/components/schemas/User' } }
+    post:
+      operationId: createUser
+      requestBody:
+        content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+      responses:
+        '201':
+          description: created
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+  /users/{user-id}:
+    get:
+      operationId: getUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: one user
+          content:
+            application/json:
+              schema:
+                type: object
+                properties: { data: { $ref: '#/components/schemas/User' } }
+    put:
+      operationId: replaceUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      requestBody:
+        content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+      responses:
+        '200':
+          description: replaced
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+    patch:
+      operationId: updateUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      requestBody:
+        content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+      responses:
+        '200':
+          description: updated
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+    delete:
+      operationId: deleteUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '204': { description: gone }
+  /products:
+    get:
+      operationId: listProducts
+      responses:
+        '200':
+          description: products
+          content:
+            application/json:
+              schema:
+                type: object
+                properties:
+                  items: { type: array, items: { $ref: '#/components/schemas/Product' } }
+                  total: { type: integer }
+                  limit: { type: integer }
+                  offset: { type: integer }
+  /products/{productId}:
+    get:
+      operationId: getProduct
+      parameters: [{ name: productId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: one product
+          content: { application/json: { schema: { $ref: '#/components/schemas/Product' } } }
+  /products/{productId}:archive:
+    post:
+      operationId: archiveProduct
+      parameters: [{ name: productId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: archived
+          content:
+            application/json:
+              schema: { type: object, properties: { archived: { type: boolean } } }
+  /status:
+    get:
+      operationId: status
+      responses:
+        '200':
+          description: up
+          content:
+            application/json:
+              schema: { type: object, properties: { healthy: { type: boolean }, version: { type: string } } }
+    head:
+      operationId: status
+      responses:
+        '200': { description: up }
+components:
+  schemas:
+    User:
+      type: object
+      required: [id, name]
+      properties:
+        id: { type: string }
+        name: { type: string }
+        email: { type: string, format: email }
+        age: { type: integer, minimum: 18, maximum: 90 }
+    Product:
+      type: object
+      properties:
+        id: { type: string }
+        title: { type: string }
+        price: { type: number, minimum: 1, maximum: 100 }
+`;
+
+const COLLECTION = (behaviour) => `
+world: { seed: 7, count: 20, schemas: [shop.openapi.yaml] }
+mocks:
+  - id: shop
+    match: { url: /api }
+    serve: { protocol: rest, behaviour: ${behaviour} }
+`;
+
+function mocksDir(files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-rest-'));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
+  return dir;
+}
+
+const dir = mocksDir({
+  'shop.openapi.yaml': SHOP,
+  'shop.yaml': COLLECTION('{ conditional: true, idempotency: true, problem_json: true, soft_delete: true }'),
+});
+const served = await services.serve({ port: 0, mocksDir: dir, watch: true });
+const api = (route, init) => fetch(`${served.url}/api${route}`, init);
+const json = async (route, init) => {
+  const response = await api(route, init);
+  return { status: response.status, headers: response.headers, body: await response.json() };
+};
+const send = (method, body, headers = {}) => ({
+  method,
+  headers: { 'content-type': 'application/json', ...headers },
+  body: typeof body === 'string' ? body : JSON.stringify(body),
+});
+
+test('lists page, sort and filter the world', async () => {
+  const all = await json('/users?limit=100');
+  assert.equal(all.status, 200);
+  assert.equal(all.headers.get('content-type'), 'application/json');
+  assert.ok(Array.isArray(all.body) && all.body.length === 20, `${all.body.length} users`);
+
+  assert.equal((await json('/users')).body.length, 20, 'the default limit of 25 covers all');
+  assert.deepEqual((await json('/users?limit=5&offset=3')).body, all.body.slice(3, 8));
+  assert.deepEqual((await json('/users?limit=5&page=2')).body, all.body.slice(5, 10));
+  assert.deepEqual((await json('/users?limit=abc&per_page=2')).body.length, 20, 'the first present name decides');
+  assert.equal((await json('/users?limit=0')).body.length, 0);
+
+  const byAge = (await json('/users?limit=100&sort=age:desc,name')).body;
+  assert.equal(byAge.length, 20);
+  const ages = byAge.map((user) => user.age).filter((age) => age !== undefined);
+  assert.ok(ages.length > 5);
+  assert.deepEqual(ages, [...ages].sort((a, b) => b - a));
+
+  const someAge = all.body.find((user) => user.age !== undefined).age;
+  const exact = (await json(`/users?limit=100&age=${someAge}`)).body;
+  assert.ok(exact.length > 0 && exact.every((user) => user.age === someAge));
+  const between = (await json('/users?limit=100&age[gte]=30&age%5Blte%5D=50')).body;
+  assert.deepEqual(
+    between.map((user) => user.id),
+    all.body.filter((user) => user.age >= 30 && user.age <= 50).map((user) => user.id),
+  );
+});
+
+test('an enveloped list carries its total, limit and offset', async () => {
+  const page = await json('/products?limit=3&offset=2');
+  assert.equal(page.status, 200);
+  assert.deepEqual(Object.keys(page.body), ['items', 'total', 'limit', 'offset']);
+  assert.equal(page.body.items.length, 3);
+  assert.equal(page.body.total, 20);
+  assert.equal(page.body.limit, 3);
+  assert.equal(page.body.offset, 2);
+});
+
+test('item reads keep the declared wrapper and address dashed parameters', async () => {
+  const [first] = (await json('/users?limit=1')).body;
+  const one = await json(`/users/${encodeURIComponent(first.id)}`);
+  assert.equal(one.status, 200);
+  assert.deepEqual(one.body, { data: first });
+
+  const missing = await json('/users/nobody-here');
+  assert.equal(missing.status, 404);
+  assert.equal(missing.headers.get('content-type'), 'application/problem+json');
+  assert.deepEqual(missing.body, {
+    type: 'about:blank', title: 'Not Found', status: 404, detail: 'no User with key `nobody-here`',
+  });
+});
+
+test('a literal suffix after a parameter matches literally, and a shared operation id mounts twice', async () => {
+  const [product] = (await json('/products?limit=1')).body.items;
+  const archived = await json(`/products/${product.id}:archive`, { method: 'POST' });
+  assert.equal(archived.status, 200);
+  assert.ok(Object.keys(archived.body).every((key) => key === 'archived'));
+  const again = await json(`/products/${product.id}:archive`, { method: 'POST' });
+  assert.deepEqual(again.body, archived.body, 'a declared answer repeats for its path');
+  assert.equal((await api(`/products/${product.id}:other`, { method: 'POST' })).status, 404);
+
+  const status = await json('/status');
+  assert.equal(status.status, 200);
+  assert.ok(Object.keys(status.body).every((key) => ['healthy', 'version'].includes(key)));
+  assert.deepEqual((await json('/status')).body, status.body, 'a declared answer repeats');
+  assert.equal((await api('/status', { method: 'HEAD' })).status, 200);
+});
+
+test('creates answer with a location that reads the record back, and writes follow the protocol', async () => {
+  const created = await json('/users', send('POST', { id: 'a b', name: 'Ada', age: 40 }));
+  assert.equal(created.status, 201);
+  assert.equal(created.headers.get('location'), '/api/users/a%20b');
+  assert.equal(created.body.name, 'Ada');
+  const read = await json(created.headers.get('location').slice('/api'.length));
+  assert.equal(read.status, 200);
+  assert.equal(read.body.data.name, 'Ada');
+  assert.match(read.headers.get('etag'), /^"[0-9a-f]{16}"$/);
+
+  const unchanged = await api('/users/a%20b', { headers: { 'if-none-match': `"x", W/${read.headers.get('etag')}` } });
+  assert.equal(unchanged.status, 304);
+  assert.equal(unchanged.headers.get('etag'), read.headers.get('etag'));
+  assert.equal(await unchanged.text(), '');
+
+  // A write compares the tag of its own representation, which its answer carries.
+  const touched = await json('/users/a%20b', send('PATCH', { age: 41 }));
+  const tag = touched.headers.get('etag');
+
+  const stale = await json('/users/a%20b', send('PATCH', { name: 'Bea' }, { 'if-match': '"0000000000000000"' }));
+  assert.equal(stale.status, 412);
+  assert.equal(stale.body.title, 'Precondition Failed');
+  assert.equal(stale.headers.get('etag'), null);
+
+  const patched = await json('/users/a%20b', send('PATCH', { name: 'Bea' }, { 'if-match': tag }));
+  assert.equal(patched.status, 200);
+  assert.equal(patched.body.name, 'Bea');
+  assert.equal(patched.body.age, 41);
+
+  const malformed = await json('/users/a%20b', send('PUT', '{"name": '));
+  assert.equal(malformed.status, 400);
+  assert.equal(malformed.body.detail, '`User` can only be updated from an object');
+  assert.equal((await json('/users/a%20b', send('PUT', '[1]'))).status, 400);
+  assert.equal((await json('/users/a%20b')).body.data.name, 'Bea', 'a refused write changes nothing');
+
+  const removed = await api('/users/a%20b', { method: 'DELETE' });
+  assert.equal(removed.status, 204);
+  assert.equal(await removed.text(), '');
+  const gone = await json('/users/a%20b');
+  assert.equal(gone.status, 410);
+  assert.equal(gone.body.detail, 'User `a b` was removed');
+});
+
+test('an idempotency key replays the first answer and creates once', async () => {
+  const before = (await json('/users?limit=100')).body.length;
+  const headers = { 'idempotency-key': ' order-1 ' };
+  const first = await api('/users', send('POST', { name: 'Once' }, headers));
+  const second = await api('/users', send('POST', { name: 'Once' }, headers));
+  assert.equal(first.status, 201);
+  assert.equal(second.status, 201);
+  assert.equal(second.headers.get('idempotent-replay'), 'true');
+  assert.equal(await second.text(), await first.text());
+  assert.equal((await json('/users?limit=100')).body.length, before + 1);
+
+  const blank = { 'idempotency-key': '   ' };
+  await api('/users', send('POST', { name: 'Twice' }, blank));
+  const again = await api('/users', send('POST', { name: 'Twice' }, blank));
+  assert.equal(again.headers.get('idempotent-replay'), null);
+  assert.equal((await json('/users?limit=100')).body.length, before + 3);
+});
+
+test('overlapping requests with one key create one record', async () => {
+  const before = (await json('/users?limit=100')).body.length;
+  const headers = { 'idempotency-key': 'burst' };
+  const answers = await Promise.all(
+    Array.from({ length: 8 }, () => api('/users', send('POST', { name: 'Burst' }, headers)).then((r) => r.text())),
+  );
+  assert.equal(new Set(answers).size, 1);
+  assert.equal((await json('/users?limit=100')).body.length, before + 1);
+});
+
+test('an edit of the document is followed, and a broken edit keeps the old mocks', async () => {
+  const until = async (check) => {
+    for (let attempt = 0; attempt < 300; ++attempt) {
+      if (await check()) return true;
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    return false;
+  };
+  const edited = SHOP.replace("  /status:\n", "  /health:\n    get:\n      operationId: health\n      responses:\n        '200': { description: ok }\n  /status:\n");
+  fs.writeFileSync(path.join(dir, 'shop.openapi.yaml'), edited);
+  assert.ok(await until(async () => (await api('/health')).status === 200), 'the new operation is served');
+
+  fs.writeFileSync(path.join(dir, 'shop.openapi.yaml'), 'openapi: [unclosed');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.equal((await api('/health')).status, 200);
+  assert.equal((await api('/users')).status, 200);
+});
+
+test('a serve mock with a method or a pattern URL is refused', async () => {
+  const refused = async (match, message) => {
+    const bad = mocksDir({
+      'shop.openapi.yaml': SHOP,
+    });
+    const serve = `{ protocol: rest, schema: ${path.join(bad, 'shop.openapi.yaml')} }`;
+    fs.writeFileSync(path.join(bad, 'bad.yaml'),
+      `world: { schemas: [shop.openapi.yaml] }\nmocks:\n  - id: bad\n    match: ${match}\n    serve: ${serve}\n`);
+    await assert.rejects(services.serve({ port: 0, mockFile: path.join(bad, 'bad.yaml') }), { message });
+  };
+  await refused('{ method: GET, url: /api }', /`serve: rest` mounts every operation at its own method.*`GET:`/);
+  await refused('{ url: "regex:^/api" }', /needs a plain base URL/);
+  await refused('{ urls: [/a, /b] }', /mounts one base URL, and this one names 2/);
+});

@@ -1,0 +1,46 @@
+// Small entity graphs for the world's tests.
+
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/world/model.h"
+
+namespace tarnwhisk::core::world::testing {
+
+inline FieldDef scalar(std::string name, ScalarKind kind = {ScalarKind::String{}},
+                       std::optional<std::string> format = std::nullopt) {
+  Scalar spec{.kind = std::move(kind)};
+  spec.constraints.format = std::move(format);
+  return {.spec = {spec}, .name = std::move(name), .required = true};
+}
+
+inline FieldDef relation(std::string name, Relation to) {
+  return {.spec = {Box<Relation>(std::move(to))}, .name = std::move(name), .required = true};
+}
+
+inline EntityType entity(std::string name, std::vector<FieldDef> fields, std::optional<std::uint64_t> count = {}) {
+  EntityType type{.count = count, .fields = std::move(fields), .name = std::move(name)};
+  type.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  return type;
+}
+
+// Users with orders, each order naming its user in `userId`.
+inline EntityGraph shop(std::optional<std::uint64_t> users = {}, std::optional<std::uint64_t> orders = {}) {
+  EntityGraph graph;
+  graph.insert(entity("User",
+                      {scalar("id", {ScalarKind::Integer{}}), scalar("email"), scalar("title"),
+                       relation("orders", {.target = "Order", .many = true})},
+                      users));
+  graph.insert(entity("Order",
+                      {scalar("id", {ScalarKind::Integer{}}), scalar("note"),
+                       relation("user", {.target = "User", .carrier = {Carrier::KeyField{"userId"}}}),
+                       scalar("userId", {ScalarKind::Integer{}})},
+                      orders));
+  return graph;
+}
+
+}  // namespace tarnwhisk::core::world::testing
