@@ -26,8 +26,11 @@ type Query {
   search: [SearchResult!]!
   node(id: ID!): Node
   stats: Stats!
+  latestPost: Post
 }
 type Mutation {
+  addUser(name: String!, email: String!): ID!
+  touch: [User!]!
   createUser(input: CreateUserInput!): CreateUserPayload!
   updateUser(id: ID!, input: UpdateUserInput!): User
   deleteUser(id: ID!): Boolean!
@@ -172,6 +175,13 @@ test('the viewer is the record a credential names', async () => {
   assert.deepEqual(anonymous.errors, [
     { message: 'no credential was presented', locations: [{ line: 1, column: 3 }], path: ['me'] },
   ]);
+  // Only the `world.viewer` type has a viewer.
+  const post = await ask('{ latestPost { id } }', undefined, { authorization: 'Bearer ann-token' });
+  assert.deepEqual(post.data, { latestPost: null });
+  assert.equal(
+    post.errors[0].message,
+    '`Post` has no viewer: name one with `world.viewer` and the credential will resolve to an instance of it',
+  );
 });
 
 test('mutations write records that every later read sees', async () => {
@@ -194,6 +204,11 @@ test('mutations write records that every later read sees', async () => {
   assert.deepEqual((await data(`{ user(id: "${id}") { name } }`)).user, { name: 'Ada, Countess' });
 
   assert.deepEqual(await data(`mutation { deleteUser(id: "${id}") }`), { deleteUser: true });
+  // A create declared to answer an ID answers the new record's key.
+  const { addUser } = await data('mutation { addUser(name: "Grace", email: "grace@example.com") }');
+  assert.deepEqual((await data(`{ user(id: "${addUser}") { name } }`)).user, { name: 'Grace' });
+  // A mutation with no verb writes nothing and answers the first ten records of its entity type.
+  assert.equal((await data('mutation { touch { id } }')).touch.length, 10);
   assert.deepEqual(await data(`{ user(id: "${id}") { id } }`), { user: null });
   assert.equal(world.get('User', id), undefined);
   const again = await ask(`mutation { deleteUser(id: "${id}") }`);
