@@ -50,11 +50,12 @@ enum Direction { ASC DESC }
 
 const spec::bind::graphql::GraphQLBackend& backend() {
   static const auto built = [] {
-    const auto schema = std::make_shared<const spec::ParsedSchema>(
-        spec::sdl::from_document(*graphql::parse_schema(kSchema)));
+    const auto schema =
+        std::make_shared<const spec::ParsedSchema>(spec::sdl::from_document(*graphql::parse_schema(kSchema)));
     auto world = std::make_shared<core::world::World>();
-    (void)world->add_schema("fuzz.graphql", {core::world::Binding::GraphQl{schema}},
-                            spec::entities::to_entity_graph(*schema));
+    const auto added = world->add_schema("fuzz.graphql", {core::world::Binding::GraphQl{schema}},
+                                         spec::entities::to_entity_graph(*schema));
+    fuzz::require(added.has_value());
     return *spec::bind::graphql::GraphQLBackend::build(*schema, world);
   }();
   return built;
