@@ -264,6 +264,12 @@ test('the endpoint reads GraphQL over HTTP POST and refuses what is no GraphQL r
   }
   assert.equal((await fetch(`${base}/graphql?query={stats{users}}`)).status, 404);
 
+  // In process, with no socket, the endpoint answers the same.
+  const matched = await server.matchRequest('POST', '/graphql', null, { 'content-type': 'application/json' },
+    JSON.stringify({ query: '{ stats { users } }' }));
+  assert.equal(matched.mockId, 'api');
+  assert.deepEqual(JSON.parse(Buffer.from(matched.body).toString()), JSON.parse(ok.text));
+
   const typed = await post({ query: '{ stats { users } }' }, { url: '/typed' });
   assert.equal(typed.status, 200);
   assert.equal(typed.headers.get('content-type'), 'application/graphql-response+json');
