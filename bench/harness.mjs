@@ -116,6 +116,20 @@ class Process {
   }
 }
 
+// The options of a Node process that runs `script` and is ready once it writes a line, with a free port in
+// `BENCH_PORT` beside `env`.
+export async function nodeServer(script, cores, env = {}, timeoutMs = 15_000) {
+  const port = await freePort();
+  return {
+    command: process.execPath,
+    args: ['-e', script],
+    cores,
+    ready: 'line',
+    timeoutMs,
+    env: { ...env, BENCH_PORT: `${port}` },
+  };
+}
+
 // Starts `command` pinned to `cores`. It is ready once it writes a line (`ready: 'line'`, the line is returned as
 // `line`) or once `port` accepts connections (`ready: 'port'`).
 export async function startProcess({ command, args = [], cores, env = {}, ready, port, timeoutMs = 15_000 }) {
@@ -149,31 +163,6 @@ export async function withProcesses(optionsList, work) {
 }
 
 export const withProcess = (options, work) => withProcesses([options], ([server]) => work(server));
-
-const packageMain = join(import.meta.dirname, '../index.js');
-
-// The options of `startProcess` for a Tarnwhisk server with `workers` threads that loads the mocks directory
-// `directory` and prints its URL once it listens.
-export async function tarnwhiskServer(cores, directory, workers) {
-  const script = `
-const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
-(async () => {
-  const server = new TarnwhiskServer();
-  await server.loadMocks(process.env.BENCH_MOCKS);
-  console.log(await server.listen(Number(process.env.BENCH_PORT)));
-  // Listening does not hold the event loop; this does.
-  setInterval(() => {}, 1 << 30);
-})();
-`;
-  const port = await freePort();
-  return {
-    command: process.execPath,
-    args: ['-e', script],
-    cores,
-    ready: 'line',
-    env: { TARNWHISK_WORKER_THREADS: `${workers}`, BENCH_MOCKS: directory, BENCH_PORT: `${port}` },
-  };
-}
 
 // One GET over a fresh connection: its status and body text.
 export function get(url, timeoutMs = 5000) {

@@ -16,10 +16,12 @@ for (const line of [
   `curl ${url}/api/customers/3   (fake values; TARNWHISK_SEED=42 npm start repeats them)`,
   `curl -X POST ${url}/api/products -H 'content-type: application/json' -d '{"name":"Mug"}'`,
   `curl '${url}/api/search?q=tea'`,
+  `curl '${url}/api/books?limit=3'   (a seeded world of authors and books; see mocks/library.yaml)`,
+  `curl -X POST ${url}/api/authors/<an author id>/books -H 'content-type: application/json' -d '{"title":"Tea"}'`,
   `curl ${url}/api/welcome   (twice)`,
   `curl ${url}/api/nothing   (a 404 that explains the near misses)`,
-  `curl '${url}/library/books?limit=3&sort=-pages'   (served from library.openapi.yaml)`,
-  `curl ${url}/graphql -H 'content-type: application/json' -d '{"query":"{ authors(first: 2) { edges { node { name posts { title } } } } }"}'`,
+  `curl '${url}/kitchen/recipes?limit=3&sort=-minutes'   (served from kitchen.openapi.yaml)`,
+  `curl ${url}/graphql -H 'content-type: application/json' -d '{"query":"{ writers(first: 2) { edges { node { name articles { title } } } } }"}'`,
 ]) {
   console.log(`  ${line}`);
 }

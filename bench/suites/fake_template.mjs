@@ -8,15 +8,27 @@ import {
   bestRates,
   expectAnswer,
   hasProgram,
+  nodeServer,
   perSecond,
   pinnedCores,
-  tarnwhiskServer,
   temporaryDirectory,
   withProcesses,
 } from '../harness.mjs';
 
+const packageMain = join(import.meta.dirname, '../../index.js');
+
 const WORKERS = 2;
 const WRK_THREADS = 4;
+
+const serverScript = `
+const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+(async () => {
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  console.log(await server.listen(Number(process.env.BENCH_PORT)));
+  setInterval(() => {}, 1 << 30);
+})();
+`;
 
 const TEMPLATE =
   '{"id": "{{ captures.id }}", "uuid": "{{ uuid() }}", "name": "{{ fake_name() }}", "email": "{{ fake_email() }}"}';
@@ -30,6 +42,10 @@ const mocks = [
   },
 ];
 
+function server(cores, directory) {
+  return nodeServer(serverScript, cores, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory });
+}
+
 export default async function fakeTemplate() {
   if (!hasProgram('wrk')) return [];
   const temporary = temporaryDirectory();
@@ -38,7 +54,7 @@ export default async function fakeTemplate() {
     const directory = join(temporary.path, 'mocks');
     mkdirSync(directory);
     writeFileSync(join(directory, 'mocks.json'), JSON.stringify({ mocks }));
-    return await withProcesses([await tarnwhiskServer(cores.server, directory, WORKERS)], async ([tarnwhisk]) => {
+    return await withProcesses([await server(cores.server, directory)], async ([tarnwhisk]) => {
       await expectAnswer(`${tarnwhisk.line}/fixed`, '{"ok":true}');
       const answer = await (await fetch(`${tarnwhisk.line}/users/42`)).json();
       if (answer.id !== '42' || !/^[0-9a-f-]{36}$/.test(answer.uuid) || !answer.email.includes('@')) {

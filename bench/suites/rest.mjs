@@ -9,8 +9,8 @@ import { createRequire } from 'node:module';
 import {
   bestRates,
   expectAnswer,
-  freePort,
   hasProgram,
+  nodeServer,
   perSecond,
   pinnedCores,
   temporaryDirectory,
@@ -82,16 +82,8 @@ const COLLECTION = {
   ],
 };
 
-async function server(cores, directory) {
-  const port = await freePort();
-  return {
-    command: process.execPath,
-    args: ['-e', serverScript],
-    cores,
-    ready: 'line',
-    timeoutMs: 120_000,
-    env: { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory, BENCH_PORT: `${port}` },
-  };
+function server(cores, directory) {
+  return nodeServer(serverScript, cores, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory }, 120_000);
 }
 
 function project(root, name, document) {

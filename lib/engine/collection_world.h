@@ -13,14 +13,12 @@
 
 namespace tarnwhisk::engine {
 
-// The settings a world section gives, with `persistence` taken relative to the folder of the collection file `path`
-// (the current folder when it has none).
-core::world::WorldSettings world_settings_of(const config::WorldConfig& section, const support::Path& path);
-
-// Merges the collection's world settings into `world` and rebuilds it, then loads each file of `world.schemas`
-// (relative to the collection's folder) in turn. A collection without a world section changes nothing. Fails as the
-// world's configuration does ("the world has one seed: …") or with the first schema file that does not load; what
-// was applied before stays. Answers the field rules that found nothing to apply to; nothing reports them.
+// Merges the collection's world settings and field rules into `world` and rebuilds it, then loads each file of
+// `world.schemas` (relative to the collection's folder) in turn. A collection without a world section changes
+// nothing. Fails with the first field rule that does not read (an unknown generator name, a machine that no
+// `machines:` block declares), as the world's configuration does ("the world has one seed: …"), or with the first
+// schema file that does not load; what was applied before stays. Answers the field rules that found nothing to apply
+// to; nothing reports them.
 runtime::Task<Result<std::vector<core::world::RejectedRule>>> apply_collection_world(
     const config::MockCollectionConfig& collection, support::Path path,
     std::shared_ptr<core::world::World> world = core::world::global_world());

@@ -109,14 +109,7 @@ net::Response final_response(const types::MockDefinition& mock, types::DynamicRe
   response.status = generated.status != 0 ? generated.status : mock.response.status;
   // A 1xx cannot end an exchange, and the server frames nothing beyond 999.
   if (response.status < 200 || response.status > 999) return build_error();
-  // An answer's own header replaces the generator's header of that name.
-  const auto answered = [&](std::string_view name) {
-    return generated.headers && std::ranges::any_of(*generated.headers, [&](const auto& header) {
-             return support::equals_ignore_case(header.first, name);
-           });
-  };
   for (const auto& [name, value] : mock.response.headers) {
-    if (answered(name)) continue;
     if (!append_header(response.headers, name, value, false)) return build_error();
   }
   if (generated.headers) {

@@ -25,7 +25,7 @@ using core::world::KeyPart;
 using core::world::KeySource;
 using core::world::Relation;
 using core::world::ValueSpec;
-using Names = std::set<std::string, std::less<>>;
+using Names = support::SortedSet;
 
 // The fields of all entity types together, at most; a real API of thousands of operations has a few thousand.
 constexpr std::size_t kMaxInferredFields = 1000000;
@@ -138,9 +138,7 @@ class Inference {
   }
 
   void collect_sightings() {
-    const NamePredicate is_component = [this](std::string_view name) {
-      return book_.nodes.contains(std::string(name));
-    };
+    const NamePredicate is_component = [this](std::string_view name) { return book_.nodes.contains(name); };
     for (const Operation& operation : table_.operations) {
       if (operation.method.standard() != types::Method::Standard::Get) continue;
       auto found = target(operation, is_component);

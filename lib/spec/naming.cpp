@@ -42,7 +42,7 @@ std::string flatten(std::string_view text) {
   return flat;
 }
 
-std::optional<std::string> matching_entity(const std::set<std::string, std::less<>>& names, std::string_view word) {
+std::optional<std::string> matching_entity(const support::SortedSet& names, std::string_view word) {
   const auto find_flat = [&](const std::string& wanted, const std::string* other) -> std::optional<std::string> {
     for (const std::string& name : names) {
       const std::string flat = flatten(name);

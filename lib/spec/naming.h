@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <ranges>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "core/world/model.h"
 #include "spec/operation_table.h"
 #include "spec/schema.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::spec {
 
@@ -43,7 +43,7 @@ std::string flatten(std::string_view text);
 
 // The name that `word` (or its singular, or its part after the last "_" or "-") names, ignoring case and separators.
 // Of several names that flatten alike, the first in byte order.
-std::optional<std::string> matching_entity(const std::set<std::string, std::less<>>& names, std::string_view word);
+std::optional<std::string> matching_entity(const support::SortedSet& names, std::string_view word);
 
 struct EntityRef {
   std::string name;

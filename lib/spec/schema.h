@@ -12,13 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/world/model.h"
 #include "json/value.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::spec {
 
@@ -72,7 +72,7 @@ struct SchemaNode {
 // The component schemas of one document, filled once by the reader and never changed afterwards.
 struct SchemaBook {
   std::vector<std::string> names;  // In declaration order.
-  std::unordered_map<std::string, std::shared_ptr<const SchemaNode>> nodes;
+  support::StringMap<std::shared_ptr<const SchemaNode>> nodes;
 
   std::shared_ptr<const SchemaNode> get(std::string_view name) const;
 

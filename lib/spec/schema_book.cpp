@@ -52,9 +52,8 @@ std::optional<SchemaKind> schema_kind(std::string_view word) {
 }
 
 std::shared_ptr<const SchemaNode> SchemaBook::get(std::string_view name) const {
-  if (nodes.empty()) return nullptr;
-  auto found = nodes.find(std::string(name));
-  return found == nodes.end() ? nullptr : found->second;
+  const auto* found = support::lookup(nodes, name);
+  return found ? *found : nullptr;
 }
 
 std::shared_ptr<const SchemaNode> SchemaBook::effective(const SchemaRef& reference) const {

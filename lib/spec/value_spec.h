@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +17,14 @@
 #include "core/world/model.h"
 #include "profile/consolidation_profile.h"
 #include "spec/schema.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::spec::openapi {
 
 struct SpecContext {
   const SchemaBook& schemas;
   // The entity types being inferred: a reference to one of them is a relation, never expanded.
-  const std::set<std::string, std::less<>>& entity_names;
+  const support::SortedSet& entity_names;
   // Asked first for a field's type.
   const profile::ConsolidationProfile& profile;
   // The fields that the calls on this context may still make, shared by all of them; each call has a budget of its

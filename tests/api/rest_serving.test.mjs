@@ -75,6 +75,47 @@ paths:
       parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
       responses:
         '204': { description: gone }
+  /users/{user-id}/orders:
+    get:
+      operationId: listUserOrders
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: orders
+          content:
+            application/json:
+              schema: { type: array, items: { $ref: '#/components/schemas/Order' } }
+    post:
+      operationId: createUserOrder
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      requestBody:
+        content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+      responses:
+        '201':
+          description: created
+          content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /orders/{orderId}:
+    get:
+      operationId: getOrder
+      parameters: [{ name: orderId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: one order
+          content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /users/me:
+    get:
+      operationId: usersMe
+      responses:
+        '200':
+          description: the caller
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+  /me:
+    get:
+      operationId: me
+      responses:
+        '200':
+          description: the caller
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
   /products:
     get:
       operationId: listProducts
@@ -131,6 +172,12 @@ components:
         name: { type: string }
         email: { type: string, format: email }
         age: { type: integer, minimum: 18, maximum: 90 }
+    Order:
+      type: object
+      properties:
+        id: { type: string }
+        userId: { type: string }
+        total: { type: number, minimum: 1, maximum: 500 }
     Product:
       type: object
       properties:
@@ -140,11 +187,14 @@ components:
 `;
 
 const COLLECTION = (behaviour) => `
-world: { seed: 7, count: 20, schemas: [shop.openapi.yaml] }
+world: { seed: 7, count: 20, viewer: User, schemas: [shop.openapi.yaml] }
 mocks:
   - id: shop
     match: { url: /api }
     serve: { protocol: rest, behaviour: ${behaviour} }
+  - id: replica
+    match: { url: /replica }
+    serve: { protocol: rest, behaviour: { replica_lag: 2 } }
 `;
 
 function mocksDir(files) {
@@ -159,8 +209,8 @@ const dir = mocksDir({
 });
 const served = await services.serve({ port: 0, mocksDir: dir, watch: true });
 const api = (route, init) => fetch(`${served.url}/api${route}`, init);
-const json = async (route, init) => {
-  const response = await api(route, init);
+const json = async (route, init, base = '/api') => {
+  const response = await fetch(`${served.url}${base}${route}`, init);
   return { status: response.status, headers: response.headers, body: await response.json() };
 };
 const send = (method, body, headers = {}) => ({
@@ -195,6 +245,18 @@ test('lists page, sort and filter the world', async () => {
     between.map((user) => user.id),
     all.body.filter((user) => user.age >= 30 && user.age <= 50).map((user) => user.id),
   );
+});
+
+// Runs before any other write of this process: the replica's clock counts every creation and every write.
+test('a lagging replica leaves the newest creations out of lists but reads them', async () => {
+  const before = (await json('/users?limit=100', {}, '/replica')).body.length;
+  const created = await json('/users', send('POST', { name: 'Fresh' }));
+  const listed = (await json('/users?limit=100', {}, '/replica')).body;
+  assert.equal(listed.length, before);
+  assert.ok(!listed.some((user) => user.id === created.body.id));
+  assert.equal((await json(`/users/${encodeURIComponent(created.body.id)}`, {}, '/replica')).status, 200);
+  await json('/users', send('POST', { name: 'Later' }));
+  assert.ok((await json('/users?limit=100', {}, '/replica')).body.some((user) => user.id === created.body.id));
 });
 
 test('an enveloped list carries its total, limit and offset', async () => {
@@ -278,6 +340,33 @@ test('creates answer with a location that reads the record back, and writes foll
   const gone = await json('/users/a%20b');
   assert.equal(gone.status, 410);
   assert.equal(gone.body.detail, 'User `a b` was removed');
+});
+
+test('a record created under its parent belongs to it, and lists under the parent find it', async () => {
+  const [user] = (await json('/users?limit=1')).body;
+  const owner = encodeURIComponent(user.id);
+  const created = await json(`/users/${owner}/orders`, send('POST', { total: 12.5 }));
+  assert.equal(created.status, 201);
+  assert.equal(created.body.userId, user.id);
+  const orders = (await json(`/users/${owner}/orders?limit=100`)).body;
+  assert.ok(orders.some((order) => order.id === created.body.id));
+  assert.deepEqual((await json('/users/nobody-here/orders')).body, [], 'an unknown parent lists nothing');
+});
+
+test('the viewer is the record a credential names', async () => {
+  const anonymous = await json('/me');
+  assert.equal(anonymous.status, 401);
+  assert.equal(anonymous.headers.get('www-authenticate'), 'Bearer realm="tarnwhisk"');
+  assert.equal(anonymous.body.detail, 'no credential was presented');
+  const first = await json('/me', { headers: { authorization: 'Bearer token-1' } });
+  const again = await json('/me', { headers: { authorization: 'Bearer token-1' } });
+  assert.equal(first.status, 200);
+  assert.deepEqual(again.body, first.body);
+  assert.equal(typeof first.body.id, 'string');
+  // Operations mount in path order, so a literal path comes before the parameter beside it.
+  const nested = await api('/users/me', { headers: { authorization: 'Bearer token-1' } });
+  assert.equal(nested.headers.get('x-mock-id'), 'shop#usersMe');
+  assert.deepEqual(await nested.json(), first.body);
 });
 
 test('an idempotency key replays the first answer and creates once', async () => {

@@ -167,6 +167,9 @@ world:
   seed: 11
   counts: { User: 4, Order: 12 }
   schemas: [schema/shop.graphql]
+  fields:
+    User.name: { constant: Ann }
+    User.id: uuid
 ${extra}
 mocks:
   - id: user-orders
@@ -183,8 +186,15 @@ mocks:
 `;
 
 test('the namespace, templates and served mocks share the records of a collection world', async () => {
-  const dir = folder({ 'shop.yaml': SHOP(), 'schema/shop.graphql': SHOP_SDL });
+  const dir = folder({
+    'shop.yaml': SHOP(),
+    'schema/shop.graphql': SHOP_SDL,
+    'typo.yaml': SHOP('  scalars: { String: emial }'),
+    'missing.yaml': SHOP().replace('schema/shop.graphql', 'schema/none.graphql'),
+  });
   const server = new TarnwhiskServer();
+  await assert.rejects(server.loadMockFile(path.join(dir, 'typo.yaml')), /emial/);
+  await assert.rejects(server.loadMockFile(path.join(dir, 'missing.yaml')), /Could not read .*none\.graphql/);
   assert.equal(await server.loadMockFile(path.join(dir, 'shop.yaml')), 2);
   const url = await server.listen(0);
   try {
@@ -192,6 +202,9 @@ test('the namespace, templates and served mocks share the records of a collectio
     assert.equal(world.count('Order'), 12);
     const user = world.list('User', { limit: 1 }).records[0];
     const id = String(user.id);
+    // Field rules shape the values, but never a key.
+    assert.equal(user.name, 'Ann');
+    assert.doesNotMatch(id, /^[0-9a-f]{8}-/);
     assert.deepEqual(world.get('User', id), user);
 
     const served = async () => (await fetch(`${url}/users/${id}/orders`)).json();

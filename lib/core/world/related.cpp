@@ -5,6 +5,7 @@
 // was written and holds its link field is judged by that field alone, so no write is ever overruled by its layout.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/world/query.h"
 #include "core/world/store.h"
@@ -182,6 +183,10 @@ std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::s
       const auto candidates = relation->candidates();
       if (std::ranges::find(candidates, type) == candidates.end()) continue;
 
+      std::vector<WrittenLink> written = written_links(other.name, link_field_of(field));
+      std::unordered_set<EntityKey, EntityKeyHash> touched;
+      for (const WrittenLink& entry : written) touched.insert(entry.key);
+
       std::vector<std::pair<std::uint64_t, EntityKey>> linked;
       // Unwritten generated children link where the layout puts them; only the owner's range can name it.
       if (owner_slot && children) {
@@ -191,17 +196,22 @@ std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::s
           const std::uint32_t position = layout->order[p];
           if (position >= children->keys.size()) continue;
           const EntityKey& child = children->keys[position];
-          if (is_written(other.name, child)) continue;
-          if (chosen_member(other.name, children->slot(child)->ordinal, field, *relation) != type) continue;
+          if (!touched.empty() && touched.contains(child)) continue;
+          // Only a union draws which of its members a record links to.
+          if (relation->members.size() > 1 &&
+              chosen_member(other.name, children->slot(child)->ordinal, field, *relation) != type) {
+            continue;
+          }
           linked.emplace_back(position, child);
         }
       }
-      for (auto& written : written_links(other.name, link_field_of(field))) {
-        if (written.deleted) continue;
-        if (written.holds && (!written.text || entity_key_of(*graph_, type, *written.text) != key)) continue;
-        const auto link = link_key(other.name, written.key, field, *relation);
+      // Written children are judged by their links alone; a deleted one links nowhere.
+      for (WrittenLink& entry : written) {
+        if (entry.deleted) continue;
+        if (entry.holds && (!entry.text || entity_key_of(*graph_, type, *entry.text) != key)) continue;
+        const auto link = link_key(other.name, entry.key, field, *relation);
         if (link && link->first == type && link->second == key) {
-          linked.emplace_back(rank_of(other.name, written.key), std::move(written.key));
+          linked.emplace_back(rank_of(other.name, entry.key), std::move(entry.key));
         }
       }
       std::ranges::sort(linked);

@@ -30,6 +30,12 @@ DeltaSnapshot EntityStore::export_delta() const {
   return snapshot;
 }
 
+std::size_t EntityStore::created_count(std::string_view type) const {
+  std::shared_lock lock(created_lock_);
+  const auto found = created_.lists.find(std::string(type));
+  return found == created_.lists.end() ? 0 : found->second.size();
+}
+
 std::size_t EntityStore::written_count() const {
   std::size_t total = 0;
   for (const Shard& shard : delta_) {

@@ -162,6 +162,8 @@ class EntityStore {
 
   // A copy of the keys created for `type`, in creation order.
   std::vector<EntityKey> created_keys(std::string_view type) const;
+  // How many keys were created for `type`.
+  std::size_t created_count(std::string_view type) const;
 
   // The layout of the children of `child` among the records of `owner` through `field`, built on first use.
   std::shared_ptr<const Ownership> ownership(std::string_view child, std::string_view owner,

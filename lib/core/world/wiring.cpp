@@ -149,8 +149,8 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
 
 namespace {
 
-// A record in a lifecycle state leaves the fields that state lists empty.
-void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record) {
+// A record in a lifecycle state leaves the fields that state lists empty, unless a caller gave them.
+void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   for (const FieldDef& field : fields) {
     const auto* machine = std::get_if<ValueSpec::Lifecycle>(&field.spec.form);
     if (!machine || !*machine) continue;
@@ -159,6 +159,7 @@ void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record) {
     const State* state = (*machine)->state(value->value().get_string());
     if (!state) continue;
     for (const std::string& name : state->empty) {
+      if (is_fixed(name, fixed)) continue;
       if (const auto emptied = record.find(name); emptied != record.end()) emptied->value() = nullptr;
     }
   }
@@ -169,7 +170,7 @@ void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record) {
 void values::wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   order_lifecycle(fields, record, fixed);
   wire_bus(fields, record, fixed);
-  empty_by_state(fields, record);
+  empty_by_state(fields, record, fixed);
 }
 
 std::string bus::bus_key(std::string_view name) {

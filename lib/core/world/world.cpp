@@ -192,14 +192,14 @@ Result<std::vector<DeltaConflict>> World::rebuild() {
   if (carried.entries.empty() && settings.persistence) {
     auto restored = restore(*settings.persistence, settings.effective_seed());
     if (!restored) {
-      unreadable_ = *settings.persistence;
+      consulted_.reset();
       return Failure(std::move(restored).error());
     }
     if (*restored) {
       carried = std::move((*restored)->delta);
       if ((*restored)->anchor) anchor_ = (*restored)->anchor;
     }
-    unreadable_.reset();
+    consulted_ = settings.persistence;
   }
   const StoreConfig config = settings.to_store_config(anchor_);
 
@@ -253,8 +253,10 @@ Result<std::optional<PersistedWorld>> World::restore(const std::filesystem::path
 Result<bool> World::save() {
   std::scoped_lock writer(writer_);
   const Settings settings = this->settings();
-  if (!settings.persistence || unreadable_ == settings.persistence) return false;
+  if (!settings.persistence) return false;
   const std::filesystem::path& path = *settings.persistence;
+  // Only a file this world read, or found missing, is written over.
+  if (consulted_ != path && support::path_exists(path)) return false;
   const auto store = snapshot();
   const PersistedWorld world{
       .seed = store->config().seed,
@@ -355,7 +357,7 @@ std::uint64_t World::count(std::string_view type) const {
   const auto store = snapshot();
   const Census* census = store->census(type);
   if (!census) return 0;
-  const std::uint64_t live = census->keys.size() + store->created_keys(type).size();
+  const std::uint64_t live = census->keys.size() + store->created_count(type);
   const std::uint64_t removed = store->removed(type);
   return live > removed ? live - removed : 0;
 }

@@ -141,6 +141,7 @@ class World {
   // The configured viewer type.
   std::optional<std::string> viewer() const;
 
+  // Snapshots. Read the store through this; write through the record operations below, which hold the writer lock.
   std::shared_ptr<EntityStore> store() const;
   std::shared_ptr<const EntityGraph> graph() const;
   Settings settings() const;
@@ -162,7 +163,7 @@ class World {
                              const EntityQuery& query) const;
 
   // Writes the live store's writes to the configured world file, replacing it in one step; false when no world file
-  // is configured or the configured one failed to load, which is then left as it is.
+  // is configured or the configured one exists and was not read (it failed to load), which is then left as it is.
   Result<bool> save();
 
   // Discards every write of the live store, those restored from the world file included.
@@ -195,8 +196,9 @@ class World {
   mutable std::recursive_mutex writer_;
   // Arrivals count back from this instant once a world file restored it.
   std::optional<std::int64_t> anchor_;
-  // The world file that failed to load, which is never written over.
-  std::optional<std::filesystem::path> unreadable_;
+  // The world file the last rebuild read or found missing. A file that failed to load, or that no rebuild read
+  // because the store held writes already, is never written over.
+  std::optional<std::filesystem::path> consulted_;
 };
 
 // The process-wide world, created on first use.

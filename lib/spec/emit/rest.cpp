@@ -123,6 +123,37 @@ void tag(const BoundOperation& operation, const types::RequestContext& request, 
   answer.headers->insert_or_assign("etag", std::move(etag));
 }
 
+types::DynamicResponse protocol_answer(const BoundOperation& operation, types::RequestContext request) {
+  restore_names(request.captures);
+  const bool unsafe = !is_get(operation.method);
+  // Overlapping requests must not both create under one key or both pass one tag.
+  std::unique_lock<std::mutex> guard;
+  if (unsafe && (operation.idempotency || operation.conditional)) guard = std::unique_lock(operation.binding->guard);
+
+  const std::string_view idempotency_key =
+      unsafe && operation.idempotency ? protocol::header_value(request, "idempotency-key") : std::string_view();
+  if (!idempotency_key.empty()) {
+    if (const auto* stored = support::lookup(operation.replays, idempotency_key)) {
+      return types::DynamicResponse{.status = stored->status,
+                                    .headers = types::ResponseHeaders{{"idempotent-replay", "true"}},
+                                    .body = stored->body};
+    }
+  }
+  if (operation.conditional && unsafe && !is_head(operation.method)) {
+    if (auto refused = precondition(operation, request)) return *std::move(refused);
+  }
+
+  types::DynamicResponse answer = operation.answer_plan(request);
+  const std::uint16_t status = answer.status != 0 ? answer.status : operation.status;
+  // These statuses carry no body, whatever the document declares.
+  if (status == 204 || status == 304) answer.body = types::make_bytes({});
+  if (operation.conditional) tag(operation, request, answer);
+  if (!idempotency_key.empty() && status >= 200 && status <= 299 && answer.status != 304) {
+    operation.replays.insert_or_assign(std::string(idempotency_key), bind::rest::Replay{status, answer.body});
+  }
+  return answer;
+}
+
 using HandlerCall = std::function<runtime::Task<Result<types::DynamicResponse>>(types::RequestContext)>;
 
 // The task owns the operation, so that the answer never outlives what it reads.
@@ -158,33 +189,10 @@ Result<types::UrlPattern> operation_pattern(std::string_view base, std::string_v
 }
 
 types::DynamicResponse mount(const BoundOperation& operation, types::RequestContext request) {
-  restore_names(request.captures);
-  const bool unsafe = !is_get(operation.method);
-  // Overlapping requests must not both create under one key or both pass one tag.
-  std::unique_lock<std::mutex> guard;
-  if (unsafe && (operation.idempotency || operation.conditional)) guard = std::unique_lock(operation.binding->guard);
-
-  const std::string_view idempotency_key =
-      unsafe && operation.idempotency ? protocol::header_value(request, "idempotency-key") : std::string_view();
-  if (!idempotency_key.empty()) {
-    if (const auto* stored = support::lookup(operation.replays, idempotency_key)) {
-      return types::DynamicResponse{.status = stored->status,
-                                    .headers = types::ResponseHeaders{{"idempotent-replay", "true"}},
-                                    .body = stored->body};
-    }
-  }
-  if (operation.conditional && unsafe && !is_head(operation.method)) {
-    if (auto refused = precondition(operation, request)) return *std::move(refused);
-  }
-
-  types::DynamicResponse answer = operation.answer_plan(request);
-  const std::uint16_t status = answer.status != 0 ? answer.status : operation.status;
-  // These statuses carry no body, whatever the document declares.
-  if (status == 204 || status == 304) answer.body = types::make_bytes({});
-  if (operation.conditional) tag(operation, request, answer);
-  if (!idempotency_key.empty() && status >= 200 && status <= 299 && answer.status != 304) {
-    operation.replays.insert_or_assign(std::string(idempotency_key), bind::rest::Replay{status, answer.body});
-  }
+  types::DynamicResponse answer = protocol_answer(operation, std::move(request));
+  // One content type: the answer's own where it names one, as a problem document does, else the operation's.
+  if (!answer.headers) answer.headers.emplace();
+  answer.headers->try_emplace("content-type", operation.content_type);
   return answer;
 }
 
@@ -220,7 +228,6 @@ Result<std::vector<types::MockDefinition>> bind_rest(const types::MockDefinition
                                                      .needs_headers = needs_headers,
                                                      .needs_body = true,
                                                      .origin = types::HandlerOrigin::Schema}});
-    response.headers.emplace("content-type", operation->content_type);
     response.delay = serve_mock.response.delay;
     definition.response = std::move(response);
     definitions.push_back(std::move(definition));

@@ -127,6 +127,10 @@ TEST(FieldRules, LifecycleFieldsDrawStatesEmptyFieldsAndCheckMoves) {
   }
   EXPECT_GT(seen["closed"], seen["open"]);
   EXPECT_EQ(seen["open"] + seen["closed"], 40);
+  // What a caller gives is kept, even a field that its state leaves empty.
+  const auto made =
+      unwrap(store.apply("Ticket", {Mutation::Create{json::Object{{"status", "closed"}, {"closedBy", "me"}}}}));
+  EXPECT_EQ(std::get<Written::Created>(made.form).record.fields.at("closedBy"), "me");
 
   const auto update = [&](EntityStore& target, const EntityKey& key, std::string_view state) {
     return target.apply("Ticket", {Mutation::Update{key, json::Object{{"status", state}}}});

@@ -70,6 +70,8 @@ TEST(WorldFile, RefusesWhatItDidNotWrite) {
       {R"({"seed": 1, "seed": 1})", "duplicate field `seed` at line 1 column 18"},
       {R"({"seed": 1, "delta": {}})", "missing field `entries` at line 1 column 23"},
       {R"({"seed": 1, "delta": {"entries": [], "created": {}}})", "missing field `next_created` at line 1 column 51"},
+      {R"({"seed": 1, "delta": {"entries": [], "next_created": 0}})", "missing field `created` at line 1 column 55"},
+      {"{\"delta\": {" + snapshot + "}, \"delta\": 1, \"seed\": 1}", "duplicate field `delta` at line 1 column 68"},
       {R"({"seed": 1, "delta": [[], {}]})",
        "invalid length 2, expected struct DeltaSnapshot with 3 elements at line 1 "
        "column 29"},

@@ -207,6 +207,16 @@ TEST(World, WorldFileFailuresNameTheFile) {
                         broken.string()));
   EXPECT_FALSE(unwrap(reading.save()));
 
+  // A file that the world never read, because its store held writes already, is not written over either.
+  const auto kept = directory.write("kept.json", R"({"seed": 1})");
+  World busy;
+  unwrap(busy.configure({.seed = 1, .counts = {{"User", 2}}}, "w.yaml"));
+  unwrap(busy.add_schema("shop.yaml", kRest, shop()));
+  unwrap(busy.create("User", json::Object{}));
+  unwrap(busy.configure({.persistence = kept}, "w.yaml"));
+  EXPECT_FALSE(unwrap(busy.save()));
+  EXPECT_EQ(unwrap(support::read_text_file(kept)), R"({"seed": 1})");
+
   World folder;
   EXPECT_THAT(error_of(folder.configure({.seed = 1, .persistence = directory.path()}, "w.yaml")),
               ::testing::StartsWith(fmt::format("reading world state from `{}`: ", directory.path().string())));

@@ -1,23 +1,14 @@
 #include "core/world/query.h"
 #include "core/world/store.h"
+#include "tests/unit/core/world/graphs.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::core::world {
 namespace {
 
-FieldDef scalar(std::string name, ScalarKind kind) {
-  return {.spec = {Scalar{.kind = std::move(kind)}}, .name = std::move(name), .required = true};
-}
-
-FieldDef relation(std::string name, Relation to) {
-  return {.spec = {Box<Relation>(std::move(to))}, .name = std::move(name), .nullable = true};
-}
-
-EntityType entity(std::string name, std::vector<FieldDef> fields) {
-  EntityType type{.fields = std::move(fields), .name = std::move(name)};
-  type.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
-  return type;
-}
+using testing::entity;
+using testing::relation;
+using testing::scalar;
 
 std::shared_ptr<const EntityGraph> graph_of(std::vector<EntityType> types) {
   auto graph = std::make_shared<EntityGraph>();

@@ -1,0 +1,67 @@
+// Following relations: the page of one owner's children must cost at most twice as much among 1,000,000 children of
+// a type as among 1,000, since it reads only the owner's range of the layout. Finding the records that link to an
+// owner (what a delete must refuse or cascade to) reads the same range: among 1,000,000 children it stays within ten
+// times the cost among 1,000, the difference being cache misses on the larger census rather than work, where reading
+// every child would cost a thousand times as much.
+
+#include <memory>
+
+#include "bench/native/measure.h"
+#include "core/world/query.h"
+#include "core/world/store.h"
+
+using namespace tarnwhisk;
+using namespace tarnwhisk::core::world;
+
+namespace {
+
+std::shared_ptr<const EntityGraph> shop() {
+  const auto field = [](std::string name, ValueSpec spec) {
+    return FieldDef{.spec = std::move(spec), .name = std::move(name), .required = true};
+  };
+  const ValueSpec integer{Scalar{.kind = {ScalarKind::Integer{}}}};
+  EntityType user{
+      .fields = {field("id", integer), field("orders", {Box<Relation>(Relation{.target = "Order", .many = true})})},
+      .name = "User"};
+  EntityType order{
+      .fields = {field("id", integer), field("total", integer),
+                 field("user", {Box<Relation>(Relation{.target = "User", .carrier = {Carrier::KeyField{"userId"}}})})},
+      .name = "Order"};
+  for (EntityType* type : {&user, &order}) type->key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(std::move(user));
+  graph->insert(std::move(order));
+  return graph;
+}
+
+struct Costs {
+  double related;
+  double dependents;
+};
+
+// Ten orders a user on average.
+Costs measure(std::uint64_t orders) {
+  const EntityStore store(shop(), {.counts = {{"User", orders / 10}, {"Order", orders}}, .seed = 42});
+  const Census& users = *store.census("User");
+  const auto user = [&](std::size_t index) { return users.keys[(index * 7919) % users.keys.size()]; };
+  // The layout is built once, on first use.
+  bench::keep(store.related("User", user(0), "orders", {}));
+  constexpr std::size_t kReads = 5'000;
+  const double related = 1 / bench::rate(kReads, [&](std::size_t index) {
+                           bench::keep(store.related("User", user(index), "orders", {.page = {Page::Offset{0, 20}}}));
+                         });
+  const double dependents =
+      1 / bench::rate(kReads, [&](std::size_t index) { bench::keep(store.dependents_of("User", user(index))); });
+  return {related, dependents};
+}
+
+}  // namespace
+
+int main() {
+  const Costs small = measure(1'000);
+  const Costs large = measure(1'000'000);
+  bench::report("world related page of one owner: 1000000 children of a type against 1000, time per page",
+                large.related / small.related, bench::Bound::AtMost, 2.0);
+  bench::report("world dependents of one owner: 1000000 children of a type against 1000, time per owner",
+                large.dependents / small.dependents, bench::Bound::AtMost, 10.0);
+}
