@@ -171,6 +171,7 @@ class Builder {
         .type_name = named,
         .spec = is_required(field.type) ? spec_of(field) : nullptr,
         .entity = graph_.contains(named),
+        .relation = is_relation(owner.name, field.name),
         .list = is_list(field.type),
         .abstract = is_abstract(type),
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
@@ -185,6 +186,12 @@ class Builder {
     std::vector<std::string> visiting;
     return std::make_shared<const core::world::ValueSpec>(entities::value_spec(
         field.type, field.name, std::nullopt, schema_, facts_.objects, facts_.connections, "", visiting));
+  }
+
+  bool is_relation(std::string_view type, std::string_view field) const {
+    const core::world::EntityType* entity = graph_.find(type);
+    const core::world::FieldDef* definition = entity ? entity->field(field) : nullptr;
+    return definition && definition->spec.relation();
   }
 
   static bool is_abstract(const TypeDefinition* type) {

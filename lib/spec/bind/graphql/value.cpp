@@ -68,6 +68,8 @@ std::optional<Resolved> wrapped_field(const Parent& inner, const EntityFieldData
 
 Result<std::optional<Resolved>> record_field(const core::world::World& world, const Record& record,
                                              const EntityFieldData& data, const gql::Arguments& arguments) {
+  // A plain member needs no store: the record holds it.
+  if (!data.relation) return member_value(record.fields.if_contains(data.field));
   const auto store = world.store();
   const core::world::EntityType* type = store->graph().find(data.parent);
   const core::world::FieldDef* field = type ? type->field(data.field) : nullptr;

@@ -59,6 +59,8 @@ struct EntityFieldData {
   // How to make a value when a non-null field finds none; none for a nullable field.
   std::shared_ptr<const core::world::ValueSpec> spec;
   bool entity = false;
+  // The field is a relation of its entity type in the graph the schema was built against.
+  bool relation = false;
   bool list = false;
   // An interface or a union.
   bool abstract = false;
