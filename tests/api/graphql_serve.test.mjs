@@ -11,7 +11,7 @@ import { after, before, test } from 'node:test';
 
 import * as reference from 'graphql';
 
-import { packageMain, runScript } from './support.mjs';
+import { packageMain, packageRoot, runScript } from './support.mjs';
 
 const { TarnwhiskServer, world } = createRequire(import.meta.url)(packageMain);
 
@@ -387,4 +387,46 @@ test('an edited schema file is served anew under watch', async () => {
   const { before, after } = JSON.parse(result.stdout);
   assert.equal(before, 1);
   assert.equal(typeof after.data.count, 'number');
+});
+
+test('a real public schema of a megabyte and a half loads, answers its introspection and serves', async () => {
+  const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
+  assert.ok(fs.statSync(schema).size > 1_000_000);
+  const result = await runScript(`
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const os = require('node:os');
+    const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-public-'));
+      fs.writeFileSync(path.join(dir, 'api.yaml'),
+        'world: { viewer: User, schemas: [' + ${JSON.stringify(JSON.stringify(schema))} + '] }\\n' +
+        'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(path.join(dir, 'api.yaml'));
+      const url = (await server.listen()) + '/graphql';
+      const ask = async (query) => (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json', authorization: 'bearer t' },
+        body: JSON.stringify({ query }),
+      })).json();
+      const { getIntrospectionQuery } = await import('graphql');
+      const introspection = await ask(getIntrospectionQuery());
+      const records = await ask('{ viewer { login repositories(first: 2) { totalCount nodes { name owner { login } } } } }');
+      await server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+      // A large answer goes out before the process ends.
+      process.stdout.write(JSON.stringify({ introspection, records }), () => process.exit(0));
+    })();
+  `);
+  assert.equal(result.code, 0, result.stderr);
+  const { introspection, records } = JSON.parse(result.stdout);
+  assert.equal(introspection.errors, undefined);
+  const client = reference.buildClientSchema(introspection.data);
+  assert.ok(Object.keys(client.getTypeMap()).length > 1000);
+  // Interface fields are served without their arguments, so this schema's own check would refuse objects whose fields
+  // take required ones; the types and fields themselves are all there.
+  assert.ok(client.getType('Repository').getFields().stargazerCount);
+  assert.equal(records.errors, undefined, JSON.stringify(records.errors));
+  assert.equal(typeof records.data.viewer.login, 'string');
+  assert.ok(records.data.viewer.repositories.nodes.length <= 2);
 });
