@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <vector>
 
 #include "spec/graphql_source.h"
 #include "spec/sdl.h"
@@ -15,20 +16,38 @@ using namespace tarnwhisk;
 
 namespace {
 
-std::size_t lines_of(std::string_view text) {
-  if (text.empty()) return 0;
-  return static_cast<std::size_t>(std::ranges::count(text, '\n')) + (text.ends_with('\n') ? 0 : 1);
+// Lines as the scan reads them: a "\r" before a "\n" belongs to the break, and a final "\n" ends the last line. A
+// line's own last "\r" is not compared, since written back before a "\n" it joins the break.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+  }
+  return lines;
 }
 
+// Every line keeps its place and its text, but for the defective ones; a text that begins with a line break gets
+// one more, and a blank last line may merge into the final break.
 void check_scan(std::string_view text) {
   const auto scan = spec::defects::scan(text);
-  const std::size_t lines = lines_of(text);
-  fuzz::require(lines_of(scan.repaired) == lines + (text.starts_with('\n') ? 1 : 0));
-  std::uint64_t previous = 0;
-  for (const auto& defect : scan.defects) {
-    fuzz::require(defect.line > previous && defect.line <= lines);
-    previous = defect.line;
+  const auto before = lines_of(text);
+  const auto after = lines_of(scan.repaired);
+  const std::size_t shift = text.starts_with('\n') ? 1 : 0;
+  auto defect = scan.defects.begin();
+  for (std::size_t index = 0; index < before.size(); ++index) {
+    if (index + shift >= after.size()) {
+      fuzz::require(index + 1 == before.size() && before[index].empty());
+      continue;
+    }
+    const bool repaired = defect != scan.defects.end() && defect->line == index + 1;
+    fuzz::require(repaired ? after[index + shift] != before[index] : after[index + shift] == before[index]);
+    if (repaired) ++defect;
   }
+  fuzz::require(defect == scan.defects.end());
 }
 
 void check_relations(const core::world::EntityGraph& graph, const core::world::ValueSpec& spec) {
