@@ -101,10 +101,12 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
 
   std::vector<support::Path> collection_files;
   std::vector<support::Path> har_files;
+  std::vector<support::Path> schema_files;
   for (support::Path& entry : *entries) {
     const FileKind kind = kind_of(entry);
     if (kind == FileKind::Collection) collection_files.push_back(std::move(entry));
     if (kind == FileKind::Har) har_files.push_back(std::move(entry));
+    if (kind == FileKind::Schema) schema_files.push_back(std::move(entry));
   }
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
@@ -116,6 +118,11 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   for (const auto& [path, collection] : accepted) {
     apply_collection_machines(collection);
     (void)co_await apply_collection_world(collection, path);
+  }
+  // The schema files beside the collections fill the world before any mock is registered; one that does not load is
+  // left out without a word.
+  for (support::Path& path : schema_files) {
+    (void)co_await spec::source::load_schema_file(std::move(path), *core::world::global_world(), false);
   }
 
   std::size_t registered = 0;

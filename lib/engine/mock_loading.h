@@ -24,9 +24,11 @@ bool is_openapi_document(const support::Path& path);
 enum class Declarations : std::uint8_t { Forget, Keep };
 
 // Loads the collection files directly inside `directory`, in byte order of their names, then its HAR recordings, and
-// gives the number of mocks registered. The machines of every collection are declared before any mock is registered.
-// A missing directory loads nothing; a file that cannot be read, parsed or compiled, and a disabled collection, are
-// skipped without a word. Script files are never read.
+// gives the number of mocks registered. The machines and world sections of every collection, and then the schema
+// files of the directory (GraphQL SDL, and OpenAPI documents named "*.openapi.yaml", "*.openapi.yml" or
+// "*.openapi.json"), reach the world before any mock is registered. A missing directory loads nothing; a file that
+// cannot be read, parsed or compiled, and a disabled collection, are skipped without a word. Script files are never
+// read.
 runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
                                                        Declarations declarations = Declarations::Forget);
 

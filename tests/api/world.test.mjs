@@ -268,3 +268,27 @@ test('writes come back in the next process, under the keys of the first', async 
   assert.match(second.stdout, /^loaded 2$/m);
   assert.equal(second.stdout.trim().split('\n').at(-1), '[5,6]');
 });
+
+test('the schema files of a mocks directory fill the world before its mocks are registered', async () => {
+  const dir = folder({
+    'shelves.graphql': 'type Shelf { id: ID! label: String! }\ntype Query { shelves: [Shelf!]! }\n',
+    'broken.graphql': 'type {',
+    'count.yaml': `
+world:
+  counts: { Shelf: 3 }
+mocks:
+  - id: shelf-count
+    match: GET /shelves/count
+    response: { template: '{{ entity_count(type="Shelf") }}' }
+`,
+  });
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMocks(dir), 1);
+  const url = await server.listen(0);
+  try {
+    assert.ok(world.types().includes('Shelf'));
+    assert.equal(await (await fetch(`${url}/shelves/count`)).text(), '3');
+  } finally {
+    await server.close();
+  }
+});
