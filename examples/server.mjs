@@ -21,6 +21,7 @@ for (const line of [
   `curl ${url}/api/welcome   (twice)`,
   `curl ${url}/api/nothing   (a 404 that explains the near misses)`,
   `curl '${url}/kitchen/recipes?limit=3&sort=-minutes'   (served from kitchen.openapi.yaml)`,
+  `curl ${url}/graphql -H 'content-type: application/json' -d '{"query":"{ writers(first: 2) { edges { node { name articles { title } } } } }"}'`,
 ]) {
   console.log(`  ${line}`);
 }

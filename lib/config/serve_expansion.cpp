@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "config/graphql_serve.h"
 #include "core/world/world.h"
 #include "spec/bind/rest/backend.h"
 #include "spec/emit/rest.h"
@@ -46,8 +47,9 @@ Result<std::vector<types::MockDefinition>> expand(types::MockDefinition definiti
     return spec::emit::rest::bind_rest(definition, backend.operations);
   }
   if (protocol == "graphql") {
-    TRY(world->resolve_schema("graphql", schema_of(serve), definition.id.view()));
-    return fail("mock `{}`: `serve: graphql` is not served by this build yet", definition.id);
+    std::vector<types::MockDefinition> endpoint;
+    endpoint.push_back(TRY(expand_graphql(std::move(definition), schema_of(serve), world)));
+    return endpoint;
   }
   return fail("mock `{}`: `{}` is not a protocol `serve:` understands (known: graphql, rest)", definition.id, protocol);
 }

@@ -1,5 +1,6 @@
 // A `serve:` mock stands for a whole API: the schema it names in the world, bound to the world's records. Expanding it
-// replaces its compiled definition by the definitions of that API: one per operation of an OpenAPI document.
+// replaces its compiled definition by the definitions of that API: one per operation of an OpenAPI document, or one
+// GraphQL endpoint.
 
 #pragma once
 

@@ -39,6 +39,16 @@ test('the example project serves its mocks', async (t) => {
   const recipe = await fetch(`${url}/kitchen/recipes/${encodeURIComponent(recipes.data[0].id)}`);
   assert.equal(recipe.status, 200);
   assert.match(recipe.headers.get('etag'), /^"[0-9a-f]{16}"$/);
+  const blog = await fetch(`${url}/graphql`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query: '{ writers(first: 2) { totalCount edges { node { name articles { writer { name } } } } } }' }),
+  });
+  const { data } = await blog.json();
+  assert.equal(data.writers.totalCount, 8);
+  for (const { node } of data.writers.edges) {
+    for (const article of node.articles) assert.equal(article.writer.name, node.name);
+  }
   child.kill();
   await once(child, 'exit');
 });

@@ -1,0 +1,432 @@
+// A GraphQL schema served from the world by a `serve: graphql` mock, over real HTTP: lists, connections, single
+// records, the viewer, mutations that the rest of the world sees, errors with their paths, the endpoint's refusals,
+// and the `graphql` package as a client that reads our introspection.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import * as reference from 'graphql';
+
+import { packageMain, packageRoot, runScript } from './support.mjs';
+
+const { TarnwhiskServer, world } = createRequire(import.meta.url)(packageMain);
+
+const SCHEMA = `
+schema { query: Query mutation: Mutation }
+type Query {
+  users(first: Int, after: String, last: Int, before: String, name: String, sort: String): [User!]!
+  userPage(first: Int, after: String): UserConnection!
+  user(id: ID!): User
+  mustUser(id: ID!): User!
+  me: User
+  search: [SearchResult!]!
+  node(id: ID!): Node
+  stats: Stats!
+  latestPost: Post
+}
+type Mutation {
+  addUser(name: String!, email: String!): ID!
+  touch: [User!]!
+  createUser(input: CreateUserInput!): CreateUserPayload!
+  updateUser(id: ID!, input: UpdateUserInput!): User
+  deleteUser(id: ID!): Boolean!
+}
+interface Node { id: ID! }
+type User implements Node {
+  id: ID!
+  name: String!
+  email: String!
+  role: Role!
+  posts(first: Int, after: String): PostConnection!
+}
+type Post implements Node { id: ID! title: String! author: User }
+enum Role { ADMIN MEMBER GUEST }
+union SearchResult = User | Post
+type UserConnection { edges: [UserEdge!]! pageInfo: PageInfo! totalCount: Int! }
+type UserEdge { node: User! cursor: String! }
+type PostConnection { edges: [PostEdge!]! pageInfo: PageInfo! totalCount: Int! }
+type PostEdge { node: Post! cursor: String! }
+type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }
+type Stats { users: Int! load: Float! }
+input CreateUserInput { name: String! email: String! role: Role }
+input UpdateUserInput { name: String email: String }
+type CreateUserPayload { user: User clientMutationId: String }
+`;
+
+const COLLECTION = `
+name: api
+world:
+  seed: 42
+  viewer: User
+  counts: { User: 12, Post: 30 }
+  schemas: [../schemas/shop.graphql]
+mocks:
+  - id: api
+    match: { url: /graphql }
+    serve: graphql
+  - id: typed
+    match: { url: /typed }
+    response: { headers: { Content-Type: application/graphql-response+json } }
+    serve: graphql
+`;
+
+let directory;
+let server;
+let base;
+
+before(async () => {
+  directory = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-'));
+  fs.mkdirSync(path.join(directory, 'mocks'));
+  fs.mkdirSync(path.join(directory, 'schemas'));
+  fs.writeFileSync(path.join(directory, 'schemas', 'shop.graphql'), SCHEMA);
+  fs.writeFileSync(path.join(directory, 'mocks', 'api.yaml'), COLLECTION);
+  server = new TarnwhiskServer();
+  await server.loadMocks(path.join(directory, 'mocks'));
+  base = await server.listen();
+});
+
+after(async () => {
+  await server?.close();
+  fs.rmSync(directory, { recursive: true, force: true });
+});
+
+async function post(body, { headers = {}, url = '/graphql' } = {}) {
+  const response = await fetch(`${base}${url}`, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json', ...headers },
+    body: typeof body === 'string' ? body : JSON.stringify(body),
+  });
+  return { status: response.status, headers: response.headers, text: await response.text() };
+}
+
+async function ask(query, variables, headers) {
+  const response = await post({ query, variables }, { headers });
+  assert.equal(response.status, 200, response.text);
+  return JSON.parse(response.text);
+}
+
+async function data(query, variables, headers) {
+  const body = await ask(query, variables, headers);
+  assert.equal(body.errors, undefined, JSON.stringify(body.errors));
+  return body.data;
+}
+
+test('lists, single records and cursor connections read the world', async () => {
+  const { users } = await data('{ users { id name email role } }');
+  assert.equal(users.length, 12);
+  for (const user of users) {
+    assert.equal(typeof user.name, 'string');
+    assert.ok(['ADMIN', 'MEMBER', 'GUEST'].includes(user.role), user.role);
+  }
+  const { user } = await data('query One($id: ID!) { user(id: $id) { id name } }', { id: users[3].id });
+  assert.deepEqual(user, { id: users[3].id, name: users[3].name });
+  assert.deepEqual((await data('{ users(first: 2, after: "nope") { id } }')).users, users.slice(0, 2).map(({ id }) => ({ id })));
+  assert.equal((await data(`{ users(name: ${JSON.stringify(users[5].name)}) { id } }`)).users[0].id, users[5].id);
+
+  const first = (await data('{ userPage(first: 5) { totalCount pageInfo { hasNextPage hasPreviousPage startCursor endCursor } edges { cursor node { id } } } }')).userPage;
+  assert.equal(first.totalCount, 12);
+  assert.deepEqual(first.edges.map((edge) => edge.node.id), users.slice(0, 5).map(({ id }) => id));
+  assert.equal(first.pageInfo.startCursor, first.edges[0].cursor);
+  assert.equal(first.pageInfo.endCursor, first.edges[4].cursor);
+  assert.deepEqual([first.pageInfo.hasNextPage, first.pageInfo.hasPreviousPage], [true, false]);
+  const next = (await data('query Next($after: String) { userPage(first: 5, after: $after) { pageInfo { hasPreviousPage } edges { node { id } } } }', { after: first.pageInfo.endCursor })).userPage;
+  assert.deepEqual(next.edges.map((edge) => edge.node.id), users.slice(5, 10).map(({ id }) => id));
+  assert.equal(next.pageInfo.hasPreviousPage, true);
+  const empty = (await data('query Last($after: String) { userPage(first: 5, after: $after) { pageInfo { startCursor endCursor } edges { cursor } } }', { after: users[11].id })).userPage;
+  assert.deepEqual(empty, { pageInfo: { startCursor: null, endCursor: null }, edges: [] });
+
+  // A related connection lists the records that point back at their owner.
+  const owners = (await data('{ users { id posts(first: 100) { totalCount edges { node { id author { id } } } } } }')).users;
+  assert.equal(owners.reduce((sum, owner) => sum + owner.posts.totalCount, 0), 30);
+  for (const owner of owners) {
+    assert.equal(owner.posts.edges.length, owner.posts.totalCount);
+    for (const edge of owner.posts.edges) assert.equal(edge.node.author.id, owner.id);
+  }
+});
+
+test('interfaces and unions answer their concrete types, and declared answers repeat', async () => {
+  const { search } = await data('{ search { __typename ... on User { name } ... on Post { title } } }');
+  assert.equal(search.length, 42);
+  assert.deepEqual(new Set(search.map((hit) => hit.__typename)), new Set(['User', 'Post']));
+  const owners = (await data('{ users { posts(first: 1) { edges { node { id } } } } }')).users;
+  const postId = owners.find((owner) => owner.posts.edges.length > 0).posts.edges[0].node.id;
+  const { node } = await data(`{ node(id: "${postId}") { __typename id ... on Post { title } } }`);
+  assert.equal(node.__typename, 'Post');
+  assert.equal(node.id, postId);
+
+  const once = await data('{ stats { users load } }');
+  assert.equal(typeof once.stats.users, 'number');
+  assert.deepEqual(await data('{ stats { users load } }'), once);
+});
+
+test('the viewer is the record a credential names', async () => {
+  const query = '{ me { id name } }';
+  const ann = (await data(query, undefined, { authorization: 'Bearer ann-token' })).me;
+  assert.deepEqual((await data(query, undefined, { authorization: 'Bearer ann-token' })).me, ann);
+  assert.deepEqual((await data(query, undefined, { 'x-api-key': 'ann-token' })).me, ann);
+  const { users } = await data('{ users { id } }');
+  assert.ok(users.some(({ id }) => id === ann.id));
+  const anonymous = await ask(query);
+  assert.deepEqual(anonymous.data, { me: null });
+  assert.deepEqual(anonymous.errors, [
+    { message: 'no credential was presented', locations: [{ line: 1, column: 3 }], path: ['me'] },
+  ]);
+  // Only the `world.viewer` type has a viewer.
+  const post = await ask('{ latestPost { id } }', undefined, { authorization: 'Bearer ann-token' });
+  assert.deepEqual(post.data, { latestPost: null });
+  assert.equal(
+    post.errors[0].message,
+    '`Post` has no viewer: name one with `world.viewer` and the credential will resolve to an instance of it',
+  );
+});
+
+test('mutations write records that every later read sees', async () => {
+  const created = (
+    await data('mutation { createUser(input: { name: "Ada Lovelace", email: "ada@example.com", role: ADMIN }) { user { id name role } clientMutationId } }')
+  ).createUser;
+  assert.equal(created.user.name, 'Ada Lovelace');
+  assert.equal(created.user.role, 'ADMIN');
+  assert.equal(created.clientMutationId, null);
+  const id = created.user.id;
+  assert.deepEqual((await data(`{ user(id: "${id}") { email } }`)).user, { email: 'ada@example.com' });
+  assert.equal(world.get('User', id).email, 'ada@example.com');
+  assert.equal((await data('{ users { id } }')).users.length, 13);
+
+  const updated = await data(`mutation { updateUser(id: "${id}", input: { name: "Ada King" }) { id name email } }`);
+  assert.deepEqual(updated.updateUser, { id, name: 'Ada King', email: 'ada@example.com' });
+  assert.equal(world.get('User', id).name, 'Ada King');
+
+  world.update('User', id, { name: 'Ada, Countess' });
+  assert.deepEqual((await data(`{ user(id: "${id}") { name } }`)).user, { name: 'Ada, Countess' });
+
+  assert.deepEqual(await data(`mutation { deleteUser(id: "${id}") }`), { deleteUser: true });
+  // A create declared to answer an ID answers the new record's key.
+  const { addUser } = await data('mutation { addUser(name: "Grace", email: "grace@example.com") }');
+  assert.deepEqual((await data(`{ user(id: "${addUser}") { name } }`)).user, { name: 'Grace' });
+  // A mutation with no verb writes nothing and answers the first ten records of its entity type.
+  assert.equal((await data('mutation { touch { id } }')).touch.length, 10);
+  assert.deepEqual(await data(`{ user(id: "${id}") { id } }`), { user: null });
+  assert.equal(world.get('User', id), undefined);
+  const again = await ask(`mutation { deleteUser(id: "${id}") }`);
+  assert.equal(again.data, null);
+  assert.deepEqual(again.errors, [
+    { message: `\`User\` with key \`${id}\` not found`, locations: [{ line: 1, column: 12 }], path: ['deleteUser'] },
+  ]);
+});
+
+test('errors carry the place and path of the field, and null climbs to the nearest nullable field', async () => {
+  const missing = await ask('{ stats { users } mustUser(id: "nope") { id } }');
+  assert.equal(missing.data, null);
+  assert.deepEqual(missing.errors, [
+    { message: 'no `User` with id `nope`', locations: [{ line: 1, column: 19 }], path: ['mustUser'] },
+  ]);
+  const nullable = await ask('{ user(id: "nope") { id } }');
+  assert.deepEqual(nullable, { data: { user: null } });
+
+  const invalid = await ask('{ users { id nickname } }');
+  assert.equal(invalid.data, null);
+  assert.equal(invalid.errors.length, 1);
+  assert.deepEqual(invalid.errors[0].locations, [{ line: 1, column: 14 }]);
+  assert.equal(invalid.errors[0].path, undefined);
+  const syntax = await ask('{ users { id ');
+  assert.equal(syntax.data, null);
+  assert.ok(syntax.errors[0].locations, JSON.stringify(syntax.errors));
+});
+
+test('the endpoint reads GraphQL over HTTP POST and refuses what is no GraphQL request', async () => {
+  const ok = await post({ query: '{ stats { users } }', variables: null, operationName: 7 });
+  assert.equal(ok.status, 200);
+  assert.equal(ok.headers.get('content-type'), 'application/json');
+  assert.equal(ok.headers.get('x-mock-id'), 'api');
+  assert.match(ok.text, /^\{"data":\{"stats":\{"users":/);
+  assert.deepEqual(JSON.parse((await post({ query: '{ stats { users } }' })).text), JSON.parse(ok.text));
+
+  const refusals = [
+    [{ operationName: 'A' }, /^GraphQL request is missing `query`$/],
+    [{ query: 7 }, /^GraphQL request is missing `query`$/],
+    [{ query: '{ stats { users } }', variables: [] }, /^GraphQL `variables` must be an object$/],
+    [{ query: '{ stats { users } }', variables: 'x' }, /^GraphQL `variables` must be an object$/],
+  ];
+  for (const [body, message] of refusals) {
+    const refused = await post(body);
+    assert.equal(refused.status, 400, refused.text);
+    const parsed = JSON.parse(refused.text);
+    assert.equal(Object.keys(parsed).join(), 'errors');
+    assert.match(parsed.errors[0].message, message);
+  }
+  // A batch, an empty body or text that is no JSON is not this mock's request at all, and neither is a GET.
+  for (const body of [JSON.stringify([{ query: '{ stats { users } }' }]), '', '{"query": ']) {
+    assert.equal((await post(body)).status, 404);
+  }
+  assert.equal((await fetch(`${base}/graphql?query={stats{users}}`)).status, 404);
+
+  // In process, with no socket, the endpoint answers the same.
+  const matched = await server.matchRequest('POST', '/graphql', null, { 'content-type': 'application/json' },
+    JSON.stringify({ query: '{ stats { users } }' }));
+  assert.equal(matched.mockId, 'api');
+  assert.deepEqual(JSON.parse(Buffer.from(matched.body).toString()), JSON.parse(ok.text));
+
+  const typed = await post({ query: '{ stats { users } }' }, { url: '/typed' });
+  assert.equal(typed.status, 200);
+  assert.equal(typed.headers.get('content-type'), 'application/graphql-response+json');
+});
+
+test('the graphql package reads our introspection and judges requests as we do', async () => {
+  const introspection = await data(reference.getIntrospectionQuery({ specifiedByUrl: true, inputValueDeprecation: true }));
+  const client = reference.buildClientSchema(introspection);
+  const sdl = reference.printSchema(client);
+  assert.match(sdl, /type User implements Node \{/);
+  assert.match(sdl, /union SearchResult = User \| Post/);
+  assert.ok(!client.getSubscriptionType());
+
+  const requests = [
+    '{ users { id posts { edges { node { title } } } } }',
+    '{ users { id nope } }',
+    '{ user { id } }',
+    '{ search { id } }',
+    '{ search { ... on Post { title } ... on User { title: name } } }',
+    '{ node(id: "1") { ... on Post { author { role } } } }',
+    'mutation { createUser(input: { name: "x" }) { user { id } } }',
+    'mutation { createUser(input: { name: "x", email: "y", role: OWNER }) { user { id } } }',
+    'query Q($n: Int) { users(first: $n) { id } }',
+    'query Q($n: String) { users(first: $n) { id } }',
+    '{ stats }',
+  ];
+  for (const request of requests) {
+    const ours = await ask(request);
+    const theirs = reference.validate(client, reference.parse(request));
+    assert.equal(ours.data === null && ours.errors !== undefined, theirs.length > 0, request);
+  }
+});
+
+test('a schema of more than a megabyte loads, answers its introspection and serves its records', async () => {
+  // Many entity types, each with a connection of the next, an enum, an input and a union around it.
+  const types = 600;
+  const parts = ['type Query {'];
+  for (let i = 0; i < types; ++i) parts.push(`  item${i}(id: ID!): Item${i}\n  items${i}(first: Int, after: String): Item${i}Connection!`);
+  parts.push('}', 'type Mutation {');
+  for (let i = 0; i < types; ++i) parts.push(`  createItem${i}(input: Item${i}Input!): Item${i}`);
+  parts.push('}', 'type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }');
+  for (let i = 0; i < types; ++i) {
+    const next = (i + 1) % types;
+    const fields = Array.from({ length: 24 }, (_, field) => `  "Field ${field} of item ${i}, written out at length so that descriptions count as well"\n  field${field}(format: String): String`);
+    parts.push(
+      `"""Item ${i}: a type of the large schema."""\ntype Item${i} implements Node {\n  id: ID!\n  name: String!\n  state: State${i}!\n  next: Item${next}\n  others(first: Int): Item${next}Connection!\n${fields.join('\n')}\n}`,
+      `type Item${i}Connection { edges: [Item${i}Edge!]! pageInfo: PageInfo! totalCount: Int! }`,
+      `type Item${i}Edge { node: Item${i}! cursor: String! }`,
+      `enum State${i} { DRAFT${i} LIVE${i} GONE${i} }`,
+      `input Item${i}Input { name: String! state: State${i} }`,
+      `union Hit${i} = Item${i} | Item${next}`,
+    );
+  }
+  parts.push('interface Node { id: ID! }');
+  const sdl = parts.join('\n');
+  assert.ok(sdl.length > 1_000_000, `${sdl.length} bytes`);
+
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-large-'));
+  const large = new TarnwhiskServer();
+  try {
+    fs.mkdirSync(path.join(root, 'mocks'));
+    fs.writeFileSync(path.join(root, 'large.graphql'), sdl);
+    fs.writeFileSync(
+      path.join(root, 'mocks', 'large.yaml'),
+      // The world already holds the shop's schema: the mock names its own.
+      'world: { schemas: [../large.graphql] }\n' +
+        'mocks: [{ id: large, match: { url: /large }, serve: { protocol: graphql, schema: large.graphql } }]\n',
+    );
+    await large.loadMockFile(path.join(root, 'mocks', 'large.yaml'));
+    const url = `${await large.listen()}/large`;
+    const request = async (query) =>
+      (await fetch(url, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }) })).json();
+    const introspection = await request(reference.getIntrospectionQuery());
+    assert.equal(introspection.errors, undefined);
+    const client = reference.buildClientSchema(introspection.data);
+    assert.equal(Object.keys(client.getTypeMap()).filter((name) => /^Item\d+$/.test(name)).length, types);
+    const { data } = await request('{ items599(first: 2) { totalCount edges { node { id state next { id } others(first: 1) { totalCount } } } } }');
+    assert.equal(data.items599.edges.length, 2);
+    assert.match(data.items599.edges[0].node.state, /^(DRAFT|LIVE|GONE)599$/);
+  } finally {
+    await large.close();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('an edited schema file is served anew under watch', async () => {
+  const result = await runScript(`
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const os = require('node:os');
+    const { services } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-reload-'));
+      fs.writeFileSync(path.join(dir, 'api.graphql'), 'type Query { users: [User!]! } type User { id: ID! }');
+      fs.writeFileSync(path.join(dir, 'api.yaml'),
+        'world: { schemas: [api.graphql] }\\nmocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+      const { url } = await services.serve({ mocksDir: dir, port: 0, watch: true });
+      const ask = async (query) => (await fetch(url + '/graphql', {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
+      })).json();
+      const before = await ask('{ count }');
+      fs.writeFileSync(path.join(dir, 'api.graphql'), 'type Query { users: [User!]! count: Int! } type User { id: ID! }');
+      let after;
+      for (let tries = 0; tries < 50; ++tries) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        after = await ask('{ count }');
+        if (!after.errors) break;
+      }
+      fs.rmSync(dir, { recursive: true, force: true });
+      console.log(JSON.stringify({ before: before.errors.length, after }));
+      process.exit(0);
+    })();
+  `);
+  assert.equal(result.code, 0, result.stderr);
+  const { before, after } = JSON.parse(result.stdout);
+  assert.equal(before, 1);
+  assert.equal(typeof after.data.count, 'number');
+});
+
+test('a real public schema of a megabyte and a half loads, answers its introspection and serves', async () => {
+  const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
+  assert.ok(fs.statSync(schema).size > 1_000_000);
+  const result = await runScript(`
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const os = require('node:os');
+    const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-public-'));
+      fs.writeFileSync(path.join(dir, 'api.yaml'),
+        'world: { viewer: User, schemas: [' + ${JSON.stringify(JSON.stringify(schema))} + '] }\\n' +
+        'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(path.join(dir, 'api.yaml'));
+      const url = (await server.listen()) + '/graphql';
+      const ask = async (query) => (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json', authorization: 'bearer t' },
+        body: JSON.stringify({ query }),
+      })).json();
+      const { getIntrospectionQuery } = await import('graphql');
+      const introspection = await ask(getIntrospectionQuery());
+      const records = await ask('{ viewer { login repositories(first: 2) { totalCount nodes { name owner { login } } } } }');
+      await server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+      // A large answer goes out before the process ends.
+      process.stdout.write(JSON.stringify({ introspection, records }), () => process.exit(0));
+    })();
+  `);
+  assert.equal(result.code, 0, result.stderr);
+  const { introspection, records } = JSON.parse(result.stdout);
+  assert.equal(introspection.errors, undefined);
+  const client = reference.buildClientSchema(introspection.data);
+  assert.ok(Object.keys(client.getTypeMap()).length > 1000);
+  // Interface fields are served without their arguments, so this schema's own check would refuse objects whose fields
+  // take required ones; the types and fields themselves are all there.
+  assert.ok(client.getType('Repository').getFields().stargazerCount);
+  assert.equal(records.errors, undefined, JSON.stringify(records.errors));
+  assert.equal(typeof records.data.viewer.login, 'string');
+  assert.ok(records.data.viewer.repositories.nodes.length <= 2);
+});

@@ -1,0 +1,78 @@
+// Any bytes, as the body of a request to a schema served from the world: a 400 with one error for what is no
+// GraphQL request, else a JSON response with "data" first. Mutations write to the world as they would when served.
+
+#include "core/world/world.h"
+#include "graphql/parser.h"
+#include "json/reader.h"
+#include "spec/bind/graphql/schema.h"
+#include "spec/emit/live.h"
+#include "spec/graphql_entities.h"
+#include "spec/sdl.h"
+#include "tests/fuzz/driver/target.h"
+
+using namespace tarnwhisk;
+
+namespace {
+
+constexpr std::string_view kSchema = R"(
+type Query {
+  users(first: Int, after: String, last: Int, before: String, sort: String, name: String): [User!]!
+  page(first: Int, after: String, orderBy: Order): UserConnection!
+  user(id: ID!): User
+  me: User
+  hits(limit: Int, page: Int, skip: Int): [Hit!]!
+  count: Int!
+  blob: Blob
+}
+type Mutation {
+  createUser(input: UserInput!): UserPayload
+  updateUser(id: ID!, input: UserInput): User
+  deleteUser(id: ID!): Boolean!
+  removePost(post: PostRef): Post
+}
+interface Node { id: ID! }
+type User implements Node { id: ID! name: String! email: String posts(first: Int): PostConnection! best: Post }
+type Post implements Node { id: ID! title: String! author: User! tags: [String!]! }
+union Hit = User | Post
+type UserConnection { edges: [UserEdge!]! nodes: [User!]! pageInfo: PageInfo! totalCount: Int! }
+type UserEdge { node: User! cursor: String! }
+type PostConnection { edges: [PostEdge!]! pageInfo: PageInfo! totalCount: Int! }
+type PostEdge { node: Post! cursor: String! }
+type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }
+type UserPayload { user: User clientMutationId: String }
+type Blob { size: Int! parts: [Part!]! any: Node! }
+type Part { label: String! }
+input UserInput { name: String email: String }
+input PostRef { postId: ID }
+input Order { field: String direction: Direction }
+enum Direction { ASC DESC }
+)";
+
+const spec::bind::graphql::GraphQLBackend& backend() {
+  static const auto built = [] {
+    const auto schema =
+        std::make_shared<const spec::ParsedSchema>(spec::sdl::from_document(*graphql::parse_schema(kSchema)));
+    auto world = std::make_shared<core::world::World>();
+    const auto added = world->add_schema("fuzz.graphql", {core::world::Binding::GraphQl{schema}},
+                                         spec::entities::to_entity_graph(*schema));
+    fuzz::require(added.has_value());
+    return *spec::bind::graphql::GraphQLBackend::build(*schema, world);
+  }();
+  return built;
+}
+
+}  // namespace
+
+FUZZ_TARGET(input) {
+  types::RequestContext request;
+  request.body = std::string(input);
+  request.headers.emplace("authorization", "Bearer fuzz");
+  const types::DynamicResponse response = spec::emit::answer_graphql(backend(), request);
+  const auto body = json::parse(*response.body);
+  fuzz::require(body && body->is_object());
+  if (response.status == 400) {
+    fuzz::require(body->get_object().size() == 1 && json::find(*body, "errors") != nullptr);
+    return;
+  }
+  fuzz::require(response.status == 0 && body->get_object().begin()->key() == "data");
+}
