@@ -22,7 +22,7 @@ function asCollection(block) {
   const indented = (by) => block.replace(/^(?=.)/gm, by);
   if (block.startsWith('- ')) return `mocks:\n${indented('  ')}`;
   if (/^(mocks|world|machines|vars|name|enabled):/m.test(block)) return block;
-  return `mocks:\n  - id: example\n    match: GET /example\n${indented('    ')}`;
+  return `mocks:\n  - id: example\n    match: { url: /example }\n${indented('    ')}`;
 }
 
 const examples = guides.flatMap((guide) =>
@@ -39,7 +39,7 @@ for (const { where, block } of examples) {
     const report = await services.validateContent({ content, fileFormat: 'yaml' });
     assert.deepEqual(report.errors, [], where);
     // An example that names files of its own project is only validated.
-    if (/^\s*(schemas|persistence|file|template_file):/m.test(block)) return;
+    if (/\b(schemas?|persistence|file|template_file)\s*:/.test(block)) return;
     const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-docs-'));
     t.after(() => rmSync(directory, { recursive: true, force: true }));
     const file = join(directory, 'example.yaml');
