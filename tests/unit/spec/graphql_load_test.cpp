@@ -30,8 +30,9 @@ TEST(GraphqlSchemaLoading, LenientLoadRepairsAndHandsTheSchemaToTheWorld) {
   EXPECT_EQ(load.entity_count, 2U);
   EXPECT_TRUE(load.warnings.empty());
   EXPECT_EQ(world.entities(), (std::vector<std::string>{"Post", "User"}));
-  ASSERT_EQ(world.schemas().size(), 1U);
-  const auto& binding = std::get<core::world::Binding::GraphQl>(world.schemas()[0].binding.form);
+  const std::vector<core::world::LoadedSchema> schemas = world.schemas();
+  ASSERT_EQ(schemas.size(), 1U);
+  const auto& binding = std::get<core::world::Binding::GraphQl>(schemas[0].binding.form);
   EXPECT_EQ(binding.schema->type("User")->fields[0].description, R"(The user's "handle", as typed)");
   EXPECT_EQ(binding.schema->query_type, "Query");
 }
