@@ -137,8 +137,8 @@ export interface WorldPage {
 
 /**
  * The process-wide world of generated records, the one templates and served schemas see. Every call is synchronous;
- * ids are strings, the parts of a composite key joined with "/". Failures throw an Error with the code
- * "GenericFailure".
+ * ids are strings, the parts of a composite key joined with "/". A refused call throws an Error with the code
+ * "GenericFailure"; an argument of the wrong kind throws a conversion error with its own code first.
  */
 export interface WorldNamespace {
   /** The record, or undefined when there is none (an unknown type included). */

@@ -240,6 +240,32 @@ test('the namespace, templates and served mocks share the records of a collectio
   }
 });
 
+test('a delete is refused while records still link to it, and an unlinked record no longer does', async () => {
+  const dir = folder({ 'strict.yaml': SHOP('  cascade_delete: false'), 'schema/shop.graphql': SHOP_SDL });
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMockFile(path.join(dir, 'strict.yaml')), 2);
+  const ordersOf = (id) => world.related('User', id, 'orders').records.map((order) => String(order.id));
+  const owner = world.list('User').records.map((user) => String(user.id)).find((id) => ordersOf(id).length >= 2);
+  const [unlinked, ...linked] = ordersOf(owner);
+
+  // A written link decides alone: set to null, it names no owner, and the delete no longer counts the order.
+  world.update('Order', unlinked, { user: null });
+  assert.deepEqual(ordersOf(owner), linked);
+  assert.throws(() => world.delete('User', owner), {
+    message: `conflict: \`User\` \`${owner}\` still has ${linked.length} dependent record(s)`,
+    code: 'GenericFailure',
+  });
+  assert.equal(world.pendingWrites(), 1);
+  for (const order of linked) assert.equal(world.delete('Order', order), undefined);
+  assert.equal(world.delete('User', owner), undefined);
+  assert.equal(world.get('Order', unlinked).user, null);
+  assert.equal(world.count('Order'), 12 - linked.length);
+
+  world.reset();
+  assert.deepEqual(ordersOf(owner), [unlinked, ...linked]);
+  assert.equal(world.count('User'), 4);
+});
+
 test('writes come back in the next process, under the keys of the first', async () => {
   const dir = folder({ 'shop.yaml': SHOP('  persistence: world.json'), 'schema/shop.graphql': SHOP_SDL });
   const collection = path.join(dir, 'shop.yaml');

@@ -6,8 +6,10 @@ namespace tarnwhisk::core::world {
 
 Result<EntityPage> World::related(std::string_view type, std::string_view key, std::string_view field,
                                   const EntityQuery& query) const {
-  const EntityKey entity_key = this->entity_key(type, key);
-  PageResult page = TRY(snapshot()->related(type, entity_key, field, query.to_selection()));
+  // One store for both steps, so that a rebuild in between cannot read the key against another graph.
+  const auto store = snapshot();
+  const EntityKey entity_key = entity_key_of(store->graph(), type, key);
+  PageResult page = TRY(store->related(type, entity_key, field, query.to_selection()));
   EntityPage result{.total = page.total, .has_next = page.has_next, .has_previous = page.has_previous};
   result.records.reserve(page.records.size());
   for (Record& record : page.records) result.records.push_back(record_json(std::move(record)));
