@@ -265,19 +265,30 @@ class Inference {
       if (!target || !std::holds_alternative<core::world::Scalar>(field.spec.form)) continue;
       pairs.emplace_back(field.name, std::move(*target));
     }
+    if (pairs.empty()) return;
+    const auto takes_key_field = [&](std::size_t index, std::string_view target) {
+      const Relation* relation = type.fields[index].spec.relation();
+      return relation && relation->target == target &&
+             !std::holds_alternative<Carrier::KeyField>(relation->carrier.form);
+    };
+    // Per target, the fields that refer to it without a key field, last first; a field leaves once it has one.
+    std::unordered_map<std::string, std::vector<std::size_t>> referring;
+    std::unordered_map<std::string_view, std::size_t> by_name;
+    for (std::size_t index = type.fields.size(); index-- > 0;) {
+      if (const Relation* relation = type.fields[index].spec.relation()) referring[relation->target].push_back(index);
+      by_name.insert_or_assign(type.fields[index].name, index);
+    }
     for (const auto& [field_name, target] : pairs) {
-      const auto refers = std::ranges::find_if(type.fields, [&](const FieldDef& field) {
-        const Relation* relation = field.spec.relation();
-        return relation && relation->target == target &&
-               !std::holds_alternative<Carrier::KeyField>(relation->carrier.form);
-      });
-      if (refers != type.fields.end()) {
-        mutable_relation(refers->spec)->carrier = {Carrier::KeyField{field_name}};
+      std::vector<std::size_t>& waiting = referring[target];
+      while (!waiting.empty() && !takes_key_field(waiting.back(), target)) waiting.pop_back();
+      if (!waiting.empty()) {
+        mutable_relation(type.fields[waiting.back()].spec)->carrier = {Carrier::KeyField{field_name}};
+        waiting.pop_back();
         continue;
       }
-      const auto named = std::ranges::find(type.fields, field_name, &FieldDef::name);
-      named->spec = {Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name),
-                                                 kFieldNamingOrigin, {Carrier::KeyField{field_name}}, 0.6F, false))};
+      type.fields[by_name.at(field_name)].spec = {
+          Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name), kFieldNamingOrigin,
+                                      {Carrier::KeyField{field_name}}, 0.6F, false))};
     }
   }
 

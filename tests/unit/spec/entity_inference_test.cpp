@@ -190,7 +190,7 @@ paths:
 components:
   schemas:
     Author: {properties: {id: {type: string}}}
-    Tag: {properties: {id: {type: string}, post__id: {type: string}, post: {$ref: '#/components/schemas/Post'}}}
+    Tag: {properties: {id: {type: string}, post__id: {type: string}, post: {$ref: '#/components/schemas/Post'}, postKey: {type: string}}}
     Post:
       properties:
         id: {type: string}
@@ -214,6 +214,7 @@ components:
   const EntityType& tag = *inferred.graph.find("Tag");
   EXPECT_EQ(relation_text(tag, "post"), "Post from Tag.post (4) key post__id 0.9");
   EXPECT_EQ(relation_text(tag, "post__id"), "scalar");
+  EXPECT_EQ(relation_text(tag, "postKey"), "Post from Tag.postKey (5) key postKey 0.6");
 }
 
 TEST(EntityInference, NeverTurnsTheKeyFieldIntoARelation) {
