@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -47,11 +48,14 @@ struct KeyChoice {
   core::world::CompositeKey key;
 };
 
-bool same_segments(std::span<const Segment> a, std::span<const Segment> b) {
-  return std::ranges::equal(a, b, [](const Segment& x, const Segment& y) {
-    if (x.form.index() != y.form.index()) return false;
-    return x.param() ? *x.param() == *y.param() : *x.literal() == *y.literal();
-  });
+// The segments as one text that two paths share exactly when their segments are alike, variant and text.
+std::string segments_key(std::span<const Segment> segments) {
+  std::string key;
+  for (const Segment& segment : segments) {
+    const std::string& text = segment.param() ? *segment.param() : *segment.literal();
+    key += fmt::format("{}{}:{}", segment.param() ? 'p' : 'l', text.size(), text);
+  }
+  return key;
 }
 
 std::optional<std::string> collection_word(const std::vector<Segment>& segments) {
@@ -119,6 +123,7 @@ class Inference {
   InferredGraph run() {
     collect_sightings();
     choose_keys();
+    flat_names_.emplace(names_);
     build_types();
     nest_subresources();
     follow_links();
@@ -256,23 +261,34 @@ class Inference {
       }
       if (!stem) continue;
       while (stem->ends_with('_')) stem->remove_suffix(1);
-      auto target = matching_entity(names_, *stem);
+      auto target = matching_entity(*flat_names_, *stem);
       if (!target || !std::holds_alternative<core::world::Scalar>(field.spec.form)) continue;
       pairs.emplace_back(field.name, std::move(*target));
     }
+    if (pairs.empty()) return;
+    const auto takes_key_field = [&](std::size_t index, std::string_view target) {
+      const Relation* relation = type.fields[index].spec.relation();
+      return relation && relation->target == target &&
+             !std::holds_alternative<Carrier::KeyField>(relation->carrier.form);
+    };
+    // Per target, the fields that refer to it without a key field, last first; a field leaves once it has one.
+    std::unordered_map<std::string, std::vector<std::size_t>> referring;
+    std::unordered_map<std::string_view, std::size_t> by_name;
+    for (std::size_t index = type.fields.size(); index-- > 0;) {
+      if (const Relation* relation = type.fields[index].spec.relation()) referring[relation->target].push_back(index);
+      by_name.insert_or_assign(type.fields[index].name, index);
+    }
     for (const auto& [field_name, target] : pairs) {
-      const auto refers = std::ranges::find_if(type.fields, [&](const FieldDef& field) {
-        const Relation* relation = field.spec.relation();
-        return relation && relation->target == target &&
-               !std::holds_alternative<Carrier::KeyField>(relation->carrier.form);
-      });
-      if (refers != type.fields.end()) {
-        mutable_relation(refers->spec)->carrier = {Carrier::KeyField{field_name}};
+      std::vector<std::size_t>& waiting = referring[target];
+      while (!waiting.empty() && !takes_key_field(waiting.back(), target)) waiting.pop_back();
+      if (!waiting.empty()) {
+        mutable_relation(type.fields[waiting.back()].spec)->carrier = {Carrier::KeyField{field_name}};
+        waiting.pop_back();
         continue;
       }
-      const auto named = std::ranges::find(type.fields, field_name, &FieldDef::name);
-      named->spec = {Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name),
-                                                 kFieldNamingOrigin, {Carrier::KeyField{field_name}}, 0.6F, false))};
+      type.fields[by_name.at(field_name)].spec = {
+          Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name), kFieldNamingOrigin,
+                                      {Carrier::KeyField{field_name}}, 0.6F, false))};
     }
   }
 
@@ -282,10 +298,11 @@ class Inference {
   }
 
   void nest_subresources() {
-    std::vector<std::pair<const std::vector<Segment>*, const std::string*>> item_paths;
+    // The first entity name, in byte order, of each item path.
+    std::unordered_map<std::string, const std::string*> parents;
     for (const auto& [name, sighting] : sightings_) {
       if (!names_.contains(name)) continue;
-      for (const ItemPath& item : sighting.item_paths) item_paths.emplace_back(&item.operation->segments, &name);
+      for (const ItemPath& item : sighting.item_paths) parents.emplace(segments_key(item.operation->segments), &name);
     }
     for (const Operation& operation : table_.operations) {
       const std::vector<Segment>& segments = operation.segments;
@@ -293,10 +310,8 @@ class Inference {
       const std::string* field_name = segments.back().literal();
       const std::string* param = segments[segments.size() - 2].param();
       if (!field_name || !param) continue;
-      const std::span<const Segment> parent_path(segments.data(), segments.size() - 1);
-      const auto parent =
-          std::ranges::find_if(item_paths, [&](const auto& pair) { return same_segments(*pair.first, parent_path); });
-      if (parent == item_paths.end()) continue;
+      const auto parent = parents.find(segments_key(std::span(segments).first(segments.size() - 1)));
+      if (parent == parents.end()) continue;
       auto child = entity_target(operation);
       if (!child) continue;
       EntityType* type = graph_type(*parent->second);
@@ -310,6 +325,8 @@ class Inference {
 
   void follow_links() {
     static constexpr std::string_view kBodyPointer = "$response.body#/";
+    std::unordered_map<std::string_view, const Operation*> by_id;
+    for (const Operation& operation : table_.operations) by_id.emplace(operation.operation_id, &operation);
     for (const Operation& operation : table_.operations) {
       const ResponseSpec* success = success_response(operation);
       if (!success || success->links.empty()) continue;
@@ -317,9 +334,9 @@ class Inference {
       if (!source || source->many) continue;
       for (const SpecLink& link : success->links) {
         if (!link.operation_id) continue;
-        const auto linked = std::ranges::find(table_.operations, *link.operation_id, &Operation::operation_id);
-        if (linked == table_.operations.end()) continue;
-        auto target = entity_target(*linked);
+        const auto linked = by_id.find(*link.operation_id);
+        if (linked == by_id.end()) continue;
+        auto target = entity_target(*linked->second);
         if (!target || target->many) continue;
         std::optional<std::string> field_name;
         for (const auto& [name, expression] : link.parameters) {
@@ -347,6 +364,7 @@ class Inference {
   const SchemaBook& book_;
   std::map<std::string, Sighting, std::less<>> sightings_;
   Names names_;
+  std::optional<FlatNames> flat_names_;
   std::map<std::string, KeyChoice, std::less<>> keys_;
   InferredGraph result_;
 };

@@ -42,20 +42,28 @@ std::string flatten(std::string_view text) {
   return flat;
 }
 
-std::optional<std::string> matching_entity(const support::SortedSet& names, std::string_view word) {
-  const auto find_flat = [&](const std::string& wanted, const std::string* other) -> std::optional<std::string> {
-    for (const std::string& name : names) {
-      const std::string flat = flatten(name);
-      if (flat == wanted || (other && flat == *other)) return name;
-    }
-    return std::nullopt;
-  };
-  const std::string whole = flatten(word);
-  const std::string singular = flatten(singular_of(word));
-  if (auto found = find_flat(whole, &singular)) return found;
+FlatNames::FlatNames(const support::SortedSet& names) {
+  for (const std::string& name : names) by_flat_.emplace(flatten(name), &name);
+}
+
+const std::string* FlatNames::find(const std::string& flat) const {
+  const auto found = by_flat_.find(flat);
+  return found == by_flat_.end() ? nullptr : found->second;
+}
+
+std::optional<std::string> matching_entity(const FlatNames& names, std::string_view word) {
+  const std::string* whole = names.find(flatten(word));
+  const std::string* singular = names.find(flatten(singular_of(word)));
+  if (whole && singular) return std::min(*whole, *singular);
+  if (whole || singular) return whole ? *whole : *singular;
   const std::size_t separator = word.find_last_of("_-");
   if (separator == std::string_view::npos) return std::nullopt;
-  return find_flat(flatten(singular_of(word.substr(separator + 1))), nullptr);
+  const std::string* last_part = names.find(flatten(singular_of(word.substr(separator + 1))));
+  return last_part ? std::optional(*last_part) : std::nullopt;
+}
+
+std::optional<std::string> matching_entity(const support::SortedSet& names, std::string_view word) {
+  return matching_entity(FlatNames(names), word);
 }
 
 std::optional<EntityRef> entity_ref(const SchemaBook& book, const SchemaRef& schema, const NamePredicate& is_entity) {

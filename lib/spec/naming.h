@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,21 @@ std::string singular_of(std::string_view word);
 // The ASCII letters and digits, lowered: "user_profile", "UserProfile" and "user-profile" all give "userprofile".
 std::string flatten(std::string_view text);
 
+// A set of names by their flattened forms, for many lookups in one set.
+class FlatNames {
+ public:
+  explicit FlatNames(const support::SortedSet& names);
+
+  // Of the names that flatten to `flat`, the first in byte order; null for none.
+  const std::string* find(const std::string& flat) const;
+
+ private:
+  std::unordered_map<std::string, const std::string*> by_flat_;
+};
+
 // The name that `word` (or its singular, or its part after the last "_" or "-") names, ignoring case and separators.
 // Of several names that flatten alike, the first in byte order.
+std::optional<std::string> matching_entity(const FlatNames& names, std::string_view word);
 std::optional<std::string> matching_entity(const support::SortedSet& names, std::string_view word);
 
 struct EntityRef {

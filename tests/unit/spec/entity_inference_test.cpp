@@ -190,7 +190,7 @@ paths:
 components:
   schemas:
     Author: {properties: {id: {type: string}}}
-    Tag: {properties: {id: {type: string}, post__id: {type: string}, post: {$ref: '#/components/schemas/Post'}}}
+    Tag: {properties: {id: {type: string}, post__id: {type: string}, post: {$ref: '#/components/schemas/Post'}, postKey: {type: string}}}
     Post:
       properties:
         id: {type: string}
@@ -214,6 +214,7 @@ components:
   const EntityType& tag = *inferred.graph.find("Tag");
   EXPECT_EQ(relation_text(tag, "post"), "Post from Tag.post (4) key post__id 0.9");
   EXPECT_EQ(relation_text(tag, "post__id"), "scalar");
+  EXPECT_EQ(relation_text(tag, "postKey"), "Post from Tag.postKey (5) key postKey 0.6");
 }
 
 TEST(EntityInference, NeverTurnsTheKeyFieldIntoARelation) {
@@ -263,6 +264,36 @@ components:
   EXPECT_EQ(relation_text(*infer(document("userId", "id", "name: {type: string}")).graph.find("User"), "posts"),
             "no field");
   EXPECT_EQ(relation_text(*infer(document("id", "id", "posts: {type: string}")).graph.find("User"), "posts"), "scalar");
+}
+
+// Types are found among all components, but nesting reads its responses among the entity types only: an envelope
+// beside a component that is no entity type still leads to the one entity it holds.
+TEST(EntityInference, NestsThroughEnvelopesWithComponentsThatAreNoEntities) {
+  const InferredGraph inferred = infer(R"(
+paths:
+  /users/{id}: {get: {responses: {200: {content: {application/json: {schema: {$ref: '#/components/schemas/User'}}}}}}}
+  /users/{id}/posts:
+    get:
+      responses:
+        200:
+          content:
+            application/json:
+              schema: {$ref: '#/components/schemas/PostPage'}
+  /posts/{id}: {get: {responses: {200: {content: {application/json: {schema: {$ref: '#/components/schemas/Post'}}}}}}}
+components:
+  schemas:
+    User: {properties: {id: {type: string}}}
+    Post: {properties: {id: {type: string}}}
+    Meta: {properties: {total: {type: integer}}}
+    PostPage:
+      properties:
+        meta: {$ref: '#/components/schemas/Meta'}
+        items: {type: array, items: {$ref: '#/components/schemas/Post'}}
+)");
+  EXPECT_EQ(type_names(inferred), (std::vector<std::string>{"Post", "User"}));
+  EXPECT_EQ(inferred.graph.find("Post")->key_origin, "/posts/{id}");
+  EXPECT_EQ(relation_text(*inferred.graph.find("User"), "posts"),
+            "Post from /users/{id}/posts (3) under id 0.9 many listed");
 }
 
 TEST(EntityInference, TurnsResponseLinksIntoRelations) {
