@@ -26,7 +26,11 @@ function cpuTicks(pid) {
   return Number(fields[11]) + Number(fields[12]);
 }
 
-test('running out of descriptors neither ends nor spins the accept loop', async (t) => {
+// The sanitizers' own checks open descriptors (UBSan tests that memory is readable through a pipe), so out of them
+// they report faults that are not there: this runs on the plain builds only.
+const sanitized = ['asan', 'tsan', 'fuzz'].includes(process.env.TARNWHISK_BUILD);
+
+test('running out of descriptors neither ends nor spins the accept loop', { skip: sanitized }, async (t) => {
   const child = spawn('prlimit', ['--nofile=96:96', process.execPath, '-e', script], {
     stdio: ['ignore', 'pipe', 'inherit'],
     env: { ...process.env, TARNWHISK_WORKER_THREADS: '1' },
