@@ -2,6 +2,7 @@
 // of each path. Schema objects and references are read by `Reader` (schema_reader.h).
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@
 #include "spec/schema_reader.h"
 #include "support/ascii.h"
 #include "support/stable_sort.h"
+#include "support/string_map.h"
 #include "support/text.h"
 #include "support/unicode.h"
 #include "yaml/to_json.h"
@@ -228,14 +230,20 @@ bool is_skipped_path_key(std::string_view key) {
       key, std::initializer_list<std::string_view>{"$ref", "parameters", "summary", "servers", "description"});
 }
 
+// An operation's own parameter takes the place of the first one of the same name and location, or comes last. The
+// places are indexed, so that a path item's long list, shared by many methods, costs each of them one pass.
 void merge_parameters(std::vector<Parameter>& merged, std::vector<Parameter> own) {
+  if (own.empty()) return;
+  std::array<support::StringMap<std::size_t>, 4> places;  // By location, then name.
+  const auto places_of = [&](const Parameter& p) -> auto& { return places[static_cast<std::size_t>(p.location)]; };
+  for (std::size_t index = 0; index < merged.size(); ++index)
+    places_of(merged[index]).try_emplace(merged[index].name, index);
   for (Parameter& parameter : own) {
-    auto same = std::ranges::find_if(
-        merged, [&](const Parameter& p) { return p.name == parameter.name && p.location == parameter.location; });
-    if (same != merged.end()) {
-      *same = std::move(parameter);
-    } else {
+    const auto [place, added] = places_of(parameter).try_emplace(parameter.name, merged.size());
+    if (added) {
       merged.push_back(std::move(parameter));
+    } else {
+      merged[place->second] = std::move(parameter);
     }
   }
 }

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "spec/operation_table.h"
@@ -184,6 +187,28 @@ paths:
   EXPECT_TRUE(parameters[3].required);
   EXPECT_EQ(parameters[3].description, "How many");
   EXPECT_TRUE(parameters[4].required);
+}
+
+TEST(OpenApiReader, MergesALongPathLevelListIntoEveryMethod) {
+  // Twenty methods share twenty thousand parameters through one alias, and each replaces one of them.
+  std::string yaml = "openapi: '3.0'\npaths:\n  /a:\n    parameters: &shared\n      - {name: q0, in: query}\n";
+  for (int i = 0; i < 20000; ++i) yaml += "      - {name: q" + std::to_string(i) + ", in: header}\n";
+  for (int m = 0; m < 20; ++m) {
+    yaml += "    m" + std::to_string(m) + ": {parameters: [{name: q" + std::to_string(m * 1000) +
+            ", in: header, required: true}, {name: q0, in: query, description: own}, {name: z, in: cookie}]}\n";
+  }
+  const OperationTable table = read(yaml).table;
+  ASSERT_EQ(table.operations.size(), 20U);
+  for (const Operation& operation : table.operations) {
+    SCOPED_TRACE(operation.method.name());
+    const int replaced = std::stoi(std::string(operation.method.name().substr(1))) * 1000;
+    ASSERT_EQ(operation.parameters.size(), 20002U);
+    EXPECT_EQ(operation.parameters[0].description, "own");
+    EXPECT_TRUE(operation.parameters[1 + replaced].required);
+    EXPECT_EQ(operation.parameters[1 + replaced].name, "q" + std::to_string(replaced));
+    EXPECT_EQ(std::ranges::count_if(operation.parameters, [](const Parameter& p) { return p.required; }), 1);
+    EXPECT_EQ(operation.parameters.back().name, "z");
+  }
 }
 
 TEST(OpenApiReader, ReadsResponsesInStatusOrder) {
