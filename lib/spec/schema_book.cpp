@@ -97,13 +97,17 @@ SchemaNode merge_within(const SchemaBook& book, const SchemaNode& node, std::vec
                         std::size_t& budget) {
   SchemaNode merged = node;
   merged.all_of.clear();
+  // A component folded once more beside itself would add nothing: every field it has is already taken.
+  boost::unordered_flat_set<std::string_view> folded;
   for (const SchemaRef& member : node.all_of) {
     if (budget == 0) break;
     if (const std::string* name = member.name()) {
       if (std::ranges::find(stack, *name) != stack.end() || stack.size() >= kMaxNamedDepth) continue;
+      if (folded.contains(*name)) continue;
       const std::shared_ptr<const SchemaNode> found = book.get(*name);
       if (!found) continue;
       --budget;
+      folded.insert(*name);
       stack.push_back(*name);
       fold_member(book, merged, *found, stack, budget);
       stack.pop_back();
