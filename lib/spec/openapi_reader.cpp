@@ -110,7 +110,7 @@ std::vector<Parameter> read_parameters(const Reader& reader, const json::Object&
         *where == ParamLocation::Path || json::as_bool(object->if_contains("required")).value_or(false);
     parameter.description = string_of(*object, "description");
     if (const json::Value* schema = object->if_contains("schema")) {
-      parameter.schema = reader.read_schema_ref(*schema, fmt::format("{}.{}", location, parameter.name));
+      parameter.schema = reader.read_shared_schema_ref(*schema, fmt::format("{}.{}", location, parameter.name));
     }
     parameters.push_back(std::move(parameter));
   }
@@ -184,7 +184,7 @@ std::vector<ResponseSpec> read_responses(const Reader& reader, const json::Objec
       if (const auto* media = choose_media(*content)) {
         response.media_type = std::string(media->key());
         if (const json::Value* schema = json::find(media->value(), "schema")) {
-          response.schema = reader.read_schema_ref(*schema, fmt::format("{}.responses.{}", label, key));
+          response.schema = reader.read_shared_schema_ref(*schema, fmt::format("{}.responses.{}", label, key));
         }
       }
     }
@@ -206,7 +206,7 @@ std::optional<SchemaRef> read_request_body(const Reader& reader, const json::Obj
   const auto* media = content ? choose_media(*content) : nullptr;
   const json::Value* schema = media ? json::find(media->value(), "schema") : nullptr;
   if (!schema) return std::nullopt;
-  return reader.read_schema_ref(*schema, label + ".requestBody");
+  return reader.read_shared_schema_ref(*schema, label + ".requestBody");
 }
 
 std::string made_operation_id(const types::Method& method, std::string_view path) {

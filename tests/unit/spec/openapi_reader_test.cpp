@@ -297,6 +297,39 @@ paths:
                   }));
 }
 
+TEST(OpenApiReader, ReadsAReferencedComponentsSchemaOnceForEveryPlace) {
+  const ParsedOpenApi parsed = read(R"(
+openapi: '3.0'
+components:
+  parameters:
+    Filter: {name: f, in: query, schema: {properties: {a: {$ref: 'x.yaml'}, b: {type: string}}}}
+  responses:
+    Page: {content: {application/json: {schema: {items: {$ref: 'y.yaml'}}}}}
+paths:
+  /a:
+    get: {parameters: [{$ref: '#/components/parameters/Filter'}], responses: {200: {$ref: '#/components/responses/Page'}}}
+  /b:
+    get: {parameters: [{$ref: '#/components/parameters/Filter'}], responses: {200: {$ref: '#/components/responses/Page'}}}
+)");
+  const auto& operations = parsed.table.operations;
+  ASSERT_EQ(operations.size(), 2U);
+  const auto node_of = [](const std::optional<SchemaRef>& schema) {
+    return std::get<SchemaRef::Inline>(schema->form).node;
+  };
+  EXPECT_EQ(node_of(operations[0].parameters[0].schema), node_of(operations[1].parameters[0].schema));
+  EXPECT_EQ(node_of(operations[0].parameters[0].schema)->properties.size(), 1U);
+  EXPECT_EQ(node_of(operations[0].responses[0].schema), node_of(operations[1].responses[0].schema));
+
+  std::vector<std::string> seen;
+  for (const SpecDefect& defect : parsed.defects) seen.push_back(defect.subject + " @ " + defect.location);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "x.yaml @ GET /a.f.a",
+                      "y.yaml @ GET /a.responses.200[]",
+                      "x.yaml @ GET /b.f.a",
+                      "y.yaml @ GET /b.responses.200[]",
+                  }));
+}
+
 TEST(OpenApiReader, ReadsSchemaObjects) {
   const OperationTable table = read(R"(
 openapi: '3.1'
