@@ -158,7 +158,10 @@ std::optional<SchemaRef> Reader::read_shared_schema_ref(const json::Value& value
       read->second.defects.push_back({found.kind, found.subject, found.location.substr(location.size())});
     }
   } else {
-    for (const SpecDefect& found : read->second.defects) defect(found.kind, found.subject, location + found.location);
+    for (const SpecDefect& found : read->second.defects) {
+      if (defects_->size() >= kMaxDefects) break;
+      defect(found.kind, found.subject, location + found.location);
+    }
   }
   return read->second.schema;
 }

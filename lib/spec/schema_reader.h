@@ -50,13 +50,17 @@ class Reader {
   // cannot be followed. The component found is not followed further.
   const json::Value* follow(std::string_view kind, const json::Value& value, const std::string& location) const;
 
+  // Past a hundred thousand, further defects are dropped: a component with many broken references, referenced from
+  // many places, would otherwise list them for every place.
   void defect(DefectKind kind, std::string subject, std::string location) const {
-    defects_->push_back({kind, std::move(subject), std::move(location)});
+    if (defects_->size() < kMaxDefects) defects_->push_back({kind, std::move(subject), std::move(location)});
   }
 
  private:
   void read_composition(const json::Object& object, std::string_view keyword, const std::string& location,
                         std::vector<SchemaRef>& into) const;
+
+  static constexpr std::size_t kMaxDefects = 100'000;
 
   struct SharedRead {
     std::optional<SchemaRef> schema;

@@ -330,6 +330,18 @@ paths:
                   }));
 }
 
+TEST(OpenApiReader, StopsListingDefectsPastAHundredThousand) {
+  std::string yaml = "openapi: '3.0'\ncomponents:\n  parameters:\n    P: {name: p, in: query, schema: {properties: {";
+  for (int i = 0; i < 1000; ++i) yaml += (i ? ", p" : "p") + std::to_string(i) + ": {$ref: 'x.yaml'}";
+  yaml += "}}}\npaths:\n";
+  for (int i = 0; i < 200; ++i)
+    yaml += "  /o" + std::to_string(i) + ": {get: {parameters: [{$ref: '#/components/parameters/P'}]}}\n";
+  const ParsedOpenApi parsed = read(yaml);
+  EXPECT_EQ(parsed.table.operations.size(), 200U);
+  ASSERT_EQ(parsed.defects.size(), 100'000U);
+  EXPECT_EQ(parsed.defects.back().location, "GET /o99.p.p999");
+}
+
 TEST(OpenApiReader, ReadsSchemaObjects) {
   const OperationTable table = read(R"(
 openapi: '3.1'
