@@ -2,6 +2,7 @@
 // of each path. Schema objects and references are read by `Reader` (schema_reader.h).
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@
 #include "spec/schema_reader.h"
 #include "support/ascii.h"
 #include "support/stable_sort.h"
+#include "support/string_map.h"
 #include "support/text.h"
 #include "support/unicode.h"
 #include "yaml/to_json.h"
@@ -108,7 +110,7 @@ std::vector<Parameter> read_parameters(const Reader& reader, const json::Object&
         *where == ParamLocation::Path || json::as_bool(object->if_contains("required")).value_or(false);
     parameter.description = string_of(*object, "description");
     if (const json::Value* schema = object->if_contains("schema")) {
-      parameter.schema = reader.read_schema_ref(*schema, fmt::format("{}.{}", location, parameter.name));
+      parameter.schema = reader.read_shared_schema_ref(*schema, fmt::format("{}.{}", location, parameter.name));
     }
     parameters.push_back(std::move(parameter));
   }
@@ -182,7 +184,7 @@ std::vector<ResponseSpec> read_responses(const Reader& reader, const json::Objec
       if (const auto* media = choose_media(*content)) {
         response.media_type = std::string(media->key());
         if (const json::Value* schema = json::find(media->value(), "schema")) {
-          response.schema = reader.read_schema_ref(*schema, fmt::format("{}.responses.{}", label, key));
+          response.schema = reader.read_shared_schema_ref(*schema, fmt::format("{}.responses.{}", label, key));
         }
       }
     }
@@ -204,7 +206,7 @@ std::optional<SchemaRef> read_request_body(const Reader& reader, const json::Obj
   const auto* media = content ? choose_media(*content) : nullptr;
   const json::Value* schema = media ? json::find(media->value(), "schema") : nullptr;
   if (!schema) return std::nullopt;
-  return reader.read_schema_ref(*schema, label + ".requestBody");
+  return reader.read_shared_schema_ref(*schema, label + ".requestBody");
 }
 
 std::string made_operation_id(const types::Method& method, std::string_view path) {
@@ -228,14 +230,20 @@ bool is_skipped_path_key(std::string_view key) {
       key, std::initializer_list<std::string_view>{"$ref", "parameters", "summary", "servers", "description"});
 }
 
+// An operation's own parameter takes the place of the first one of the same name and location, or comes last. The
+// places are indexed, so that a path item's long list, shared by many methods, costs each of them one pass.
 void merge_parameters(std::vector<Parameter>& merged, std::vector<Parameter> own) {
+  if (own.empty()) return;
+  std::array<support::StringMap<std::size_t>, 4> places;  // By location, then name.
+  const auto places_of = [&](const Parameter& p) -> auto& { return places[static_cast<std::size_t>(p.location)]; };
+  for (std::size_t index = 0; index < merged.size(); ++index)
+    places_of(merged[index]).try_emplace(merged[index].name, index);
   for (Parameter& parameter : own) {
-    auto same = std::ranges::find_if(
-        merged, [&](const Parameter& p) { return p.name == parameter.name && p.location == parameter.location; });
-    if (same != merged.end()) {
-      *same = std::move(parameter);
-    } else {
+    const auto [place, added] = places_of(parameter).try_emplace(parameter.name, merged.size());
+    if (added) {
       merged.push_back(std::move(parameter));
+    } else {
+      merged[place->second] = std::move(parameter);
     }
   }
 }

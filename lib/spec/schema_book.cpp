@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include <boost/unordered/unordered_flat_set.hpp>
+
 #include "spec/schema.h"
 
 namespace tarnwhisk::spec {
@@ -20,6 +22,19 @@ void take_if_absent(std::optional<T>& into, const std::optional<T>& from) {
   if (!into && from) into = from;
 }
 
+// Appends the entries of `from` whose name `into` lacks, in order. A set of the names keeps a fold of long lists
+// linear, however many members repeat them.
+template <typename Entry, typename NameOf>
+void append_absent(std::vector<Entry>& into, const std::vector<Entry>& from, NameOf name_of) {
+  if (from.empty()) return;
+  into.reserve(into.size() + from.size());  // The names viewed below stay where they are.
+  boost::unordered_flat_set<std::string_view> present;
+  for (const Entry& entry : into) present.insert(name_of(entry));
+  for (const Entry& entry : from) {
+    if (present.insert(name_of(entry)).second) into.push_back(entry);
+  }
+}
+
 void fold_into(SchemaNode& into, const SchemaNode& member) {
   if (!into.kind) into.kind = member.kind;
   take_if_absent(into.format, member.format);
@@ -28,14 +43,17 @@ void fold_into(SchemaNode& into, const SchemaNode& member) {
   into.nullable = into.nullable || member.nullable;
   if (into.enum_values.empty()) into.enum_values = member.enum_values;
   if (into.examples.empty()) into.examples = member.examples;
-  for (const Property& property : member.properties) {
-    const bool present =
-        std::ranges::any_of(into.properties, [&](const Property& p) { return p.name == property.name; });
-    if (!present) into.properties.push_back(property);
-  }
-  for (const auto& [key, value] : member.extensions) {
-    const bool present = std::ranges::any_of(into.extensions, [&](const auto& entry) { return entry.first == key; });
-    if (!present) into.extensions.emplace_back(key, value);
+  append_absent(into.properties, member.properties, [](const Property& p) -> std::string_view { return p.name; });
+  append_absent(into.extensions, member.extensions, [](const auto& entry) -> std::string_view { return entry.first; });
+}
+
+// Folds a member in, first flattening its own composition; a member without one is read where it lies.
+void fold_member(const SchemaBook& book, SchemaNode& into, const SchemaNode& member, std::vector<std::string>& stack,
+                 std::size_t& budget) {
+  if (member.all_of.empty()) {
+    fold_into(into, member);
+  } else {
+    fold_into(into, merge_within(book, member, stack, budget));
   }
 }
 
@@ -79,20 +97,23 @@ SchemaNode merge_within(const SchemaBook& book, const SchemaNode& node, std::vec
                         std::size_t& budget) {
   SchemaNode merged = node;
   merged.all_of.clear();
+  // A component folded once more beside itself would add nothing: every field it has is already taken.
+  boost::unordered_flat_set<std::string_view> folded;
   for (const SchemaRef& member : node.all_of) {
     if (budget == 0) break;
     if (const std::string* name = member.name()) {
       if (std::ranges::find(stack, *name) != stack.end() || stack.size() >= kMaxNamedDepth) continue;
+      if (folded.contains(*name)) continue;
       const std::shared_ptr<const SchemaNode> found = book.get(*name);
       if (!found) continue;
       --budget;
+      folded.insert(*name);
       stack.push_back(*name);
-      const SchemaNode folded = merge_within(book, *found, stack, budget);
+      fold_member(book, merged, *found, stack, budget);
       stack.pop_back();
-      fold_into(merged, folded);
     } else if (const auto& inline_node = std::get<SchemaRef::Inline>(member.form).node) {
       --budget;
-      fold_into(merged, merge_within(book, *inline_node, stack, budget));
+      fold_member(book, merged, *inline_node, stack, budget);
     }
   }
   return merged;

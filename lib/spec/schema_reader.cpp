@@ -148,6 +148,24 @@ std::optional<SchemaRef> Reader::read_schema_ref(const json::Value& value, const
   return SchemaRef{SchemaRef::Inline{std::make_shared<const SchemaNode>(read_schema(value, location))}};
 }
 
+std::optional<SchemaRef> Reader::read_shared_schema_ref(const json::Value& value, const std::string& location) const {
+  auto [read, first] = shared_reads_.try_emplace(&value);
+  if (first) {
+    const std::size_t before = defects_->size();
+    read->second.schema = read_schema_ref(value, location);
+    for (std::size_t index = before; index < defects_->size(); ++index) {
+      const SpecDefect& found = (*defects_)[index];
+      read->second.defects.push_back({found.kind, found.subject, found.location.substr(location.size())});
+    }
+  } else {
+    for (const SpecDefect& found : read->second.defects) {
+      if (defects_->size() >= kMaxDefects) break;
+      defect(found.kind, found.subject, location + found.location);
+    }
+  }
+  return read->second.schema;
+}
+
 const json::Value* Reader::follow(std::string_view kind, const json::Value& value, const std::string& location) const {
   const auto reference = json::as_string(json::find(value, "$ref"));
   if (!reference) return &value;

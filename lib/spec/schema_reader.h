@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include "json/value.h"
 #include "spec/operation_table.h"
 #include "spec/schema.h"
@@ -39,20 +41,35 @@ class Reader {
   // A schema in place or a component schema's name; none for a value that is no object or an unsupported reference.
   std::optional<SchemaRef> read_schema_ref(const json::Value& value, const std::string& location) const;
 
+  // The same for the schema of a parameter, request body or response, which may lie in a component that many places
+  // reference: each schema value is read once, and every further place shares its nodes and gets the defects found
+  // inside it again, under its own location.
+  std::optional<SchemaRef> read_shared_schema_ref(const json::Value& value, const std::string& location) const;
+
   // The value itself, or the component of `kind` that its `$ref` names; none, with a defect, for a reference that
   // cannot be followed. The component found is not followed further.
   const json::Value* follow(std::string_view kind, const json::Value& value, const std::string& location) const;
 
+  // Past a hundred thousand, further defects are dropped: a component with many broken references, referenced from
+  // many places, would otherwise list them for every place.
   void defect(DefectKind kind, std::string subject, std::string location) const {
-    defects_->push_back({kind, std::move(subject), std::move(location)});
+    if (defects_->size() < kMaxDefects) defects_->push_back({kind, std::move(subject), std::move(location)});
   }
 
  private:
   void read_composition(const json::Object& object, std::string_view keyword, const std::string& location,
                         std::vector<SchemaRef>& into) const;
 
+  static constexpr std::size_t kMaxDefects = 100'000;
+
+  struct SharedRead {
+    std::optional<SchemaRef> schema;
+    std::vector<SpecDefect> defects;  // Located after the place where the value was read.
+  };
+
   const json::Object* components_;
   std::vector<SpecDefect>* defects_;
+  mutable boost::unordered_flat_map<const json::Value*, SharedRead> shared_reads_;
 };
 
 }  // namespace tarnwhisk::spec

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "spec/operation_table.h"
@@ -186,6 +189,28 @@ paths:
   EXPECT_TRUE(parameters[4].required);
 }
 
+TEST(OpenApiReader, MergesALongPathLevelListIntoEveryMethod) {
+  // Twenty methods share twenty thousand parameters through one alias, and each replaces one of them.
+  std::string yaml = "openapi: '3.0'\npaths:\n  /a:\n    parameters: &shared\n      - {name: q0, in: query}\n";
+  for (int i = 0; i < 20000; ++i) yaml += "      - {name: q" + std::to_string(i) + ", in: header}\n";
+  for (int m = 0; m < 20; ++m) {
+    yaml += "    m" + std::to_string(m) + ": {parameters: [{name: q" + std::to_string(m * 1000) +
+            ", in: header, required: true}, {name: q0, in: query, description: own}, {name: z, in: cookie}]}\n";
+  }
+  const OperationTable table = read(yaml).table;
+  ASSERT_EQ(table.operations.size(), 20U);
+  for (const Operation& operation : table.operations) {
+    SCOPED_TRACE(operation.method.name());
+    const int replaced = std::stoi(std::string(operation.method.name().substr(1))) * 1000;
+    ASSERT_EQ(operation.parameters.size(), 20002U);
+    EXPECT_EQ(operation.parameters[0].description, "own");
+    EXPECT_TRUE(operation.parameters[1 + replaced].required);
+    EXPECT_EQ(operation.parameters[1 + replaced].name, "q" + std::to_string(replaced));
+    EXPECT_EQ(std::ranges::count_if(operation.parameters, [](const Parameter& p) { return p.required; }), 1);
+    EXPECT_EQ(operation.parameters.back().name, "z");
+  }
+}
+
 TEST(OpenApiReader, ReadsResponsesInStatusOrder) {
   const ParsedOpenApi parsed = read(R"(
 openapi: '3.0'
@@ -270,6 +295,51 @@ paths:
                       "1 #/definitions/P @ PATCH /a",
                       "0 https://example.com/body @ PATCH /a",
                   }));
+}
+
+TEST(OpenApiReader, ReadsAReferencedComponentsSchemaOnceForEveryPlace) {
+  const ParsedOpenApi parsed = read(R"(
+openapi: '3.0'
+components:
+  parameters:
+    Filter: {name: f, in: query, schema: {properties: {a: {$ref: 'x.yaml'}, b: {type: string}}}}
+  responses:
+    Page: {content: {application/json: {schema: {items: {$ref: 'y.yaml'}}}}}
+paths:
+  /a:
+    get: {parameters: [{$ref: '#/components/parameters/Filter'}], responses: {200: {$ref: '#/components/responses/Page'}}}
+  /b:
+    get: {parameters: [{$ref: '#/components/parameters/Filter'}], responses: {200: {$ref: '#/components/responses/Page'}}}
+)");
+  const auto& operations = parsed.table.operations;
+  ASSERT_EQ(operations.size(), 2U);
+  const auto node_of = [](const std::optional<SchemaRef>& schema) {
+    return std::get<SchemaRef::Inline>(schema->form).node;
+  };
+  EXPECT_EQ(node_of(operations[0].parameters[0].schema), node_of(operations[1].parameters[0].schema));
+  EXPECT_EQ(node_of(operations[0].parameters[0].schema)->properties.size(), 1U);
+  EXPECT_EQ(node_of(operations[0].responses[0].schema), node_of(operations[1].responses[0].schema));
+
+  std::vector<std::string> seen;
+  for (const SpecDefect& defect : parsed.defects) seen.push_back(defect.subject + " @ " + defect.location);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "x.yaml @ GET /a.f.a",
+                      "y.yaml @ GET /a.responses.200[]",
+                      "x.yaml @ GET /b.f.a",
+                      "y.yaml @ GET /b.responses.200[]",
+                  }));
+}
+
+TEST(OpenApiReader, StopsListingDefectsPastAHundredThousand) {
+  std::string yaml = "openapi: '3.0'\ncomponents:\n  parameters:\n    P: {name: p, in: query, schema: {properties: {";
+  for (int i = 0; i < 1000; ++i) yaml += (i ? ", p" : "p") + std::to_string(i) + ": {$ref: 'x.yaml'}";
+  yaml += "}}}\npaths:\n";
+  for (int i = 0; i < 200; ++i)
+    yaml += "  /o" + std::to_string(i) + ": {get: {parameters: [{$ref: '#/components/parameters/P'}]}}\n";
+  const ParsedOpenApi parsed = read(yaml);
+  EXPECT_EQ(parsed.table.operations.size(), 200U);
+  ASSERT_EQ(parsed.defects.size(), 100'000U);
+  EXPECT_EQ(parsed.defects.back().location, "GET /o99.p.p999");
 }
 
 TEST(OpenApiReader, ReadsSchemaObjects) {

@@ -107,5 +107,20 @@ TEST(SchemaBook, BoundsTheWorkOfWideCompositions) {
   EXPECT_EQ(first->properties.size(), 9U);
 }
 
+TEST(SchemaBook, FoldsAMemberListedThousandsOfTimesInLinearWork) {
+  std::string yaml = "openapi: '3.0'\ncomponents:\n  schemas:\n    B:\n      x-b: 1\n      properties: {";
+  for (int i = 0; i < 2000; ++i) yaml += (i ? ", p" : "p") + std::to_string(i) + ": {type: string}";
+  yaml += "}\n    A:\n      properties: {p7: {type: integer}}\n      allOf: [";
+  for (int j = 0; j < 3000; ++j) yaml += std::string(j ? ", " : "") + "{$ref: '#/components/schemas/B'}";
+  yaml += "]\n";
+  const auto a = effective(book_of(yaml), "A");
+  ASSERT_EQ(a->properties.size(), 2000U);
+  EXPECT_EQ(a->properties[0].name, "p7");
+  EXPECT_EQ(a->properties[0].schema.form.index(), 0U);
+  EXPECT_EQ(a->properties[1].name, "p0");
+  EXPECT_EQ(a->properties.back().name, "p1999");
+  EXPECT_EQ(a->extensions.size(), 1U);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::spec
