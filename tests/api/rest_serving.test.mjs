@@ -102,6 +102,15 @@ paths:
         '200':
           description: one order
           content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+    patch:
+      operationId: updateOrder
+      parameters: [{ name: orderId, in: path, required: true, schema: { type: string } }]
+      requestBody:
+        content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+      responses:
+        '200':
+          description: updated
+          content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
   /users/me:
     get:
       operationId: usersMe
@@ -178,6 +187,7 @@ components:
         id: { type: string }
         userId: { type: string }
         total: { type: number, minimum: 1, maximum: 500 }
+        status: { type: string }
     Product:
       type: object
       properties:
@@ -187,7 +197,13 @@ components:
 `;
 
 const COLLECTION = (behaviour) => `
-world: { seed: 7, count: 20, viewer: User, schemas: [shop.openapi.yaml] }
+world:
+  seed: 7
+  count: 20
+  viewer: User
+  schemas: [shop.openapi.yaml]
+  cascade_delete: false
+  states: { Order.status: [{ name: new }, { name: paid }] }
 mocks:
   - id: shop
     match: { url: /api }
@@ -353,6 +369,21 @@ test('a record created under its parent belongs to it, and lists under the paren
   assert.deepEqual((await json('/users/nobody-here/orders')).body, [], 'an unknown parent lists nothing');
 });
 
+test('a refused move or delete answers 409, and only the delete says "conflict: "', async () => {
+  const [user] = (await json('/users?limit=1')).body;
+  const owner = encodeURIComponent(user.id);
+  const order = (await json(`/users/${owner}/orders`, send('POST', { total: 3 }))).body;
+  const lost = await json(`/orders/${encodeURIComponent(order.id)}`, send('PATCH', { status: 'lost' }));
+  assert.equal(lost.status, 409);
+  assert.deepEqual(lost.body, {
+    type: 'about:blank', title: 'Conflict', status: 409, detail: '`status` has no state `lost`',
+  });
+  const held = await json(`/users/${owner}`, { method: 'DELETE' });
+  assert.equal(held.status, 409);
+  assert.match(held.body.detail, /^conflict: `User` `.+` still has \d+ dependent record\(s\)$/);
+  assert.equal((await json(`/users/${owner}`)).status, 200);
+});
+
 test('the viewer is the record a credential names', async () => {
   const anonymous = await json('/me');
   assert.equal(anonymous.status, 401);
@@ -428,4 +459,35 @@ test('a serve mock with a method or a pattern URL is refused', async () => {
   await refused('{ method: GET, url: /api }', /`serve: rest` mounts every operation at its own method.*`GET:`/);
   await refused('{ url: "regex:^/api" }', /needs a plain base URL/);
   await refused('{ urls: [/a, /b] }', /mounts one base URL, and this one names 2/);
+});
+
+test('a serve mock left at priority 100 mounts its operations at 50, and another priority stays', async () => {
+  const tickets = `
+openapi: 3.0.3
+info: { title: Desk, version: '1' }
+paths:
+  /tickets/{ticketId}:
+    get:
+      operationId: getTicket
+      responses:
+        '200':
+          description: one ticket
+          content: { application/json: { schema: { $ref: '#/components/schemas/Ticket' } } }
+components:
+  schemas:
+    Ticket: { type: object, properties: { id: { type: string } } }
+`;
+  const other = mocksDir({ 'desk.openapi.yaml': tickets });
+  // Other tests of this process have loaded documents of their own into the world.
+  const serve = `{ protocol: rest, schema: ${path.join(other, 'desk.openapi.yaml')} }`;
+  fs.writeFileSync(
+    path.join(other, 'desk.yaml'),
+    'world: { schemas: [desk.openapi.yaml] }\nmocks:\n' +
+      `  - { id: plain, match: { url: /a }, serve: ${serve} }\n` +
+      `  - { id: written, priority: 100, match: { url: /b }, serve: ${serve} }\n` +
+      `  - { id: high, priority: 120, match: { url: /c }, serve: ${serve} }\n`,
+  );
+  const { mocks } = await services.list({ mocksDir: other });
+  const priorities = Object.fromEntries(mocks.map((mock) => [mock.id, mock.priority]));
+  assert.deepEqual(priorities, { 'plain#getTicket': 50, 'written#getTicket': 50, 'high#getTicket': 120 });
 });
