@@ -72,6 +72,10 @@ mocks:
     match: { url: /typed }
     response: { headers: { Content-Type: application/graphql-response+json } }
     serve: graphql
+  - id: user-name
+    match: GET /users/:id/name
+    response:
+      template: '{{ entity_get(type="User", key=captures.id).name }}'
 `;
 
 let directory;
@@ -199,6 +203,7 @@ test('mutations write records that every later read sees', async () => {
   const updated = await data(`mutation { updateUser(id: "${id}", input: { name: "Ada King" }) { id name email } }`);
   assert.deepEqual(updated.updateUser, { id, name: 'Ada King', email: 'ada@example.com' });
   assert.equal(world.get('User', id).name, 'Ada King');
+  assert.equal(await (await fetch(`${base}/users/${id}/name`)).text(), 'Ada King');
 
   world.update('User', id, { name: 'Ada, Countess' });
   assert.deepEqual((await data(`{ user(id: "${id}") { name } }`)).user, { name: 'Ada, Countess' });

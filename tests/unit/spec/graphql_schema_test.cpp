@@ -70,6 +70,31 @@ TEST(GraphqlSchemaBuild, CountsDeclaredAnswers) {
   EXPECT_EQ(backend->coverage->declared_answers, 2U);
 }
 
+TEST(GraphqlSchemaBuild, DeclaredAnswersIgnoreAliasesAndStandInForAbstractTypes) {
+  const Served served = load(R"(
+    type Query { count: Int! pet: Pet animal: Animal! }
+    union Pet = Dog | Cat
+    interface Animal { name: String }
+    type Dog implements Animal { name: String }
+    type Cat implements Animal { name: String legs: Int }
+  )");
+  auto backend = GraphQLBackend::build(*served.schema, served.world);
+  ASSERT_TRUE(backend) << backend.error().text();
+  const auto run = [&](std::string_view query) {
+    const auto response = tarnwhisk::graphql::execute(*backend->schema, {.query = query});
+    EXPECT_TRUE(response.errors.empty()) << query << ": " << response.errors.front().message;
+    return response.data.value_or(json::Value(nullptr));
+  };
+  // A generated value hangs on the field, not on the name it is answered under.
+  const json::Value plain = run("{ count }");
+  const json::Value aliased = run("{ a: count b: count }");
+  EXPECT_EQ(json::to_string(aliased),
+            fmt::format(R"({{"a":{0},"b":{0}}})", json::to_string(*json::find(plain, "count"))));
+  // A generated object under a union is its first member, under an interface its first implementer by name.
+  EXPECT_EQ(json::to_string(run("{ pet { __typename } animal { __typename } }")),
+            R"({"pet":{"__typename":"Dog"},"animal":{"__typename":"Cat"}})");
+}
+
 TEST(GraphqlSchemaBuild, RefusesWhatCannotBeServed) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"type Subscription { tick: Int }", "Schema has no query root"},

@@ -158,6 +158,7 @@ class Builder {
         .leaf = type ? (type->kind == TypeKind::Scalar || type->kind == TypeKind::Enum)
                      : support::is_one_of(named, kBuiltinScalars),
         .type_name = named,
+        .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
     };
   }
 
