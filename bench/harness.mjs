@@ -116,6 +116,19 @@ class Process {
   }
 }
 
+// A Node script that serves the mocks directory named by `BENCH_MOCKS` from the built package on `BENCH_PORT`, and
+// writes its URL once it listens.
+export const mocksDirectoryServer = `
+const { TarnwhiskServer } = require(${JSON.stringify(join(import.meta.dirname, '../index.js'))});
+(async () => {
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  console.log(await server.listen(Number(process.env.BENCH_PORT)));
+  // Listening does not hold the event loop; this does.
+  setInterval(() => {}, 1 << 30);
+})();
+`;
+
 // The options of a Node process that runs `script` and is ready once it writes a line, with a free port in
 // `BENCH_PORT` beside `env`.
 export async function nodeServer(script, cores, env = {}, timeoutMs = 15_000) {

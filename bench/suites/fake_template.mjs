@@ -8,6 +8,7 @@ import {
   bestRates,
   expectAnswer,
   hasProgram,
+  mocksDirectoryServer,
   nodeServer,
   perSecond,
   pinnedCores,
@@ -15,20 +16,8 @@ import {
   withProcesses,
 } from '../harness.mjs';
 
-const packageMain = join(import.meta.dirname, '../../index.js');
-
 const WORKERS = 2;
 const WRK_THREADS = 4;
-
-const serverScript = `
-const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
-(async () => {
-  const server = new TarnwhiskServer();
-  await server.loadMocks(process.env.BENCH_MOCKS);
-  console.log(await server.listen(Number(process.env.BENCH_PORT)));
-  setInterval(() => {}, 1 << 30);
-})();
-`;
 
 const TEMPLATE =
   '{"id": "{{ captures.id }}", "uuid": "{{ uuid() }}", "name": "{{ fake_name() }}", "email": "{{ fake_email() }}"}';
@@ -43,7 +32,7 @@ const mocks = [
 ];
 
 function server(cores, directory) {
-  return nodeServer(serverScript, cores, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory });
+  return nodeServer(mocksDirectoryServer, cores, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory });
 }
 
 export default async function fakeTemplate() {

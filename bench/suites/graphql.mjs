@@ -9,6 +9,7 @@ import {
   bestRates,
   expectAnswer,
   hasProgram,
+  mocksDirectoryServer,
   nodeServer,
   perSecond,
   pinnedCores,
@@ -16,20 +17,8 @@ import {
   withProcesses,
 } from '../harness.mjs';
 
-const packageMain = join(import.meta.dirname, '../../index.js');
-
 const WORKERS = 2;
 const WRK_THREADS = 4;
-
-const serverScript = `
-const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
-(async () => {
-  const server = new TarnwhiskServer();
-  await server.loadMocks(process.env.BENCH_MOCKS);
-  console.log(await server.listen(Number(process.env.BENCH_PORT)));
-  setInterval(() => {}, 1 << 30);
-})();
-`;
 
 const SCHEMA = `
 type Query { post(id: ID!): Post posts: [Post!]! }
@@ -59,7 +48,7 @@ export default async function graphql() {
     mkdirSync(join(temporary.path, 'schemas'));
     writeFileSync(join(temporary.path, 'schemas', 'shop.graphql'), SCHEMA);
     writeFileSync(join(directory, 'api.json'), JSON.stringify(COLLECTION));
-    return await withProcesses([await nodeServer(serverScript, cores.server, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory })], async ([tarnwhisk]) => {
+    return await withProcesses([await nodeServer(mocksDirectoryServer, cores.server, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory })], async ([tarnwhisk]) => {
       await expectAnswer(`${tarnwhisk.line}/fixed`, '{"ok":true}');
       const endpoint = `${tarnwhisk.line}/graphql`;
       const ask = async (query) => {

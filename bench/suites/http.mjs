@@ -12,6 +12,7 @@ import {
   expectAnswer,
   freePort,
   hasProgram,
+  mocksDirectoryServer,
   median,
   perSecond,
   pinnedCores,
@@ -31,16 +32,6 @@ const MATCH_MOCKS = 100;
 const START_ROUNDS = 7;
 
 // Each server script reads its port from BENCH_PORT and writes its URL on a line once it listens.
-const tarnwhiskScript = `
-const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
-(async () => {
-  const server = new TarnwhiskServer();
-  await server.loadMocks(process.env.BENCH_MOCKS);
-  console.log(await server.listen(Number(process.env.BENCH_PORT)));
-  // Listening does not hold the event loop; this does.
-  setInterval(() => {}, 1 << 30);
-})();
-`;
 
 const nodeHttpScript = `
 const http = require('node:http');
@@ -201,7 +192,7 @@ async function measure(cores, root) {
   const mocks = mockDirectories(root);
   const environment = { TARNWHISK_WORKER_THREADS: `${WORKERS}` };
   const tarnwhisk = (directory) =>
-    nodeServer(cores.server, tarnwhiskScript, { ...environment, BENCH_MOCKS: directory });
+    nodeServer(cores.server, mocksDirectoryServer, { ...environment, BENCH_MOCKS: directory });
   const canLoad = hasProgram('wrk');
   const withNginx = canLoad && hasProgram('nginx');
   const nginxPort = await freePort();
