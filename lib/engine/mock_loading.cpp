@@ -58,6 +58,12 @@ Result<> check_body_templates(const std::vector<types::MockDefinition>& definiti
   return {};
 }
 
+// Registers every definition, in order; their number.
+std::size_t add_all(MockRegistry& registry, std::vector<types::MockDefinition> definitions) {
+  for (types::MockDefinition& definition : definitions) registry.add_mock(std::move(definition));
+  return definitions.size();
+}
+
 using Read = Result<config::MockCollectionConfig>;
 
 // Reads and parses every file at once on the blocking pool, or in place where there is none; the results come in the
@@ -180,16 +186,14 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {
   auto definitions = co_await compile_collection_file(std::move(path));
   if (!definitions) co_return Failure(std::move(definitions).error());
-  for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
-  co_return definitions->size();
+  co_return add_all(registry, *std::move(definitions));
 }
 
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path) {
   auto definitions = co_await compile_collection(std::move(collection), path);
   if (!definitions) co_return Failure(std::move(definitions).error());
-  for (types::MockDefinition& definition : *definitions) registry.add_mock(std::move(definition));
-  co_return definitions->size();
+  co_return add_all(registry, *std::move(definitions));
 }
 
 runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
@@ -216,11 +220,7 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
     std::vector<support::Path> candidates;
     if (listed) {
       for (support::Path& entry : *listed) {
-        static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
-        const auto extension = config::file_extension(entry);
-        if (extension && support::is_one_of(*extension, kCollections) && !is_openapi_document(entry)) {
-          candidates.push_back(std::move(entry));
-        }
+        if (kind_of(entry) == FileKind::Collection) candidates.push_back(std::move(entry));
       }
     }
     const std::string schema_identity = support::file_identity(path).native();
