@@ -1,5 +1,6 @@
 #include "engine/mock_loading.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +46,14 @@ FileKind kind_of(const support::Path& path) {
 }
 
 std::string source_text(const support::Path& path) { return support::to_valid_utf8(path.native()); }
+
+// Whether the world section of the collection read from `directory` names the schema file of `identity`.
+bool lists_schema(const config::MockCollectionConfig& collection, const support::Path& directory,
+                  const std::string& identity) {
+  return collection.world && std::ranges::any_of(collection.world->schemas, [&](const std::string& schema) {
+           return support::file_identity(directory / schema).native() == identity;
+         });
+}
 
 // Every body template compiles, or the collection adds nothing; other templates of a mock surface when they render.
 Result<> check_body_templates(const std::vector<types::MockDefinition>& definitions) {
@@ -121,13 +130,19 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
   // Every world section is applied before any mock is registered, so that all of them see the whole world; a
   // section that does not apply is left out without a word.
+  std::vector<std::string> read_by_sections;
   for (const auto& [path, collection] : accepted) {
     apply_collection_machines(collection);
-    (void)co_await apply_collection_world(collection, path);
+    if (co_await apply_collection_world(collection, path) && collection.world) {
+      for (const std::string& schema : collection.world->schemas) {
+        read_by_sections.push_back(support::file_identity(path.parent_path() / schema).native());
+      }
+    }
   }
   // The schema files beside the collections fill the world before any mock is registered; one that does not load is
-  // left out without a word.
+  // left out without a word. One that a world section names was read there already, with that section's leniency.
   for (support::Path& path : schema_files) {
+    if (std::ranges::find(read_by_sections, support::file_identity(path).native()) != read_by_sections.end()) continue;
     (void)co_await spec::source::load_schema_file(std::move(path), *core::world::global_world(), false);
   }
 
@@ -226,11 +241,8 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
     const std::string schema_identity = support::file_identity(path).native();
     for (auto& [entry, collection] : co_await read_all(std::move(candidates))) {
       if (!collection || !collection->enabled) continue;
-      if (collection->world && collection->world->lenient) {
-        for (const std::string& listed_schema : collection->world->schemas) {
-          lenient |= support::file_identity(directory / listed_schema).native() == schema_identity;
-        }
-      }
+      if (collection->world && collection->world->lenient)
+        lenient |= lists_schema(*collection, directory, schema_identity);
       const bool serves =
           std::ranges::any_of(collection->mocks, [](const config::MockConfig& mock) { return mock.serve.has_value(); });
       if (serves) serving.emplace_back(std::move(entry), *std::move(collection));
