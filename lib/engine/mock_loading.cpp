@@ -45,6 +45,27 @@ FileKind kind_of(const support::Path& path) {
   return FileKind::None;
 }
 
+// The files of a directory that loading reads, in listing order; script files and the rest are left behind.
+struct DirectoryFiles {
+  std::vector<support::Path> collections;
+  std::vector<support::Path> recordings;
+  std::vector<support::Path> schemas;
+};
+
+DirectoryFiles sort_by_kind(std::vector<support::Path> entries) {
+  DirectoryFiles files;
+  for (support::Path& entry : entries) {
+    switch (kind_of(entry)) {
+      case FileKind::Collection: files.collections.push_back(std::move(entry)); break;
+      case FileKind::Har: files.recordings.push_back(std::move(entry)); break;
+      case FileKind::Schema: files.schemas.push_back(std::move(entry)); break;
+      case FileKind::Script:
+      case FileKind::None: break;
+    }
+  }
+  return files;
+}
+
 std::string source_text(const support::Path& path) { return support::to_valid_utf8(path.native()); }
 
 // Whether the world section of the collection read from `directory` names the schema file of `identity`.
@@ -111,18 +132,14 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   if (error || !std::filesystem::exists(status)) co_return 0;
   if (!std::filesystem::is_directory(status)) co_return fail("{} is not a directory", directory.native());
 
-  auto entries = co_await runtime::run_blocking([directory] { return support::list_directory(directory); });
-  if (!entries) co_return fail("Failed to read directory {}: {}", directory.native(), entries.error().text());
-
-  std::vector<support::Path> collection_files;
-  std::vector<support::Path> har_files;
-  std::vector<support::Path> schema_files;
-  for (support::Path& entry : *entries) {
-    const FileKind kind = kind_of(entry);
-    if (kind == FileKind::Collection) collection_files.push_back(std::move(entry));
-    if (kind == FileKind::Har) har_files.push_back(std::move(entry));
-    if (kind == FileKind::Schema) schema_files.push_back(std::move(entry));
+  auto entries = co_await runtime::run_blocking([directory] { return support::read_directory(directory); });
+  if (!entries) {
+    const support::ListingFailure& failure = entries.error();
+    if (failure.opened) co_return fail("Failed to read directory entry: {}", failure.error.text());
+    co_return fail("Failed to read directory {}: {}", directory.native(), failure.error.text());
   }
+
+  auto [collection_files, har_files, schema_files] = sort_by_kind(*std::move(entries));
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));

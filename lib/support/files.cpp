@@ -143,16 +143,25 @@ Result<> create_directories(const Path& path) {
   return {};
 }
 
-Result<std::vector<Path>> list_directory(const Path& path) {
-  TRY(check_name(path));
-  std::vector<Path> entries;
+std::expected<std::vector<Path>, ListingFailure> read_directory(const Path& path) {
+  if (auto named = check_name(path); !named) return std::unexpected(ListingFailure{false, std::move(named).error()});
   std::error_code error;
-  for (fs::directory_iterator entry(path, error); !error && entry != end(entry); entry.increment(error)) {
+  fs::directory_iterator entry(path, error);
+  if (error) return std::unexpected(ListingFailure{false, TarnwhiskError::from_errno(error.value())});
+  std::vector<Path> entries;
+  for (; entry != end(entry); entry.increment(error)) {
+    if (error) break;
     entries.push_back(entry->path());
   }
-  if (error) return os_failure(error.value());
+  if (error) return std::unexpected(ListingFailure{true, TarnwhiskError::from_errno(error.value())});
   std::ranges::sort(entries, {}, &Path::native);
   return entries;
+}
+
+Result<std::vector<Path>> list_directory(const Path& path) {
+  auto entries = read_directory(path);
+  if (!entries) return Failure(std::move(entries).error().error);
+  return *std::move(entries);
 }
 
 bool path_exists(const Path& path) { return fs::exists(status_of(path)); }

@@ -33,6 +33,15 @@ Result<> create_directories(const Path& path);
 // The entries one level down, in byte order of their names.
 Result<std::vector<Path>> list_directory(const Path& path);
 
+// Why a listing failed: the directory did not open, or it opened and one of its entries could not be read.
+struct ListingFailure {
+  bool opened;
+  TarnwhiskError error;
+};
+
+// `list_directory`, telling the two failures apart.
+std::expected<std::vector<Path>, ListingFailure> read_directory(const Path& path);
+
 // These follow links, and are false on any error.
 bool path_exists(const Path& path);
 bool is_file(const Path& path);

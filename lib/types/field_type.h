@@ -287,9 +287,6 @@ struct FieldType {
   bool operator==(const FieldType&) const = default;
 };
 
-// Detection compares variants, never payloads.
-inline bool same_variant(const FieldType& a, const FieldType& b) { return a.index() == b.index(); }
-
 // The shape of an array field.
 struct ArrayPattern {
   // The types of the first elements (at most 12) of the longest sample, position by position; filled only when the

@@ -34,6 +34,10 @@ TEST(Files, FailuresReadAsSystemErrorsWithoutThePath) {
     EXPECT_EQ(result.error().display(), error);
   }
   EXPECT_EQ(error_of(list_directory(directory.path() / "missing")), "No such file or directory (os error 2)");
+  // A directory that never opened is told apart from an entry that could not be read.
+  const auto unopened = read_directory(directory.path() / "missing");
+  ASSERT_FALSE(unopened);
+  EXPECT_FALSE(unopened.error().opened);
 }
 
 TEST(Files, ReplaceKeepsTheModeAndLeavesNoTemporaryFile) {
