@@ -64,6 +64,12 @@ std::unexpected<Error> render_error(fmt::format_string<Args...> pattern, Args&&.
   return std::unexpected(Error::render(fmt::format(pattern, std::forward<Args>(args)...)));
 }
 
+// A failure worded by a function or filter itself, shown as it stands.
+template <typename... Args>
+std::unexpected<Error> plain_error(fmt::format_string<Args...> pattern, Args&&... args) {
+  return std::unexpected(Error::plain(fmt::format(pattern, std::forward<Args>(args)...)));
+}
+
 // The lines of `source` that an error report shows. With the line of the error, L: lines L-1 to L+3, each as
 // "  N: text\n", the line L marked with "→ " in place of the spaces; empty when the source has no such lines. Without
 // a line: the first five lines joined by line feeds.

@@ -12,9 +12,7 @@ namespace {
 using jinja::Outcome;
 using jinja::Value;
 
-std::unexpected<jinja::Error> plain_error(std::string message) {
-  return std::unexpected(jinja::Error::plain(std::move(message)));
-}
+using jinja::plain_error;
 
 // The index of the first byte that is not part of UTF-8 text, or none.
 std::optional<std::size_t> first_invalid_byte(std::string_view bytes) {
@@ -24,9 +22,9 @@ std::optional<std::size_t> first_invalid_byte(std::string_view bytes) {
 }
 
 Outcome<Value> decoded_text(Result<std::string> decoded) {
-  if (!decoded) return plain_error(fmt::format("Base64 decode error: {}", decoded.error().text()));
+  if (!decoded) return plain_error("Base64 decode error: {}", decoded.error().text());
   if (const auto bad = first_invalid_byte(*decoded)) {
-    return plain_error(fmt::format("UTF-8 decode error: invalid UTF-8 at byte index {}", *bad));
+    return plain_error("UTF-8 decode error: invalid UTF-8 at byte index {}", *bad);
   }
   return Value(*std::move(decoded));
 }
@@ -64,14 +62,14 @@ jinja::Filter on_text(Transform transform) {
 
 Outcome<Value> json_decode(std::string_view text) {
   auto parsed = json::parse(text);
-  if (!parsed) return plain_error(fmt::format("JSON parse error: {}", parsed.error().display()));
+  if (!parsed) return plain_error("JSON parse error: {}", parsed.error().display());
   return jinja::from_json(*parsed);
 }
 
 Outcome<Value> urldecode(std::string_view text) {
   std::string decoded = support::percent_decode(text);
   if (const auto bad = first_invalid_byte(decoded)) {
-    return plain_error(fmt::format("URL decode error: invalid UTF-8 at byte index {}", *bad));
+    return plain_error("URL decode error: invalid UTF-8 at byte index {}", *bad);
   }
   return Value(std::move(decoded));
 }

@@ -145,8 +145,7 @@ jinja::Outcome<jinja::Value> get_random(const jinja::Arguments& arguments) {
   const std::int64_t start = TRY(arguments.i64("start"));
   const std::int64_t end = TRY(arguments.i64("end"));
   if (start >= end) {
-    return std::unexpected(
-        jinja::Error::plain(fmt::format("get_random: `start` ({}) must be less than `end` ({}).", start, end)));
+    return jinja::plain_error("get_random: `start` ({}) must be less than `end` ({}).", start, end);
   }
   if (const jinja::Value* seed = arguments.find("seed")) {
     // The seed's text is a string like any other a render builds, and bounded alike.

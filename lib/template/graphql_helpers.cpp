@@ -12,9 +12,7 @@ std::optional<std::string_view> text_of(const json::Object& arguments, std::stri
   return json::as_string(arguments.if_contains(name));
 }
 
-std::unexpected<jinja::Error> missing(std::string_view message) {
-  return std::unexpected(jinja::Error::plain(std::string(message)));
-}
+std::unexpected<jinja::Error> missing(std::string_view message) { return jinja::plain_error("{}", message); }
 
 json::Object with_code(json::Object error, const json::Object& arguments) {
   if (const auto code = text_of(arguments, "code")) error["extensions"] = json::Object{{"code", *code}};

@@ -28,9 +28,9 @@ Outcome<Instance> instance(const Arguments& arguments) {
 // Names every machine of the process, not only those of the caller's collection.
 std::unexpected<jinja::Error> unknown(const core::Machines& machines, std::string_view name) {
   std::vector<std::string> declared = machines.declared_names();
-  if (declared.empty()) return jinja::render_error("no machine `{}` — nothing declares a `machines:` block", name);
+  if (declared.empty()) return jinja::plain_error("no machine `{}` — nothing declares a `machines:` block", name);
   std::ranges::sort(declared);
-  return jinja::render_error("no machine `{}` — this collection declares: {}", name, support::join(declared, ", "));
+  return jinja::plain_error("no machine `{}` — this collection declares: {}", name, support::join(declared, ", "));
 }
 
 template <typename Body>
@@ -58,7 +58,7 @@ Outcome<Value> machine_fire(core::Machines& machines, const Arguments& arguments
   const std::string_view event = TRY(arguments.string("event"));
   auto fired = machines.fire(at.machine, at.key, event, &core::wall_clock_milliseconds);
   if (!fired) return unknown(machines, at.machine);
-  if (!fired->moved) return jinja::render_error("`{}` has no `{}` out of `{}`", at.machine, event, fired->state);
+  if (!fired->moved) return jinja::plain_error("`{}` has no `{}` out of `{}`", at.machine, event, fired->state);
   return Value(std::move(fired->state));
 }
 

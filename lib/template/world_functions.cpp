@@ -20,7 +20,7 @@ core::world::World& world() { return *core::world::global_world(); }
 
 // A world failure, worded by the world and prefixed with the function's name.
 std::unexpected<jinja::Error> failed(std::string_view function, const TarnwhiskError& error) {
-  return jinja::render_error("{}: {}", function, error.display());
+  return jinja::plain_error("{}: {}", function, error.display());
 }
 
 Outcome<std::optional<std::uint64_t>> unsigned_or_none(const Arguments& arguments, std::string_view name) {
@@ -35,7 +35,7 @@ Outcome<EntityQuery> query_from(const Arguments& arguments) {
     json::Value given = jinja::to_json(*filter);
     auto* object = given.if_object();
     if (!object) {
-      return jinja::render_error("`filter` has to be an object of field to value, got {}", json::to_string(given));
+      return jinja::plain_error("`filter` has to be an object of field to value, got {}", json::to_string(given));
     }
     query.filter = std::move(*object);
   }
@@ -55,7 +55,7 @@ Outcome<json::Object> values_from(const Arguments& arguments) {
   if (!values) return json::Object();
   json::Value given = jinja::to_json(*values);
   auto* object = given.if_object();
-  if (!object) return jinja::render_error("`values` has to be an object, got {}", json::to_string(given));
+  if (!object) return jinja::plain_error("`values` has to be an object, got {}", json::to_string(given));
   return std::move(*object);
 }
 

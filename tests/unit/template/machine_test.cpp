@@ -38,8 +38,7 @@ TEST_F(MachineFunctions, ReadCanFireAndReset) {
       {R"({{ machine_fire(machine="door", event="open") }} {{ machine_state(machine="door") }})", "open open"},
       {R"({{ machine_state(machine="door", key="7") }})", "shut"},
       {R"({{ machine_fire(machine="door", key="7", event="kick") }})", "broken"},
-      {R"({{ machine_fire(machine="door", key="7", event="open") }})",
-       "`door` has no `open` out of `broken` at line 1 column 4"},
+      {R"({{ machine_fire(machine="door", key="7", event="open") }})", "`door` has no `open` out of `broken`"},
       {R"({{ machine_can(machine="door", key="7", event="open") }} {{ machine_state(machine="door", key="7") }})",
        "false broken"},
       // A target that names no state is where the next read starts over.
@@ -51,15 +50,13 @@ TEST_F(MachineFunctions, ReadCanFireAndReset) {
 }
 
 TEST_F(MachineFunctions, ReportMachinesThatNobodyDeclaredAndBadArguments) {
-  EXPECT_EQ(run(R"({{ machine_state(machine="door") }})"),
-            "no machine `door` — nothing declares a `machines:` block at line 1 column 4");
+  EXPECT_EQ(run(R"({{ machine_state(machine="door") }})"), "no machine `door` — nothing declares a `machines:` block");
   EXPECT_EQ(run(R"({{ machine_reset() }})"), "");
   machines_->declare("b", door());
   machines_->declare("a", door());
   for (const std::string_view call : {R"(machine_state(machine="c"))", R"(machine_can(machine="c", event="x"))",
                                       R"(machine_fire(machine="c", event="x"))"}) {
-    EXPECT_EQ(run(fmt::format("{{{{ {} }}}}", call)),
-              "no machine `c` — this collection declares: a, b at line 1 column 4");
+    EXPECT_EQ(run(fmt::format("{{{{ {} }}}}", call)), "no machine `c` — this collection declares: a, b");
   }
   EXPECT_EQ(run(R"({{ machine_state(machine="a", key=7) }})"),
             "Invalid type for the value, expected `string` but got `integer` at line 1 column 4");

@@ -78,20 +78,22 @@ TEST(WorldFunctions, RefuseBadArgumentsBeforeTheWorld) {
   struct Case {
     std::string_view text, message;
   };
+  // The engine's argument errors name the call's place; the functions' own messages stand as they are worded.
   for (const Case& c : {
            Case{R"({{ entity_get(type="User", key=1) }})",
-                "Invalid type for the value, expected `string` but got `integer`"},
-           Case{R"({{ entity_count() }})", "Missing keyword argument `type`"},
-           Case{R"({{ entity_related(type="User", key="1") }})", "Missing keyword argument `field`"},
+                "Invalid type for the value, expected `string` but got `integer` at line 1 column 4"},
+           Case{R"({{ entity_count() }})", "Missing keyword argument `type` at line 1 column 4"},
+           Case{R"({{ entity_related(type="User", key="1") }})", "Missing keyword argument `field` at line 1 column 4"},
            Case{R"({{ entity_list(type="Order", filter=[1]) }})",
                 "`filter` has to be an object of field to value, got [1]"},
            Case{R"({{ entity_list(type="Order", filter=none) }})",
                 "`filter` has to be an object of field to value, got null"},
            Case{R"({{ entity_list(type="Order", sort=["id"]) }})",
-                "Invalid type for the value, expected `string` but got `array`"},
-           Case{R"({{ entity_list(type="Order", skip=-1) }})", "Value `-1` is out of range for `u64`"},
+                "Invalid type for the value, expected `string` but got `array` at line 1 column 4"},
+           Case{R"({{ entity_list(type="Order", skip=-1) }})",
+                "Value `-1` is out of range for `u64` at line 1 column 4"},
            Case{R"({{ entity_list(type="Order", limit=2.5) }})",
-                "Invalid type for the value, expected `whole number` but got `float`"},
+                "Invalid type for the value, expected `whole number` but got `float` at line 1 column 4"},
            Case{R"({{ entity_create(type="Order", values=3) }})", "`values` has to be an object, got 3"},
            Case{R"({{ entity_list(type="Nobody") }})", "entity_list: Unknown entity `Nobody`"},
            Case{R"({{ entity_related(type="User", key="1", field="blurb") }})",
@@ -100,7 +102,7 @@ TEST(WorldFunctions, RefuseBadArgumentsBeforeTheWorld) {
            Case{R"({{ entity_create(type="Order", values={"id": 2}) }})",
                 "entity_create: `Order` with key `2` already exists"},
        }) {
-    EXPECT_EQ(message_of(c.text), std::string(c.message) + " at line 1 column 4") << c.text;
+    EXPECT_EQ(message_of(c.text), c.message) << c.text;
   }
   EXPECT_EQ(world.pending_writes(), 0u);
 
