@@ -28,22 +28,6 @@
 namespace tarnwhisk::engine {
 namespace {
 
-enum class FileKind : std::uint8_t { Schema, Collection, Har, Script, None };
-
-FileKind kind_of(const support::Path& path) {
-  if (is_openapi_document(path)) return FileKind::Schema;
-  const auto extension = config::file_extension(path);
-  if (!extension) return FileKind::None;
-  static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
-  static constexpr std::array<std::string_view, 4> kScripts{"js", "ts", "mjs", "mts"};
-  static constexpr std::array<std::string_view, 2> kSchemas{"gql", "graphql"};
-  if (support::is_one_of(*extension, kCollections)) return FileKind::Collection;
-  if (*extension == "har") return FileKind::Har;
-  if (support::is_one_of(*extension, kScripts)) return FileKind::Script;
-  if (support::is_one_of(*extension, kSchemas)) return FileKind::Schema;
-  return FileKind::None;
-}
-
 std::string source_text(const support::Path& path) { return support::to_valid_utf8(path.native()); }
 
 // Every body template compiles, or the collection adds nothing; other templates of a mock surface when they render.
@@ -95,6 +79,20 @@ bool is_openapi_document(const support::Path& path) {
   return support::ends_with_any(support::to_ascii_lower(name), kSuffixes);
 }
 
+MockFileKind kind_of(const support::Path& path) {
+  if (is_openapi_document(path)) return MockFileKind::Schema;
+  const auto extension = config::file_extension(path);
+  if (!extension) return MockFileKind::None;
+  static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
+  static constexpr std::array<std::string_view, 4> kScripts{"js", "ts", "mjs", "mts"};
+  static constexpr std::array<std::string_view, 2> kSchemas{"gql", "graphql"};
+  if (support::is_one_of(*extension, kCollections)) return MockFileKind::Collection;
+  if (*extension == "har") return MockFileKind::Har;
+  if (support::is_one_of(*extension, kScripts)) return MockFileKind::Script;
+  if (support::is_one_of(*extension, kSchemas)) return MockFileKind::Schema;
+  return MockFileKind::None;
+}
+
 runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
                                                        Declarations declarations) {
   std::error_code error;
@@ -109,10 +107,10 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   std::vector<support::Path> har_files;
   std::vector<support::Path> schema_files;
   for (support::Path& entry : *entries) {
-    const FileKind kind = kind_of(entry);
-    if (kind == FileKind::Collection) collection_files.push_back(std::move(entry));
-    if (kind == FileKind::Har) har_files.push_back(std::move(entry));
-    if (kind == FileKind::Schema) schema_files.push_back(std::move(entry));
+    const MockFileKind kind = kind_of(entry);
+    if (kind == MockFileKind::Collection) collection_files.push_back(std::move(entry));
+    if (kind == MockFileKind::Har) har_files.push_back(std::move(entry));
+    if (kind == MockFileKind::Schema) schema_files.push_back(std::move(entry));
   }
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
@@ -220,7 +218,7 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
     std::vector<support::Path> candidates;
     if (listed) {
       for (support::Path& entry : *listed) {
-        if (kind_of(entry) == FileKind::Collection) candidates.push_back(std::move(entry));
+        if (kind_of(entry) == MockFileKind::Collection) candidates.push_back(std::move(entry));
       }
     }
     const std::string schema_identity = support::file_identity(path).native();
