@@ -107,10 +107,13 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   std::vector<support::Path> har_files;
   std::vector<support::Path> schema_files;
   for (support::Path& entry : *entries) {
-    const MockFileKind kind = kind_of(entry);
-    if (kind == MockFileKind::Collection) collection_files.push_back(std::move(entry));
-    if (kind == MockFileKind::Har) har_files.push_back(std::move(entry));
-    if (kind == MockFileKind::Schema) schema_files.push_back(std::move(entry));
+    switch (kind_of(entry)) {
+      case MockFileKind::Collection: collection_files.push_back(std::move(entry)); break;
+      case MockFileKind::Har: har_files.push_back(std::move(entry)); break;
+      case MockFileKind::Schema: schema_files.push_back(std::move(entry)); break;
+      case MockFileKind::Script:
+      case MockFileKind::None: break;
+    }
   }
   std::vector<std::pair<support::Path, config::MockCollectionConfig>> accepted;
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
@@ -178,7 +181,7 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   if (auto applied = co_await apply_collection_world(*collection, path); !applied) {
     co_return Failure(std::move(applied).error());
   }
-  co_return co_await compile_collection(*std::move(collection), std::move(path));
+  co_return co_await compile_collection(*std::move(collection), path);
 }
 
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {
