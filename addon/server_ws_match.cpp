@@ -82,7 +82,7 @@ Result<Probe> parse_probe(std::string_view url) {
   return probe;
 }
 
-JsResult<std::vector<WsConnectionMatch>> match_ws_connections(Server& server, std::string url) {
+JsResult<std::vector<WsConnectionMatch>> match_ws_connections(Server& server, const std::string& url) {
   Result<Probe> probe = parse_probe(url);
   if (!probe) return JsFail(JsFailure{fmt::format("Invalid WebSocket URL: {}", probe.error().text())});
   types::HeaderMap headers;

@@ -173,7 +173,10 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> into_mock_definitions(
     auto definition = co_await into_mock_definition(std::move(mock), directory);
     if (!definition) co_return Failure(std::move(definition).error());
     if (serve && !world) {
-      if (served == ServedMocks::LeaveOut) continue;
+      if (served == ServedMocks::LeaveOut) {
+        if (auto checked = serve::check(*definition, *serve); !checked) co_return Failure(std::move(checked).error());
+        continue;
+      }
       co_return fail("mock `{}`: `serve:` needs the entity world, which only the registry's loader supplies", id);
     }
     if (serve) {

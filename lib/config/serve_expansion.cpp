@@ -30,28 +30,35 @@ std::optional<std::string_view> schema_of(const ServeConfig& serve) {
 
 }  // namespace
 
+Result<> check(const types::MockDefinition& definition, const ServeConfig& serve) {
+  const std::string_view protocol = serve.protocol();
+  if (protocol == "graphql") return {};
+  if (protocol != "rest" && protocol != "openapi") {
+    return fail("mock `{}`: `{}` is not a protocol `serve:` understands (known: graphql, rest)", definition.id,
+                protocol);
+  }
+  if (!definition.matcher.methods.empty()) {
+    return fail(
+        "mock `{}`: `serve: rest` mounts every operation at its own method, so `match` must not name one. Write "
+        "`url:` rather than `{}:`.",
+        definition.id, definition.matcher.methods.front().name());
+  }
+  return {};
+}
+
 Result<std::vector<types::MockDefinition>> expand(types::MockDefinition definition, const ServeConfig& serve,
                                                   const std::shared_ptr<core::world::World>& world) {
-  const std::string_view protocol = serve.protocol();
-  if (protocol == "rest" || protocol == "openapi") {
-    if (!definition.matcher.methods.empty()) {
-      return fail(
-          "mock `{}`: `serve: rest` mounts every operation at its own method, so `match` must not name one. Write "
-          "`url:` rather than `{}:`.",
-          definition.id, definition.matcher.methods.front().name());
-    }
-    const core::world::LoadedSchema schema = TRY(world->resolve_schema("rest", schema_of(serve), definition.id.view()));
-    const auto* table = std::get_if<core::world::Binding::Rest>(&schema.binding.form);
-    if (!table) return fail("mock `{}`: `serve: rest` needs an OpenAPI document", definition.id);
-    const auto backend = spec::bind::rest::RestBackend::build_with(*table->table, world, behaviour_of(serve));
-    return spec::emit::rest::bind_rest(definition, backend.operations);
-  }
-  if (protocol == "graphql") {
+  TRY(check(definition, serve));
+  if (serve.protocol() == "graphql") {
     std::vector<types::MockDefinition> endpoint;
     endpoint.push_back(TRY(expand_graphql(std::move(definition), schema_of(serve), world)));
     return endpoint;
   }
-  return fail("mock `{}`: `{}` is not a protocol `serve:` understands (known: graphql, rest)", definition.id, protocol);
+  const core::world::LoadedSchema schema = TRY(world->resolve_schema("rest", schema_of(serve), definition.id.view()));
+  const auto* table = std::get_if<core::world::Binding::Rest>(&schema.binding.form);
+  if (!table) return fail("mock `{}`: `serve: rest` needs an OpenAPI document", definition.id);
+  const auto backend = spec::bind::rest::RestBackend::build_with(*table->table, world, behaviour_of(serve));
+  return spec::emit::rest::bind_rest(definition, backend.operations);
 }
 
 }  // namespace tarnwhisk::config::serve

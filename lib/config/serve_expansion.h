@@ -17,8 +17,10 @@ class World;
 
 namespace tarnwhisk::config::serve {
 
-// Fails for an unknown protocol word, a REST mock that names a method, a schema the world does not hold, and as
-// mounting does.
+// The checks that need no world: the protocol word is known, and a REST mock names no method.
+Result<> check(const types::MockDefinition& definition, const ServeConfig& serve);
+
+// Fails as `check` does, for a schema the world does not hold, and as mounting does.
 Result<std::vector<types::MockDefinition>> expand(types::MockDefinition definition, const ServeConfig& serve,
                                                   const std::shared_ptr<core::world::World>& world);
 

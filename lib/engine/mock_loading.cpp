@@ -29,22 +29,6 @@
 namespace tarnwhisk::engine {
 namespace {
 
-enum class FileKind : std::uint8_t { Schema, Collection, Har, Script, None };
-
-FileKind kind_of(const support::Path& path) {
-  if (is_openapi_document(path)) return FileKind::Schema;
-  const auto extension = config::file_extension(path);
-  if (!extension) return FileKind::None;
-  static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
-  static constexpr std::array<std::string_view, 4> kScripts{"js", "ts", "mjs", "mts"};
-  static constexpr std::array<std::string_view, 2> kSchemas{"gql", "graphql"};
-  if (support::is_one_of(*extension, kCollections)) return FileKind::Collection;
-  if (*extension == "har") return FileKind::Har;
-  if (support::is_one_of(*extension, kScripts)) return FileKind::Script;
-  if (support::is_one_of(*extension, kSchemas)) return FileKind::Schema;
-  return FileKind::None;
-}
-
 // The files of a directory that loading reads, in listing order; script files and the rest are left behind.
 struct DirectoryFiles {
   std::vector<support::Path> collections;
@@ -56,11 +40,11 @@ DirectoryFiles sort_by_kind(std::vector<support::Path> entries) {
   DirectoryFiles files;
   for (support::Path& entry : entries) {
     switch (kind_of(entry)) {
-      case FileKind::Collection: files.collections.push_back(std::move(entry)); break;
-      case FileKind::Har: files.recordings.push_back(std::move(entry)); break;
-      case FileKind::Schema: files.schemas.push_back(std::move(entry)); break;
-      case FileKind::Script:
-      case FileKind::None: break;
+      case MockFileKind::Collection: files.collections.push_back(std::move(entry)); break;
+      case MockFileKind::Har: files.recordings.push_back(std::move(entry)); break;
+      case MockFileKind::Schema: files.schemas.push_back(std::move(entry)); break;
+      case MockFileKind::Script:
+      case MockFileKind::None: break;
     }
   }
   return files;
@@ -123,6 +107,20 @@ bool is_openapi_document(const support::Path& path) {
   if (name.empty() || name == "." || name == ".." || !support::is_valid_utf8(name)) return false;
   static constexpr std::array<std::string_view, 3> kSuffixes{".openapi.yaml", ".openapi.yml", ".openapi.json"};
   return support::ends_with_any(support::to_ascii_lower(name), kSuffixes);
+}
+
+MockFileKind kind_of(const support::Path& path) {
+  if (is_openapi_document(path)) return MockFileKind::Schema;
+  const auto extension = config::file_extension(path);
+  if (!extension) return MockFileKind::None;
+  static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
+  static constexpr std::array<std::string_view, 4> kScripts{"js", "ts", "mjs", "mts"};
+  static constexpr std::array<std::string_view, 2> kSchemas{"gql", "graphql"};
+  if (support::is_one_of(*extension, kCollections)) return MockFileKind::Collection;
+  if (*extension == "har") return MockFileKind::Har;
+  if (support::is_one_of(*extension, kScripts)) return MockFileKind::Script;
+  if (support::is_one_of(*extension, kSchemas)) return MockFileKind::Schema;
+  return MockFileKind::None;
 }
 
 runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, support::Path directory,
@@ -252,7 +250,7 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
     std::vector<support::Path> candidates;
     if (listed) {
       for (support::Path& entry : *listed) {
-        if (kind_of(entry) == FileKind::Collection) candidates.push_back(std::move(entry));
+        if (kind_of(entry) == MockFileKind::Collection) candidates.push_back(std::move(entry));
       }
     }
     const std::string schema_identity = support::file_identity(path).native();

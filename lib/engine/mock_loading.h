@@ -20,6 +20,12 @@ namespace tarnwhisk::engine {
 // file.
 bool is_openapi_document(const support::Path& path);
 
+// What a file of a mocks directory holds, told from its name alone: a schema (GraphQL SDL "gql" or "graphql", or an
+// OpenAPI document as `is_openapi_document` names it), a collection ("json", "yaml", "yml"), a HAR recording ("har"), a
+// script that only JavaScript reads ("js", "ts", "mjs", "mts"), or none of these. Extensions compare case-sensitively.
+enum class MockFileKind : std::uint8_t { Schema, Collection, Har, Script, None };
+MockFileKind kind_of(const support::Path& path);
+
 // Whether a directory load starts the process's machine declarations afresh, as a server loading its mocks does, or
 // adds to them, as a look at a project must, so that it leaves the machines of running servers alone.
 enum class Declarations : std::uint8_t { Forget, Keep };

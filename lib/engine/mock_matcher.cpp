@@ -274,11 +274,6 @@ bool MockMatcher::matches_url(const MockDefinition& mock, std::string_view path,
   return matches_url_fallbacks(mock, path, query, headers, scheme);
 }
 
-bool MockMatcher::matches_graphql(const MockDefinition& mock, std::optional<std::string_view> body,
-                                  const json::Value* parsed) {
-  return !mock.matcher.graphql || mock.matcher.graphql->matches(body, parsed);
-}
-
 types::Captures MockMatcher::extract_url_captures(const MockDefinition& mock, std::string_view path) {
   for (const UrlPattern& pattern : mock.matcher.url_patterns) {
     if (auto captures = pattern.extract_captures(path)) return *std::move(captures);

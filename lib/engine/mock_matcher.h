@@ -63,9 +63,6 @@ class MockMatcher {
                           std::optional<std::string_view> query, const types::HeaderMap* headers,
                           std::optional<std::string_view> scheme);
 
-  static bool matches_graphql(const types::MockDefinition& mock, std::optional<std::string_view> body,
-                              const json::Value* parsed);
-
   // The captures of the first pattern that yields some, on the path alone.
   static types::Captures extract_url_captures(const types::MockDefinition& mock, std::string_view path);
 

@@ -114,11 +114,6 @@ runtime::Task<Result<DynamicResponse>> generate_dynamic(const types::ResponseGen
   co_return co_await answer(generator, context);
 }
 
-runtime::Task<Result<DynamicResponse>> generate_with_context(const types::ResponseGenerator& generator,
-                                                             const types::RequestContext& context) {
-  co_return co_await answer(generator, context);
-}
-
 runtime::Task<Result<DynamicResponse>> generate(const types::ResponseGenerator& generator) {
   const types::RequestContext context;
   co_return co_await answer(generator, context);

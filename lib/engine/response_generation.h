@@ -21,9 +21,6 @@ runtime::Task<Result<types::DynamicResponse>> generate_dynamic(
     std::string_view target, std::optional<std::string_view> query, const types::HeaderMap& headers,
     std::optional<std::string_view> body, const json::Object* vars);
 
-runtime::Task<Result<types::DynamicResponse>> generate_with_context(const types::ResponseGenerator& generator,
-                                                                    const types::RequestContext& context);
-
 runtime::Task<Result<types::DynamicResponse>> generate(const types::ResponseGenerator& generator);
 
 // Renders a template body and reads the text: base64 that is plainly meant as bytes is decoded, a whole-response

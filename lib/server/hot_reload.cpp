@@ -1,38 +1,20 @@
 #include "server/hot_reload.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "config/collection_file.h"
 #include "engine/mock_loading.h"
 #include "runtime/blocking.h"
 #include "runtime/runtime.h"
 #include "server/file_watcher.h"
 #include "support/string_map.h"
-#include "support/text.h"
 #include "support/unicode.h"
 
 namespace tarnwhisk::server {
 namespace {
-
-enum class FileKind : std::uint8_t { Collection, Har, Schema, Unknown };
-
-FileKind kind_of(const support::Path& path) {
-  if (engine::is_openapi_document(path)) return FileKind::Schema;
-  const std::optional<std::string> extension = config::file_extension(path);
-  if (!extension) return FileKind::Unknown;
-  static constexpr std::array<std::string_view, 3> kCollections{"json", "yaml", "yml"};
-  static constexpr std::array<std::string_view, 3> kSchemas{"gql", "graphql", "graphqls"};
-  if (support::is_one_of(*extension, kCollections)) return FileKind::Collection;
-  if (*extension == "har") return FileKind::Har;
-  if (support::is_one_of(*extension, kSchemas)) return FileKind::Schema;
-  return FileKind::Unknown;
-}
 
 // Sources are stored as UTF-8, with invalid bytes replaced, so identities compare in that form.
 std::string identity_text(const support::Path& path) {
@@ -90,8 +72,8 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
   // has gone meanwhile, as one renamed away, loses them.
   std::vector<types::MockDefinition> definitions;
   Result<> compiled;
-  switch (kind_of(path)) {
-    case FileKind::Collection: {
+  switch (engine::kind_of(path)) {
+    case engine::MockFileKind::Collection: {
       auto collection = co_await engine::compile_collection_file(path);
       if (collection)
         definitions = *std::move(collection);
@@ -99,17 +81,18 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
         compiled = Failure(std::move(collection).error());
       break;
     }
-    case FileKind::Har: {
+    case engine::MockFileKind::Har: {
       auto recording = co_await engine::compile_har_file(
           registry, path, [&definitions](types::MockDefinition mock) { definitions.push_back(std::move(mock)); });
       if (!recording) compiled = Failure(std::move(recording).error());
       break;
     }
-    case FileKind::Schema:
+    case engine::MockFileKind::Schema:
       // A schema file gives no mocks of its own; those that serve it are compiled again against the new document.
       co_await remove_file_mocks(registry, path);
       co_return co_await engine::reload_schema_file(std::move(registry), std::move(path));
-    case FileKind::Unknown: co_await remove_file_mocks(std::move(registry), std::move(path)); co_return 0;
+    case engine::MockFileKind::Script:
+    case engine::MockFileKind::None: co_await remove_file_mocks(std::move(registry), std::move(path)); co_return 0;
   }
   if (!compiled) {
     std::error_code error;

@@ -1,9 +1,9 @@
 // Hot reload: keeps a registry in step with the mock files under a directory, for as long as the runtime runs.
 //
-// Every accepted change is applied on its own, in the order it happened, with no wait and no merging: a file's
-// mocks are removed, one by one, and the file is then read again and its mocks added, one by one. Requests in
-// between see the registry as it is at that moment. Nothing is reported: a file that fails to load simply has no
-// mocks until a later change loads it. Machines, world settings and schemas that a file brought stay.
+// Every accepted change is applied on its own, in the order it happened, with no wait and no merging: the file is
+// read and compiled again, and its new mocks take the place of its old ones in one registry change, so a request
+// never finds the file's mocks missing. Nothing is reported: an edit that does not load keeps the mocks of the last
+// one that did, and a file that is gone loses them. Machines, world settings and schemas that a file brought stay.
 //
 // The registry's version moves with each change, and the matchers over it drop their remembered answers then, so
 // an edited mock never answers on the URL it had before.

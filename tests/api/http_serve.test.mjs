@@ -272,13 +272,41 @@ test('a mocks directory and a mock file are both loaded', async () => {
 });
 
 test('with watch, edits of the mocks directory are served', async () => {
-  const dir = mocksDir({ 'road.yaml': ROAD });
+  const recording = (body) => JSON.stringify({
+    log: {
+      creator: { name: 'test', version: '1' },
+      entries: [{
+        request: { method: 'GET', url: 'http://127.0.0.1/recorded', headers: [] },
+        response: { status: 200, headers: [], content: { mimeType: 'text/plain', text: body } },
+      }],
+    },
+  });
+  const collection = (body) => `mocks:\n  - id: edited\n    match: { url: /edited }\n    response: { body: ${body} }\n`;
+  const dir = mocksDir({ 'road.yaml': ROAD, 'edited.yaml': collection('before'), 'recorded.har': recording('before') });
   const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  // Asks until the answer begins with `wanted`: the reload follows an edit in its own time.
+  const served = async (url, wanted) => {
+    let answer;
+    for (let attempt = 0; attempt < 200; ++attempt) {
+      const response = await fetch(`${watched.url}${url}`);
+      answer = `${response.status} ${await response.text()}`;
+      if (answer.startsWith(wanted)) break;
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    assert.ok(answer.startsWith(wanted), `${url}: ${answer}`);
+  };
+  await served('/edited', '200 before');
+  await served('/recorded', '200 before');
+
   fs.writeFileSync(path.join(dir, 'late.yaml'), 'mocks:\n  - id: late\n    match: { url: /late }\n    response: { body: late }\n');
-  let status = 0;
-  for (let attempt = 0; attempt < 200 && status !== 200; ++attempt) {
-    status = (await fetch(`${watched.url}/late`)).status;
-    if (status !== 200) await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-  assert.equal(status, 200);
+  fs.writeFileSync(path.join(dir, 'edited.yaml'), collection('after'));
+  fs.writeFileSync(path.join(dir, 'recorded.har'), recording('after'));
+  await served('/late', '200 late');
+  await served('/edited', '200 after');
+  await served('/recorded', '200 after');
+
+  fs.rmSync(path.join(dir, 'edited.yaml'));
+  fs.rmSync(path.join(dir, 'recorded.har'));
+  await served('/edited', '404 ');
+  await served('/recorded', '404 ');
 });

@@ -139,3 +139,46 @@ test('loadMocks and loadMockFile fill the registry from files', async (t) => {
   await assert.rejects(server.loadMockFile(join(directory, 'broken.json')), failure('GenericFailure', /^Failed to load mock file: /));
   await assert.rejects(server.loadMockFile(join(directory, 'none.txt')), failure('GenericFailure', /^Failed to load mock file: /));
 });
+
+test('addMock applies variables, machines and served schemas as a collection file does', async (t) => {
+  const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-'));
+  t.after(() => rmSync(directory, { recursive: true, force: true }));
+  writeFileSync(join(directory, 'add-mock.graphql'), 'type Query { users: [User!]! } type User { id: ID! }');
+  // Machines and schemas belong to collections; a mock added alone uses those a file brought.
+  writeFileSync(join(directory, 'base.yaml'), `
+machines:
+  door:
+    states:
+      - { name: closed, on: { open: open } }
+      - { name: open }
+world: { schemas: [add-mock.graphql] }
+mocks: []
+`);
+  const server = new TarnwhiskServer();
+  assert.equal(await server.loadMockFile(join(directory, 'base.yaml')), 0);
+  await server.addMock({ id: 'greet', vars: { who: 'world' }, match: { url: '/greet' }, response: { template: 'hello {{ vars.who }}' } });
+  await server.addMock({ id: 'door', match: 'GET /door', when: { machine: 'door' }, states: { closed: 'shut', open: { status: 202, body: 'ajar' } } });
+  await server.addMock({ id: 'open', match: 'POST /door', fire: { machine: 'door', event: 'open' }, response: { body: 'opening' } });
+  await server.addMock({ id: 'graphql', match: { url: '/graphql' }, serve: { protocol: 'graphql', schema: 'add-mock.graphql' } });
+
+  const answer = async (method, url, body) => {
+    const response = await server.matchRequest(method, url, null, { 'content-type': 'application/json' }, body);
+    return [response.status, text(response)];
+  };
+  assert.deepEqual(await answer('GET', '/greet'), [200, 'hello world']);
+  assert.deepEqual(await answer('GET', '/door'), [200, '"shut"']);
+  assert.deepEqual(await answer('POST', '/door'), [200, '"opening"']);
+  assert.deepEqual(await answer('GET', '/door'), [202, '"ajar"']);
+  const [status, served] = await answer('POST', '/graphql', JSON.stringify({ query: '{ users { id } }' }));
+  assert.equal(status, 200);
+  assert.ok(JSON.parse(served).data.users.length > 0, served);
+
+  const rejections = [
+    [{ id: 'soap', match: { url: '/s' }, serve: 'soap' }, /`soap` is not a protocol `serve:` understands/],
+    [{ id: 'rest', match: 'GET /r', serve: 'rest' }, /`serve: rest` mounts every operation at its own method/],
+  ];
+  for (const [mock, message] of rejections) {
+    await assert.rejects(server.addMock(mock), failure('GenericFailure', message));
+  }
+  assert.equal(server.mockCount, 4);
+});

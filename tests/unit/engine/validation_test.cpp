@@ -3,6 +3,8 @@
 #include "engine/validation.h"
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/block_on.h"
@@ -122,7 +124,7 @@ TEST(Validation, OverlapsFollowTheMayOverlapTable) {
 - {id: h, match: {methods: [GET], url: "/x", headers: {x-mode: "?"}}, scope: s, response: h}
 - {id: i, match: {methods: [GET], url: "/x", headers: {x-mode: "!"}}, scope: s, response: i}
 - {id: j, match: GET /users/42, once: true, response: j}
-- {id: k, match: GET /users/42, serve: rest}
+- {id: k, match: {url: /users/42}, serve: rest}
 - {id: l, match: {methods: [GET], url: "/x", headers: {x-mode: "!"}}, response: l}
 )");
   EXPECT_TRUE(result.errors.empty()) << error_texts(result).at(0);
@@ -154,6 +156,46 @@ TEST(Validation, GraphqlAndJsonPathCriteriaKeepMocksApart) {
   for (const ValidationWarning& warning : result.warnings) pairs.push_back(warning.mock_id.value_or(""));
   EXPECT_EQ(pairs, (std::vector<std::string>{"q and i", "q and star", "q and named", "m and star", "m and named",
                                              "i and star", "star and named", "p1 and p3"}));
+}
+
+// Every section a collection may hold reads and compiles; the served schemas are named but never loaded.
+TEST(Validation, EverySectionOfAValidCollectionPasses) {
+  const auto result = check_yaml(R"(vars: {greeting: hello}
+machines:
+  door:
+    states:
+    - {name: closed, on: {open: open}}
+    - {name: open, after: {5s: closed}}
+world:
+  seed: 7
+  schemas: [shop.openapi.yaml, api.graphql]
+  counts: {User: 3}
+mocks:
+- {id: greet, vars: {who: world}, match: GET /greet, response: {template: "{{ vars.greeting }} {{ vars.who }}"}}
+- {id: open, match: POST /door, fire: {machine: door, event: open}, response: opening}
+- {id: door, match: GET /door, when: {machine: door}, states: {closed: shut, open: {status: 202, body: ajar}}}
+- {id: rest, match: {url: "prefix:/api"}, serve: {protocol: rest, schema: shop.openapi.yaml,
+   behaviour: {conditional: true, soft_delete: false, problem_json: true, replica_lag: 0, idempotency: false}}}
+- {id: graphql, match: {url: /graphql}, serve: graphql}
+- {id: socket, match: GET /ws, ws: {on_connect: [{send: hi}], echo: true}}
+- {id: events, match: GET /events, sse: {events: [{data: one}, {data: two, delay: 10ms}]}}
+- {id: forward, match: GET /f, request: {forward_to: "http://127.0.0.1:1", headers: {add: {x-a: b}}}}
+- {id: patched, match: GET /p, patch: {headers: {add: {x-b: c}}}}
+)");
+  EXPECT_TRUE(result.errors.empty()) << error_texts(result).at(0);
+  EXPECT_TRUE(result.warnings.empty()) << warning_texts(result).at(0);
+
+  // What the loader refuses of a served mock without looking at the world, the validator reports.
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {"{id: soap, match: GET /a, serve: soap}", "`soap` is not a protocol `serve:` understands"},
+      {"{id: rest, match: GET /b, serve: rest}", "`serve: rest` mounts every operation at its own method"},
+  };
+  for (const auto& [mock, message] : refused) {
+    const auto served = check_yaml(fmt::format("mocks:\n- {}\n", mock));
+    ASSERT_EQ(served.errors.size(), 1u) << mock;
+    EXPECT_EQ(served.errors[0].error_type, ErrorType::ConversionError);
+    EXPECT_THAT(served.errors[0].message, testing::HasSubstr(message));
+  }
 }
 
 TEST(Validation, FilesFormatsAndParseErrors) {
