@@ -45,12 +45,12 @@ struct WsClientHandle {
   std::string get_id() const { return id; }
   std::string get_url() const { return url; }
 
-  void send(Napi::Env env, Napi::Value data) {
+  void send(Napi::Env env, Napi::Value data) const {
     WsFrame frame = or_throw(env, frame_from_js(data));
     std::ignore = outbound.send({std::move(frame)});
   }
 
-  void close(Napi::Env env, Napi::Value code, Napi::Value reason) {
+  void close(Napi::Env env, Napi::Value code, Napi::Value reason) const {
     streaming::WsClose message;
     if (!code.IsUndefined() && !code.IsNull()) {
       const std::uint32_t number = or_throw(env, Convert<std::uint32_t>::from_js(code));
@@ -74,18 +74,18 @@ struct WsClientHandle {
 struct WsServerHandle {
   static constexpr ClassId class_id = ClassId::WebSocketServerHandle;
 
-  void connect(Napi::Env env) {
+  void connect(Napi::Env env) const {
     if (!can_connect) {
       throw make_error(env,
                        {"ws server.connect() needs an absolute link URL (ws://host/path) to know the real server"});
     }
     std::ignore = commands.send({streaming::WsUpstreamCmd::Connect{}});
   }
-  void send(Napi::Env env, Napi::Value data) {
+  void send(Napi::Env env, Napi::Value data) const {
     WsFrame frame = or_throw(env, frame_from_js(data));
     std::ignore = commands.send({streaming::WsUpstreamCmd::Send{std::move(frame)}});
   }
-  void close() { std::ignore = commands.send({streaming::WsUpstreamCmd::Close{}}); }
+  void close() const { std::ignore = commands.send({streaming::WsUpstreamCmd::Close{}}); }
 
   streaming::WsCommandSender commands;
   bool can_connect = false;
@@ -118,9 +118,8 @@ Napi::Object event_object(Napi::Env env, const std::string& id, const Listener& 
         put("protocols", Convert<std::vector<std::string>>::to_js(env, seed.protocols));
         put("client", new_instance(env, std::make_unique<WsClientHandle>(
                                             WsClientHandle{.id = id, .url = url, .outbound = std::move(seed.client)})));
-        put("server",
-            new_instance(env, std::make_unique<WsServerHandle>(WsServerHandle{
-                                  .commands = std::move(seed.server), .can_connect = listener.link_url.has_value()})));
+        put("server", new_instance(env, std::make_unique<WsServerHandle>(WsServerHandle{
+                                            .commands = seed.server, .can_connect = listener.link_url.has_value()})));
       },
       [&](WsDriverEvent::ClientMessage&& message) {
         head("message");

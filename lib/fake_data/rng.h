@@ -85,8 +85,6 @@ class SeedScope {
   SeedScope& operator=(SeedScope&&) = delete;
   ~SeedScope();
 
-  bool armed() const { return armed_; }
-
  private:
   // The words of the stream that was installed before, or none.
   std::optional<std::array<std::uint64_t, 4>> saved_;

@@ -129,7 +129,7 @@ runtime::Task<net::BodyChunk> relay_next(std::shared_ptr<Relay> relay) {
       if (relay->signal.is_ended()) co_return end_of_body();
       std::optional<Attempt> next = co_await dial(*relay);
       if (!next) co_return end_of_body();
-      if (next->kind == Attempt::Kind::Refused) co_return Failure(TarnwhiskError::msg(std::move(next->text)));
+      if (next->kind == Attempt::Kind::Refused) co_return Failure(TarnwhiskError::msg(next->text));
       if (next->kind == Attempt::Kind::Opened) {
         relay->parser.emplace();
         relay->replace(std::move(next->stream));

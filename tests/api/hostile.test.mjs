@@ -156,3 +156,67 @@ test('deep input is refused on a worker thread with a small stack too', async ()
   assert.equal(outcomes.length, 6);
   assert.ok(outcomes.slice(0, 4).every((outcome) => outcome === true || outcome === 'answered'));
 });
+
+// The handles that listeners and resolvers receive: every method, with hostile arguments and on a foreign `this`,
+// returns or throws an Error, and the connection goes on serving afterwards.
+test('stream handles refuse hostile arguments with errors and keep their connection', async () => {
+  const { default: WebSocket } = await import('ws');
+  // Ending methods are called on foreign objects only, and with arguments that must be refused.
+  const ending = ['close', 'error'];
+  const hammer = async (handle) => {
+    const prototype = Object.getPrototypeOf(handle);
+    for (const name of Object.getOwnPropertyNames(prototype)) {
+      const { value: method, get } = Object.getOwnPropertyDescriptor(prototype, name);
+      if (get) {
+        await settle(() => get.call({}));
+        continue;
+      }
+      if (name === 'constructor' || typeof method !== 'function') continue;
+      for (const value of hostile) {
+        await settle(() => method.call({}, value));
+        await settle(() => method.call(value, value));
+        if (ending.includes(name)) continue;
+        await settle(() => method.call(handle, value));
+        await settle(() => method.call(handle, value, value));
+      }
+    }
+    if (!(handle instanceof tarnwhisk.WebSocketClientHandle)) return;
+    for (const value of [...hostile, 999, 5000, 70000, 1.5, -1]) {
+      await settle(() => handle.close(value, 1000));
+      await settle(() => handle.close(1000, typeof value === 'string' || value == null ? 5 : value));
+    }
+  };
+  const server = new tarnwhisk.TarnwhiskServer();
+  server.use([
+    tarnwhisk.ws.handler('/hostile', async (event) => {
+      if (event.type !== 'connection') return true;
+      await hammer(event.client);
+      await hammer(event.server);
+      event.client.send('still here');
+      return true;
+    }),
+    tarnwhisk.sse('/hostile', async (info, client) => {
+      await hammer(client);
+      client.send({ data: 'still here' });
+      client.close();
+    }),
+  ]);
+  const url = await server.listen();
+  try {
+    const last = await new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${url.replace('http://', 'ws://')}/hostile`);
+      socket.on('message', (data) => {
+        if (data.toString() !== 'still here') return;
+        resolve('still here');
+        socket.close();
+      });
+      socket.once('error', reject);
+      socket.once('close', (code) => resolve(`closed ${code}`));
+    });
+    assert.equal(last, 'still here');
+    const events = await fetch(`${url}/hostile`);
+    assert.ok((await events.text()).endsWith('data:still here\n\n'));
+  } finally {
+    await server.close();
+  }
+});

@@ -4,6 +4,7 @@
 #include "support/base64.h"
 #include "template/document_options.h"
 #include "template/fake_functions.h"
+#include "tests/unit/template/render.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::templates {
@@ -39,6 +40,7 @@ TEST(FakeFileRows, AnswerBase64TextOrDataUris) {
 }
 
 TEST(FakeFileRows, ProceduralImagesAreReproducibleUnderOneSeed) {
+  const UnseededAfter unseeded;
   const json::Value none = R"({})"_json;
   for (const char* name :
        {"fake_image_plasma", "fake_image_mesh", "fake_image_photo", "fake_image_scan", "fake_image_chart",

@@ -133,6 +133,7 @@ std::string call(std::string_view name, const json::Object& arguments = {}) {
 }
 
 TEST(FakeFunctions, AnswerEveryValueRowInItsShape) {
+  const UnseededAfter unseeded;
   fake_data::set_seed(3);
   std::set<std::string_view> shaped;
   for (const Shape& shape : kShapes) {
@@ -152,6 +153,7 @@ TEST(FakeFunctions, AnswerEveryValueRowInItsShape) {
 }
 
 TEST(FakeFunctions, ShareOneFunctionBetweenTwinNames) {
+  const UnseededAfter unseeded;
   for (const auto& [one, other] :
        {std::pair{"fake_zip", "fake_postal_code"}, {"fake_color", "fake_hex_color"}, {"uuid", "fake_uuid"}}) {
     fake_data::set_seed(12);
@@ -220,6 +222,7 @@ TEST(FakeFunctions, FailTheRenderWithTheirOwnMessages) {
 }
 
 TEST(FakeFunctions, RepeatTheFirstRenderOfASeed) {
+  const UnseededAfter unseeded;
   constexpr std::string_view kTemplate = "{{ uuid() }} {{ fake_name() }} {{ fake_array(type='email', count=2) }}";
   fake_data::set_seed(99);
   const std::string first = render(kTemplate);

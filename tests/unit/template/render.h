@@ -6,11 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "fake_data/rng.h"
 #include "jinja/template.h"
 #include "template/engine.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::templates {
+
+// Leaves the process unseeded when the test that holds it ends, whatever seeds the test set: the renders of later
+// tests then draw from their own streams, as they expect.
+struct UnseededAfter {
+  UnseededAfter() = default;
+  UnseededAfter(const UnseededAfter&) = delete;
+  UnseededAfter& operator=(const UnseededAfter&) = delete;
+  ~UnseededAfter() { fake_data::set_seed(std::nullopt); }
+};
 
 // The output, or the text of the template error.
 inline std::string render(std::string_view text, const types::RequestContext& request = {}) {
