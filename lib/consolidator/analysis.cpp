@@ -5,6 +5,8 @@
 #include <map>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "consolidator/pattern.h"
 #include "consolidator/response_reading.h"
 #include "json/reader.h"
@@ -263,7 +265,7 @@ std::string request_identity(const config::MockConfig& mock) {
   };
   const auto joined = [](auto&& pairs) {
     std::vector<std::string> written;
-    for (const auto& [name, value] : pairs) written.push_back(name + "=" + value);
+    for (const auto& [name, value] : pairs) written.push_back(fmt::format("{}={}", name, value));
     std::sort(written.begin(), written.end());
     return support::join(written, "&");
   };

@@ -82,7 +82,7 @@ std::string matcher_signature(const config::MockConfig& mock) {
   std::vector<std::string> headers;
   for (const auto& [name, header] : match.headers) headers.push_back(name + "=" + config::debug_text(header));
   std::vector<std::string> query;
-  for (const auto& [name, value] : match.query) query.push_back(name + "=" + value);
+  for (const auto& [name, value] : match.query) query.push_back(fmt::format("{}={}", name, value));
   std::vector<std::string> body;
   for (const auto& [key, value] : match.body) body.push_back(key + "=" + json::to_string(value));
   json::Array parts;
@@ -333,7 +333,7 @@ std::string MockConsolidator::generalised_path(const std::vector<config::MockCon
     if (mark != std::string::npos) generalised += target.substr(mark);
     return generalised;
   }
-  const auto base = extract_base_path(first);
+  auto base = extract_base_path(first);
   const auto query = analyze_query_param_variations(partition);
   if (query.any_varying && query.single_path) return base;
   const auto written = [](const config::MockConfig& mock) -> std::string_view {

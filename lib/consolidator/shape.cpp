@@ -64,10 +64,6 @@ bool readings_compatible(const ResponseReading& a, const ResponseReading& b) {
 
 }  // namespace
 
-bool responses_compatible(const config::MockConfig& representative, const config::MockConfig& mock) {
-  return readings_compatible(ResponseReading(representative), ResponseReading(mock));
-}
-
 std::vector<std::vector<config::MockConfig>> partition_by_response(std::vector<config::MockConfig> group) {
   // Readings point into `group`, which stays in place until the members move into their partitions.
   std::vector<ResponseReading> representatives;

@@ -41,7 +41,7 @@ std::optional<std::uint64_t> count_of(const std::string* value) {
   return support::parse_integer<std::uint64_t>(*value);
 }
 
-json::Value typed(const world::ScalarKind& kind, std::string text) {
+json::Value typed(const world::ScalarKind& kind, std::string_view text) {
   if (std::holds_alternative<world::ScalarKind::Integer>(kind.form)) {
     if (const auto number = support::parse_integer<std::int64_t>(text)) return *number;
   } else if (std::holds_alternative<world::ScalarKind::Number>(kind.form)) {
@@ -50,7 +50,7 @@ json::Value typed(const world::ScalarKind& kind, std::string text) {
     if (text == "1" || text == "true") return true;
     if (text == "0" || text == "false") return false;
   }
-  return json::Value(std::move(text));
+  return json::Value(text);
 }
 
 struct Condition {
@@ -167,13 +167,10 @@ types::DynamicResponse BoundOperation::answer_list(const types::RequestContext& 
 
   if (envelope.empty()) return ok(status, records);
   json::Object body;
-  bool items_placed = false;
   for (const auto& [name, slot] : envelope) {
     switch (slot.role) {
-      case EnvelopeSlot::Role::Items:
-        body[name] = items_placed ? json::Array() : std::move(records);
-        items_placed = true;
-        break;
+      // The records go to the first items member; a second one is left the emptied array.
+      case EnvelopeSlot::Role::Items: body[name] = std::exchange(records, json::Array()); break;
       case EnvelopeSlot::Role::Total: body[name] = total; break;
       case EnvelopeSlot::Role::Limit: body[name] = limit; break;
       case EnvelopeSlot::Role::Offset: body[name] = *skip; break;

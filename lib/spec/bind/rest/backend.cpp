@@ -184,7 +184,7 @@ std::optional<ParentLink> parent_of(const Context& context, const Operation& ope
 
 }  // namespace
 
-RestBackend RestBackend::build_with(const OperationTable& table, std::shared_ptr<world::World> world,
+RestBackend RestBackend::build_with(const OperationTable& table, const std::shared_ptr<world::World>& world,
                                     const Behaviour& behaviour) {
   const std::shared_ptr<const world::EntityGraph> graph = world->graph();
   std::set<std::string, std::less<>> names;

@@ -26,7 +26,7 @@ struct RestBackend {
   std::shared_ptr<Coverage> coverage;
 
   // Reads the table, the world's entity graph of this moment and its viewer setting. Never fails.
-  static RestBackend build_with(const OperationTable& table, std::shared_ptr<core::world::World> world,
+  static RestBackend build_with(const OperationTable& table, const std::shared_ptr<core::world::World>& world,
                                 const Behaviour& behaviour);
 };
 
