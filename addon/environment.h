@@ -21,6 +21,8 @@ struct EnvironmentData {
   PendingResolvers pending_resolvers;
   // See `enumerable_entries`.
   Napi::FunctionReference entries_of;
+  // Makes the results of `matchRequest`.
+  Napi::FunctionReference matched_response_of;
   // A native object waiting for the constructor that native code is calling (see `new_instance`).
   struct {
     void* object = nullptr;
