@@ -125,7 +125,6 @@ struct MockRegistry::Changes {
     state.mocks.erase(found);
     // A removed id keeps its count only while it has one to list, so that ids that come and go unmatched leave
     // nothing behind.
-    state.settle_retired();
     const auto counter = state.counters.find(id);
     if (counter != state.counters.end()) {
       if (counter->second.listed()) {
@@ -150,6 +149,7 @@ std::shared_ptr<const types::MockDefinition> MockRegistry::remove_mock(std::stri
   SharedMock removed;
   {
     std::unique_lock lock(state_->mutex);
+    state_->settle_retired();
     removed = Changes{*state_}.erase(id);
     if (!removed) return nullptr;
   }
@@ -162,6 +162,7 @@ void MockRegistry::replace_mocks(std::span<const std::string> removed, std::vect
   std::vector<std::string_view> closed;
   {
     std::unique_lock lock(state_->mutex);
+    state_->settle_retired();
     Changes changes{*state_};
     for (const std::string& id : removed) {
       if (changes.erase(id)) closed.push_back(id);
