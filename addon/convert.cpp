@@ -44,7 +44,7 @@ json::Value json_of_bigint(Napi::BigInt bigint) {
 template <typename Key>
 Napi::Value stand_in(Napi::Value value, Key key) {
   if (!value.IsObject()) return value;
-  const Napi::Value method = value.As<Napi::Object>().Get("toJSON");
+  const Napi::Value method = value.As<Napi::Object>().Get(property_key(value.Env(), "toJSON"));
   if (!method.IsFunction()) return value;
   return method.As<Napi::Function>().Call(value, {key()});
 }
@@ -122,6 +122,18 @@ Napi::Array enumerable_entries(Napi::Object object) {
     entries_of = Napi::Persistent(Napi::Function(env, function));
   }
   return entries_of.Call({object}).As<Napi::Array>();
+}
+
+Napi::Value property_key(Napi::Env env, std::string_view name) {
+  auto& keys = environment_data(env).property_keys;
+  if (keys.strings.IsEmpty()) keys.strings = Napi::Persistent(Napi::Array::New(env).As<Napi::Object>());
+  Napi::Object strings = keys.strings.Value();
+  const auto [entry, added] =
+      keys.index.try_emplace(std::pair(name.data(), name.size()), static_cast<std::uint32_t>(keys.index.size()));
+  if (!added) return strings.Get(entry->second);
+  const Napi::String key = Napi::String::New(env, name.data(), name.size());
+  strings.Set(entry->second, key);
+  return key;
 }
 
 std::string describe(Napi::Value value) {

@@ -36,6 +36,10 @@ JsFail expected(std::string_view what, Napi::Value received, std::string code);
 // costs one call into JavaScript, where listing the names and reading each through Node-API costs one a name.
 Napi::Array enumerable_entries(Napi::Object object);
 
+// The property key `name`, made once per environment and kept, so that reading or writing a fixed property costs no
+// new string and no lookup of its interned form. `name` must be a literal: keys are told apart by its address.
+Napi::Value property_key(Napi::Env env, std::string_view name);
+
 template <>
 struct Convert<bool> {
   static JsResult<bool> from_js(Napi::Value value);

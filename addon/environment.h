@@ -4,8 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <utility>
 
+#include <boost/unordered/unordered_flat_map.hpp>
 #include <napi.h>
 
 #include "addon/js_thread.h"
@@ -21,6 +25,13 @@ struct EnvironmentData {
   PendingResolvers pending_resolvers;
   // See `enumerable_entries`.
   Napi::FunctionReference entries_of;
+  // Makes the results of `matchRequest`.
+  Napi::FunctionReference matched_response_of;
+  // See `property_key`: the keys in the order they were first asked for, and the place of each by its literal.
+  struct {
+    Napi::ObjectReference strings;
+    boost::unordered_flat_map<std::pair<const char*, std::size_t>, std::uint32_t> index;
+  } property_keys;
   // A native object waiting for the constructor that native code is calling (see `new_instance`).
   struct {
     void* object = nullptr;

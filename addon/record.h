@@ -69,7 +69,7 @@ template <typename Record, typename Member>
 std::optional<JsFailure> read_field(Napi::Object source, std::string_view record, const Field<Record, Member>& field,
                                     Record& into) {
   using Value = OptionalValue<Member>;
-  const Napi::Value property = source.Get(Napi::String::New(source.Env(), field.key.data(), field.key.size()));
+  const Napi::Value property = source.Get(property_key(source.Env(), field.key));
   if (Value::optional && property.IsUndefined()) return std::nullopt;
   JsResult<typename Value::Type> read = Convert<typename Value::Type>::from_js(property);
   if (!read) {
@@ -84,11 +84,13 @@ std::optional<JsFailure> read_field(Napi::Object source, std::string_view record
 template <typename Record, typename Member>
 void write_field(Napi::Object target, const Field<Record, Member>& field, const Record& from) {
   const Member& value = from.*field.member;
-  const Napi::String key = Napi::String::New(target.Env(), field.key.data(), field.key.size());
   if constexpr (OptionalValue<Member>::optional) {
-    if (value) target.Set(key, Convert<typename OptionalValue<Member>::Type>::to_js(target.Env(), *value));
+    if (value) {
+      target.Set(property_key(target.Env(), field.key),
+                 Convert<typename OptionalValue<Member>::Type>::to_js(target.Env(), *value));
+    }
   } else {
-    target.Set(key, Convert<Member>::to_js(target.Env(), value));
+    target.Set(property_key(target.Env(), field.key), Convert<Member>::to_js(target.Env(), value));
   }
 }
 

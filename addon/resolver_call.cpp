@@ -58,16 +58,17 @@ ResolverOutcome answer_of(Napi::Value value) {
   return {.kind = ResolverOutcome::Kind::Answered, .response = *std::move(response)};
 }
 
-// Makes, for a token, the two callbacks that a returned promise's `then` is given: JavaScript closures over one
-// native function per environment, so that a call makes no native function and leaves no finalizer behind. A promise
-// that is collected without settling drops its entry through the finalization registry; a settled one has already
-// dropped it, and the registry's later call finds nothing.
+// Hands a returned promise's `then` the two callbacks for a token, in one call: JavaScript closures over one native
+// function per environment, so that a call makes no native function and leaves no finalizer behind. A promise that is
+// collected without settling drops its entry through the finalization registry; a settled one has already dropped
+// it, and the registry's later call finds nothing. `then` is applied as taken, whatever is later done to `Reflect`.
 constexpr char callbacks_source[] = R"((settled) => {
   const forgotten = new FinalizationRegistry((token) => settled(token, 2));
-  return (token) => {
+  const apply = Reflect.apply;
+  return (promise, then, token) => {
     const fulfilled = (value) => settled(token, 0, value);
     forgotten.register(fulfilled, token);
-    return [fulfilled, (reason) => settled(token, 1, reason)];
+    apply(then, promise, [fulfilled, (reason) => settled(token, 1, reason)]);
   };
 })";
 
@@ -83,14 +84,15 @@ void settled(const Napi::CallbackInfo& info) {
   }
 }
 
-Napi::Array then_callbacks(Napi::Env env, PendingResolvers& pending, std::uint64_t token) {
+void await_settled(Napi::Env env, PendingResolvers& pending, Napi::Value promise, Napi::Value then,
+                   std::uint64_t token) {
   if (pending.callbacks.IsEmpty()) {
     napi_value factory = nullptr;
-    NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, callbacks_source), &factory), Napi::Array());
+    NAPI_THROW_IF_FAILED_VOID(env, napi_run_script(env, Napi::String::New(env, callbacks_source), &factory));
     const Napi::Value make = Napi::Function(env, factory).Call({Napi::Function::New(env, &settled)});
     pending.callbacks = Napi::Persistent(make.As<Napi::Function>());
   }
-  return pending.callbacks.Call({Napi::Number::New(env, static_cast<double>(token))}).As<Napi::Array>();
+  pending.callbacks.Call({promise, then, Napi::Number::New(env, static_cast<double>(token))});
 }
 
 // The pending exception, cleared, or undefined when the host left none.
@@ -132,8 +134,7 @@ void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_l
   const std::uint64_t token = pending.next_token++;
   pending.waiting.emplace(token, std::move(done));
   try {
-    const Napi::Array callbacks = then_callbacks(env, pending, token);
-    then.As<Napi::Function>().Call(returned, {callbacks.Get(0U), callbacks.Get(1U)});
+    await_settled(env, pending, returned, then, token);
   } catch (const Napi::Error& error) {
     // A `then` that throws after calling back has reported already.
     if (CallDone report = pending.take(token)) report(env, {Kind::Threw, take_exception(env, error)});

@@ -57,7 +57,7 @@ struct CallOutcome {
 using CallDone = std::move_only_function<void(Napi::Env, CallOutcome)>;
 
 // The promises returned to `call_for_promise` in one environment that have not settled yet, by token, and the function
-// that makes the callbacks handed to their `then`.
+// that hands their `then` its callbacks.
 struct PendingResolvers {
   Napi::FunctionReference callbacks;
   boost::unordered_flat_map<std::uint64_t, CallDone> waiting;

@@ -130,6 +130,7 @@ void remove_where(Server& server, Predicate taken) {
     const std::string id = mock->id.str();
     server.registry.remove_mock(id);
     server.resolvers->erase(id);
+    server.patterns->erase(id);
   }
   server.matcher.clear_cache();
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "addon/environment.h"
 #include "addon/function.h"
 #include "addon/handler_response.h"
 #include "addon/promise.h"
@@ -46,13 +47,25 @@ struct MatchedResponse {
   std::optional<std::string> status_text;
 };
 
+// Made by one JavaScript function of literals, which costs a call where setting each property from here costs one
+// call and one key a field; `statusText` is there only when set.
 template <>
-struct RecordFields<MatchedResponse> {
-  static constexpr std::string_view name = "MatchedResponse";
-  static constexpr auto fields =
-      std::tuple(field("status", &MatchedResponse::status), field("headers", &MatchedResponse::headers),
-                 field("body", &MatchedResponse::body), field("mockId", &MatchedResponse::mock_id),
-                 field("statusText", &MatchedResponse::status_text));
+struct Convert<MatchedResponse> {
+  static Napi::Value to_js(Napi::Env env, const MatchedResponse& response) {
+    Napi::FunctionReference& make = environment_data(env).matched_response_of;
+    if (make.IsEmpty()) {
+      static constexpr char source[] = R"((status, headers, body, mockId, statusText) =>
+  statusText === undefined ? { status, headers, body, mockId } : { status, headers, body, mockId, statusText })";
+      napi_value function = nullptr;
+      NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &function), Napi::Value());
+      make = Napi::Persistent(Napi::Function(env, function));
+    }
+    return make.Call(
+        {Convert<std::uint32_t>::to_js(env, response.status),
+         Convert<types::ResponseHeaders>::to_js(env, response.headers), Convert<Bytes>::to_js(env, response.body),
+         Convert<std::string>::to_js(env, response.mock_id),
+         response.status_text ? Convert<std::string>::to_js(env, *response.status_text) : env.Undefined()});
+  }
 };
 
 namespace {

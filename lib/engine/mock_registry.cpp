@@ -7,6 +7,8 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,6 +17,24 @@
 
 namespace tarnwhisk::engine {
 
+namespace {
+
+// The count of one id: its live counter, which the slots of a stored mock and the snapshots built from them share, and
+// what settled counters of earlier mocks of the id added up to.
+struct CountEntry {
+  std::shared_ptr<MatchCounter> live;
+  std::uint64_t settled = 0;
+
+  bool listed() const { return settled > 0 || (live && live->listed()); }
+  std::uint64_t value() const { return settled + (live ? live->value() : 0); }
+  void reset() {
+    if (live) live->reset();
+    settled = 0;
+  }
+};
+
+}  // namespace
+
 struct MockRegistry::State {
   // Matching reads this on every request; nothing else shares its cache line.
   alignas(64) std::atomic<std::uint64_t> version{1};
@@ -22,7 +42,9 @@ struct MockRegistry::State {
 
   mutable std::shared_mutex mutex;  // Over the maps and the sequence.
   support::StringMap<StoredMock> mocks;
-  support::StringMap<std::shared_ptr<MatchCounter>> counters;
+  support::StringMap<CountEntry> counters;
+  // Ids removed while they had a count to list, whose counters are not settled yet.
+  std::vector<std::string> retired;
   std::uint64_t next_sequence = 0;
 
   std::mutex rebuild_mutex;  // Over `published`.
@@ -31,9 +53,22 @@ struct MockRegistry::State {
   std::shared_ptr<streaming::StreamingConnections> connections = std::make_shared<streaming::StreamingConnections>();
 
   std::shared_ptr<MatchCounter> counter_of(std::string_view id) {
-    auto [entry, inserted] = counters.try_emplace(std::string(id));
-    if (inserted) entry->second = std::make_shared<MatchCounter>();
-    return entry->second;
+    CountEntry& entry = counters.try_emplace(std::string(id)).first->second;
+    if (!entry.live) entry.live = std::make_shared<MatchCounter>();
+    return entry.live;
+  }
+
+  // Folds the counter of each removed id that no snapshot holds any more into a plain number: nothing can add to it
+  // now, and an id that never comes back then keeps a few bytes instead of a striped counter.
+  void settle_retired() {
+    std::erase_if(retired, [&](const std::string& id) {
+      CountEntry* entry = support::lookup(counters, id);
+      if (!entry || !entry->live || mocks.contains(id)) return true;
+      if (entry->live.use_count() > 1) return false;
+      entry->settled += entry->live->value();
+      entry->live.reset();
+      return true;
+    });
   }
 
   void changed() { version.fetch_add(1, std::memory_order_release); }
@@ -91,7 +126,13 @@ struct MockRegistry::Changes {
     // A removed id keeps its count only while it has one to list, so that ids that come and go unmatched leave
     // nothing behind.
     const auto counter = state.counters.find(id);
-    if (counter != state.counters.end() && !counter->second->listed()) state.counters.erase(counter);
+    if (counter != state.counters.end()) {
+      if (counter->second.listed()) {
+        state.retired.emplace_back(id);
+      } else {
+        state.counters.erase(counter);
+      }
+    }
     return removed;
   }
 };
@@ -108,6 +149,7 @@ std::shared_ptr<const types::MockDefinition> MockRegistry::remove_mock(std::stri
   SharedMock removed;
   {
     std::unique_lock lock(state_->mutex);
+    state_->settle_retired();
     removed = Changes{*state_}.erase(id);
     if (!removed) return nullptr;
   }
@@ -120,6 +162,7 @@ void MockRegistry::replace_mocks(std::span<const std::string> removed, std::vect
   std::vector<std::string_view> closed;
   {
     std::unique_lock lock(state_->mutex);
+    state_->settle_retired();
     Changes changes{*state_};
     for (const std::string& id : removed) {
       if (changes.erase(id)) closed.push_back(id);
@@ -164,8 +207,8 @@ void MockRegistry::disable_answered_once(const EnabledMock& entry) const {
 
 std::uint64_t MockRegistry::match_count(std::string_view id) const {
   std::shared_lock lock(state_->mutex);
-  const auto* counter = support::lookup(state_->counters, id);
-  return counter && (*counter)->listed() ? (*counter)->value() : 0;
+  const CountEntry* counter = support::lookup(state_->counters, id);
+  return counter && counter->listed() ? counter->value() : 0;
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> MockRegistry::match_counts() const {
@@ -173,7 +216,7 @@ std::vector<std::pair<std::string, std::uint64_t>> MockRegistry::match_counts() 
   {
     std::shared_lock lock(state_->mutex);
     for (const auto& [id, counter] : state_->counters) {
-      if (counter->listed()) counts.emplace_back(id, counter->value());
+      if (counter.listed()) counts.emplace_back(id, counter.value());
     }
   }
   std::ranges::sort(counts, [](const auto& a, const auto& b) {
@@ -185,7 +228,8 @@ std::vector<std::pair<std::string, std::uint64_t>> MockRegistry::match_counts() 
 
 void MockRegistry::reset_match_counts() {
   std::unique_lock lock(state_->mutex);
-  for (const auto& [id, counter] : state_->counters) counter->reset();
+  for (auto& [id, counter] : state_->counters) counter.reset();
+  state_->retired.clear();
   boost::unordered::erase_if(state_->counters, [&](const auto& entry) { return !state_->mocks.contains(entry.first); });
 }
 

@@ -6,6 +6,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -254,6 +255,9 @@ runtime::Task<> Connection::serve_http1() {
       co_return;
     }
     if (!sent || closing) break;
+    // The client can hardly have sent its next request yet: reading at once would mostly find nothing and cost a
+    // system call. The handlers already queued on this thread, and the reactor's poll among them, go first.
+    if (in_.size() == 0) co_await asio::post(socket_.get_executor(), asio::use_awaitable);
   }
   close();
 }

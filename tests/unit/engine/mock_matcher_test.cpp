@@ -94,6 +94,24 @@ TEST_F(MockMatcherTest, OnceMocksAnswerOnceAndCountsStay) {
   EXPECT_EQ(registry.match_count("o"), 0u);
 }
 
+// Ids that come and go keep their counts through the changes that follow, and one that comes back counts on.
+TEST_F(MockMatcherTest, CountsOfRemovedIdsLastThroughLaterChanges) {
+  for (int round = 0; round < 3; ++round) {
+    registry.add_mock(mock("churn", {"/c"}));
+    EXPECT_EQ(answer("GET", "/c"), "churn");
+    registry.remove_mock("churn");
+    EXPECT_EQ(answer("GET", "/c"), "");
+    registry.add_mock(mock("other", {"/o"}));
+    registry.remove_mock("other");
+    EXPECT_EQ(registry.match_count("churn"), static_cast<std::uint64_t>(round + 1));
+  }
+  EXPECT_EQ(registry.match_counts(), (std::vector<std::pair<std::string, std::uint64_t>>{{"churn", 3}}));
+  registry.reset_match_counts();
+  registry.add_mock(mock("churn", {"/c"}));
+  EXPECT_EQ(answer("GET", "/c"), "churn");
+  EXPECT_EQ(registry.match_count("churn"), 1u);
+}
+
 TEST_F(MockMatcherTest, ExclusionSkipsMocks) {
   registry.add_mock(mock("a", {"/x"}, 200));
   registry.add_mock(mock("b", {"/x"}));
