@@ -148,7 +148,7 @@ export interface WorldNamespace {
   count(type: string): number;
   /** Forgets every write, restored ones included; the world file is left as it is. */
   reset(): void;
-  /** The entity type names, in schema order. */
+  /** The entity type names, sorted by name. */
   types(): string[];
   create(type: string, values?: Record<string, unknown> | null): WorldRecord;
   /** Changes the fields given. */

@@ -1,11 +1,15 @@
 // The examples of the guides work: every YAML collection, list of mocks or part of a mock shown in README.md and docs/
-// validates without errors and, unless it names files of a project of its own, loads into a server.
+// validates without errors and, unless it names files of a project of its own, loads into a server; every JavaScript
+// example runs.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 
 import { TarnwhiskServer, services } from '../../index.mjs';
 
@@ -48,3 +52,93 @@ for (const { where, block } of examples) {
     assert.ok((await server.loadMockFile(file)) > 0, where);
   });
 }
+
+// Every JavaScript example runs as written, in a Node process of its own whose working directory holds the files that
+// its guide shows: a block after `<!-- file: mocks/shop.yaml -->` is written to that path. The package is found there
+// as `tarnwhisk`. A block after `<!-- fragment -->` shows part of a program and is only compiled.
+const blocks = (text) =>
+  [...text.matchAll(/(?:^<!-- (fragment|file: (\S+)) -->\n)?^```(\w+)\n([\s\S]*?)^```/gm)].map((match) => ({
+    fragment: match[1] === 'fragment',
+    file: match[2],
+    language: match[3],
+    code: match[4],
+  }));
+
+// Servers an example leaves listening are closed once its own code has finished, before the process ends.
+const harness = `
+import { createRequire } from 'node:module';
+const { TarnwhiskServer } = createRequire(process.cwd() + '/')('tarnwhisk');
+const listening = new Set();
+const listen = TarnwhiskServer.prototype.listen;
+TarnwhiskServer.prototype.listen = function (...args) {
+  listening.add(this);
+  return listen.apply(this, args);
+};
+process.once('beforeExit', async () => {
+  await Promise.all([...listening].map((server) => server.close()));
+  console.log('closed', listening.size);
+});
+`;
+
+function run(args, cwd) {
+  const child = spawnSync(process.execPath, args, { cwd, encoding: 'utf8', timeout: 60_000 });
+  return { code: child.status, signal: child.signal, output: `${child.stdout}${child.stderr}` };
+}
+
+const scripts = guides.flatMap((guide) => {
+  const all = blocks(readFileSync(join(root, guide), 'utf8'));
+  const files = all.filter((block) => block.file);
+  return all
+    .filter((block) => block.language === 'js')
+    .map((block, index) => ({ where: `${guide} js #${index + 1}`, ...block, files }));
+});
+
+test('the guides show JavaScript examples', () => {
+  assert.ok(scripts.length >= 5);
+});
+
+for (const { where, fragment, code, files } of scripts) {
+  test(`the JavaScript example of ${where} ${fragment ? 'compiles' : 'runs'}`, (t) => {
+    const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-docs-'));
+    t.after(() => rmSync(directory, { recursive: true, force: true }));
+    mkdirSync(join(directory, 'node_modules'));
+    symlinkSync(root, join(directory, 'node_modules', 'tarnwhisk'));
+    for (const { file, code: content } of files) {
+      mkdirSync(dirname(join(directory, file)), { recursive: true });
+      writeFileSync(join(directory, file), content);
+    }
+    const module = /^(import|export) /m.test(code);
+    const script = join(directory, module ? 'example.mjs' : 'example.cjs');
+    writeFileSync(script, code);
+    if (fragment) {
+      const checked = run(['--check', script], directory);
+      assert.equal(checked.code, 0, `${where}\n${checked.output}`);
+      return;
+    }
+    writeFileSync(join(directory, 'harness.mjs'), harness);
+    const ran = run(['--import', './harness.mjs', script], directory);
+    assert.equal(ran.code, 0, `${where}\n${ran.output}`);
+    assert.match(ran.output, /^closed \d+$/m, `${where} did not finish its own work\n${ran.output}`);
+  });
+}
+
+// A link between the guides leads to a file that exists and, with a `#`, to one of its headings.
+test('the links between the guides lead somewhere', () => {
+  const slug = (heading) => heading.toLowerCase().replace(/[^\w\- ]/g, '').replace(/ /g, '-');
+  const broken = [];
+  for (const guide of guides) {
+    const text = readFileSync(join(root, guide), 'utf8');
+    for (const [, target] of text.matchAll(/\]\(([^)\s]+)\)/g)) {
+      if (/^[a-z]+:/.test(target)) continue;
+      const [file, anchor] = target.split('#');
+      const path = file ? join(dirname(join(root, guide)), file) : join(root, guide);
+      if (!existsSync(path)) {
+        broken.push(`${guide}: ${target}`);
+      } else if (anchor && path.endsWith('.md')) {
+        const headings = [...readFileSync(path, 'utf8').matchAll(/^#+ (.+)$/gm)].map((match) => slug(match[1]));
+        if (!headings.includes(anchor)) broken.push(`${guide}: ${target}`);
+      }
+    }
+  }
+  assert.deepEqual(broken, []);
+});
