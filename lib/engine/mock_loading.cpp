@@ -210,7 +210,7 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   if (auto applied = co_await apply_collection_world(*collection, path); !applied) {
     co_return Failure(std::move(applied).error());
   }
-  co_return co_await compile_collection(*std::move(collection), std::move(path));
+  co_return co_await compile_collection(*std::move(collection), path);
 }
 
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {
