@@ -148,7 +148,12 @@ struct Convert<std::vector<T>> {
   }
   static Napi::Value to_js(Napi::Env env, const std::vector<T>& items) {
     Napi::Array array = Napi::Array::New(env, items.size());
-    for (std::uint32_t index = 0; index < items.size(); ++index) array.Set(index, Convert<T>::to_js(env, items[index]));
+    for (std::uint32_t index = 0; index < items.size(); ++index) {
+      // Each element's handles go once it is stored: a long list would otherwise keep them all alive, and every
+      // collection of the young heap would walk them again.
+      const Napi::HandleScope scope(env);
+      array.Set(index, Convert<T>::to_js(env, items[index]));
+    }
     return array;
   }
 };
