@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -215,11 +216,13 @@ napi_value method_callback(napi_env env, napi_callback_info raw) noexcept {
   });
 }
 
+// A function the host refuses to create fails the module's load, naming the function.
 template <auto f>
 Napi::Value create_function(Napi::Env env, const char* name) {
   napi_value function = nullptr;
-  NAPI_THROW_IF_FAILED(
-      env, napi_create_function(env, name, NAPI_AUTO_LENGTH, &function_callback<f>, nullptr, &function), Napi::Value());
+  if (napi_create_function(env, name, NAPI_AUTO_LENGTH, &function_callback<f>, nullptr, &function) != napi_ok) {
+    throw make_error(env, {std::string("Failed to register function `") + name + "`"});
+  }
   return {env, function};
 }
 

@@ -98,40 +98,41 @@ WorldPage page_of(core::world::EntityPage page) {
           .has_previous = page.has_previous};
 }
 
-std::optional<json::Value> get(std::string type, std::string id) { return world().get(type, id); }
+std::optional<json::Value> get(const std::string& type, const std::string& id) { return world().get(type, id); }
 
-Result<WorldPage> list(std::string type, std::optional<WorldQuery> query) {
+Result<WorldPage> list(const std::string& type, std::optional<WorldQuery> query) {
   auto built = TRY(query_of(std::move(query)));
   return page_of(TRY(world().list(type, built)));
 }
 
-std::uint32_t count(std::string type) { return capped(world().count(type)); }
+std::uint32_t count(const std::string& type) { return capped(world().count(type)); }
 
 void reset() { world().reset(); }
 
 std::vector<std::string> types() { return world().entities(); }
 
-Result<json::Value> create(std::string type, std::optional<json::Value> values) {
+Result<json::Value> create(const std::string& type, std::optional<json::Value> values) {
   auto body = TRY(object_or_empty(std::move(values)));
   return world().create(type, std::move(body));
 }
 
-Result<json::Value> update(std::string type, std::string id, std::optional<json::Value> values) {
+Result<json::Value> update(const std::string& type, const std::string& id, std::optional<json::Value> values) {
   auto body = TRY(object_or_empty(std::move(values)));
   return world().update(type, id, std::move(body));
 }
 
-Result<json::Value> replace(std::string type, std::string id, std::optional<json::Value> values) {
+Result<json::Value> replace(const std::string& type, const std::string& id, std::optional<json::Value> values) {
   auto body = TRY(object_or_empty(std::move(values)));
   return world().replace(type, id, std::move(body));
 }
 
-Result<WorldPage> related(std::string type, std::string id, std::string relation, std::optional<WorldQuery> query) {
+Result<WorldPage> related(const std::string& type, const std::string& id, const std::string& relation,
+                          std::optional<WorldQuery> query) {
   auto built = TRY(query_of(std::move(query)));
   return page_of(TRY(world().related(type, id, relation, built)));
 }
 
-Result<void> remove(std::string type, std::string id) { return world().remove(type, id); }
+Result<void> remove(const std::string& type, const std::string& id) { return world().remove(type, id); }
 
 std::uint32_t pending_writes() { return capped(world().pending_writes()); }
 

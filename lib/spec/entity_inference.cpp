@@ -11,6 +11,7 @@
 #include "spec/naming.h"
 #include "spec/value_spec.h"
 #include "support/ascii.h"
+#include "support/match.h"
 #include "support/stable_sort.h"
 
 namespace tarnwhisk::spec {
@@ -19,10 +20,8 @@ namespace {
 
 using core::world::Box;
 using core::world::Carrier;
-using core::world::EntityGraph;
 using core::world::EntityType;
 using core::world::FieldDef;
-using core::world::KeyPart;
 using core::world::KeySource;
 using core::world::Relation;
 using core::world::ValueSpec;
@@ -52,8 +51,10 @@ struct KeyChoice {
 std::string segments_key(std::span<const Segment> segments) {
   std::string key;
   for (const Segment& segment : segments) {
-    const std::string& text = segment.param() ? *segment.param() : *segment.literal();
-    key += fmt::format("{}{}:{}", segment.param() ? 'p' : 'l', text.size(), text);
+    support::match(
+        segment.form,
+        [&key](const Segment::Param& param) { key += fmt::format("p{}:{}", param.name.size(), param.name); },
+        [&key](const Segment::Literal& literal) { key += fmt::format("l{}:{}", literal.text.size(), literal.text); });
   }
   return key;
 }

@@ -480,8 +480,6 @@ FieldType refined(FieldType winner, Samples samples) {
 
 }  // namespace
 
-std::span<const TypeChecker> type_checkers() { return kCheckers; }
-
 Detection detect_from_patterns(std::span<const json::Value* const> values, const ValueFeatures& features,
                                const profile::ConsolidationProfile& profile) {
   std::vector<std::string_view> texts;

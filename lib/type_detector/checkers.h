@@ -24,8 +24,6 @@ struct TypeChecker {
   types::FieldType (*field_type)();
 };
 
-std::span<const TypeChecker> type_checkers();
-
 // The best checker's type, with the image, download and data-URI refinements; (`String`, 0.5) when none scores.
 // Only the string samples among `values` are looked at.
 Detection detect_from_patterns(std::span<const json::Value* const> values, const ValueFeatures& features,

@@ -90,17 +90,6 @@ std::optional<Delta> EntityStore::delta_of(std::string_view type, const EntityKe
   return found->second;
 }
 
-std::vector<std::pair<EntityKey, Delta>> EntityStore::deltas_of(std::string_view type) const {
-  std::vector<std::pair<EntityKey, Delta>> all;
-  for (const Shard& shard : delta_) {
-    std::shared_lock lock(shard.lock);
-    const auto typed = shard.entries.find(std::string(type));
-    if (typed == shard.entries.end()) continue;
-    for (const auto& [key, delta] : typed->second) all.emplace_back(key, delta);
-  }
-  return all;
-}
-
 bool EntityStore::has_writes(std::string_view type) const {
   for (const Shard& shard : delta_) {
     std::shared_lock lock(shard.lock);

@@ -206,12 +206,12 @@ void enforce_pattern(const Constraints& constraints, json::Value& value) {
     const bool fits = (!constraints.min_length || length >= *constraints.min_length) &&
                       (!constraints.max_length || length <= *constraints.max_length);
     if (fits) {
-      value = json::Value(std::move(candidate));
+      value = json::Value(candidate);
       return;
     }
     if (!fallback) fallback = std::move(candidate);
   }
-  if (fallback) value = json::Value(std::move(*fallback));
+  if (fallback) value = json::Value(*fallback);
 }
 
 json::Value scalar_value(const Scalar& scalar, std::string_view scope, const ValueContext& context,

@@ -160,7 +160,7 @@ std::vector<std::uint64_t> membership_of(std::uint64_t seed, std::string_view fi
   return picks;
 }
 
-std::vector<std::uint32_t> distinct_picks(std::vector<std::uint64_t> picks) {
+std::vector<std::uint32_t> distinct_picks(const std::vector<std::uint64_t>& picks) {
   std::vector<std::uint32_t> positions;
   positions.reserve(picks.size());
   for (const std::uint64_t pick : picks) {

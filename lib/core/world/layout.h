@@ -68,7 +68,7 @@ std::vector<std::uint64_t> membership_of(std::uint64_t seed, std::string_view fi
                                          std::string_view second, std::uint64_t ordinal);
 
 // The same picks as a sorted set of 32-bit positions.
-std::vector<std::uint32_t> distinct_picks(std::vector<std::uint64_t> picks);
+std::vector<std::uint32_t> distinct_picks(const std::vector<std::uint64_t>& picks);
 
 // Whether type `fields` link to `type` by membership: no to-one relation targets it, and a to-many one reaches it.
 bool is_membership(const std::vector<FieldDef>& fields, std::string_view type);

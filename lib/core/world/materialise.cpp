@@ -93,7 +93,8 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
       if (!relation || relation->many) continue;
       for (const std::string_view target : relation->candidates()) {
         if (target == entity.name) continue;
-        if ((owner = owner_key(entity.name, slot->position, field.name, target))) {
+        owner = owner_key(entity.name, slot->position, field.name, target);
+        if (owner) {
           owner_type = target;
           break;
         }

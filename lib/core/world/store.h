@@ -148,7 +148,6 @@ class EntityStore {
               const std::map<std::string, std::vector<EntityKey>>& reserved = {});
 
   const EntityGraph& graph() const { return *graph_; }
-  const std::shared_ptr<const EntityGraph>& shared_graph() const { return graph_; }
   const StoreConfig& config() const { return config_; }
 
   // Null for a type the store has no census of.
@@ -202,8 +201,6 @@ class EntityStore {
   // Whether the delta layer holds any entry, a tombstone included, for the record.
   bool is_written(std::string_view type, const EntityKey& key) const;
   std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
-  // The delta entries of one type, in no fixed order.
-  std::vector<std::pair<EntityKey, Delta>> deltas_of(std::string_view type) const;
   // How many records were created at run time; with `written_count`, the write clock that a lagging replica reads.
   std::uint64_t created_count() const { return next_created_.load(std::memory_order_relaxed); }
   // The index of a created key among its type's created keys; none for any other key.

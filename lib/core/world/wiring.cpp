@@ -96,7 +96,7 @@ void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
     }
     for (auto& [pair, text] : produced) {
       bus[pair->key] = text;
-      record[pair->name] = json::Value(std::move(text));
+      record[pair->name] = json::Value(text);
     }
   }
 }
@@ -141,7 +141,8 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
         if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
         return a.index < b.index;
       });
-      for (std::size_t i = 0; i < texts.size(); ++i) record[group[i].name] = json::Value(std::move(texts[i].text));
+      auto target = group;
+      for (const Text& text : texts) record[(target++)->name] = json::Value(text.text);
     }
     group = end;
   }
