@@ -79,7 +79,7 @@ TEST(Server, BindsAgainOnceTheListenerIsClosed) {
   auto runtime = unwrap(runtime::Runtime::start(1));
   auto start = [&](std::uint16_t port, runtime::OneshotReceiver<> stop) {
     return runtime::block_on(
-        serve(*runtime, {.host = "localhost", .port = port}, testing::test_handler(), std::move(stop)));
+        serve(*runtime, {.host = "127.0.0.1", .port = port}, testing::test_handler(), std::move(stop)));
   };
   auto [stop, stopped] = runtime::oneshot();
   Serving first = unwrap(start(0, std::move(stopped)));
