@@ -112,6 +112,8 @@ TEST(GetRandom, BoundsTheTextOfItsSeed) {
 
 // Without a seed argument, a draw is a 64-bit one of the render's stream, whatever the size of the range.
 TEST(GetRandom, DrawsFromTheStreamOfTheRender) {
+  // Under a global seed the render would install a stream of its own; other tests of this binary may leave one set.
+  fake_data::set_seed(std::nullopt);
   const auto scope = fake_data::SeedScope::install(11);
   const auto expected = [] {
     const auto same = fake_data::SeedScope::install(11);
