@@ -118,15 +118,21 @@ bool may_answer_alike(const types::MockDefinition& a, const types::MockDefinitio
          criteria_overlap(one.query, other.query);
 }
 
+// Pairs grow with the square of the mocks: thousands of recorded requests of one URL would make tens of millions of
+// warnings. The first hundred thousand already show what to change.
+constexpr std::size_t kMostOverlapWarnings = 100'000;
+
 void warn_overlaps(const std::vector<types::MockDefinition>& definitions, std::string_view content,
                    ValidationResult& result) {
-  for (std::size_t one = 0; one < definitions.size(); ++one) {
+  std::size_t warned = 0;
+  for (std::size_t one = 0; one < definitions.size() && warned < kMostOverlapWarnings; ++one) {
     const types::MockDefinition& a = definitions[one];
     // Every warning of `a` points at the same line; the source is searched once for it.
     std::optional<std::optional<std::size_t>> line;
-    for (std::size_t other = one + 1; other < definitions.size(); ++other) {
+    for (std::size_t other = one + 1; other < definitions.size() && warned < kMostOverlapWarnings; ++other) {
       const types::MockDefinition& b = definitions[other];
       if (!may_answer_alike(a, b)) continue;
+      ++warned;
       if (!line) line = find_line_number(content, a.id.view());
       result.warnings.push_back({
           .error_type = WarningType::OverlappingPatterns,

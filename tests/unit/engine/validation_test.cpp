@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "runtime/block_on.h"
 #include "tests/unit/testing/testing.h"
 
@@ -138,6 +140,16 @@ TEST(Validation, OverlapsFollowTheMayOverlapTable) {
             }));
   EXPECT_EQ(result.warnings.at(0).mock_id, "a and b");
   EXPECT_EQ(result.warnings.at(0).line_number, 2u);
+}
+
+TEST(Validation, OverlapWarningsStopAtAHundredThousand) {
+  // 460 mocks of one URL make 105,570 pairs.
+  std::string yaml = "mocks:\n";
+  for (int mock = 0; mock < 460; ++mock) yaml += fmt::format("- {{id: m{}, match: GET /same, response: x}}\n", mock);
+  const auto result = check_yaml(yaml);
+  EXPECT_TRUE(result.errors.empty());
+  EXPECT_EQ(result.warnings.size(), 100'000u);
+  EXPECT_EQ(result.warnings.front().mock_id, "m0 and m1");
 }
 
 TEST(Validation, GraphqlAndJsonPathCriteriaKeepMocksApart) {
