@@ -81,8 +81,10 @@ struct HarLoader {
   // blocks.
   Result<std::vector<MockConfig>> convert_har_to_mocks(const HarDocument& document) const;
 
-  // One mock "har-ws-{k}" for each entry that recorded WebSocket messages, whatever its URL. Fails only when the
-  // text is not JSON.
+  // One mock "har-ws-{k}" for each entry that recorded WebSocket messages, whatever its URL. Reads only the URLs and
+  // the messages, so a member it does not use may hold what the JSON reader refuses, such as a number too large for
+  // a double, and one it uses counts as absent when it holds such a number or a value of another shape. Fails only
+  // when a text that may hold messages is not JSON.
   Result<std::vector<MockConfig>> convert_websocket_entries(std::string_view text) const;
 
   // The HTTP mocks of the file, then its WebSocket mocks. Blocks.

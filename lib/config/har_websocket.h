@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/streaming_config.h"
-#include "json/value.h"
 
 namespace tarnwhisk::config {
 
@@ -17,9 +16,6 @@ struct HarWsFrame {
   bool binary = false;
   bool operator==(const HarWsFrame&) const = default;
 };
-
-// The frames of `_webSocketMessages` in time order; frames of equal time keep their recorded order.
-std::vector<HarWsFrame> parse_ws_messages(const json::Array& messages);
 
 // Rules for sends that were always answered alike; a send answered differently at different times replays every
 // received frame on connect instead.

@@ -96,17 +96,22 @@ Result<bool> Scanner::next_element() {
 }
 
 Result<std::optional<std::string_view>> Scanner::next_key() {
+  if (!TRY(next_member())) return std::nullopt;
+  return TRY(read_string());
+}
+
+Result<bool> Scanner::next_member() {
   const bool first = std::exchange(just_entered_, false);
   auto next = peek();
   if (!next) return fail_here(kEndInObject);
-  if (*next == '}') return std::nullopt;
+  if (*next == '}') return false;
   if (!first) {
     if (!take(',')) return fail_at_next("expected `,` or `}`");
     next = TRY(peek_value());
     if (*next == '}') return fail_at_next("trailing comma");
   }
   if (*next != '"') return fail_at_next("key must be a string");
-  return TRY(read_string());
+  return true;
 }
 
 Result<> Scanner::read_colon() {
@@ -196,17 +201,20 @@ Result<std::string_view> Scanner::scan_number() {
   return text_.substr(start, position_ - start);
 }
 
-Result<> Scanner::read_number(Value& value) {
+Result<std::optional<Value>> Scanner::read_finite_number() {
   const std::string_view written = TRY(scan_number());
   if (const auto integer = support::parse_integer<std::int64_t>(written); integer && written != "-0") {
-    value = *integer;
-  } else if (const auto large = support::parse_integer<std::uint64_t>(written)) {
-    value = *large;
-  } else if (const auto real = support::parse_float(written); real && std::isfinite(*real)) {
-    value = *real;
-  } else {
-    return fail_here("number out of range");
+    return Value(*integer);
   }
+  if (const auto large = support::parse_integer<std::uint64_t>(written)) return Value(*large);
+  if (const auto real = support::parse_float(written); real && std::isfinite(*real)) return Value(*real);
+  return std::nullopt;
+}
+
+Result<> Scanner::read_number(Value& value) {
+  auto number = TRY(read_finite_number());
+  if (!number) return fail_here("number out of range");
+  value = *std::move(number);
   return {};
 }
 
@@ -241,6 +249,14 @@ Result<std::string_view> Scanner::read_string() {
   }
   ++position_;
   return unescaped_;
+}
+
+Result<std::optional<std::string_view>> Scanner::read_whole_string() {
+  const std::size_t start = position_;
+  if (auto whole = read_string()) return *whole;
+  position_ = start;
+  TRY(skip_string());
+  return std::nullopt;
 }
 
 Result<> Scanner::read_escape() {

@@ -39,8 +39,14 @@ class Scanner {
   // The next value, whole.
   Result<Value> read_value();
 
+  // The number that `peek` has found; none, though it is well formed, when no double holds it.
+  Result<std::optional<Value>> read_finite_number();
+
   // The string that `peek` has found. The view lasts until the next string or key is read.
   Result<std::string_view> read_string();
+
+  // The same, or none when an escape in it stands for half a surrogate pair, which only a skip lets pass.
+  Result<std::optional<std::string_view>> read_whole_string();
 
   // Checks the syntax of the next value and drops it. It may be nested to any depth.
   Result<> skip_value();
@@ -53,6 +59,10 @@ class Scanner {
 
   // The next member's name, or none before the closing brace. The view lasts as that of `read_string`.
   Result<std::optional<std::string_view>> next_key();
+
+  // Whether the object has another member, whose name is then next, to be read as a string. The closing brace is
+  // left unread.
+  Result<bool> next_member();
   Result<> read_colon();
 
   // Steps over the closing bracket, which must be next.

@@ -341,7 +341,36 @@ TEST(HarWebSocket, ReplaysTheServerSide) {
   EXPECT_EQ(record::to_value(*mocks[2].ws),
             R"({"on_connect": [{"send": "x"}, {"delay": "1000ms"}, {"send": "y"}]})"_json);
   EXPECT_TRUE(unwrap(HarLoader().convert_websocket_entries("[]")).empty());
-  EXPECT_EQ(HarLoader().convert_websocket_entries("{").error().kind(), ErrorKind::Json);
+  EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocketMessages": )").error().kind(), ErrorKind::Json);
+  EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocket\u004dessages": )").error().kind(), ErrorKind::Json);
+}
+
+// The JSON reader refuses a number that no double holds and a string with half a surrogate pair, which a skip lets
+// pass; the sockets are read past them in members they do not use, and count them as of the wrong type in others.
+TEST(HarWebSocket, ReadsPastValuesTheJsonReaderRefuses) {
+  const TemporaryDirectory folder;
+  const auto path = folder.write(
+      "r.har",
+      recording({
+          entry("GET", "/a", 200, R"(, "bodySize": 1e9990)", R"({"size": -1e9990, "text": "ok"})"),
+          socket_entry("ws://h/s", R"([{"type": "receive", "time": 1, "opcode": 1, "data": "x", "size": 1e999},
+                                                {"type": "receive", "time": 1e999, "opcode": 2e999, "data": "\ud800"},
+                                                {"type": "send", "time": 2, "data": "q", "_ts": [1e999]},
+                                                {"type": "receive", "time": 2.5, "opcode": 2, "data": "AQ=="}])"),
+          socket_entry("ws://h/t", R"([{"type": 1e999, "data": "dropped"}, {"\udc00": 1, "type": "receive\udbff"}])"),
+      }));
+  const auto mocks = unwrap(HarLoader().load_from_file(path));
+  ASSERT_EQ(mocks.size(), 2U);
+  EXPECT_EQ(mocks[0].id, "har-entry-1");
+  EXPECT_EQ(mocks[1].id, "har-ws-1");
+  EXPECT_EQ(mocks[1].match->urls, std::vector<std::string>{"exact:/s"});
+  EXPECT_EQ(record::to_value(*mocks[1].ws), R"({
+      "on_connect": [{"send": ""}, {"delay": "1000ms"}, {"send": "x"}],
+      "on_message": [{"match": {"exact": "q"}, "actions": [{"delay": "500ms"}, {"send_binary": "AQ=="}]}]})"_json);
+  EXPECT_TRUE(
+      unwrap(HarLoader().convert_websocket_entries(
+                 R"({"log": {"entries": [{"request": {"url": 1e999}, "_webSocketMessages": [{"type": "receive"}]}]}})"))
+          .empty());
 }
 
 TEST(HarWebSocket, BinarySendsMatchTheirBase64) {
