@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <tuple>
 
 #include "addon/js_error.h"
 #include "core/world/world.h"
@@ -19,7 +20,7 @@ std::size_t environments = 0;
 // Keeps the world's writes in its world file, when one is configured. Nobody is left to hear of a failure.
 void save_world() {
   try {
-    (void)core::world::global_world()->save();
+    std::ignore = core::world::global_world()->save();
   } catch (...) {
   }
 }

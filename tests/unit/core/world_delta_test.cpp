@@ -134,11 +134,13 @@ TEST(WorldDelta, CountsFollowWrittenLinks) {
     const std::string order = std::to_string(1 + (draw >> 45) % 12);
     switch ((draw >> 60) % 4) {
       case 0:
-        (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": )" + user + "}")}});
+        std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": )" + user + "}")}});
         break;
-      case 1: (void)store.apply("Order", {Mutation::Create{body(R"({"userId": )" + user + "}")}}); break;
-      case 2: (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": null})")}}); break;
-      default: (void)store.apply("Order", {Mutation::Delete{EntityKey{{order}}}}); break;
+      case 1: std::ignore = store.apply("Order", {Mutation::Create{body(R"({"userId": )" + user + "}")}}); break;
+      case 2:
+        std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": null})")}});
+        break;
+      default: std::ignore = store.apply("Order", {Mutation::Delete{EntityKey{{order}}}}); break;
     }
     expect_agreement(store);
   }
@@ -177,10 +179,12 @@ TEST(WorldDelta, DependentsAreTheRecordsThatLinkHere) {
     const std::string two = std::to_string(1 + (draw >> 45) % 30);
     switch ((draw >> 60) % 4) {
       case 0:
-        (void)store.apply("Order", {Mutation::Update{EntityKey{{one}}, body(R"({"userId": )" + two + "}")}});
+        std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{one}}, body(R"({"userId": )" + two + "}")}});
         break;
-      case 1: (void)store.apply("Node", {Mutation::Create{body(R"({"parent": )" + one + "}")}}); break;
-      case 2: (void)store.apply("Node", {Mutation::Update{EntityKey{{one}}, body(R"({"owner": )" + two + "}")}}); break;
+      case 1: std::ignore = store.apply("Node", {Mutation::Create{body(R"({"parent": )" + one + "}")}}); break;
+      case 2:
+        std::ignore = store.apply("Node", {Mutation::Update{EntityKey{{one}}, body(R"({"owner": )" + two + "}")}});
+        break;
       default: store.tombstone("Node", EntityKey{{one}}); break;
     }
   }
@@ -237,7 +241,7 @@ TEST(WorldDelta, LifecycleWritesFollowTheMachine) {
   // A refused write leaves the record as it was.
   const EntityKey first{{"1"}};
   const json::Object before = strict.get("Ticket", first)->fields;
-  (void)strict.apply("Ticket", {Mutation::Replace{first, body(R"({"status": "gone"})")}});
+  std::ignore = strict.apply("Ticket", {Mutation::Replace{first, body(R"({"status": "gone"})")}});
   EXPECT_EQ(strict.get("Ticket", first)->fields, before);
   EXPECT_FALSE(strict.is_written("Ticket", first));
 }

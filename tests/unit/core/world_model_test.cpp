@@ -4,7 +4,9 @@
 namespace tarnwhisk::core::world {
 namespace {
 
-FieldDef text_field(std::string name) { return {.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = name}; }
+FieldDef text_field(std::string name) {
+  return {.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = std::move(name)};
+}
 
 FieldDef relation_field(std::string name, std::string target, bool listed) {
   ValueSpec spec{Box<Relation>(Relation{.target = std::move(target)})};

@@ -16,7 +16,7 @@ FieldDef relation(std::string name, Relation to) {
   return {.spec = {Box<Relation>(std::move(to))}, .name = std::move(name), .required = true};
 }
 
-EntityType entity(std::string name, std::string key, std::vector<FieldDef> fields) {
+EntityType entity(std::string name, const std::string& key, std::vector<FieldDef> fields) {
   EntityType type{.fields = std::move(fields), .name = std::move(name)};
   type.key.push_back({.source = {KeySource::Field{key}}, .field = key});
   return type;

@@ -152,7 +152,7 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
 TEST(Http1, ReadsAHeadSentAByteAtATimeWithoutSearchingItAgainEachTime) {
   RequestParser parser(Limits{.head = 512 * 1024});
   std::string head = "GET / HTTP/1.1\r\n";
-  while (head.size() < 400 * 1024) head += "x-filler: " + std::string(100, 'f') + "\r\n";
+  while (head.size() < std::size_t{400} * 1024) head += "x-filler: " + std::string(100, 'f') + "\r\n";
   head += "\r\n";
   for (std::size_t end = 1; end <= head.size() && !parser.done(); ++end) {
     // Nothing of an unfinished head is taken, so each call is given all of it so far.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <boost/asio/as_tuple.hpp>
@@ -37,7 +38,8 @@ struct Pki {
 
   static Pki make() {
     char pattern[] = "/tmp/tls-test-XXXXXX";
-    Pki pki{mkdtemp(pattern), {}};
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary directory");
+    Pki pki{pattern, {}};
     const std::string d = pki.directory;
     const std::string script =
         "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=root -keyout root.key " +

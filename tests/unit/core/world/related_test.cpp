@@ -94,13 +94,17 @@ TEST(WorldRelated, BothEndsAgreeThroughRandomWrites) {
     const std::string order = std::to_string(1 + (draw >> 45) % 18);
     switch ((draw >> 59) % 6) {
       case 0:
-        (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": )" + user + "}")}});
+        std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": )" + user + "}")}});
         break;
-      case 1: (void)store.apply("Order", {Mutation::Create{body(R"({"userId": )" + user + "}")}}); break;
-      case 2: (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": null})")}}); break;
-      case 3: (void)store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"total": 1})")}}); break;
-      case 4: (void)store.apply("Order", {Mutation::Create{body(R"({"id": )" + order + "}")}}); break;
-      default: (void)store.apply((draw & 1) ? "Order" : "User", {Mutation::Delete{EntityKey{{order}}}}); break;
+      case 1: std::ignore = store.apply("Order", {Mutation::Create{body(R"({"userId": )" + user + "}")}}); break;
+      case 2:
+        std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": null})")}});
+        break;
+      case 3:
+        std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"total": 1})")}});
+        break;
+      case 4: std::ignore = store.apply("Order", {Mutation::Create{body(R"({"id": )" + order + "}")}}); break;
+      default: std::ignore = store.apply((draw & 1) ? "Order" : "User", {Mutation::Delete{EntityKey{{order}}}}); break;
     }
     expect_both_ends_agree(store);
   }

@@ -104,8 +104,10 @@ TEST(WorldFile, RefusesWhatItDidNotWrite) {
 TEST(WorldFile, NestsAtMost127Levels) {
   // The file, the snapshot, its entries, an entry and its delta are five levels; the record and what it holds the rest.
   const auto nested = [](int levels) {
-    std::string record = "{}";
-    for (int i = 1; i < levels; ++i) record = "{\"a\": " + record + "}";
+    std::string record;
+    for (int i = 1; i < levels; ++i) record += "{\"a\": ";
+    record += "{}";
+    record.append(static_cast<std::size_t>(levels - 1), '}');
     return "[1, [[[\"T\", [\"k\"], {\"Created\": " + record + "}]], {}, 0]]";
   };
   EXPECT_TRUE(read_world_file(nested(122)));

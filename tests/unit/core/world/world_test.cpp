@@ -270,7 +270,7 @@ TEST(World, WritersDoNotLoseWritesToRebuildsOrExports) {
   for (std::thread& writer : writers) writer.join();
   done = true;
   rebuilder.join();
-  EXPECT_EQ(world.count("Order"), std::uint64_t{kWriters * kWrites});
+  EXPECT_EQ(world.count("Order"), std::uint64_t{kWriters} * kWrites);
   for (int w = 0; w < kWriters; ++w) {
     const json::Value user = *world.get("User", users[static_cast<std::size_t>(w)].text());
     for (int i = 0; i < kWrites; ++i) EXPECT_EQ(user.at(fmt::format("f{}", i)), i);
@@ -278,7 +278,7 @@ TEST(World, WritersDoNotLoseWritesToRebuildsOrExports) {
   unwrap(world.save());
   const PersistedWorld saved = unwrap(read_world_file(unwrap(support::read_text_file(directory.path() / "w"))));
   EXPECT_EQ(saved.delta.entries.size(), world.pending_writes());
-  EXPECT_EQ(saved.delta.created.at("Order").size(), std::size_t{kWriters * kWrites});
+  EXPECT_EQ(saved.delta.created.at("Order").size(), std::size_t{kWriters} * kWrites);
 }
 
 }  // namespace
