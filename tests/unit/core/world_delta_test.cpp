@@ -1,10 +1,13 @@
 #include <thread>
 
 #include "core/world/store.h"
+#include "tests/unit/core/world/graphs.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::core::world {
 namespace {
+
+using testing::scanned_dependents;
 
 FieldDef scalar(std::string name, ScalarKind kind) {
   return {.spec = {Scalar{.kind = std::move(kind)}}, .name = std::move(name), .required = true};
@@ -144,25 +147,6 @@ TEST(WorldDelta, CountsFollowWrittenLinks) {
     }
     expect_agreement(store);
   }
-}
-
-// The dependents a scan of every live key finds.
-std::vector<std::pair<std::string, EntityKey>> scanned_dependents(const EntityStore& store, std::string_view type,
-                                                                  const EntityKey& key) {
-  std::vector<std::pair<std::string, EntityKey>> found;
-  for (const EntityType& other : store.graph().types) {
-    for (const FieldDef& field : other.fields) {
-      const Relation* relation = field.spec.relation();
-      if (!relation || relation->many) continue;
-      const auto candidates = relation->candidates();
-      if (std::ranges::find(candidates, type) == candidates.end()) continue;
-      for (const EntityKey& child : store.keys(other.name)) {
-        const auto link = store.link_key(other.name, child, field, *relation);
-        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
-      }
-    }
-  }
-  return found;
 }
 
 TEST(WorldDelta, DependentsAreTheRecordsThatLinkHere) {

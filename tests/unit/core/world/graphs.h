@@ -1,13 +1,16 @@
-// Small entity graphs for the world's tests.
+// Small entity graphs for the world's tests, and a plain scan to check the store's own lookups against.
 
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/world/model.h"
+#include "core/world/store.h"
 
 namespace tarnwhisk::core::world::testing {
 
@@ -41,6 +44,26 @@ inline EntityGraph shop(std::optional<std::uint64_t> users = {}, std::optional<s
                        scalar("userId", {ScalarKind::Integer{}})},
                       orders));
   return graph;
+}
+
+// The records whose single link names (type, key), found by reading every live record of every type that may link
+// there.
+inline std::vector<std::pair<std::string, EntityKey>> scanned_dependents(const EntityStore& store,
+                                                                         std::string_view type, const EntityKey& key) {
+  std::vector<std::pair<std::string, EntityKey>> found;
+  for (const EntityType& other : store.graph().types) {
+    for (const FieldDef& field : other.fields) {
+      const Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      const auto candidates = relation->candidates();
+      if (std::ranges::find(candidates, type) == candidates.end()) continue;
+      for (const EntityKey& child : store.keys(other.name)) {
+        const auto link = store.link_key(other.name, child, field, *relation);
+        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
+      }
+    }
+  }
+  return found;
 }
 
 }  // namespace tarnwhisk::core::world::testing

@@ -9,6 +9,7 @@ namespace {
 using testing::entity;
 using testing::relation;
 using testing::scalar;
+using testing::scanned_dependents;
 
 std::shared_ptr<const EntityGraph> graph_of(std::vector<EntityType> types) {
   auto graph = std::make_shared<EntityGraph>();
@@ -44,25 +45,6 @@ std::vector<EntityKey> related_keys(const EntityStore& store, std::string_view t
 std::optional<std::pair<std::string, EntityKey>> order_owner(const EntityStore& store, const EntityKey& order) {
   const FieldDef& link = *store.graph().find("Order")->field("user");
   return store.link_key("Order", order, link, *link.spec.relation());
-}
-
-// The records of `child` whose link through `field` names (type, key), found by reading every live record.
-std::vector<std::pair<std::string, EntityKey>> scanned_dependents(const EntityStore& store, std::string_view type,
-                                                                  const EntityKey& key) {
-  std::vector<std::pair<std::string, EntityKey>> found;
-  for (const EntityType& other : store.graph().types) {
-    for (const FieldDef& field : other.fields) {
-      const Relation* to = field.spec.relation();
-      if (!to || to->many) continue;
-      const auto candidates = to->candidates();
-      if (std::ranges::find(candidates, type) == candidates.end()) continue;
-      for (const EntityKey& child : store.keys(other.name)) {
-        const auto link = store.link_key(other.name, child, field, *to);
-        if (link && link->first == type && link->second == key) found.emplace_back(other.name, child);
-      }
-    }
-  }
-  return found;
 }
 
 // Every owner lists exactly the live orders that link to it, once each and in key order, and counts them.
