@@ -41,7 +41,7 @@ types::DynamicResponse to_dynamic_response(const HandlerResponse& response) {
   if (response.body_bytes) {
     dynamic.body = types::make_bytes(std::string(response.body_bytes->begin(), response.body_bytes->end()));
   } else if (response.body_json) {
-    dynamic.body = types::make_bytes(json::to_string(*response.body_json));
+    dynamic.body = types::make_bytes(json::to_string(*response.body_json, json::ExponentSign::Bare));
   } else if (response.body) {
     dynamic.body = types::make_bytes(*response.body);
   }

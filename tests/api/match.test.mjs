@@ -50,6 +50,7 @@ test('resolvers answer with values or promises; undefined and null fall through 
     [() => 42, 200, ''],
     [() => ({ status: 50, bodyJson: { at: new Date(0), n: 2 ** 40 } }), 200, '{"at":"1970-01-01T00:00:00.000Z","n":1099511627776}'],
     [() => ({ body: 'text', bodyJson: null }), 200, 'null'],
+    [() => ({ bodyJson: [1e21, -1.5e300, 1e-7, 0.001, 2 ** 53 + 2, 1e16] }), 200, '[1e21,-1.5e300,1e-7,0.001,9007199254740994.0,1e16]'],
     [() => ({ body: 'text', bodyJson: 1.5, bodyBytes: new Uint8Array([104, 105]) }), 200, 'hi'],
     [() => ({ status: 99 }), 200, ''],
     [() => ({ status: -1 }), 200, ''],
