@@ -16,8 +16,7 @@ constexpr std::string_view stream_id_header = "x-tarnwhisk-stream-id";
 runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> js_thread,
                                                      std::shared_ptr<JsReference> resolver, bool graphql,
                                                      types::RequestContext context) {
-  std::optional<std::string> query = RequestData::query_of(context);
-  auto data = std::make_shared<const RequestData>(std::move(context), std::move(query));
+  auto data = std::make_shared<const RequestData>(std::move(context));
   std::string request_id = next_request_id();
   auto [sending, receiver] = runtime::oneshot<ResolverOutcome>();
   const bool queued = js_thread->post(

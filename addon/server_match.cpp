@@ -198,9 +198,8 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
         request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
     context.captures = std::move(found->captures);
-    const Napi::Object argument =
-        resolver_argument(env_, mock->matcher.graphql.has_value(),
-                          std::make_shared<const RequestData>(std::move(context), request_->query), request_id_);
+    const Napi::Object argument = resolver_argument(
+        env_, mock->matcher.graphql.has_value(), std::make_shared<const RequestData>(std::move(context)), request_id_);
     auto slot = std::make_shared<Slot>();
     call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument, false,
                   [self = shared_from_this(), mock, slot](ResolverOutcome outcome) {

@@ -74,8 +74,7 @@ struct SseClientHandle {
 
 runtime::Task<Result<void>> run_resolver(std::shared_ptr<JsThread> js_thread, std::shared_ptr<JsReference> resolver,
                                          types::RequestContext context, streaming::SseSink sink) {
-  std::optional<std::string> query = RequestData::query_of(context);
-  auto data = std::make_shared<const RequestData>(std::move(context), std::move(query));
+  auto data = std::make_shared<const RequestData>(std::move(context));
   auto [sending, receiver] = runtime::oneshot<ResolverOutcome>();
   const bool queued = js_thread->post(
       [resolver, data = std::move(data), sink = std::move(sink),

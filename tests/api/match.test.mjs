@@ -167,19 +167,21 @@ test('a RequestInfo shows the request as received', async () => {
   assert.deepEqual(info.cookies, { a: '1', b: 'xAy', d: '%E9', t: 'x=y' });
   const request = info.request;
   assert.notEqual(info.request, request);
-  assert.equal(request.url, 'http://127.0.0.1:8080/users/7/files/a/b%20c?tag=a&tag=b&q=a%20b&flag');
+  // Built from the query map: a name once, with its last value; a name alone for an empty value.
+  assert.equal(request.url, 'http://127.0.0.1:8080/users/7/files/a/b%20c?flag&q=a%20b&tag=b');
   assert.equal(request.method, 'POST');
   assert.equal(request.headers.get('x-case'), 'Upper');
   assert.equal(request.headers.get('x-newline'), null);
   assert.equal(await request.text(), 'the body');
 
-  await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([0xff, 0]));
+  await server.matchRequest('POST', '/users/8/files', '', null, new Uint8Array([0xff, 0]));
   assert.match(info.requestId, /^req:[0-9a-f]+$/);
   assert.equal(info.request.url, 'http://localhost/users/8/files');
   assert.deepEqual([...new Uint8Array(await info.request.arrayBuffer())], [0xff, 0]);
   // A view into a larger buffer gives its own bytes only, NULs included.
   await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([1, 104, 0, 105, 2]).subarray(1, 4));
   assert.equal(await info.request.text(), 'h\0i');
+  assert.equal(info.request.url, 'http://localhost/users/8/files');
   const saved = globalThis.Request;
   try {
     delete globalThis.Request;
