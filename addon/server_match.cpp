@@ -102,6 +102,16 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
   return map;
 }
 
+// The string form of a thrown value, as `String(value)` gives it; `fallback` when that throws in turn.
+std::string text_of(Napi::Value thrown, const std::string& fallback) {
+  napi_value text = nullptr;
+  if (napi_coerce_to_string(thrown.Env(), thrown, &text) != napi_ok) {
+    if (thrown.Env().IsExceptionPending()) thrown.Env().GetAndClearPendingException();
+    return fallback;
+  }
+  return Napi::String(thrown.Env(), text).Utf8Value();
+}
+
 bool answered_by_resolver(const types::MockDefinition& mock) {
   const auto* handler = std::get_if<types::BodySource::Handler>(&mock.response.body.source);
   return handler && handler->origin == types::HandlerOrigin::JavaScript;
@@ -206,6 +216,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
                     if (!slot->waiting) {
                       slot->outcome = std::move(outcome);
                     } else {
+                      self->resumed_ = true;
                       self->guarded([&] {
                         if (self->decline(*mock, outcome)) self->run();
                       });
@@ -225,6 +236,10 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         return resolve(
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
       case ResolverOutcome::Kind::Threw:
+        // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
+        // with an Error of its own.
+        if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_), outcome.message)}).Value());
+        return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Invalid:
       case ResolverOutcome::Kind::NoPromise: return reject(make_error(env_, outcome.failure).Value());
@@ -255,6 +270,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   std::vector<std::string> excluded_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
+  bool resumed_ = false;
 };
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,

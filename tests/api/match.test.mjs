@@ -84,6 +84,20 @@ test('resolver failures reject with the thrown value itself or the record error'
     const server = serverWith(http.get('/x', resolver));
     await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
   }
+
+  // Once the chain has waited on the promise of an earlier resolver, a throw rejects with an Error of its own.
+  class Refusal extends Error {}
+  const later = [
+    [() => { throw 7; }, (error) => error instanceof Error && error.message === '7' && error.code === 'GenericFailure'],
+    [() => { throw new Refusal('no'); }, (error) => !(error instanceof Refusal) && error.message === 'Error: no'],
+    [() => { throw 'a string'; }, (error) => error instanceof Error && error.message === 'a string'],
+    [async () => Promise.reject(thrown), (error) => error === thrown],
+    [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
+  ];
+  for (const [resolver, check] of later) {
+    const server = serverWith(http.get('/x', async () => undefined), http.get('/x', resolver));
+    await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
+  }
 });
 
 test('the chain offers the request to one mock at a time, and only what answers is used up', async () => {
