@@ -148,7 +148,7 @@ export interface WorldNamespace {
   count(type: string): number;
   /** Forgets every write, restored ones included; the world file is left as it is. */
   reset(): void;
-  /** The entity type names, sorted by name. */
+  /** The entity type names in the world's order: each schema's types by name, schemas in the order they loaded. */
   types(): string[];
   create(type: string, values?: Record<string, unknown> | null): WorldRecord;
   /** Changes the fields given. */
@@ -691,7 +691,10 @@ export declare class TarnwhiskServer {
    * authority) would reach, in matching order. Opens nothing and counts nothing.
    */
   matchWsConnections(url: string): WsConnectionMatch[];
-  /** Answers a request in process: null when no mock answers. */
+  /**
+   * Answers a request in process: null when no mock answers. `query` is the text after "?"; an empty body is no
+   * body, as over HTTP.
+   */
   matchRequest(
     method: string,
     url: string,

@@ -291,7 +291,8 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       .url = std::move(url),
       .query = std::move(query),
       .headers = header_map(headers),
-      .body = body ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
+      // As on the HTTP road, an empty body is none.
+      .body = body && !body->bytes.empty() ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
   std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
                                std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,

@@ -255,6 +255,25 @@ test('a resolver may re-enter the server while the chain waits for it', async ()
   assert.equal(await server.matchRequest('GET', '/self'), null);
 });
 
+test('an empty body is no body, in process as over HTTP', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({
+    id: 'b',
+    match: { url: '/b' },
+    response: { template: '{% if body is defined %}[{{ body }}]{% else %}none{% endif %}' },
+  });
+  const url = await server.listen();
+  try {
+    for (const [sent, seen] of [['', 'none'], [new Uint8Array(0), 'none'], ['x', '[x]']]) {
+      const overHttp = await (await fetch(`${url}/b`, { method: 'POST', body: sent })).text();
+      const inProcess = text(await server.matchRequest('POST', '/b', null, null, sent));
+      assert.deepEqual([overHttp, inProcess], [seen, seen], JSON.stringify(sent));
+    }
+  } finally {
+    await server.close();
+  }
+});
+
 test('the method must be a token, and is case-sensitive', async () => {
   const server = serverWith(http.get('/m', () => HttpResponse.text('m')));
   await assert.rejects(server.matchRequest('', '/m'), { code: 'GenericFailure', message: 'Invalid method: invalid HTTP method' });
