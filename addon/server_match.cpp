@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -102,14 +103,17 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
   return map;
 }
 
-// The string form of a thrown value, as `String(value)` gives it; `fallback` when that throws in turn.
-std::string text_of(Napi::Value thrown, const std::string& fallback) {
+// The text of a thrown value once the chain has waited on a promise: its string form, or a fixed text when that is
+// empty or cannot be had (a symbol, a `toString` that throws in turn).
+std::string text_of(Napi::Value thrown) {
+  constexpr std::string_view no_text = "Error in Promise.then";
   napi_value text = nullptr;
   if (napi_coerce_to_string(thrown.Env(), thrown, &text) != napi_ok) {
     if (thrown.Env().IsExceptionPending()) thrown.Env().GetAndClearPendingException();
-    return fallback;
+    return std::string(no_text);
   }
-  return Napi::String(thrown.Env(), text).Utf8Value();
+  std::string form = Napi::String(thrown.Env(), text).Utf8Value();
+  return form.empty() ? std::string(no_text) : form;
 }
 
 bool answered_by_resolver(const types::MockDefinition& mock) {
@@ -238,7 +242,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       case ResolverOutcome::Kind::Threw:
         // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
         // with an Error of its own.
-        if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_), outcome.message)}).Value());
+        if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());
         return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Invalid:

@@ -67,7 +67,7 @@ test('resolvers answer with values or promises; undefined and null fall through 
   }
 });
 
-test('resolver failures reject with the thrown value itself or the record error', async () => {
+test('resolver failures reject with the thrown value itself, the record error, or after a promise an Error of its own', async () => {
   const thrown = new Error('thrown');
   const cases = [
     [() => { throw thrown; }, (error) => error === thrown],
@@ -91,6 +91,8 @@ test('resolver failures reject with the thrown value itself or the record error'
     [() => { throw 7; }, (error) => error instanceof Error && error.message === '7' && error.code === 'GenericFailure'],
     [() => { throw new Refusal('no'); }, (error) => !(error instanceof Refusal) && error.message === 'Error: no'],
     [() => { throw 'a string'; }, (error) => error instanceof Error && error.message === 'a string'],
+    [() => { throw ''; }, (error) => error instanceof Error && error.message === 'Error in Promise.then'],
+    [() => { throw Symbol('s'); }, (error) => error instanceof Error && error.message === 'Error in Promise.then'],
     [async () => Promise.reject(thrown), (error) => error === thrown],
     [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
   ];
