@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
+#include "config/duration.h"
 #include "config/har_sequences.h"
 #include "config/request_body_discrimination.h"
 #include "json/reader.h"
@@ -85,11 +85,12 @@ std::optional<support::SortedMap<std::string>> decode_query_map(std::string_view
   return map;
 }
 
-// The delay of an entry in whole milliseconds: negative times count as none, endless ones saturate.
+// The delay of an entry in whole milliseconds: negative times count as none, endless ones as the longest delay that
+// a mock can wait.
 std::uint64_t whole_milliseconds(std::optional<double> time) {
   const double clamped = std::max(time.value_or(0.0), 0.0);
-  constexpr auto kLargest = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  if (!(clamped < kLargest)) return std::numeric_limits<std::uint64_t>::max();
+  constexpr auto kLargest = static_cast<double>(Duration::kMaxTimerMilliseconds);
+  if (!(clamped < kLargest)) return Duration::kMaxTimerMilliseconds;
   return static_cast<std::uint64_t>(clamped);
 }
 

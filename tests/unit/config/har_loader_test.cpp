@@ -134,8 +134,12 @@ TEST(HarLoader, ResponseHeadersBodiesAndDelays) {
   EXPECT_EQ(response_of(mocks[3]).template_text, "{# base64 #}AP8=");
   EXPECT_EQ(response_of(mocks[4]).body, "not base64!");
 
-  for (const auto& [time, delay] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-           {"0.9", std::nullopt}, {"12.7", "12ms"}, {"-5", std::nullopt}, {"1e300", "18446744073709551615ms"}}) {
+  for (const auto& [time, delay] :
+       std::vector<std::pair<std::string, std::optional<std::string>>>{{"0.9", std::nullopt},
+                                                                       {"12.7", "12ms"},
+                                                                       {"-5", std::nullopt},
+                                                                       {"9223372036854.5", "9223372036854ms"},
+                                                                       {"1e300", "9223372036854ms"}}) {
     const auto timed = convert(recording({R"({"time": )" + time + R"(, "request": {"method": "GET", "url": "/t"},
                                               "response": {"status": 200}})"}));
     EXPECT_EQ(timed.at(0).delay, delay) << time;
