@@ -316,6 +316,11 @@ test('an sse handler streams what its client handle sends, in order, until it cl
       });
       assert.throws(() => client.send({ id: null }));
       for (const payload of [undefined, null, 'text']) assert.throws(() => client.send(payload), { message: /^Expected an object/ });
+      for (const retry of [-1, 1.5, 2 ** 32]) {
+        assert.throws(() => client.send({ retry }), {
+          message: `Expected an unsigned 32-bit integer, received a number (${retry}) on SseMessagePayload.retry`,
+        });
+      }
       client.send({ data: `room ${info.params.room}`, id: '1', event: 'hello' });
       client.send({ data: { a: [1, 2] } });
       client.send({ data: 42 });
