@@ -414,6 +414,12 @@ test('a ws.handler listener sees every event in order and acts through its handl
         assert.throws(() => upstream.connect(), { message: /needs an absolute link URL/ });
         assert.throws(() => client.close(999), { message: 'Invalid WebSocket close code: 999', code: 'InvalidArg' });
         assert.throws(() => client.close(70000), { message: 'Failed to convert u32 to u16' });
+        // 2 ** 32 + 1000 is not 1000.
+        for (const code of [-1, 1000.5, 2 ** 32 + 1000]) {
+          assert.throws(() => client.close(code), {
+            message: `Expected an unsigned 32-bit integer, received a number (${code})`,
+          });
+        }
         assert.throws(() => client.send(42));
         assert.equal(client.id, event.connectionId);
         assert.equal(client.url, event.url);
