@@ -58,6 +58,13 @@ Result<Duration> parse_duration(std::string_view text) {
   return fail("Invalid duration format: {}. Expected format: '100ms', '1s', '500us'", trimmed);
 }
 
+std::uint64_t delay_milliseconds(double milliseconds) {
+  if (!(milliseconds > 0)) return 0;
+  constexpr auto kLongest = static_cast<double>(Duration::kMaxTimerMilliseconds);
+  if (milliseconds >= kLongest) return Duration::kMaxTimerMilliseconds;
+  return static_cast<std::uint64_t>(milliseconds);
+}
+
 Result<std::chrono::nanoseconds> parse_duration_nanos(std::string_view text) {
   return TRY(parse_duration(text)).saturated();
 }

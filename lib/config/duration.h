@@ -39,4 +39,8 @@ Result<Duration> parse_duration(std::string_view text);
 // `parse_duration` in nanoseconds.
 Result<std::chrono::nanoseconds> parse_duration_nanos(std::string_view text);
 
+// A recorded span as the whole milliseconds of a delay: the fraction dropped, none when it is not positive, and the
+// longest delay that a timer counts when it is longer.
+std::uint64_t delay_milliseconds(double milliseconds);
+
 }  // namespace tarnwhisk::config

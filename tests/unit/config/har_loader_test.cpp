@@ -344,6 +344,12 @@ TEST(HarWebSocket, ReplaysTheServerSide) {
           {"delay": "100ms"}, {"send": "pong"}, {"delay": "250ms"}, {"send": "late"}, {"send_binary": "AP8="}]}]})"_json);
   EXPECT_EQ(record::to_value(*mocks[2].ws),
             R"({"on_connect": [{"send": "x"}, {"delay": "1000ms"}, {"send": "y"}]})"_json);
+  // A gap longer than a timer counts waits as long as one can.
+  const auto endless = unwrap(HarLoader().convert_websocket_entries(recording({socket_entry(
+      "ws://h/s",
+      R"([{"type": "receive", "time": 0, "data": "a"}, {"type": "receive", "time": 1e300, "data": "b"}])")})));
+  EXPECT_EQ(record::to_value(*endless.at(0).ws),
+            R"({"on_connect": [{"send": "a"}, {"delay": "9223372036854ms"}, {"send": "b"}]})"_json);
   EXPECT_TRUE(unwrap(HarLoader().convert_websocket_entries("[]")).empty());
   EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocketMessages": )").error().kind(), ErrorKind::Json);
   EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocket\u004dessages": )").error().kind(), ErrorKind::Json);
