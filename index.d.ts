@@ -357,7 +357,7 @@ export interface FakeImageInput {
   direction?: string;
   /** "jpg" or "jpeg" for JPEG; anything else PNG. */
   imageFormat?: string;
-  /** JPEG quality from 1 to 100 (0 acts as 1, more than 100 as 100); default 85. */
+  /** JPEG quality from 1 to 100, a whole number (less than 1 acts as 1, more than 100 as 100); default 85. */
   quality?: number;
   /** Coloured rather than grey noise. */
   colored?: boolean;

@@ -1,8 +1,10 @@
 #include "config/duration.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
+#include "support/number.h"
 #include "support/text.h"
 
 namespace tarnwhisk::config {
@@ -59,10 +61,7 @@ Result<Duration> parse_duration(std::string_view text) {
 }
 
 std::uint64_t delay_milliseconds(double milliseconds) {
-  if (!(milliseconds > 0)) return 0;
-  constexpr auto kLongest = static_cast<double>(Duration::kMaxTimerMilliseconds);
-  if (milliseconds >= kLongest) return Duration::kMaxTimerMilliseconds;
-  return static_cast<std::uint64_t>(milliseconds);
+  return std::min(support::saturating_cast<std::uint64_t>(milliseconds), Duration::kMaxTimerMilliseconds);
 }
 
 Result<std::chrono::nanoseconds> parse_duration_nanos(std::string_view text) {

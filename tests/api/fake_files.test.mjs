@@ -78,13 +78,17 @@ test('fakeImage delivers JPEG on request and refuses what it cannot make', () =>
   const jpeg = services.fakeImage({ imageFormat: 'jpeg', quality: 50 });
   assert.equal(jpeg.mimeType, 'image/jpeg');
   assert.deepEqual([...Buffer.from(jpeg.base64, 'base64').subarray(0, 3)], [0xff, 0xd8, 0xff]);
-  // Above 100 acts as 100 instead of wrapping to the low 8 bits, however far above.
+  // Above 100 acts as 100 instead of wrapping to the low 8 bits, and below 1 as 1, however far out.
   const noise = (quality) => services.fakeImage({ imageType: 'noise', imageFormat: 'jpg', quality, width: 32, height: 32 });
   fake.setSeed(5);
   const best = noise(300);
   assert.ok(best.base64.length > noise(40).base64.length);
-  fake.setSeed(5);
-  assert.equal(noise(2 ** 64).base64, best.base64);
+  for (const [quality, same] of [[2 ** 64, 100], [-1, 1], [-(2 ** 64), 1]]) {
+    fake.setSeed(5);
+    const seen = noise(quality).base64;
+    fake.setSeed(5);
+    assert.equal(seen, noise(same).base64, `quality ${quality}`);
+  }
   fake.setSeed();
   assert.equal(services.fakeImage({ imageFormat: 'JPG' }).mimeType, 'image/png');
   assert.deepEqual(services.fakeImage({ width: 0 }), { base64: '', mimeType: 'image/png' });
