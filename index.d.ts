@@ -7,8 +7,8 @@ export type HeaderRecord = Record<string, string>;
 export type JsonValue = null | boolean | number | bigint | string | Date | JsonValue[] | { [key: string]: JsonValue | undefined };
 
 /**
- * What a resolver answers with. A status outside 100 to 999 leaves the mock's own; the body is taken from
- * `bodyBytes`, else `bodyJson` (compact JSON text), else `body`.
+ * What a resolver answers with. A status is a whole number from 0 to 4294967295, and one outside 100 to 999 leaves
+ * the mock's own; the body is taken from `bodyBytes`, else `bodyJson` (compact JSON text), else `body`.
  */
 export interface HandlerResponse {
   status?: number;
@@ -123,6 +123,7 @@ export interface WorldQuery {
   filter?: Record<string, unknown> | null;
   /** One field or several, "-" in front for descending. */
   sort?: string | string[];
+  /** A whole number from 0 to 4294967295, as is `limit`. */
   skip?: number;
   limit?: number;
 }
@@ -356,7 +357,7 @@ export interface FakeImageInput {
   direction?: string;
   /** "jpg" or "jpeg" for JPEG; anything else PNG. */
   imageFormat?: string;
-  /** JPEG quality from 1 to 100 (0 acts as 1, more than 100 as 100); default 85. */
+  /** JPEG quality from 1 to 100, a whole number (less than 1 acts as 1, more than 100 as 100); default 85. */
   quality?: number;
   /** Coloured rather than grey noise. */
   colored?: boolean;
@@ -589,7 +590,7 @@ export interface SseMessagePayload {
   event?: string;
   /** A string is sent as it is; any other JSON value as compact JSON; null or none as empty data. */
   data?: JsonValue;
-  /** The reconnection time in milliseconds. */
+  /** The reconnection time in milliseconds: a whole number from 0 to 4294967295. */
   retry?: number;
 }
 

@@ -75,9 +75,12 @@ constexpr char callbacks_source[] = R"((settled) => {
 enum class Settled : std::uint8_t { Fulfilled, Rejected, Forgotten };
 
 void settled(const Napi::CallbackInfo& info) {
-  CallDone done = environment_data(info.Env()).pending_resolvers.take(info[0].As<Napi::Number>().Int64Value());
+  const JsResult<std::uint64_t> token = integer_from_js<std::uint64_t>(info[0]);
+  const JsResult<std::uint32_t> how = integer_from_js<std::uint32_t>(info[1]);
+  if (!token || !how) return;
+  CallDone done = environment_data(info.Env()).pending_resolvers.take(*token);
   if (!done) return;
-  switch (static_cast<Settled>(info[1].As<Napi::Number>().Uint32Value())) {
+  switch (static_cast<Settled>(*how)) {
     case Settled::Fulfilled: done(info.Env(), {CallOutcome::Kind::Fulfilled, info[2]}); break;
     case Settled::Rejected: done(info.Env(), {CallOutcome::Kind::Rejected, info[2]}); break;
     case Settled::Forgotten: break;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
+#include "config/duration.h"
 #include "config/har_sequences.h"
 #include "config/request_body_discrimination.h"
 #include "json/reader.h"
@@ -83,14 +83,6 @@ std::optional<support::SortedMap<std::string>> decode_query_map(std::string_view
     map.insert_or_assign(std::move(name), literal_query_value(std::move(value)));
   }
   return map;
-}
-
-// The delay of an entry in whole milliseconds: negative times count as none, endless ones saturate.
-std::uint64_t whole_milliseconds(std::optional<double> time) {
-  const double clamped = std::max(time.value_or(0.0), 0.0);
-  constexpr auto kLargest = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  if (!(clamped < kLargest)) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(clamped);
 }
 
 // The recorded body as a response: text as it stands, base64 decoded. Bytes that are not UTF-8 stay base64 behind a
@@ -272,7 +264,7 @@ Result<std::vector<MockConfig>> HarLoader::convert_har_to_mocks(const HarDocumen
         response.file = std::move(name);
       }
     }
-    if (const std::uint64_t delay = whole_milliseconds(entry.time); keep_timing && delay != 0) {
+    if (const std::uint64_t delay = delay_milliseconds(entry.time.value_or(0.0)); keep_timing && delay != 0) {
       mock.delay = fmt::format("{}ms", delay);
     }
     mock.id = types::SharedText(std::move(id));

@@ -58,7 +58,7 @@ template <std::string_view const* prefix>
 Result<json::Value> pdf_row(const json::Object& arguments) {
   const FakeArgs args(arguments);
   const std::optional<std::string_view> text = args.text("text");
-  return answer(fake_data::document::fake_pdf(text, size(args, "pages")), *prefix);
+  return answer(fake_data::document::fake_pdf(text, args.count("pages", 1)), *prefix);
 }
 
 template <std::string_view const* prefix>

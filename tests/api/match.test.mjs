@@ -53,8 +53,8 @@ test('resolvers answer with values or promises; undefined and null fall through 
     [() => ({ bodyJson: [1e21, -1.5e300, 1e-7, 0.001, 2 ** 53 + 2, 1e16] }), 200, '[1e21,-1.5e300,1e-7,0.001,9007199254740994.0,1e16]'],
     [() => ({ body: 'text', bodyJson: 1.5, bodyBytes: new Uint8Array([104, 105]) }), 200, 'hi'],
     [() => ({ status: 99 }), 200, ''],
-    [() => ({ status: -1 }), 200, ''],
-    [() => ({ status: 200.9, headers: { a: undefined, b: '2' } }), 200, ''],
+    [() => ({ status: 1000 }), 200, ''],
+    [() => ({ status: 201, headers: { a: undefined, b: '2' } }), 201, ''],
   ];
   for (const [resolver, status, body] of answers) {
     const server = serverWith(http.get('/x', resolver));
@@ -75,6 +75,11 @@ test('resolver failures reject with the thrown value itself, the record error, o
     [async () => Promise.reject(thrown), (error) => error === thrown],
     [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     [() => ({ status: null }), (error) => /on HandlerResponse\.status$/.test(error.message)],
+    // A status is a whole number: none is cut to fit.
+    ...[-1, 200.9, 2 ** 32 + 200].map((status) => [
+      () => ({ status }),
+      (error) => error.message === `Expected an unsigned 32-bit integer, received a number (${status}) on HandlerResponse.status`,
+    ]),
     [async () => ({ headers: { a: 1 } }), (error) => /on HandlerResponse\.headers$/.test(error.message)],
     [() => ({ bodyJson: [undefined] }), (error) => error.code === 'InvalidArg'],
     [() => ({ bodyJson: NaN }), (error) => /on HandlerResponse\.bodyJson$/.test(error.message)],

@@ -316,6 +316,11 @@ test('an sse handler streams what its client handle sends, in order, until it cl
       });
       assert.throws(() => client.send({ id: null }));
       for (const payload of [undefined, null, 'text']) assert.throws(() => client.send(payload), { message: /^Expected an object/ });
+      for (const retry of [-1, 1.5, 2 ** 32]) {
+        assert.throws(() => client.send({ retry }), {
+          message: `Expected an unsigned 32-bit integer, received a number (${retry}) on SseMessagePayload.retry`,
+        });
+      }
       client.send({ data: `room ${info.params.room}`, id: '1', event: 'hello' });
       client.send({ data: { a: [1, 2] } });
       client.send({ data: 42 });
@@ -409,6 +414,12 @@ test('a ws.handler listener sees every event in order and acts through its handl
         assert.throws(() => upstream.connect(), { message: /needs an absolute link URL/ });
         assert.throws(() => client.close(999), { message: 'Invalid WebSocket close code: 999', code: 'InvalidArg' });
         assert.throws(() => client.close(70000), { message: 'Failed to convert u32 to u16' });
+        // 2 ** 32 + 1000 is not 1000.
+        for (const code of [-1, 1000.5, 2 ** 32 + 1000]) {
+          assert.throws(() => client.close(code), {
+            message: `Expected an unsigned 32-bit integer, received a number (${code})`,
+          });
+        }
         assert.throws(() => client.send(42));
         assert.equal(client.id, event.connectionId);
         assert.equal(client.url, event.url);

@@ -61,6 +61,19 @@ test('bad arguments throw before the world is reached', () => {
     [() => world.list('User', { sort: 5 }), { code: 'InvalidArg' }],
     [() => world.list('User', { sort: ['a', 1] }), { code: 'StringExpected' }],
     [() => world.list('User', { limit: 'ten' }), { code: 'NumberExpected' }],
+    // Paging takes whole numbers that fit 32 bits, none cut to fit.
+    ...[NaN, Infinity, -1, 1.5, 2 ** 32].flatMap((number) =>
+      ['skip', 'limit'].flatMap((key) => {
+        const expected = {
+          code: 'InvalidArg',
+          message: `Expected an unsigned 32-bit integer, received a number (${number}) on WorldQuery.${key}`,
+        };
+        return [
+          [() => world.list('User', { [key]: number }), expected],
+          [() => world.related('User', '1', 'orders', { [key]: number }), expected],
+        ];
+      }),
+    ),
     [() => world.create('User', { at: () => 1 }), (error) => error instanceof Error && !/Unknown entity/.test(error.message)],
   ];
   for (const [call, expected] of cases) assert.throws(call, expected);

@@ -112,7 +112,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   std::vector<Block> blocks = std::move(composition.blocks);
   if (spec.repeat && spec.pages > 1) {
     const std::vector<Block> copy = blocks;
-    for (std::uint32_t i = 1; i < spec.pages; ++i) {
+    for (std::uint64_t i = 1; i < spec.pages; ++i) {
       blocks.emplace_back(PageBreak{});
       blocks.insert(blocks.end(), copy.begin(), copy.end());
     }
@@ -144,7 +144,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   doc.page_numbers = spec.page_numbers.value_or(composition.page_numbers);
   doc.font = spec.font.value_or(composition.font);
   doc.accent = accent;
-  doc.pages = std::max<std::uint32_t>(spec.pages, 1);
+  doc.pages = static_cast<std::uint32_t>(std::max<std::uint64_t>(spec.pages, 1));  // Within the limit by now.
 
   Composed composed = compose_doc(doc);
   if (composed.too_large) return fail("the PDF is too large (at most {} bytes of base64 text)", kMaxPdfText);
@@ -152,10 +152,10 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   return composed;
 }
 
-Result<std::string> fake_pdf(std::optional<std::string_view> text, std::optional<std::uint32_t> pages) {
+Result<std::string> fake_pdf(std::optional<std::string_view> text, std::optional<std::uint64_t> pages) {
   PdfSpec spec;
   if (text) spec.text = std::string(*text);
-  spec.pages = std::max<std::uint32_t>(pages.value_or(1), 1);
+  spec.pages = std::max<std::uint64_t>(pages.value_or(1), 1);
   Composed composed = TRY(fake_pdf_document(spec));
   return std::move(composed.pdf_base64);
 }

@@ -97,7 +97,7 @@ struct PdfSpec {
   std::optional<double> margin;  // 56; at least 12 when given
   std::optional<FontFamily> font;
   std::optional<Rgb> accent;  // drawn from the accent table when absent
-  std::uint32_t pages = 1;    // 0 acts as 1
+  std::uint64_t pages = 1;    // 0 acts as 1
   bool repeat = false;
   std::optional<std::string> title;
   std::optional<std::string> header;  // present and empty: no header

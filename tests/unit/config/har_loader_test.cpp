@@ -134,8 +134,12 @@ TEST(HarLoader, ResponseHeadersBodiesAndDelays) {
   EXPECT_EQ(response_of(mocks[3]).template_text, "{# base64 #}AP8=");
   EXPECT_EQ(response_of(mocks[4]).body, "not base64!");
 
-  for (const auto& [time, delay] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-           {"0.9", std::nullopt}, {"12.7", "12ms"}, {"-5", std::nullopt}, {"1e300", "18446744073709551615ms"}}) {
+  for (const auto& [time, delay] :
+       std::vector<std::pair<std::string, std::optional<std::string>>>{{"0.9", std::nullopt},
+                                                                       {"12.7", "12ms"},
+                                                                       {"-5", std::nullopt},
+                                                                       {"9223372036854.5", "9223372036854ms"},
+                                                                       {"1e300", "9223372036854ms"}}) {
     const auto timed = convert(recording({R"({"time": )" + time + R"(, "request": {"method": "GET", "url": "/t"},
                                               "response": {"status": 200}})"}));
     EXPECT_EQ(timed.at(0).delay, delay) << time;
@@ -340,6 +344,12 @@ TEST(HarWebSocket, ReplaysTheServerSide) {
           {"delay": "100ms"}, {"send": "pong"}, {"delay": "250ms"}, {"send": "late"}, {"send_binary": "AP8="}]}]})"_json);
   EXPECT_EQ(record::to_value(*mocks[2].ws),
             R"({"on_connect": [{"send": "x"}, {"delay": "1000ms"}, {"send": "y"}]})"_json);
+  // A gap longer than a timer counts waits as long as one can.
+  const auto endless = unwrap(HarLoader().convert_websocket_entries(recording({socket_entry(
+      "ws://h/s",
+      R"([{"type": "receive", "time": 0, "data": "a"}, {"type": "receive", "time": 1e300, "data": "b"}])")})));
+  EXPECT_EQ(record::to_value(*endless.at(0).ws),
+            R"({"on_connect": [{"send": "a"}, {"delay": "9223372036854ms"}, {"send": "b"}]})"_json);
   EXPECT_TRUE(unwrap(HarLoader().convert_websocket_entries("[]")).empty());
   EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocketMessages": )").error().kind(), ErrorKind::Json);
   EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocket\u004dessages": )").error().kind(), ErrorKind::Json);

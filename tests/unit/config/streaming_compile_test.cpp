@@ -136,8 +136,8 @@ TEST(SseScript, CompilesScriptsAndRelays) {
   EXPECT_TRUE(std::holds_alternative<types::SseRepeat::Forever>(repeat(R"("FoReVeR")")));
   EXPECT_EQ(std::get<types::SseRepeat::Times>(repeat("false")).count, 1U);
   EXPECT_EQ(std::get<types::SseRepeat::Times>(repeat("7")).count, 7U);
-  EXPECT_EQ(unwrap(compile_sse(R"({"events": ["a"], "keep_alive": "18446744073709551615s"})")).keep_alive,
-            std::chrono::nanoseconds::max());
+  EXPECT_EQ(unwrap(compile_sse(R"({"events": ["a"], "keep_alive": "9223372036s"})")).keep_alive,
+            std::chrono::seconds(9223372036));
 }
 
 TEST(SseScript, Failures) {
