@@ -168,9 +168,9 @@ std::optional<GraphQLMatchConfig> graphql_matcher(const HarEntry& entry) {
 }
 
 bool HarLoader::should_skip_entry(const HarEntry& entry) const {
-  const std::uint64_t status = entry.response.status;
+  const double status = entry.response.status;
   if (exclude_preflight && entry.request.method == "OPTIONS") return true;
-  if (status < 100 || status > 599) return true;
+  if (!(status >= 100 && status <= 599) || status != std::trunc(status)) return true;
   if (exclude_redirects && status >= 300 && status <= 399) return true;
   return exclude_static_assets && is_static_asset(entry.request.url);
 }
