@@ -441,7 +441,7 @@ export interface TestMatchResult {
   response?: {
     status: number;
     headers: Record<string, string>;
-    /** "<binary>" when the bytes are not UTF-8; `body_base64` then holds them. */
+    /** "<binary>" when the bytes are not UTF-8; whenever it reads "<binary>", `body_base64` holds the bytes. */
     body: string;
     body_base64?: string;
   };
