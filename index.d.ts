@@ -377,7 +377,10 @@ export interface MockSummary {
   enabled: boolean;
   /** Empty when the mock takes every method. */
   methods: string[];
-  /** Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`. */
+  /**
+   * Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`; a character that does not show (a control, format
+   * or separator character such as U+200B) is written `\u{200b}`.
+   */
   urlPatterns: string[];
   status: number;
   hasHeaderMatchers: boolean;
