@@ -15,6 +15,7 @@
 #include "support/text.h"
 #include "support/unicode.h"
 #include "support/url.h"
+#include "template/bytes_marker.h"
 
 namespace tarnwhisk::config {
 namespace {
@@ -93,8 +94,8 @@ std::uint64_t whole_milliseconds(std::optional<double> time) {
   return static_cast<std::uint64_t>(clamped);
 }
 
-// The recorded body as a response: text as it stands, base64 decoded. Bytes that are not UTF-8 stay base64 behind a
-// marker that the response generator decodes when it answers.
+// The recorded body as a response: text as it stands, base64 decoded. Bytes that are not UTF-8 stay base64 behind the
+// marker of a template that renders bytes, which the response generator decodes when it answers.
 void set_recorded_body(StructuredResponse& response, const std::optional<HarContent>& content) {
   std::string text = content && content->text ? *content->text : std::string();
   if (content && content->encoding == "base64") {
@@ -102,7 +103,7 @@ void set_recorded_body(StructuredResponse& response, const std::optional<HarCont
       if (support::is_valid_utf8(*bytes)) {
         response.body = *std::move(bytes);
       } else {
-        response.template_text = "{# base64 #}" + std::string(support::trim(text));
+        response.template_text = std::string(templates::kBytesMarker).append(support::trim(text));
       }
       return;
     }
@@ -113,8 +114,7 @@ void set_recorded_body(StructuredResponse& response, const std::optional<HarCont
 // The bytes a body file holds.
 std::string body_bytes(const StructuredResponse& response) {
   if (response.body) return *response.body;
-  const std::string_view encoded =
-      std::string_view(*response.template_text).substr(std::string_view("{# base64 #}").size());
+  const std::string_view encoded = std::string_view(*response.template_text).substr(templates::kBytesMarker.size());
   return support::base64_decode(encoded).value_or(std::string(encoded));
 }
 
