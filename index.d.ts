@@ -378,7 +378,10 @@ export interface MockSummary {
   enabled: boolean;
   /** Empty when the mock takes every method. */
   methods: string[];
-  /** Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`. */
+  /**
+   * Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`; a character that does not show (a control, format
+   * or separator character such as U+200B) is written `\u{200b}`.
+   */
   urlPatterns: string[];
   status: number;
   hasHeaderMatchers: boolean;
@@ -442,7 +445,7 @@ export interface TestMatchResult {
   response?: {
     status: number;
     headers: Record<string, string>;
-    /** "<binary>" when the bytes are not UTF-8; `body_base64` then holds them. */
+    /** "<binary>" when the bytes are not UTF-8; whenever it reads "<binary>", `body_base64` holds the bytes. */
     body: string;
     body_base64?: string;
   };

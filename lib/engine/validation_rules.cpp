@@ -130,7 +130,7 @@ void check_match(const config::MatchConfig& match, MockFindings& findings) {
   std::vector<std::string_view> urls(match.urls.begin(), match.urls.end());
   if (match.url) urls.push_back(*match.url);
   for (std::string_view url : urls) {
-    if (auto pattern = config::parse_url_pattern(url); !pattern) {
+    if (auto pattern = config::parse_match_url(url); !pattern) {
       findings.error_at(ErrorType::InvalidRegex, fmt::format("Invalid URL pattern: {}", pattern.error().display()),
                         "Check pattern syntax: brackets, parentheses, and special characters must be balanced", url);
     }

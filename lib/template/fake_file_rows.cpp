@@ -236,7 +236,11 @@ void add_file_rows(FakeRows& rows) {
       {"fake_placeholder", placeholder_row},
       {"fake_avatar", avatar_row},
   };
-  rows.insert(rows.end(), std::begin(file_rows), std::end(file_rows));
+  for (FakeRow row : file_rows) {
+    // A data URI is text to embed in a page; every other row answers the file itself.
+    row.encodes_bytes = !row.name.ends_with("_data_uri");
+    rows.push_back(row);
+  }
 }
 
 }  // namespace tarnwhisk::templates

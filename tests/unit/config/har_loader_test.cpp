@@ -23,7 +23,8 @@ std::string recording(const std::vector<std::string>& entries, std::string_view 
   return text + "]}}";
 }
 
-std::string entry(std::string_view method, std::string_view url, int status = 200, std::string_view extra = "",
+template <typename Status = int>
+std::string entry(std::string_view method, std::string_view url, Status status = 200, std::string_view extra = "",
                   std::string_view content = R"({"text": "ok"})", std::string_view headers = "[]") {
   return fmt::format(R"({{"request": {{"method": "{}", "url": "{}"{}}}, "response": {{"status": {}, "headers": {},
                      "content": {}}}}})",
@@ -73,10 +74,14 @@ TEST(HarLoader, NumbersEntriesAndSkipsTheUnusable) {
   const auto mocks =
       convert(recording({entry("OPTIONS", "/a"), entry("GET", "/a"), entry("GET", "/b", 0), entry("GET", "/c", 600),
                          entry("GET", "/d", 301), entry("GET", "/app.JS?v=3"), entry("GET", "/logo.svg#top"),
-                         entry("GET", "/v1.2/users"), entry("GET", "wss://h/socket"), entry("GET", "/users.json")}));
+                         entry("GET", "/v1.2/users"), entry("GET", "wss://h/socket"), entry("GET", "/users.json"),
+                         // A status that no answer has is skipped, whatever number the recorder wrote.
+                         entry("GET", "/e", -1), entry("GET", "/f", "200.5"), entry("GET", "/g", "1e3"),
+                         entry("GET", "/h", "18446744073709551616"), entry("GET", "/i", "201.0")}));
   std::vector<std::string> ids;
   for (const MockConfig& mock : mocks) ids.emplace_back(mock.id.view());
-  EXPECT_EQ(ids, (std::vector<std::string>{"har-entry-2", "har-entry-8"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"har-entry-2", "har-entry-8", "har-entry-15"}));
+  EXPECT_EQ(response_of(mocks.back()).status, 201);
 
   HarLoader everything;
   everything.exclude_preflight = everything.exclude_redirects = everything.exclude_static_assets = false;

@@ -210,6 +210,28 @@ mocks:
   }
 }
 
+// A URL pattern validates as the loader reads it: an absolute URL by its path, its authority left to the Host header.
+TEST(Validation, AbsoluteUrlsAreCheckedByTheirPath) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://api.example.com/users/:id", ""},
+      {"https://api.example.com:8443/files/{name}.json", ""},
+      {"http://api.example.com", ""},
+      {"https://api.example.com/a/:", "Invalid URL pattern: Failed to convert Express-style pattern '/a/:' to regex: "},
+      {"http://api.example.com/v[1", "Invalid URL pattern: Invalid regex pattern '/v[1': "},
+  };
+  for (const auto& [url, message] : cases) {
+    const auto result = check_yaml(fmt::format("mocks:\n- {{id: a, match: {{url: \"{}\"}}, response: ok}}\n", url));
+    if (message.empty()) {
+      EXPECT_TRUE(result.errors.empty()) << url << ": " << error_texts(result).at(0);
+      continue;
+    }
+    ASSERT_FALSE(result.errors.empty()) << url;
+    EXPECT_EQ(result.errors[0].error_type, ErrorType::InvalidRegex) << url;
+    EXPECT_THAT(result.errors[0].message, testing::StartsWith(message));
+    EXPECT_EQ(result.errors[0].line_number, 2u) << url;
+  }
+}
+
 TEST(Validation, FilesFormatsAndParseErrors) {
   const TemporaryDirectory folder;
   folder.write("a.yaml", "mocks:\n- {id: a, match: GET /a, response: {file: missing.txt}}\n");
