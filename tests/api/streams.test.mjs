@@ -457,6 +457,40 @@ test('a ws.handler listener sees every event in order and acts through its handl
   }
 });
 
+test('every close code a peer may send reaches the listener and is answered; codes kept off the wire are refused', async () => {
+  const closes = [];
+  const refused = [];
+  const server = new TarnwhiskServer();
+  server.use([
+    wsNamespace.handler('/close', async (event) => {
+      if (event.type === 'connection') {
+        for (const code of [1004, 1005, 1006, 1015]) {
+          try {
+            event.client.close(code);
+          } catch (error) {
+            refused.push([error.message, error.code]);
+          }
+        }
+      }
+      if (event.type === 'close') closes.push([event.code, event.reason]);
+      return true;
+    }),
+  ]);
+  const ws = (await server.listen()).replace('http://', 'ws://');
+  try {
+    const codes = [1000, 1001, 1002, 1003, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 3000, 4999];
+    for (const code of codes) {
+      const seen = await converse(`${ws}/close`, { onOpen: (socket) => socket.close(code, `r${code}`) });
+      assert.equal(seen.code, code);
+    }
+    for (let i = 0; i < 100 && closes.length < codes.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.deepEqual(closes, codes.map((code) => [code, `r${code}`]));
+    assert.deepEqual(refused.slice(0, 4), [1004, 1005, 1006, 1015].map((code) => [`Invalid WebSocket close code: ${code}`, 'InvalidArg']));
+  } finally {
+    await server.close();
+  }
+});
+
 test('a ws.handler with a link URL relays to the real server, and its listener may reconnect', async () => {
   const upstream = await upstreamServer();
   const server = new TarnwhiskServer();
