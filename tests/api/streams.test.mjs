@@ -491,6 +491,56 @@ test('every close code a peer may send reaches the listener and is answered; cod
   }
 });
 
+test('removing a ws.handler mock cancels what its listener awaits, and ends the real connection at once', async () => {
+  const upstream = await upstreamServer();
+  const server = new TarnwhiskServer();
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  const types = [];
+  let client;
+  const handler = wsNamespace.handler(`${upstream.url}/held`, async (event) => {
+    types.push(event.type);
+    if (event.type === 'connection') {
+      client = event.client;
+      event.server.connect();
+    }
+    if (event.type === 'server-open') client.send('ready');
+    // Answered after the removal: `false` would pass the message on to the real server.
+    if (event.type === 'message') return held;
+    return true;
+  });
+  const id = handler.id;
+  server.use([handler]);
+  const url = await server.listen();
+  try {
+    let opened;
+    const closed = new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${url.replace('http://', 'ws://')}/held`, { headers: { host: new URL(upstream.url).host } });
+      socket.on('message', () => {
+        opened = true;
+        socket.send('late');
+      });
+      socket.on('close', (code) => resolve(code));
+      socket.on('error', reject);
+    });
+    for (let i = 0; i < 300 && !types.includes('message'); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(opened && types.includes('message'));
+    assert.equal(server.removeMock(id), true);
+    assert.equal(await closed, 1001);
+    for (let i = 0; i < 100 && upstream.closes.length < 1; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(upstream.closes.length, 1);
+    release(false);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(upstream.heard, []);
+    assert.ok(!types.includes('close'));
+  } finally {
+    release(true);
+    await server.close();
+    upstream.server.clients.forEach((socket) => socket.terminate());
+    upstream.server.close();
+  }
+});
+
 test('a ws.handler with a link URL relays to the real server, and its listener may reconnect', async () => {
   const upstream = await upstreamServer();
   const server = new TarnwhiskServer();
