@@ -59,6 +59,10 @@ runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher,
                                              const decltype(net::Request::watch_client)& watch_client) {
   const types::MockDefinition& mock = *match.mock;
   const auto& connections = matcher.registry().connections();
+  // A stream's URL joins the `host` header to its target, so an absolute-form target gives its origin form.
+  std::string origin_form(request.path);
+  if (request.query) origin_form.append("?").append(*request.query);
+  uri = origin_form;
   if (mock.streaming->is_websocket()) {
     if (!can_upgrade || !streaming::is_websocket_handshake(request.headers)) co_return upgrade_required(mock.id.view());
     co_return streaming::upgrade_response(

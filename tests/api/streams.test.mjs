@@ -75,12 +75,16 @@ function readStream(url, enough) {
   });
 }
 
-// Writes raw bytes on a fresh connection and gives back everything read until the server closes it.
-function raw(port, bytes) {
+// Writes raw bytes on a fresh connection and gives back everything read until the server closes it, or until
+// `enough` holds for what came.
+function raw(port, bytes, enough = () => false) {
   return new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
     const chunks = [];
-    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('data', (chunk) => {
+      chunks.push(chunk);
+      if (enough(Buffer.concat(chunks))) socket.destroy();
+    });
     socket.on('close', () => resolve(Buffer.concat(chunks)));
     socket.on('error', () => {});
   });
@@ -486,6 +490,43 @@ test('every close code a peer may send reaches the listener and is answered; cod
     for (let i = 0; i < 100 && closes.length < codes.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
     assert.deepEqual(closes, codes.map((code) => [code, `r${code}`]));
     assert.deepEqual(refused.slice(0, 4), [1004, 1005, 1006, 1015].map((code) => [`Invalid WebSocket close code: ${code}`, 'InvalidArg']));
+  } finally {
+    await server.close();
+  }
+});
+
+test('an absolute-form upgrade request gives the origin form to URLs and templates', async () => {
+  const seen = [];
+  const server = new TarnwhiskServer();
+  await server.addMock({
+    id: 'script',
+    match: { url: '/scripted' },
+    ws: { on_connect: [{ send_template: '{{ path }} {{ uri }}' }] },
+  });
+  server.use([
+    wsNamespace.handler('/rooms/:name', async (event) => {
+      if (event.type === 'connection') {
+        seen.push(event.url, event.client.url, event.params.name);
+        event.client.close(4000);
+      }
+      return true;
+    }),
+  ]);
+  const port = Number(new URL(await server.listen()).port);
+  const absolute = (target) =>
+    handshake(target).replace(`GET ${target} HTTP/1.1\r\nHost: x`, `GET http://h.example${target} HTTP/1.1\r\nHost: h.example`);
+  // The first frame after the handshake answer: an unmasked one of fewer than 126 bytes.
+  const firstFrame = (answer) => {
+    const start = answer.indexOf('\r\n\r\n') + 4;
+    return start >= 4 && answer.length >= start + 2 && answer.length >= start + 2 + answer[start + 1]
+      ? answer.subarray(start, start + 2 + answer[start + 1])
+      : undefined;
+  };
+  try {
+    const scripted = firstFrame(await raw(port, absolute('/scripted?x=1'), firstFrame));
+    assert.equal(scripted.subarray(2).toString(), '/scripted /scripted?x=1');
+    await raw(port, absolute('/rooms/blue?x=1'), firstFrame);
+    assert.deepEqual(seen, ['ws://h.example/rooms/blue?x=1', 'ws://h.example/rooms/blue?x=1', 'blue']);
   } finally {
     await server.close();
   }
