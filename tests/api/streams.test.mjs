@@ -726,6 +726,10 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
       response.writeHead(404, { 'content-type': 'text/html' });
       return response.end('no');
     }
+    if (request.url.startsWith('/status/')) {
+      response.writeHead(Number(request.url.slice(8)), { 'content-type': 'text/plain' });
+      return response.end();
+    }
     response.writeHead(200, { 'content-type': 'text/event-stream; charset=utf-8' });
     response.on('close', () => gone.push(request.url));
     if (request.url === '/idle') return response.write(': hello\n\n');
@@ -768,6 +772,14 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
     assert.equal(first['last-event-id'], undefined);
     assert.equal(second['last-event-id'], '7');
+
+    // The reason phrase is the registry's, whatever other tables call the code.
+    const reasons = { 425: 'Too Early', 444: '<unknown status code>', 499: '<unknown status code>', 599: '<unknown status code>' };
+    for (const [status, reason] of Object.entries(reasons)) {
+      await server.addMock({ id: `s${status}`, match: { url: `/s${status}` }, sse: { upstream: `${upstream.url}/status/${status}` } });
+      const refused = await get(`${url}/s${status}`);
+      assert.equal(refused.body, `sse upstream ${upstream.url}/status/${status} responded ${status} ${reason} (text/plain)`);
+    }
 
     // An interim answer before the upstream's own is passed over.
     const early = await readStream(`${url}/early`, (body) => body.includes('\n\n'));
