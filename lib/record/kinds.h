@@ -197,10 +197,15 @@ struct Kind<json::Object> {
 
 template <typename T>
 struct Kind<std::optional<T>> {
+  static constexpr bool null_tag_needs_word() {
+    if constexpr (requires { Describe<T>::null_tag_needs_word; }) return Describe<T>::null_tag_needs_word;
+    return false;
+  }
+
   static Result<> read(Source& source, std::optional<T>& value) {
     if (TRY(source.peek()).shape == Shape::Null) {
       value.reset();
-      return source.read_null();
+      return source.read_null(null_tag_needs_word());
     }
     T present{};
     TRY(Kind<T>::read(source, present));

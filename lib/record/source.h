@@ -27,7 +27,7 @@ enum class Shape : std::uint8_t { Null, Bool, Integer, Float, Text, Sequence, Ma
 // only once the number is read.
 struct Peek {
   Shape shape = Shape::Null;
-  bool empty = false;  // The empty plain scalar of YAML, read directly: an empty list, map or record.
+  bool empty = false;  // The empty plain scalar of YAML, read directly, tagged or not: an empty list, map or record.
 };
 
 // A scalar, read. Views last until the source reads on.
@@ -71,8 +71,12 @@ class Source {
   // The next value whole, by the rules of JSON values in this syntax.
   virtual Result<json::Value> read_any() = 0;
 
-  // Steps over a null that `peek` found. YAML checks here that a null tag holds a null word.
-  virtual Result<> read_null() { return skip(); }
+  // Steps over a null that `peek` found. YAML checks here that a null tag holds a null form, or with `needs_word` a
+  // null word: the empty text under the tag is then refused too.
+  virtual Result<> read_null(bool needs_word) {
+    static_cast<void>(needs_word);
+    return skip();
+  }
 
   // Reads the next value whole into `storage`, or points into a tree the source already holds.
   virtual Result<const Node*> buffer(Node& storage) = 0;
