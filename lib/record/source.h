@@ -78,6 +78,21 @@ class Source {
     return skip();
   }
 
+  // While it lives, every null read through `source` must be a null word, as a record with `null_tag_needs_word`
+  // asks of everything inside it.
+  class NullWords {
+   public:
+    NullWords(Source& source, bool on) : source_(source), on_(on) { source_.null_words_ += on_ ? 1 : 0; }
+    ~NullWords() { source_.null_words_ -= on_ ? 1 : 0; }
+    NullWords(const NullWords&) = delete;
+    NullWords& operator=(const NullWords&) = delete;
+
+   private:
+    Source& source_;
+    bool on_;
+  };
+  bool needs_null_words() const { return null_words_ != 0; }
+
   // Reads the next value whole into `storage`, or points into a tree the source already holds.
   virtual Result<const Node*> buffer(Node& storage) = 0;
 
@@ -113,6 +128,9 @@ class Source {
 
   // "invalid type: {}, expected {}" for the next value, placed there.
   virtual TarnwhiskError wrong_type(std::string_view expecting) = 0;
+
+ private:
+  unsigned null_words_ = 0;
 };
 
 // An unplaced failure, which the enclosing map or sequence places.

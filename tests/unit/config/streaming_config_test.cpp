@@ -36,6 +36,8 @@ TEST(WsConfig, ReadsSectionsInEveryForm) {
     EXPECT_EQ(yaml(fmt::format("sse: {}\n", tag)).sse, SseConfig{}) << tag;
   }
   EXPECT_EQ(yaml("ws: !!null ~\nsse: !!null NULL\n"), Sections{});
+  EXPECT_EQ(yaml("ws: {subprotocol: !!null null}\nsse: {retry: !!null ~}\n"),
+            (Sections{.sse = SseConfig{}, .ws = WsConfig{}}));
 
   const WsConfig full = *yaml(R"(
 ws:
@@ -90,6 +92,10 @@ TEST(WsConfig, ReadingFailures) {
        "ws.on_message[0].match: invalid type: unit value, expected struct WsMatchConfig at line 1 column 27"},
       {"ws: !!null\n", "ws: invalid value: string \"\", expected null at line 1 column 5"},
       {"sse: !!null off\n", "sse: invalid value: string \"off\", expected null at line 1 column 6"},
+      {"ws: {subprotocol: !!null }\n", "ws.subprotocol: invalid value: string \"\", expected null at line 1 column 19"},
+      {"ws: {on_message: [{match: {exact: !!null }, actions: []}]}\n",
+       "ws.on_message[0].match.exact: invalid value: string \"\", expected null at line 1 column 35"},
+      {"sse:\n  repeat: !!null\n", "sse.repeat: invalid value: string \"\", expected null at line 2 column 11"},
       {"ws:\n  on_connect:\n  - {2: ~}\n", fmt::format("ws.on_connect: {} at line 3 column 3", kAction)},
       {"ws: {on_connect: [!local echo]}\n",
        "ws.on_connect[0]: untagged and internally tagged enums do not support enum input at line 1 column 19"},
