@@ -94,18 +94,22 @@ bool has_request_transforms(const config::MockConfig& mock) { return mock.reques
 
 bool has_full_body(const config::MockConfig& mock) { return mock.response && mock.response->is_full_mock(); }
 
+// A stream's templates render at run time, where a fault only drops a message or empties an event.
+void check_stream_template(std::string_view field, const std::string& text, MockFindings& findings) {
+  if (auto valid = templates::validate_template(text); !valid) {
+    findings.template_error_at(fmt::format("Invalid template in {}: {}", field, valid.error().display()), kTemplateHint,
+                               text);
+  }
+}
+
 void check_ws_templates(const std::vector<config::WsActionConfig>& actions, MockFindings& findings) {
   for (const config::WsActionConfig& action : actions) {
-    const auto* send = std::get_if<config::WsSendTemplateAction>(&action.form);
-    if (send == nullptr) continue;
-    if (auto valid = templates::validate_template(send->send_template); !valid) {
-      findings.template_error_at(fmt::format("Invalid template in ws send_template: {}", valid.error().display()),
-                                 kTemplateHint, send->send_template);
+    if (const auto* send = std::get_if<config::WsSendTemplateAction>(&action.form)) {
+      check_stream_template("ws send_template", send->send_template, findings);
     }
   }
 }
 
-// A stream's templates render at run time, where a fault only drops a message or empties an event.
 void check_stream_templates(const config::MockConfig& mock, MockFindings& findings) {
   if (mock.ws) {
     check_ws_templates(mock.ws->on_connect, findings);
@@ -114,11 +118,8 @@ void check_stream_templates(const config::MockConfig& mock, MockFindings& findin
   if (!mock.sse) return;
   for (const config::SseEventConfig& event : mock.sse->events) {
     const auto* full = std::get_if<config::Listed<config::SseEventFull>>(&event.form);
-    if (full == nullptr || !full->record.data_template) continue;
-    const std::string& text = *full->record.data_template;
-    if (auto valid = templates::validate_template(text); !valid) {
-      findings.template_error_at(fmt::format("Invalid template in sse data_template: {}", valid.error().display()),
-                                 kTemplateHint, text);
+    if (full != nullptr && full->record.data_template) {
+      check_stream_template("sse data_template", *full->record.data_template, findings);
     }
   }
 }
