@@ -748,7 +748,7 @@ export declare class WebSocketClientHandle {
   readonly url: string;
   /** Sends a text or binary message. Does nothing once the connection has ended. */
   send(data: string | Uint8Array): void;
-  /** Closes the connection; the code must lie in 1000 to 4999 (default 1000). */
+  /** Closes the connection; the code must lie in 1000 to 4999 and not be 1004, 1005, 1006 or 1015 (default 1000). */
   close(code?: number | null, reason?: string | null): void;
 }
 /** The upstream side of a relayed WebSocket connection. */

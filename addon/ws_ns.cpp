@@ -13,6 +13,7 @@
 #include "addon/request_info.h"
 #include "addon/resolver_call.h"
 #include "handler/handler_mock.h"
+#include "net/ws_close_code.h"
 #include "runtime/oneshot.h"
 #include "streaming/ws_driver.h"
 #include "support/match.h"
@@ -59,7 +60,7 @@ struct WsClientHandle {
     }
     if (!reason.IsUndefined() && !reason.IsNull())
       message.reason = or_throw(env, Convert<std::string>::from_js(reason));
-    if (message.code && (*message.code < 1000 || *message.code > 4999)) {
+    if (message.code && (*message.code < 1000 || *message.code > 4999 || net::is_reserved_close_code(*message.code))) {
       throw make_error(env, {fmt::format("Invalid WebSocket close code: {}", *message.code), "InvalidArg"});
     }
     std::ignore = outbound.send({std::move(message)});

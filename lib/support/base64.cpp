@@ -59,7 +59,10 @@ Result<std::string> base64_decode(std::string_view text) {
   if (symbols.size() % 4 == 1) return fail("Invalid input length: {}", symbols.size());
   if (text.size() != (symbols.size() + 3) / 4 * 4) return fail("Invalid padding");
   if ((bits & ((1U << held) - 1)) != 0) {
-    return fail("Invalid last symbol {}, offset {}.", static_cast<int>(symbols.back()), symbols.size() - 1);
+    const char last = symbols.back();
+    return fail("Invalid last symbol 0x{:02X} ('{}'), offset {}, decoded bits {:06b}.",
+                static_cast<unsigned char>(last), last, symbols.size() - 1,
+                kSymbolValues[static_cast<unsigned char>(last)]);
   }
   return bytes;
 }

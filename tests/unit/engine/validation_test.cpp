@@ -114,6 +114,31 @@ TEST(Validation, StateTemplatesAreCheckedOnceTheCollectionCompiles) {
   EXPECT_EQ(result.errors[0].mock_id, "machine");
 }
 
+TEST(Validation, StreamTemplatesAreCheckedAsResponseTemplatesAre) {
+  const auto result = check_yaml(R"(mocks:
+- id: socket
+  match: GET /ws
+  ws:
+    on_connect: [{send_template: "{{ request.path }}"}, {send_template: "{{ a"}]
+    on_message: [{match: {any: true}, actions: [{send_template: "{% if x %}"}]}]
+- id: events
+  match: GET /sse
+  sse:
+    events: ["{{ plain data }}", {data_template: "{{ b }}"}, {data_template: "{{ c | }}"}]
+)");
+  const std::pair<std::string_view, std::size_t> expected[] = {
+      {"Invalid template in ws send_template: ", 5},
+      {"Invalid template in ws send_template: ", 6},
+      {"Invalid template in sse data_template: ", 10},
+  };
+  ASSERT_EQ(result.errors.size(), std::size(expected)) << testing::PrintToString(error_texts(result));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(result.errors[i].error_type, ErrorType::TemplateError);
+    EXPECT_THAT(result.errors[i].message, testing::StartsWith(std::string(expected[i].first)));
+    EXPECT_EQ(result.errors[i].line_number, expected[i].second);
+  }
+}
+
 TEST(Validation, OverlapsFollowTheMayOverlapTable) {
   const auto result = check_yaml(R"(mocks:
 - {id: a, match: GET /users/42, response: a}

@@ -178,7 +178,13 @@ TEST_F(RequestRoad, RendersTemplatesWithTheTargetAsReceived) {
   const std::string text = "{{ uri }} {{ path }} {{ query.a }}";
   echo.response.body = {types::BodySource::Template{.text = text, .hash = templates::template_hash(text)}};
   registry.add_mock(std::move(echo));
-  EXPECT_EQ(body_of(get("/e?a=%41&b")), "/e?a=%41&b /e %41");
+  // An absolute-form target is seen in its origin form.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/e?a=%41&b", "/e?a=%41&b /e %41"},
+      {"http://h.example/e?a=1", "/e?a=1 /e 1"},
+      {"HTTP://h.example:80/e?a=", "/e?a= /e "},
+  };
+  for (const auto& [target, rendered] : cases) EXPECT_EQ(body_of(get(std::string(target))), rendered) << target;
 }
 
 TEST_F(RequestRoad, MatchesTheTargetAsReceivedAndAnEmptyBodyAsNone) {
