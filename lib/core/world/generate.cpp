@@ -68,9 +68,11 @@ json::Value spelled(bool value, types::BooleanSpelling spelling) {
 std::string prose_text(const Constraints& constraints) {
   std::string text = fake_data::prose::fake_headline();
   if (constraints.min_length) {
-    while (support::char_count(text) < *constraints.min_length) {
+    for (std::uint64_t length = support::char_count(text); length < *constraints.min_length;) {
+      const std::string label = fake_data::prose::fake_label();
       text += ' ';
-      text += fake_data::prose::fake_label();
+      text += label;
+      length += 1 + support::char_count(label);
     }
   }
   if (constraints.max_length && support::char_count(text) > *constraints.max_length) {
