@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <span>
 
+#include "core/world/wiring.h"
 #include "support/number.h"
 
 namespace tarnwhisk::core::world {
@@ -59,6 +61,30 @@ int sort_rank(const json::Value* value) {
   return 4;
 }
 
+// Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
+// first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
+template <typename Values>
+bool precedes(const std::vector<SortKey>& keys, const Values& a, const EntityKey& p, std::size_t i, const Values& b,
+              const EntityKey& q, std::size_t j) {
+  const auto pointer = [](const auto& value) -> const json::Value* {
+    if constexpr (std::is_pointer_v<std::decay_t<decltype(value)>>) {
+      return value;
+    } else {
+      return &value;
+    }
+  };
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const json::Value* x = pointer(a[k]);
+    const json::Value* y = pointer(b[k]);
+    std::partial_ordering order = sort_rank(x) <=> sort_rank(y);
+    if (order == 0 && sort_rank(x) != 0 && sort_rank(x) != 4) order = compare(*x, *y);
+    if (order == std::partial_ordering::unordered || order == 0) continue;
+    return keys[k].descending ? order > 0 : order < 0;
+  }
+  if (p.parts != q.parts) return p.parts < q.parts;
+  return i < j;
+}
+
 std::uint64_t saturating_end(std::uint64_t start, std::uint64_t limit, std::uint64_t n) {
   return std::min(support::saturating_add<std::uint64_t>(start, limit), n);
 }
@@ -85,6 +111,137 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
         }
       },
       page.form);
+}
+
+// The matching records that a page can need: per slot, the record's position among the type's keys and the values of
+// its sort keys (null where missing, which sorts as missing does), in one flat table.
+class Candidates {
+ public:
+  Candidates(const std::vector<SortKey>& sort, const std::vector<EntityKey>& keys) : sort_(sort), keys_(keys) {}
+
+  std::uint32_t add(std::size_t index, const json::Object& fields) {
+    const auto slot = static_cast<std::uint32_t>(indices_.size());
+    indices_.push_back(index);
+    values_.resize(values_.size() + sort_.size());
+    set(slot, index, fields);
+    return slot;
+  }
+
+  void set(std::uint32_t slot, std::size_t index, const json::Object& fields) {
+    indices_[slot] = index;
+    for (std::size_t k = 0; k < sort_.size(); ++k) {
+      const json::Value* value = lookup(fields, sort_[k].field);
+      values_[slot * sort_.size() + k] = value ? *value : json::Value(nullptr);
+    }
+  }
+
+  std::size_t index(std::uint32_t slot) const { return indices_[slot]; }
+
+  bool before(std::uint32_t a, std::uint32_t b) const {
+    const std::span<const json::Value> x(values_.data() + a * sort_.size(), sort_.size());
+    const std::span<const json::Value> y(values_.data() + b * sort_.size(), sort_.size());
+    return precedes(sort_, x, keys_[indices_[a]], indices_[a], y, keys_[indices_[b]], indices_[b]);
+  }
+
+ private:
+  const std::vector<SortKey>& sort_;
+  const std::vector<EntityKey>& keys_;
+  std::vector<std::size_t> indices_;
+  std::vector<json::Value> values_;
+};
+
+// The fields of `type` that the predicates and sort keys read: the first segment of each path.
+Projection projection_of(const EntityType& entity, const Selection& selection) {
+  std::vector<std::string> read;
+  const auto add = [&](std::string_view path) { read.emplace_back(path.substr(0, path.find('.'))); };
+  for (const Predicate& predicate : selection.predicates) add(predicate.field);
+  for (const SortKey& key : selection.sort) add(key.field);
+  return Projection{values::wiring_closure(entity.fields, read)};
+}
+
+// A sorted page whose end lies among the first of these many records, and the first eighth of the type, keeps those
+// in a heap; a deeper page keeps every match and selects its range in linear time.
+constexpr std::uint64_t kHeapMost = 1 << 16;
+
+// Filters and sorts over records generated with only the fields the selection reads (`untouched`: no record of the
+// type has writes), keeping no more candidates than the page needs, then reads the page's records whole. The order
+// is that of a full stable sort.
+PageResult select(const EntityStore& store, std::string_view type, const std::vector<EntityKey>& keys, bool untouched,
+                  const Selection& selection) {
+  const EntityType& entity = *store.graph().find(type);
+  const Projection projection = projection_of(entity, selection);
+  const bool sorted = !selection.sort.empty();
+  const auto* offset = std::get_if<Page::Offset>(&selection.page.form);
+  const std::optional<std::uint64_t> reach =
+      offset ? std::optional(support::saturating_add<std::uint64_t>(offset->offset, offset->limit)) : std::nullopt;
+  const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
+
+  Candidates table(selection.sort, keys);
+  const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
+  // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
+  // last record on top, or every match.
+  std::vector<std::uint32_t> order;
+  std::optional<std::uint32_t> spare;
+  std::uint64_t total = 0;
+  // Untouched, the keys are the census's own, so each one's slot is at hand by position.
+  const Census* census = untouched ? store.census(type) : nullptr;
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    std::optional<json::Object> fields;
+    if (untouched) {
+      const Slot slot{census->ordinals[index], static_cast<std::uint32_t>(index)};
+      fields = store.base_fields(entity, keys[index], &projection, &slot);
+    } else if (auto record = store.get(type, keys[index], &projection)) {
+      fields = std::move(record->fields);
+    }
+    if (!fields || !std::ranges::all_of(selection.predicates,
+                                        [&](const Predicate& predicate) { return matches(*fields, predicate); })) {
+      continue;
+    }
+    const std::uint64_t ordinal = total++;
+    if (!sorted && offset) {
+      if (ordinal >= offset->offset && ordinal < *reach) order.push_back(table.add(index, *fields));
+    } else if (!heap) {
+      order.push_back(table.add(index, *fields));
+    } else if (order.size() < *reach) {
+      order.push_back(table.add(index, *fields));
+      std::ranges::push_heap(order, before);
+    } else if (*reach > 0) {
+      if (!spare) spare = table.add(index, *fields);
+      table.set(*spare, index, *fields);
+      if (before(*spare, order.front())) {
+        std::ranges::pop_heap(order, before);
+        std::swap(order.back(), *spare);
+        std::ranges::push_heap(order, before);
+      }
+    }
+  }
+
+  const bool deep = sorted && offset && !heap;
+  if (sorted && !deep) std::ranges::sort(order, before);
+  // The page's range among all matches; order[0] is the match at `first`.
+  const auto [start, end] = range_of(selection.page, total, [&](std::string_view cursor) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (keys[table.index(order[i])].text() == cursor) return i;
+    }
+    return std::nullopt;
+  });
+  const std::uint64_t first = !sorted && offset ? std::min(offset->offset, total) : 0;
+  if (deep && start < end) {
+    const auto from = order.begin() + static_cast<std::ptrdiff_t>(start);
+    std::ranges::nth_element(order, from, before);
+    std::ranges::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), before);
+  }
+
+  PageResult result{.total = total, .has_previous = start > 0, .has_next = end < total};
+  for (std::uint64_t i = start; i < end && i - first < order.size(); ++i) {
+    const EntityKey& key = keys[table.index(order[i - first])];
+    if (auto record = store.get(type, key)) result.records.push_back(std::move(*record));
+  }
+  if (!result.records.empty()) {
+    result.start_cursor = result.records.front().key.text();
+    result.end_cursor = result.records.back().key.text();
+  }
+  return result;
 }
 
 }  // namespace
@@ -178,16 +335,7 @@ void sort_records(std::vector<Record>& records, const std::vector<SortKey>& keys
   std::vector<std::size_t> order(records.size());
   std::iota(order.begin(), order.end(), 0);
   std::ranges::sort(order, [&](std::size_t p, std::size_t q) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const json::Value* a = values[p][k];
-      const json::Value* b = values[q][k];
-      std::partial_ordering order_of = sort_rank(a) <=> sort_rank(b);
-      if (order_of == 0 && sort_rank(a) != 0 && sort_rank(a) != 4) order_of = compare(*a, *b);
-      if (order_of == std::partial_ordering::unordered || order_of == 0) continue;
-      return keys[k].descending ? order_of > 0 : order_of < 0;
-    }
-    if (records[p].key.parts != records[q].key.parts) return records[p].key.parts < records[q].key.parts;
-    return p < q;
+    return precedes(keys, values[p], records[p].key, p, values[q], records[q].key, q);
   });
   std::vector<Record> sorted;
   sorted.reserve(records.size());
@@ -241,16 +389,7 @@ Result<PageResult> list(const EntityStore& store, std::string_view type, const S
     }
     return result;
   }
-  std::vector<Record> records;
-  for (const EntityKey& key : keys) {
-    auto record = store.get(type, key);
-    if (!record) continue;
-    const bool kept = std::ranges::all_of(
-        selection.predicates, [&](const Predicate& predicate) { return matches(record->fields, predicate); });
-    if (kept) records.push_back(std::move(*record));
-  }
-  sort_records(records, selection.sort);
-  return paginate(std::move(records), selection.page);
+  return select(store, type, keys, untouched, selection);
 }
 
 }  // namespace tarnwhisk::core::world
