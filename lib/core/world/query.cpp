@@ -219,13 +219,13 @@ PageResult select(const EntityStore& store, std::string_view type, const std::ve
   const bool deep = sorted && offset && !heap;
   if (sorted && !deep) std::ranges::sort(order, before);
   // The page's range among all matches; order[0] is the match at `first`.
+  const std::uint64_t first = !sorted && offset ? std::min(offset->offset, total) : 0;
   const auto [start, end] = range_of(selection.page, total, [&](std::string_view cursor) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (keys[table.index(order[i])].text() == cursor) return i;
     }
     return std::nullopt;
   });
-  const std::uint64_t first = !sorted && offset ? std::min(offset->offset, total) : 0;
   if (deep && start < end) {
     const auto from = order.begin() + static_cast<std::ptrdiff_t>(start);
     std::ranges::nth_element(order, from, before);
