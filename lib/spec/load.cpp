@@ -1,8 +1,12 @@
 #include "spec/load.h"
 
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "core/world/generate.h"
 #include "runtime/blocking.h"
 #include "spec/graphql_entities.h"
 #include "spec/graphql_source.h"
@@ -27,9 +31,51 @@ Result<SchemaSyntax> syntax_of(const support::Path& path) {
               path.string(), extension);
 }
 
+// Walks a document's schemas for a minimum length that no generated text may reach: component schemas under their
+// names, and schemas written in place in a response under the operation's id. A node shared by several places is
+// read once.
+class LengthCheck {
+ public:
+  Result<void> check(const OperationTable& table) {
+    for (const std::string& name : table.schemas.names) {
+      if (const auto node = table.schemas.get(name)) TRY(visit(*node, name));
+    }
+    for (const Operation& operation : table.operations) {
+      for (const ResponseSpec& response : operation.responses) {
+        if (response.schema) TRY(visit(*response.schema, operation.operation_id));
+      }
+    }
+    return {};
+  }
+
+ private:
+  Result<void> visit(const SchemaRef& schema, const std::string& owner) {
+    const auto* given = std::get_if<SchemaRef::Inline>(&schema.form);
+    if (!given || !given->node) return {};
+    return visit(*given->node, owner);
+  }
+
+  Result<void> visit(const SchemaNode& node, const std::string& owner) {
+    if (!seen_.insert(&node).second) return {};
+    TRY(core::world::values::check_min_length(node.constraints, owner));
+    for (const Property& property : node.properties) {
+      TRY(visit(property.schema, fmt::format("{}.{}", owner, property.name)));
+    }
+    if (node.items) TRY(visit(*node.items, owner));
+    for (const SchemaRef& member : node.all_of) TRY(visit(member, owner));
+    for (const SchemaRef& member : node.alternatives) TRY(visit(member, owner));
+    return {};
+  }
+
+  std::unordered_set<const SchemaNode*> seen_;
+};
+
 Result<SchemaLoad> load_openapi(std::string_view text, const support::Path& path, core::world::World& world) {
   auto parsed = parse_openapi(text);
   if (!parsed) return fail("{}: {}", path.string(), parsed.error().display());
+  if (auto checked = LengthCheck().check(parsed->table); !checked) {
+    return fail("{}: {}", path.string(), checked.error().display());
+  }
   InferredGraph inferred = to_entity_graph_with(parsed->table);
   SchemaLoad load;
   load.warnings = std::move(parsed->defects);

@@ -17,6 +17,7 @@
 #include "fake_data/identity.h"
 #include "fake_data/internet.h"
 #include "fake_data/prose.h"
+#include "fake_data/range.h"
 #include "fake_data/rng.h"
 #include "fake_data/text.h"
 #include "fake_data/web.h"
@@ -239,6 +240,11 @@ json::Value template_value(std::string_view text) {
 }  // namespace
 
 void set_template_renderer(TemplateRenderer renderer) { template_renderer.store(renderer); }
+
+Result<void> check_min_length(const Constraints& constraints, std::string_view owner) {
+  if (!constraints.min_length) return {};
+  return fake_data::check_size(fmt::format("`{}`: minLength", owner), *constraints.min_length, fake_data::kMaxCount);
+}
 
 std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name) {
   const auto dot = name.rfind('.');

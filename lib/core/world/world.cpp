@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "core/world/generate.h"
 #include "core/world/world_file.h"
 #include "fake_data/datetime.h"
-#include "fake_data/range.h"
 #include "fake_data/rng.h"
 #include "support/files.h"
 
@@ -31,9 +31,8 @@ Result<void> check_lengths(const std::vector<FieldDef>& fields, std::string_view
   for (const FieldDef& field : fields) {
     const ValueSpec* spec = &field.spec;
     while (const auto* list = std::get_if<ValueSpec::List>(&spec->form)) spec = &*list->element;
-    if (const auto* scalar = std::get_if<Scalar>(&spec->form); scalar && scalar->constraints.min_length) {
-      TRY(fake_data::check_size(fmt::format("`{}.{}`: minLength", owner, field.name), *scalar->constraints.min_length,
-                                fake_data::kMaxCount));
+    if (const auto* scalar = std::get_if<Scalar>(&spec->form)) {
+      TRY(values::check_min_length(scalar->constraints, fmt::format("{}.{}", owner, field.name)));
     } else if (const auto* object = std::get_if<ValueSpec::Object>(&spec->form)) {
       TRY(check_lengths(object->fields, fmt::format("{}.{}", owner, field.name)));
     }
