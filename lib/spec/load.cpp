@@ -70,50 +70,64 @@ class LengthCheck {
   std::unordered_set<const SchemaNode*> seen_;
 };
 
-Result<SchemaLoad> load_openapi(std::string_view text, const support::Path& path, core::world::World& world) {
+Result<SchemaRead> read_openapi_text(std::string_view text, const support::Path& path) {
   auto parsed = parse_openapi(text);
   if (!parsed) return fail("{}: {}", path.string(), parsed.error().display());
   if (auto checked = LengthCheck().check(parsed->table); !checked) {
     return fail("{}: {}", path.string(), checked.error().display());
   }
   InferredGraph inferred = to_entity_graph_with(parsed->table);
-  SchemaLoad load;
-  load.warnings = std::move(parsed->defects);
-  load.skipped = std::move(inferred.skipped);
-  load.entity_count = inferred.graph.types.size();
+  SchemaRead read;
+  read.load.warnings = std::move(parsed->defects);
+  read.load.skipped = std::move(inferred.skipped);
+  read.load.entity_count = inferred.graph.types.size();
   auto table = std::make_shared<const OperationTable>(std::move(parsed->table));
-  load.conflicts =
-      TRY(world.add_schema(path, {core::world::Binding::Rest{std::move(table)}}, std::move(inferred.graph)));
-  return load;
+  read.source = {path, {core::world::Binding::Rest{std::move(table)}}, std::move(inferred.graph)};
+  return read;
 }
 
-Result<SchemaLoad> load_graphql(std::string_view text, const support::Path& path, core::world::World& world,
-                                bool lenient) {
-  GraphqlRead read = TRY(read_graphql(text, lenient));
-  core::world::EntityGraph graph = entities::to_entity_graph(read.schema);
-  SchemaLoad load;
-  load.repaired = std::move(read.repaired);
-  load.entity_count = graph.types.size();
-  auto schema = std::make_shared<const ParsedSchema>(std::move(read.schema));
-  load.conflicts = TRY(world.add_schema(path, {core::world::Binding::GraphQl{std::move(schema)}}, std::move(graph)));
-  return load;
+Result<SchemaRead> read_graphql_text(std::string_view text, const support::Path& path, bool lenient) {
+  GraphqlRead parsed = TRY(read_graphql(text, lenient));
+  core::world::EntityGraph graph = entities::to_entity_graph(parsed.schema);
+  SchemaRead read;
+  read.load.repaired = std::move(parsed.repaired);
+  read.load.entity_count = graph.types.size();
+  auto schema = std::make_shared<const ParsedSchema>(std::move(parsed.schema));
+  read.source = {path, {core::world::Binding::GraphQl{std::move(schema)}}, std::move(graph)};
+  return read;
+}
+
+Result<SchemaLoad> hand_over(SchemaRead read, core::world::World& world) {
+  core::world::World::SchemaSource& source = read.source;
+  read.load.conflicts = TRY(world.add_schema(source.path, std::move(source.binding), std::move(source.graph)));
+  return std::move(read.load);
 }
 
 }  // namespace
 
-Result<SchemaLoad> load_schema_with(std::string_view text, const support::Path& path, core::world::World& world,
-                                    bool lenient) {
+Result<SchemaRead> read_schema_with(std::string_view text, const support::Path& path, bool lenient) {
   switch (TRY(syntax_of(path))) {
-    case SchemaSyntax::GraphQl: return load_graphql(text, path, world, lenient);
-    case SchemaSyntax::OpenApi: return load_openapi(text, path, world);
+    case SchemaSyntax::GraphQl: return read_graphql_text(text, path, lenient);
+    case SchemaSyntax::OpenApi: return read_openapi_text(text, path);
   }
   std::unreachable();
 }
 
-runtime::Task<Result<SchemaLoad>> load_schema_file(support::Path path, core::world::World& world, bool lenient) {
+Result<SchemaLoad> load_schema_with(std::string_view text, const support::Path& path, core::world::World& world,
+                                    bool lenient) {
+  return hand_over(TRY(read_schema_with(text, path, lenient)), world);
+}
+
+runtime::Task<Result<SchemaRead>> read_schema_file(support::Path path, bool lenient) {
   auto text = co_await runtime::run_blocking([path] { return support::read_text_file(path); });
   if (!text) co_return fail("Could not read {}: {}", path.string(), text.error().display());
-  co_return load_schema_with(*text, path, world, lenient);
+  co_return read_schema_with(*text, path, lenient);
+}
+
+runtime::Task<Result<SchemaLoad>> load_schema_file(support::Path path, core::world::World& world, bool lenient) {
+  auto read = co_await read_schema_file(std::move(path), lenient);
+  if (!read) co_return Failure(std::move(read).error());
+  co_return hand_over(std::move(*read), world);
 }
 
 }  // namespace tarnwhisk::spec::source

@@ -37,6 +37,18 @@ struct SchemaLoad {
 
 namespace source {
 
+// A schema file read and inferred, and what its load will report, before the world takes it.
+struct SchemaRead {
+  SchemaLoad load;
+  core::world::World::SchemaSource source;
+};
+
+// Reads `text` as the schema file `path`: the path picks the reader, names the file in messages and is the schema's
+// source name in the world.
+Result<SchemaRead> read_schema_with(std::string_view text, const support::Path& path, bool lenient);
+// The same for a file, read on the blocking pool.
+runtime::Task<Result<SchemaRead>> read_schema_file(support::Path path, bool lenient);
+
 // Reads the file on the blocking pool, then loads its text as `load_schema_with` does. `lenient` lets a GraphQL file
 // whose one-line descriptions hold unescaped double quotes load after repair.
 runtime::Task<Result<SchemaLoad>> load_schema_file(support::Path path, core::world::World& world, bool lenient);

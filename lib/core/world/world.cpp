@@ -106,7 +106,8 @@ std::shared_ptr<World> global_world() {
   return *world;
 }
 
-Result<void> World::configure(WorldSettings given, const std::filesystem::path& source) {
+Result<void> World::configure(WorldSettings given, const std::filesystem::path& source,
+                              std::vector<SchemaSource> schemas) {
   const auto refuse_count = [](std::uint64_t count) -> Result<void> {
     if (count > kMaxRecordsPerType) {
       return fail("the world cannot hold {} records of one type (at most {})", count, kMaxRecordsPerType);
@@ -142,29 +143,35 @@ Result<void> World::configure(WorldSettings given, const std::filesystem::path& 
   if (given.cascade_delete) settings.cascade_delete = given.cascade_delete;
   if (given.persistence) settings.persistence = std::move(given.persistence);
   if (given.viewer) settings.viewer = std::move(given.viewer);
+  for (SchemaSource& schema : schemas) add_to(next, std::move(schema));
   TRY(apply(std::move(next)));
   return {};
 }
 
 Result<std::vector<DeltaConflict>> World::add_schema(const std::filesystem::path& path, Binding binding,
                                                      EntityGraph graph) {
-  std::vector<std::string> types;
-  types.reserve(graph.types.size());
-  for (const EntityType& type : graph.types) types.push_back(type.name);
-
   std::scoped_lock writer(writer_);
   Draft next = draft();
-  LoadedSchema loaded{path, std::move(binding), std::move(types)};
-  if (const auto same = std::ranges::find(next.schemas, path, &LoadedSchema::path); same != next.schemas.end()) {
+  add_to(next, {path, std::move(binding), std::move(graph)});
+  return apply(std::move(next));
+}
+
+void World::add_to(Draft& draft, SchemaSource schema) {
+  const std::filesystem::path& path = schema.path;
+  std::vector<std::string> types;
+  types.reserve(schema.graph.types.size());
+  for (const EntityType& type : schema.graph.types) types.push_back(type.name);
+  LoadedSchema loaded{path, std::move(schema.binding), std::move(types)};
+  if (const auto same = std::ranges::find(draft.schemas, path, &LoadedSchema::path); same != draft.schemas.end()) {
     *same = std::move(loaded);
   } else {
-    next.schemas.push_back(std::move(loaded));
+    draft.schemas.push_back(std::move(loaded));
   }
-  const auto same = std::ranges::find(next.graphs, path, &std::pair<std::filesystem::path, EntityGraph>::first);
-  if (same == next.graphs.end()) {
-    next.graphs.emplace_back(path, std::move(graph));
+  const auto same = std::ranges::find(draft.graphs, path, &std::pair<std::filesystem::path, EntityGraph>::first);
+  if (same == draft.graphs.end()) {
+    draft.graphs.emplace_back(path, std::move(schema.graph));
   } else if (path == std::filesystem::path(kEmbeddedSource)) {
-    for (EntityType& type : graph.types) {
+    for (EntityType& type : schema.graph.types) {
       const auto found = same->second.index.find(type.name);
       if (found != same->second.index.end()) {
         same->second.types[found->second].absorb(type);
@@ -173,9 +180,8 @@ Result<std::vector<DeltaConflict>> World::add_schema(const std::filesystem::path
       }
     }
   } else {
-    same->second = std::move(graph);
+    same->second = std::move(schema.graph);
   }
-  return apply(std::move(next));
 }
 
 Result<std::vector<DeltaConflict>> World::rebuild() {
