@@ -144,13 +144,26 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
                     .required = required};
   };
   auto graph = std::make_shared<EntityGraph>();
-  // Names and addresses are wired from each other; few ages and an optional score give ties and missing values.
-  EntityType user{.fields = {field("id", {ScalarKind::Integer{}}), field("firstName", {ScalarKind::String{}}),
-                             field("lastName", {ScalarKind::String{}}), field("name", {ScalarKind::String{}}),
-                             field("email", {ScalarKind::String{}}), field("username", {ScalarKind::String{}}),
+  // Names and addresses are wired from each other; few ages and an optional score give ties and missing values; a
+  // banned user's state empties its score.
+  auto machine = std::make_shared<const Machine>(
+      Machine{.states = {{.name = "member"}, {.name = "banned", .weight = 0.5, .empty = {"score"}}}});
+  const FieldDef address{
+      .spec = {ValueSpec::Object{{field("city", {ScalarKind::String{}}),
+                                  field("zone", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 3})}}},
+      .name = "address",
+      .required = true};
+  EntityType user{.fields = {field("id", {ScalarKind::Integer{}}),
+                             field("firstName", {ScalarKind::String{}}),
+                             field("lastName", {ScalarKind::String{}}),
+                             field("name", {ScalarKind::String{}}),
+                             field("email", {ScalarKind::String{}}),
+                             field("username", {ScalarKind::String{}}),
                              field("age", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 4}),
                              field("score", {ScalarKind::Integer{}}, {.minimum = 0, .maximum = 9}, false),
-                             field("active", {ScalarKind::Boolean{}})},
+                             field("active", {ScalarKind::Boolean{}}),
+                             address,
+                             {.spec = {machine}, .name = "standing", .required = true}},
                   .name = "User"};
   user.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
   graph->insert(std::move(user));
@@ -181,6 +194,11 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
       {R"({"score": {"ne": 4}})", {}, {}},
       {R"({"active": true})", {{"age"}}, {Page::After{5, "12"}}},
       {R"({"active": true})", {{"age"}}, {Page::Before{5, "12"}}},
+      {R"({"active": false})", {}, {Page::After{4, "20"}}},
+      {R"({"id": {"in": [2, 7, 9, 61, "4"]}})", {{"score", true}}, {}},
+      {R"({"age": {"lt": 3}, "score": {"lte": 6}})", {{"address.zone"}, {"age", true}}, offset(1, 6)},
+      {R"({"address.zone": {"gt": 1}})", {{"address.city"}}, offset(0, 5)},
+      {R"({"standing": "banned"})", {{"score"}}, offset(0, 5)},
   };
   for (const auto& [filter, sort, page] : cases) {
     for (const EntityStore* read : {&fresh, static_cast<const EntityStore*>(&store)}) {
