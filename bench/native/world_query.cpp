@@ -1,6 +1,7 @@
-// Sorted and filtered world pages: a page of 20 among 1,000,000 records of three fields, sorted by one field or
-// filtered by one, may cost at most one second and 64 MiB more than a plain page of the same type, measured in the
-// same run. Memory is the peak of the bytes held on the heap during the call, counted by this program's allocator.
+// Sorted and filtered world pages: a page of 20 among 1,000,000 records of three fields, sorted by a number or a text
+// field or filtered by one field, may cost at most one second and 64 MiB more than a plain page of the same type,
+// measured in the same run. Memory is the peak of the bytes held on the heap during the call, counted by this
+// program's allocator.
 
 #include <algorithm>
 #include <atomic>
@@ -72,13 +73,15 @@ int main() {
   const EntityStore store(bench::users(), {.counts = {{"User", 1'000'000}}, .seed = 42});
   const Page page{Page::Offset{500'000, 20}};
   const Cost plain = cost_of(store, {.page = page});
-  const Cost sorted = cost_of(store, {.sort = {{.field = "age", .descending = true}}, .page = page});
+  const Cost by_number = cost_of(store, {.sort = {{.field = "age", .descending = true}}, .page = page});
+  const Cost by_text = cost_of(store, {.sort = {{.field = "title"}}, .page = page});
   const Cost filtered =
       cost_of(store, {.predicates = {{.field = "age", .op = CompareOp::Gte, .value = json::Value(40)}}, .page = page});
-  for (const auto& [what, cost] : {std::pair{"sorted", sorted}, std::pair{"filtered", filtered}}) {
-    bench::report(fmt::format("world {} page of 20 among 1000000 records: seconds more than a plain page", what),
+  for (const auto& [what, cost] : {std::pair{"sorted by a number", by_number}, std::pair{"sorted by a text", by_text},
+                                   std::pair{"filtered", filtered}}) {
+    bench::report(fmt::format("world page of 20 among 1000000 records {}: seconds more than a plain page", what),
                   std::max(cost.seconds - plain.seconds, 0.0), bench::Bound::AtMost, 1.0);
-    bench::report(fmt::format("world {} page of 20 among 1000000 records: MiB more than a plain page", what),
+    bench::report(fmt::format("world page of 20 among 1000000 records {}: MiB more than a plain page", what),
                   std::max(cost.mebibytes - plain.mebibytes, 0.0), bench::Bound::AtMost, 64.0);
   }
 }

@@ -1,9 +1,12 @@
 #include "core/world/query.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <span>
+#include <string>
 
 #include "core/world/wiring.h"
 #include "support/number.h"
@@ -52,32 +55,65 @@ bool same(const json::Value& a, const json::Value& b) {
   return a == b;
 }
 
-// The rank of a value's kind in a sort: missing and null, booleans, numbers, strings, then arrays and objects.
-int sort_rank(const json::Value* value) {
-  if (!value || value->is_null()) return 0;
-  if (value->is_bool()) return 1;
-  if (number_of(*value)) return 2;
-  if (value->is_string()) return 3;
-  return 4;
-}
+// A value as a sort reads it: the rank of its kind (missing or null, booleans, numbers, texts, then lists and objects),
+// and the number (a boolean as 0 or 1) or the text that orders values of one kind. 16 bytes, so that a table of a
+// million stays small; the text is borrowed from the record or from a table's own store.
+class SortValue {
+ public:
+  enum Rank : std::uint8_t { Missing, Boolean, Number, Text, Other };
+
+  SortValue() : number_(0) {}
+
+  // `value` as it sorts; a text stays where it is.
+  static SortValue of(const json::Value* value) {
+    SortValue sorted;
+    if (!value || value->is_null()) return sorted;
+    if (value->is_bool()) {
+      sorted.rank_ = Boolean;
+      sorted.number_ = value->get_bool() ? 1 : 0;
+    } else if (const auto number = number_of(*value)) {
+      sorted.rank_ = Number;
+      sorted.number_ = *number;
+    } else if (const auto* text = value->if_string()) {
+      sorted.rank_ = Text;
+      sorted.text_ = text->data();
+      sorted.size_ = static_cast<std::uint32_t>(std::min<std::size_t>(text->size(), UINT32_MAX));
+    } else {
+      sorted.rank_ = Other;
+    }
+    return sorted;
+  }
+
+  Rank rank() const { return rank_; }
+  std::string_view text() const { return rank_ == Text ? std::string_view(text_, size_) : std::string_view(); }
+  void borrow(const char* text) { text_ = text; }
+
+  // Kinds in rank order; within one kind as `compare` orders them; missing and null, lists and objects undecided.
+  friend std::partial_ordering operator<=>(const SortValue& a, const SortValue& b) {
+    if (a.rank_ != b.rank_) return a.rank_ <=> b.rank_;
+    switch (a.rank_) {
+      case Boolean:
+      case Number: return a.number_ <=> b.number_;
+      case Text: return a.text() <=> b.text();
+      default: return std::partial_ordering::equivalent;
+    }
+  }
+
+ private:
+  union {
+    double number_;
+    const char* text_;
+  };
+  std::uint32_t size_ = 0;
+  Rank rank_ = Missing;
+};
 
 // Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
 // first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
-template <typename Values>
-bool precedes(const std::vector<SortKey>& keys, const Values& a, const EntityKey& p, std::size_t i, const Values& b,
-              const EntityKey& q, std::size_t j) {
-  const auto pointer = [](const auto& value) -> const json::Value* {
-    if constexpr (std::is_pointer_v<std::decay_t<decltype(value)>>) {
-      return value;
-    } else {
-      return &value;
-    }
-  };
+bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
+              std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    const json::Value* x = pointer(a[k]);
-    const json::Value* y = pointer(b[k]);
-    std::partial_ordering order = sort_rank(x) <=> sort_rank(y);
-    if (order == 0 && sort_rank(x) != 0 && sort_rank(x) != 4) order = compare(*x, *y);
+    const std::partial_ordering order = a[k] <=> b[k];
     if (order == std::partial_ordering::unordered || order == 0) continue;
     return keys[k].descending ? order > 0 : order < 0;
   }
@@ -114,40 +150,70 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
 }
 
 // The matching records that a page can need: per slot, the record's position among the type's keys and the values of
-// its sort keys (null where missing, which sorts as missing does), in one flat table.
+// its sort keys, in one flat table. Texts are copied into blocks that never move, or, for a table whose slots are
+// written over (`reused`), into each slot's own text, so that a bounded table stays bounded.
 class Candidates {
  public:
-  Candidates(const std::vector<SortKey>& sort, const std::vector<EntityKey>& keys) : sort_(sort), keys_(keys) {}
+  Candidates(const std::vector<SortKey>& sort, const std::vector<EntityKey>& keys, bool reused)
+      : sort_(sort), keys_(keys), reused_(reused) {}
+
+  // Room for `count` records at once, so that a table of every record never holds two copies while it grows.
+  void reserve(std::size_t count) {
+    indices_.reserve(count);
+    values_.reserve(count * sort_.size());
+  }
 
   std::uint32_t add(std::size_t index, const json::Object& fields) {
     const auto slot = static_cast<std::uint32_t>(indices_.size());
-    indices_.push_back(index);
+    indices_.push_back(static_cast<std::uint32_t>(index));
     values_.resize(values_.size() + sort_.size());
+    if (reused_) owned_.resize(values_.size());
     set(slot, index, fields);
     return slot;
   }
 
   void set(std::uint32_t slot, std::size_t index, const json::Object& fields) {
-    indices_[slot] = index;
+    indices_[slot] = static_cast<std::uint32_t>(index);
     for (std::size_t k = 0; k < sort_.size(); ++k) {
-      const json::Value* value = lookup(fields, sort_[k].field);
-      values_[slot * sort_.size() + k] = value ? *value : json::Value(nullptr);
+      const std::size_t at = slot * sort_.size() + k;
+      SortValue value = SortValue::of(lookup(fields, sort_[k].field));
+      if (value.rank() == SortValue::Text) value.borrow(keep(at, value.text()));
+      values_[at] = value;
     }
   }
 
   std::size_t index(std::uint32_t slot) const { return indices_[slot]; }
 
   bool before(std::uint32_t a, std::uint32_t b) const {
-    const std::span<const json::Value> x(values_.data() + a * sort_.size(), sort_.size());
-    const std::span<const json::Value> y(values_.data() + b * sort_.size(), sort_.size());
+    const std::span<const SortValue> x(values_.data() + a * sort_.size(), sort_.size());
+    const std::span<const SortValue> y(values_.data() + b * sort_.size(), sort_.size());
     return precedes(sort_, x, keys_[indices_[a]], indices_[a], y, keys_[indices_[b]], indices_[b]);
   }
 
  private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  const char* keep(std::size_t at, std::string_view text) {
+    if (reused_) return owned_[at].assign(text).data();
+    if (blocks_.empty() || kBlock - used_ < text.size()) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+      used_ = 0;
+    }
+    char* kept = blocks_.back().get() + used_;
+    std::ranges::copy(text, kept);
+    // A text longer than a block fills a block of its own.
+    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
+    return kept;
+  }
+
   const std::vector<SortKey>& sort_;
   const std::vector<EntityKey>& keys_;
-  std::vector<std::size_t> indices_;
-  std::vector<json::Value> values_;
+  const bool reused_;
+  std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
+  std::vector<SortValue> values_;
+  std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
 };
 
 // The fields of `type` that the predicates and sort keys read: the first segment of each path.
@@ -176,11 +242,15 @@ PageResult select(const EntityStore& store, std::string_view type, const std::ve
       offset ? std::optional(support::saturating_add<std::uint64_t>(offset->offset, offset->limit)) : std::nullopt;
   const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
 
-  Candidates table(selection.sort, keys);
+  Candidates table(selection.sort, keys, heap);
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
   // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
   // last record on top, or every match.
   std::vector<std::uint32_t> order;
+  if (sorted && !heap) {
+    table.reserve(keys.size());
+    order.reserve(keys.size());
+  }
   std::optional<std::uint32_t> spare;
   std::uint64_t total = 0;
   // Untouched, the keys are the census's own, so each one's slot is at hand by position.
@@ -328,14 +398,18 @@ bool matches(const json::Object& fields, const Predicate& predicate) {
 void sort_records(std::vector<Record>& records, const std::vector<SortKey>& keys) {
   if (keys.empty() || records.size() < 2) return;
   // The sort values are read once per record, never in the comparison.
-  std::vector<std::vector<const json::Value*>> values(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    for (const SortKey& key : keys) values[i].push_back(lookup(records[i].fields, key.field));
+  std::vector<SortValue> values;
+  values.reserve(records.size() * keys.size());
+  for (const Record& record : records) {
+    for (const SortKey& key : keys) values.push_back(SortValue::of(lookup(record.fields, key.field)));
   }
+  const auto values_of = [&](std::size_t i) {
+    return std::span<const SortValue>(values.data() + i * keys.size(), keys.size());
+  };
   std::vector<std::size_t> order(records.size());
   std::iota(order.begin(), order.end(), 0);
   std::ranges::sort(order, [&](std::size_t p, std::size_t q) {
-    return precedes(keys, values[p], records[p].key, p, values[q], records[q].key, q);
+    return precedes(keys, values_of(p), records[p].key, p, values_of(q), records[q].key, q);
   });
   std::vector<Record> sorted;
   sorted.reserve(records.size());
