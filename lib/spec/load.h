@@ -1,7 +1,8 @@
 // Loading one schema file into the world: the reader is chosen by the file's extension (GraphQL SDL, or an OpenAPI
 // document in YAML or JSON), the document is read and its entity graph inferred, and both are handed to the world.
 //
-// Nothing before the hand-over touches the world, so a file that fails to read, parse or infer leaves it as it was.
+// Nothing before the hand-over touches the world, so a file that fails to read, parse or infer leaves it as it was. A
+// file can also be read alone, for a caller that hands several to the world in one change.
 // Loading takes no lock of its own; the world takes its own when the schema is added.
 
 #pragma once
