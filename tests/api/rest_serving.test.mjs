@@ -94,6 +94,11 @@ paths:
         '201':
           description: created
           content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /orders:
+    get:
+      operationId: listOrders
+      responses:
+        '200': { description: orders, content: { application/json: { schema: { $ref: '#/components/schemas/Orders' } } } }
   /orders/{orderId}:
     get:
       operationId: getOrder
@@ -188,6 +193,7 @@ components:
         userId: { type: string }
         total: { type: number, minimum: 1, maximum: 500 }
         status: { type: string }
+    Orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
     Product:
       type: object
       properties:
@@ -261,6 +267,24 @@ test('lists page, sort and filter the world', async () => {
     between.map((user) => user.id),
     all.body.filter((user) => user.age >= 30 && user.age <= 50).map((user) => user.id),
   );
+});
+
+test('a list filters by a field that holds the key of a related record', async () => {
+  const orders = (await json('/orders?limit=100')).body;
+  const owners = [...new Set(orders.map((order) => order.userId))];
+  assert.ok(owners.length > 1 && owners.every((owner) => typeof owner === 'string'), `owners ${owners}`);
+  for (const [query, kept] of [
+    [`userId=${encodeURIComponent(owners[0])}`, (order) => order.userId === owners[0]],
+    [`userId[ne]=${encodeURIComponent(owners[0])}`, (order) => order.userId !== owners[0]],
+    ['userId=nobody', () => false],
+  ]) {
+    const listed = (await json(`/orders?limit=100&${query}`)).body;
+    assert.deepEqual(
+      listed.map((order) => order.id),
+      orders.filter(kept).map((order) => order.id),
+      query,
+    );
+  }
 });
 
 // Runs before any other write of this process: the replica's clock counts every creation and every write.

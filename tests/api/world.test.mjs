@@ -112,6 +112,24 @@ test('two collection files may not seed the world differently', async () => {
   });
 });
 
+test('a world section whose schema is refused changes nothing in the world', async () => {
+  const before = world.types();
+  const dir = folder({
+    'c.yaml': 'world: { schemas: [shelves.graphql, notes.openapi.yaml] }\nmocks: []\n',
+    'shelves.graphql': 'type Crate { id: ID! label: String! }\ntype Query { crates: [Crate!]! }\n',
+    'notes.openapi.yaml': `openapi: 3.0.3
+info: { title: Notes, version: '1' }
+paths: {}
+components: { schemas: { Note: { properties: { body: { type: string, minLength: 1000001 } } } } }
+`,
+  });
+  await assert.rejects(new TarnwhiskServer().loadMockFile(path.join(dir, 'c.yaml')), {
+    message: `Failed to load mock file: ${path.join(dir, 'notes.openapi.yaml')}: \`Note.body\`: minLength 1000001 is too large (at most 1000000)`,
+  });
+  assert.deepEqual(world.types(), before);
+  assert.equal(world.count('Crate'), 0);
+});
+
 // A script that loads a collection with a world file, then ends as `ending` says.
 function worldScript(collection, ending) {
   return `
