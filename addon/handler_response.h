@@ -4,7 +4,7 @@
 //
 // Both records are plain JavaScript objects read field by field in table order: undefined leaves a field absent,
 // null fails but for `bodyJson`, where it is the JSON null. A value that is no object reads as a record without
-// fields, so a resolver answering 42 answers an empty response.
+// fields; a resolver's answer is checked for being an object before it is read.
 
 #pragma once
 

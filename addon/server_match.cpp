@@ -202,7 +202,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         resolver_argument(env_, mock->matcher.graphql.has_value(),
                           std::make_shared<const RequestData>(std::move(context), request_->query), request_id_);
     auto slot = std::make_shared<Slot>();
-    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument, false,
+    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument,
                   [self = shared_from_this(), mock, slot](ResolverOutcome outcome) {
                     if (!slot->waiting) {
                       slot->outcome = std::move(outcome);
@@ -227,8 +227,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
       case ResolverOutcome::Kind::Threw:
       case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
-      case ResolverOutcome::Kind::Invalid:
-      case ResolverOutcome::Kind::NoPromise: return reject(make_error(env_, outcome.failure).Value());
+      case ResolverOutcome::Kind::Invalid: return reject(make_error(env_, outcome.failure).Value());
       case ResolverOutcome::Kind::Declined: break;
     }
     if (mock.once) {

@@ -224,3 +224,44 @@ test('resetHandlers removes handler ids only; restoreHandlers re-enables used on
   ]);
   assert.notEqual(await server.matchRequest('GET', '/once'), null);
 });
+
+test('every resolver form answers alike over HTTP and in process', async () => {
+  const rule = 'A resolver answers with a response record, such as the HttpResponse helpers build, with undefined or null to pass the request on, or with a promise of one of these; it answered ';
+  const cases = [
+    [() => HttpResponse.json({ ok: 1 }), { status: 200, body: '{"ok":1}' }],
+    [() => ({ status: 201, body: 'plain' }), { status: 201, body: 'plain' }],
+    [async () => HttpResponse.text('async', { status: 202 }), { status: 202, body: 'async' }],
+    [() => Promise.resolve({ body: 'settled' }), { status: 200, body: 'settled' }],
+    [() => undefined, { status: 200, body: 'fallback' }],
+    [() => null, { status: 200, body: 'fallback' }],
+    [async () => undefined, { status: 200, body: 'fallback' }],
+    [() => new Response('fetch'), { failure: `${rule}a fetch Response` }],
+    [async () => new Response('fetch'), { failure: `${rule}a fetch Response` }],
+    [() => 42, { failure: `${rule}a number (42)` }],
+    [() => 'text', { failure: `${rule}a string ("text")` }],
+    [() => [{ body: 'x' }], { failure: `${rule}an array` }],
+    [() => new Uint8Array(2), { failure: `${rule}binary data` }],
+  ];
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'fallback', priority: 1, match: { url: '/r/:n' }, response: { body: 'fallback' } });
+  server.use(cases.map(([resolver], index) => http.get(`/r/${index}`, resolver)));
+  const url = await server.listen();
+  try {
+    for (const [index, [resolver, expected]] of cases.entries()) {
+      const served = await fetch(`${url}/r/${index}`);
+      const body = await served.text();
+      const inProcess = server.matchRequest('GET', `/r/${index}`);
+      if (expected.failure) {
+        assert.equal(served.status, 500, resolver.toString());
+        assert.equal(JSON.parse(body).details, `JS handler error: ${expected.failure}`);
+        await assert.rejects(inProcess, { message: expected.failure, code: 'InvalidArg' });
+      } else {
+        assert.deepEqual({ status: served.status, body }, expected, resolver.toString());
+        const answered = await inProcess;
+        assert.deepEqual({ status: answered.status, body: text(answered) }, expected, resolver.toString());
+      }
+    }
+  } finally {
+    await server.close();
+  }
+});

@@ -47,7 +47,7 @@ test('resolvers answer with values or promises; undefined and null fall through 
     [() => HttpResponse.text('sync'), 200, 'sync'],
     [async () => HttpResponse.text('async', { status: 201 }), 201, 'async'],
     [() => new Promise((resolve) => setTimeout(() => resolve({ status: 700, body: 'later' }), 5)), 700, 'later'],
-    [() => 42, 200, ''],
+    [() => ({}), 200, ''],
     [() => ({ status: 50, bodyJson: { at: new Date(0), n: 2 ** 40 } }), 200, '{"at":"1970-01-01T00:00:00.000Z","n":1099511627776}'],
     [() => ({ body: 'text', bodyJson: null }), 200, 'null'],
     [() => ({ body: 'text', bodyJson: 1.5, bodyBytes: new Uint8Array([104, 105]) }), 200, 'hi'],
