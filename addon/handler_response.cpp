@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "json/writer.h"
-
 namespace tarnwhisk::addon {
 
 JsResult<types::ResponseHeaders> Convert<types::ResponseHeaders>::from_js(Napi::Value value) {
@@ -41,7 +39,7 @@ types::DynamicResponse to_dynamic_response(const HandlerResponse& response) {
   if (response.body_bytes) {
     dynamic.body = types::make_bytes(std::string(response.body_bytes->begin(), response.body_bytes->end()));
   } else if (response.body_json) {
-    dynamic.body = types::make_bytes(json::to_string(*response.body_json));
+    dynamic.body = types::make_bytes(response.body_json->text);
   } else if (response.body) {
     dynamic.body = types::make_bytes(*response.body);
   }

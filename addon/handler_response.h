@@ -14,8 +14,8 @@
 #include <tuple>
 
 #include "addon/convert.h"
+#include "addon/json_text.h"
 #include "addon/record.h"
-#include "json/value.h"
 #include "types/mock_definition.h"
 
 namespace tarnwhisk::addon {
@@ -33,7 +33,7 @@ struct HandlerResponse {
   std::optional<std::string> status_text;
   std::optional<types::ResponseHeaders> headers;
   std::optional<std::string> body;
-  std::optional<json::Value> body_json;
+  std::optional<JsonText> body_json;
   std::optional<Bytes> body_bytes;
 };
 

@@ -27,9 +27,12 @@ HandlerResponse with_init(std::optional<HandlerResponseInit> init, std::string_v
   return response;
 }
 
-HandlerResponse json(json::Value value, std::optional<HandlerResponseInit> init) {
-  HandlerResponse response = with_init(std::move(init), "application/json");
-  response.body_json = std::move(value);
+// The copy is what the record's text would read back as, made without writing the text: it is written when the
+// record is answered with.
+Napi::Value json(Napi::Env env, JsonCopy value, std::optional<HandlerResponseInit> init) {
+  Napi::Object response =
+      Convert<HandlerResponse>::to_js(env, with_init(std::move(init), "application/json")).As<Napi::Object>();
+  response.Set(property_key(env, "bodyJson"), value.copy);
   return response;
 }
 

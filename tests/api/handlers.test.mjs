@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import { packageMain } from './support.mjs';
 
-const { TarnwhiskServer, RequestHandler, http, graphql, HttpResponse } = createRequire(import.meta.url)(packageMain);
+const { TarnwhiskServer, RequestHandler, http, graphql, HttpResponse, sse } = createRequire(import.meta.url)(packageMain);
 
 const answer = (body) => async () => HttpResponse.text(body);
 const text = (response) => Buffer.from(response.body).toString();
@@ -263,5 +263,65 @@ test('every resolver form answers alike over HTTP and in process', async () => {
     }
   } finally {
     await server.close();
+  }
+});
+
+test('a JSON body is read as every other JSON value, and its copy is what its text reads back as', async () => {
+  const inherited = Object.create({ inherited: 1 });
+  inherited.own = 2;
+  let nested = [];
+  for (let level = 0; level < 126; ++level) nested = [nested];
+  const values = [
+    null, true, 0, -0, 7, -7, 1.5, 0.1, -123456789.125, 1e-5, 0.00001234, 1e-7, 1e15 + 0.5, 1e16, 1e21, 1.5e300,
+    2 ** 53, 2 ** 60, -(2 ** 60), 5e-324, 5n, -(2n ** 63n), 2n ** 64n - 1n, 2n ** 64n, -(2n ** 63n) - 1n,
+    '', 'plain', 'ctl \u0001\u001f\u007f "q" \\ / \n\t', 'lone \ud800 and \udc00 surrogates', 'emoji \u{1f600}',
+    { b: 1, a: [1, 'x', { c: null }], 2: 'two', 1: 'one', u: undefined }, [], {}, JSON.parse('{"__proto__":1}'),
+    { at: new Date(0), custom: { toJSON: (key) => `key ${key}` }, gone: { toJSON: () => undefined } },
+    [{ toJSON: (key) => key }], inherited, nested,
+  ];
+  const refused = [NaN, Infinity, [undefined], [1, , 2], () => 1, Symbol("s"), { f() {} }, [[nested]], undefined];
+  // The data of an event stream is read by the engine's general JSON reader, and written as compact text.
+  const server = new TarnwhiskServer();
+  server.use([
+    sse('/data', (info, client) => {
+      for (const value of values) client.send({ data: [value] });
+      client.close();
+    }),
+    // What `HttpResponse.json` keeps is its copy, whose integers are numbers.
+    sse('/copies', (info, client) => {
+      for (const value of values) client.send({ data: HttpResponse.json([value]).bodyJson });
+      client.close();
+    }),
+    http.get('/json/:index', ({ params }) => HttpResponse.json([values[params.index]])),
+    http.get('/record/:index', ({ params }) => ({ bodyJson: [values[params.index]] })),
+  ]);
+  const url = await server.listen();
+  try {
+    const events = async (path) => {
+      const streamed = await (await fetch(`${url}${path}`)).text();
+      return streamed.split('\n\n').filter(Boolean).map((event) => event.replace(/^data:/, ''));
+    };
+    const [texts, copies] = [await events('/data'), await events('/copies')];
+    assert.equal(texts.length, values.length);
+    for (const [index, text] of texts.entries()) {
+      const body = async (road) => Buffer.from((await server.matchRequest('GET', `/${road}/${index}`)).body).toString();
+      assert.equal(await body('record'), text, `record ${index}`);
+      assert.equal(await body('json'), copies[index], `json ${index}`);
+      assert.deepEqual(HttpResponse.json([values[index]]).bodyJson, JSON.parse(text), `copy ${index}`);
+    }
+  } finally {
+    await server.close();
+  }
+  // `addMock` converts its argument with the same general reader, and throws what it refuses at once.
+  const thrown = (call) => {
+    try {
+      call();
+    } catch (error) {
+      return [error.code, error.message];
+    }
+    return 'nothing thrown';
+  };
+  for (const value of refused) {
+    assert.deepEqual(thrown(() => HttpResponse.json(value)), thrown(() => server.addMock(value)), String(value));
   }
 });
