@@ -213,7 +213,7 @@ async function measure(cores, root) {
     rows.push({
       name: `fixed JSON mock / nginx return 200, ${WORKERS} workers each`,
       result: fixed.rate / nginx.rate,
-      atLeast: 0.95,
+      atLeast: 1,
       detail: `tarnwhisk ${perSecond(fixed.rate)}, nginx ${perSecond(nginx.rate)}`,
     });
   }

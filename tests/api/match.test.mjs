@@ -141,6 +141,11 @@ test('responses merge the mock headers with the answer headers', async () => {
     '1',
     'answer',
   ]);
+  // Header names that an object holds by inheritance stay headers.
+  const named = serverWith(http.get('/n', () => ({ headers: JSON.parse('{"__proto__":"p","constructor":"c"}') })));
+  const { headers } = await named.matchRequest('GET', '/n');
+  assert.deepEqual(Object.entries(headers), [['__proto__', 'p'], ['constructor', 'c']]);
+  assert.equal(Object.getPrototypeOf(headers), Object.prototype);
 });
 
 test('a RequestInfo shows the request as received', async () => {
