@@ -33,6 +33,8 @@ struct EnvironmentData {
     Napi::FunctionReference copy;
     Napi::FunctionReference parse;
   } json_text;
+  // Makes the records of `HttpResponse.json` without an init record.
+  Napi::FunctionReference json_record_of;
   // See `property_key`: the keys in the order they were first asked for, and the place of each by its literal.
   struct {
     Napi::ObjectReference strings;

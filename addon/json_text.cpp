@@ -162,7 +162,9 @@ EnvironmentData::JsonTextFunctions& functions(Napi::Env env) {
   return made;
 }
 
-JsFail failure_of_reading(Napi::Array failure) {
+}  // namespace
+
+JsFail json_failure(Napi::Array failure) {
   switch (failure.Get(0U).As<Napi::Number>().Uint32Value()) {
     case 1: return js_fail("Exceeded maximum JSON value count", "InvalidArg");
     case 2: return js_fail("Exceeded maximum JSON nesting depth", "InvalidArg");
@@ -170,11 +172,11 @@ JsFail failure_of_reading(Napi::Array failure) {
   }
 }
 
-}  // namespace
+Napi::Function json_copier(Napi::Env env) { return functions(env).copy.Value(); }
 
 JsResult<JsonText> Convert<JsonText>::from_js(Napi::Value value) {
   const Napi::Value read = functions(value.Env()).text.Call({value});
-  if (!read.IsString()) return failure_of_reading(read.As<Napi::Array>());
+  if (!read.IsString()) return json_failure(read.As<Napi::Array>());
   return JsonText{read.As<Napi::String>().Utf8Value()};
 }
 
@@ -184,7 +186,7 @@ Napi::Value Convert<JsonText>::to_js(Napi::Env env, const JsonText& json) {
 
 JsResult<JsonCopy> Convert<JsonCopy>::from_js(Napi::Value value) {
   const Napi::Value read = functions(value.Env()).copy.Call({value});
-  if (read.IsArray()) return failure_of_reading(read.As<Napi::Array>());
+  if (read.IsArray()) return json_failure(read.As<Napi::Array>());
   return JsonCopy{read.As<Napi::Object>().Get(property_key(value.Env(), "copy"))};
 }
 
