@@ -172,6 +172,7 @@ JsFail json_failure(Napi::Array failure) {
   }
 }
 
+Napi::Function json_texter(Napi::Env env) { return functions(env).text.Value(); }
 Napi::Function json_copier(Napi::Env env) { return functions(env).copy.Value(); }
 
 JsResult<JsonText> Convert<JsonText>::from_js(Napi::Value value) {

@@ -38,8 +38,9 @@ struct Convert<JsonCopy> {
   static Napi::Value to_js(Napi::Env, const JsonCopy& json) { return json.copy; }
 };
 
-// The function behind `Convert<JsonCopy>`, for JavaScript that builds on it: it answers an object whose `copy` is the
-// copy, or an array that `json_failure` words.
+// The functions behind `Convert<JsonText>` and `Convert<JsonCopy>`, for JavaScript that builds on them: they answer
+// the text, or an object whose `copy` is the copy, or else an array that `json_failure` words.
+Napi::Function json_texter(Napi::Env env);
 Napi::Function json_copier(Napi::Env env);
 JsFail json_failure(Napi::Array failure);
 

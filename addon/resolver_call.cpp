@@ -85,7 +85,7 @@ ResolverOutcome answer_of(Napi::Value value) {
   if (value.Type() != napi_object || value.IsArray() || value.IsTypedArray() || value.IsArrayBuffer()) {
     return no_answer(describe(value));
   }
-  JsResult<HandlerResponse> response = Convert<HandlerResponse>::from_js(value);
+  JsResult<HandlerResponse> response = read_answer(value);
   if (!response) {
     if (is_fetch_response(value)) return no_answer("a fetch Response");
     return {.kind = ResolverOutcome::Kind::Invalid, .failure = std::move(response).error()};

@@ -146,6 +146,15 @@ test('responses merge the mock headers with the answer headers', async () => {
   const { headers } = await named.matchRequest('GET', '/n');
   assert.deepEqual(Object.entries(headers), [['__proto__', 'p'], ['constructor', 'c']]);
   assert.equal(Object.getPrototypeOf(headers), Object.prototype);
+  // Inherited names count, undefined values do not, and a NUL is kept as written.
+  const inherited = Object.assign(Object.create({ 'x-inherited': 'i' }), { 'x-own': 'o', 'x-none': undefined });
+  for (const [answered, expected] of [
+    [{ headers: inherited }, [['x-inherited', 'i'], ['x-own', 'o']]],
+    [{ headers: { 'x-nul': 'a\0b', 'x-b': '' } }, [['x-b', ''], ['x-nul', 'a\0b']]],
+  ]) {
+    const response = await serverWith(http.get('/i', () => answered)).matchRequest('GET', '/i');
+    assert.deepEqual(Object.entries(response.headers), expected);
+  }
 });
 
 test('a RequestInfo shows the request as received', async () => {
