@@ -155,7 +155,7 @@ void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_l
   Napi::Value then;
   if (returned.IsObject() || returned.IsFunction()) {
     try {
-      then = returned.As<Napi::Object>().Get("then");
+      then = returned.As<Napi::Object>().Get(property_key(env, "then"));
     } catch (const Napi::Error& error) {
       done(env, {Kind::Threw, take_exception(env, error)});
       return;
