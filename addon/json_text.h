@@ -3,8 +3,8 @@
 // The rules are those of `Convert<json::Value>`, and the text is what `json::to_string` writes of the value that
 // conversion reads: `toJSON` methods, members in enumeration order, undefined members left out, safe integers as
 // integers and BigInts as integers or digit strings, the same refusals and limits. The walk runs in one JavaScript
-// function, which the engine compiles, where reading a value through Node-API costs a call or more a property; a
-// response body of a few members is read about ten times faster.
+// function, which the engine compiles, where reading a value through Node-API costs a call or more a property. The
+// test of handler responses holds the two readers to each other.
 
 #pragma once
 
