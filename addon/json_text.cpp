@@ -1,7 +1,5 @@
 #include "addon/json_text.h"
 
-#include <cstdint>
-
 #include "addon/environment.h"
 #include "json/writer.h"
 
@@ -10,14 +8,10 @@ namespace tarnwhisk::addon {
 namespace {
 
 // Given the native writer of the numbers that JavaScript prints otherwise and the native array test (which, unlike
-// `Array.isArray`, takes a proxy for an object), returns the reader and `JSON.parse`. The reader answers the text, or
-// [0, value] for a value that JSON cannot hold, [1] past the value count, [2] past the nesting depth. Everything it
-// uses is taken when it is made, so that user code replacing a built-in later changes nothing.
-// Given the native writer of the numbers that JavaScript prints otherwise and the native array test (which, unlike
-// `Array.isArray`, takes a proxy for an object), returns two readers of one walk: `text` answers the compact text,
-// `copy` the value as it reads back from that text, built as it goes. Both answer [0, value] for a value that JSON
-// cannot hold, [1] past the value count and [2] past the nesting depth. Everything they use is taken when they are
-// made, so that user code replacing a built-in later changes nothing.
+// `Array.isArray`, takes a proxy for an object), returns two readers of one walk and `JSON.parse`: the first reader
+// answers the compact text, the second `{ copy }`, the value as it reads back from that text, built as it goes. Both
+// answer [0, value] for a value that JSON cannot hold, [1] past the value count and [2] past the nesting depth.
+// Everything they use is taken when they are made, so that user code replacing a built-in later changes nothing.
 constexpr char functions_source[] = R"((numberText, isArray) => {
   const { apply, defineProperty } = Reflect;
   const { isSafeInteger } = Number;
