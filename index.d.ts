@@ -33,8 +33,8 @@ export interface RequestHandlerOptions {
 }
 
 /**
- * A resolver: undefined or null passes the request on to the next mock. The servers need a promise (an async
- * function); `matchRequest` also takes a plain value.
+ * A resolver: answers with a record (most easily one of `HttpResponse`), or undefined or null to pass the request on
+ * to the next mock; either at once or through a promise. Any other answer, a fetch `Response` or a number, fails.
  */
 export type Resolver<Info> = (info: Info) => HandlerResponse | null | undefined | Promise<HandlerResponse | null | undefined>;
 
@@ -102,11 +102,11 @@ export type WsEvent =
   | { type: 'server-close'; connectionId: string };
 
 /**
- * Answers each event; must be async. `true` means the listener dealt with it. `false` passes a client message on to
+ * Answers each event, at once or through a promise. `true` means the listener dealt with it. `false` passes a client message on to
  * the real server (when connected), a real server's message on to the client, and on `server-close` closes the client
  * with 1000. A listener that fails closes the client with 1011.
  */
-export type WsListener = (event: WsEvent) => Promise<boolean>;
+export type WsListener = (event: WsEvent) => boolean | Promise<boolean>;
 
 export interface WsNamespace {
   /**
@@ -600,11 +600,12 @@ export interface SseMessagePayload {
 /**
  * A Server-Sent Events mock answering GET on `path`. For each request the resolver gets the request and a client
  * handle; the stream stays open, whatever the resolver returns, until the handle closes or fails it, the client
- * leaves or the mock is removed. The resolver must be async.
+ * leaves or the mock is removed. The resolver may answer at once or through a promise; an answer that is no record,
+ * nor undefined or null, fails the stream.
  */
 export declare function sse(
   path: HandlerPath,
-  resolver: (info: RequestInfo, client: SseClientHandle) => Promise<unknown>,
+  resolver: (info: RequestInfo, client: SseClientHandle) => unknown,
   options?: RequestHandlerOptions | null,
 ): RequestHandler;
 export declare const world: WorldNamespace;

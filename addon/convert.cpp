@@ -22,14 +22,6 @@ JsFail not_json(Napi::Value value) { return expected("a JSON-compatible value", 
 // Beyond it a double no longer holds every integer, so a whole number there may not be the one that was written.
 constexpr double max_safe_integer = 9007199254740991.0;
 
-json::Value json_of_number(double number) {
-  if (number == std::trunc(number) && std::abs(number) <= max_safe_integer) {
-    if (number >= 0) return json::Value(static_cast<std::uint64_t>(number));
-    return json::Value(static_cast<std::int64_t>(number));
-  }
-  return json::Value(number);
-}
-
 json::Value json_of_bigint(Napi::BigInt bigint) {
   bool lossless = false;
   const std::int64_t signed_value = bigint.Int64Value(&lossless);
@@ -108,6 +100,14 @@ class JsonFromJs {
 };
 
 }  // namespace
+
+json::Value json_of_number(double number) {
+  if (number == std::trunc(number) && std::abs(number) <= max_safe_integer) {
+    if (number >= 0) return json::Value(static_cast<std::uint64_t>(number));
+    return json::Value(static_cast<std::int64_t>(number));
+  }
+  return json::Value(number);
+}
 
 Napi::Array enumerable_entries(Napi::Object object) {
   const Napi::Env env = object.Env();

@@ -126,6 +126,9 @@ struct Convert<json::Value> {
   static Napi::Value to_js(Napi::Env env, const json::Value& value);
 };
 
+// A finite number as a JSON value: a safe integer is an integer, unsigned unless negative, any other a float.
+json::Value json_of_number(double number);
+
 template <typename T>
 struct Convert<std::optional<T>> {
   static JsResult<std::optional<T>> from_js(Napi::Value value) {

@@ -49,23 +49,39 @@ struct MatchedResponse {
 };
 
 // Made by one JavaScript function of literals, which costs a call where setting each property from here costs one
-// call and one key a field; `statusText` is there only when set.
+// call and one key a field; the headers come as names and values after the fields, and `statusText` is there only
+// when set.
 template <>
 struct Convert<MatchedResponse> {
   static Napi::Value to_js(Napi::Env env, const MatchedResponse& response) {
     Napi::FunctionReference& make = environment_data(env).matched_response_of;
     if (make.IsEmpty()) {
-      static constexpr char source[] = R"((status, headers, body, mockId, statusText) =>
-  statusText === undefined ? { status, headers, body, mockId } : { status, headers, body, mockId, statusText })";
+      static constexpr char source[] = R"(((defineProperty) => (status, body, mockId, statusText, ...pairs) => {
+  const headers = {};
+  for (let index = 0; index < pairs.length; index += 2) {
+    // Defined, so that a header named "__proto__" stays a header.
+    if (pairs[index] === '__proto__') {
+      defineProperty(headers, '__proto__', { value: pairs[index + 1], writable: true, enumerable: true, configurable: true });
+    } else {
+      headers[pairs[index]] = pairs[index + 1];
+    }
+  }
+  return statusText === undefined ? { status, headers, body, mockId } : { status, headers, body, mockId, statusText };
+})(Reflect.defineProperty))";
       napi_value function = nullptr;
       NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &function), Napi::Value());
       make = Napi::Persistent(Napi::Function(env, function));
     }
-    return make.Call(
-        {Convert<std::uint32_t>::to_js(env, response.status),
-         Convert<types::ResponseHeaders>::to_js(env, response.headers), Convert<Bytes>::to_js(env, response.body),
-         Convert<std::string>::to_js(env, response.mock_id),
-         response.status_text ? Convert<std::string>::to_js(env, *response.status_text) : env.Undefined()});
+    std::vector<napi_value> arguments{
+        Convert<std::uint32_t>::to_js(env, response.status), Convert<Bytes>::to_js(env, response.body),
+        Convert<std::string>::to_js(env, response.mock_id),
+        response.status_text ? Convert<std::string>::to_js(env, *response.status_text) : env.Undefined()};
+    arguments.reserve(arguments.size() + 2 * response.headers.size());
+    for (const auto& [name, value] : response.headers) {
+      arguments.push_back(Convert<std::string>::to_js(env, name));
+      arguments.push_back(Convert<std::string>::to_js(env, value));
+    }
+    return make.Call(arguments);
   }
 };
 
@@ -215,7 +231,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     const Napi::Object argument = resolver_argument(
         env_, mock->matcher.graphql.has_value(), std::make_shared<const RequestData>(std::move(context)), request_id_);
     auto slot = std::make_shared<Slot>();
-    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument, false,
+    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument,
                   [self = shared_from_this(), mock, slot](ResolverOutcome outcome) {
                     if (!slot->waiting) {
                       slot->outcome = std::move(outcome);
@@ -245,8 +261,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());
         return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
-      case ResolverOutcome::Kind::Invalid:
-      case ResolverOutcome::Kind::NoPromise: return reject(make_error(env_, outcome.failure).Value());
+      case ResolverOutcome::Kind::Invalid: return reject(make_error(env_, outcome.failure).Value());
       case ResolverOutcome::Kind::Declined: break;
     }
     if (mock.once) {

@@ -47,7 +47,7 @@ test('resolvers answer with values or promises; undefined and null fall through 
     [() => HttpResponse.text('sync'), 200, 'sync'],
     [async () => HttpResponse.text('async', { status: 201 }), 201, 'async'],
     [() => new Promise((resolve) => setTimeout(() => resolve({ status: 700, body: 'later' }), 5)), 700, 'later'],
-    [() => 42, 200, ''],
+    [() => ({}), 200, ''],
     [() => ({ status: 50, bodyJson: { at: new Date(0), n: 2 ** 40 } }), 200, '{"at":"1970-01-01T00:00:00.000Z","n":1099511627776}'],
     [() => ({ body: 'text', bodyJson: null }), 200, 'null'],
     [() => ({ bodyJson: [1e21, -1.5e300, 1e-7, 0.001, 2 ** 53 + 2, 1e16] }), 200, '[1e21,-1.5e300,1e-7,0.001,9007199254740994.0,1e16]'],
@@ -163,6 +163,20 @@ test('responses merge the mock headers with the answer headers', async () => {
     '1',
     'answer',
   ]);
+  // Header names that an object holds by inheritance stay headers.
+  const named = serverWith(http.get('/n', () => ({ headers: JSON.parse('{"__proto__":"p","constructor":"c"}') })));
+  const { headers } = await named.matchRequest('GET', '/n');
+  assert.deepEqual(Object.entries(headers), [['__proto__', 'p'], ['constructor', 'c']]);
+  assert.equal(Object.getPrototypeOf(headers), Object.prototype);
+  // Inherited names count, undefined values do not, and a NUL is kept as written.
+  const inherited = Object.assign(Object.create({ 'x-inherited': 'i' }), { 'x-own': 'o', 'x-none': undefined });
+  for (const [answered, expected] of [
+    [{ headers: inherited }, [['x-inherited', 'i'], ['x-own', 'o']]],
+    [{ headers: { 'x-nul': 'a\0b', 'x-b': '' } }, [['x-b', ''], ['x-nul', 'a\0b']]],
+  ]) {
+    const response = await serverWith(http.get('/i', () => answered)).matchRequest('GET', '/i');
+    assert.deepEqual(Object.entries(response.headers), expected);
+  }
 });
 
 test('a RequestInfo shows the request as received', async () => {

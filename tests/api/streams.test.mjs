@@ -340,7 +340,11 @@ test('an sse handler streams what its client handle sends, in order, until it cl
       client.send({ data: 'one' });
       setTimeout(() => client.error(), 10);
     }),
-    sse('/sync', () => undefined),
+    sse('/sync', (info, client) => {
+      client.send({ data: 'sync' });
+      client.close();
+    }),
+    sse('/refused', () => 42),
     sse('/open', async () => {}),
     sse('/left', async (info, client) => {
       left = client;
@@ -374,7 +378,9 @@ test('an sse handler streams what its client handle sends, in order, until it cl
 
     // A failing stream is cut off: the client sees the connection break, after what was sent.
     await assert.rejects(get(`${url}/fails`), { code: 'ECONNRESET' });
-    await assert.rejects(get(`${url}/sync`), { code: 'ECONNRESET' });
+    // A resolver may answer at once; an answer that is no record fails the stream.
+    assert.equal((await get(`${url}/sync`)).body, 'data:sync\n\n');
+    await assert.rejects(get(`${url}/refused`), { code: 'ECONNRESET' });
 
     // A resolver that returns leaves the stream open; removing its mock ends it cleanly.
     const open = get(`${url}/open`);
@@ -434,7 +440,12 @@ test('a ws.handler listener sees every event in order and acts through its handl
       if (event.type === 'message' && event.data === 'bye') events.client.close(4001, 'bye');
       return true;
     }),
-    wsNamespace.handler('/sync', () => true),
+    // A listener may answer at once, as a plain function; an answer that is no boolean fails the connection.
+    wsNamespace.handler('/sync', (event) => {
+      if (event.type === 'connection') event.client.close(4002, 'sync');
+      return true;
+    }),
+    wsNamespace.handler('/nothing', () => undefined),
   ]);
   const url = await server.listen();
   const ws = url.replace('http://', 'ws://');
@@ -463,8 +474,9 @@ test('a ws.handler listener sees every event in order and acts through its handl
     // A handle outlives its connection silently.
     assert.equal(events.client.send('late'), undefined);
 
-    // A listener that answers without a promise fails the connection with 1011.
-    assert.equal((await converse(`${ws}/sync`)).code, 1011);
+    const sync = await converse(`${ws}/sync`);
+    assert.deepEqual([sync.code, sync.reason], [4002, 'sync']);
+    assert.equal((await converse(`${ws}/nothing`)).code, 1011);
     // Without the upgrade header the mock is not matched at all.
     assert.equal((await get(`${url}/sync`)).status, 404);
   } finally {
