@@ -5,6 +5,7 @@
 
 #include "config/collection_file.h"
 #include "json/reader.h"
+#include "record/record.h"
 #include "services/canonical_format.h"
 #include "support/files.h"
 #include "support/text.h"
@@ -18,9 +19,15 @@ constexpr std::array<std::string_view, 7> kCollectionKeys = {"name",  "descripti
                                                              "mocks", "world",       "machines"};
 
 // A document with keys of its own and none of a collection's sections (an API description, a recording, a body
-// file) is no collection: formatting would overwrite it with next to nothing.
+// file) is no collection: formatting would overwrite it with next to nothing. So is a list that reads as a collection
+// without mocks, a world or machines (a body file such as `[]` or `["red", "green"]`, taken for the array form).
 bool is_foreign_document(std::string_view text, bool json) {
   const auto value = json ? json::parse(text) : yaml::parse_json(text);
+  if (value && value->is_array()) {
+    const auto collection = json ? record::read_json<config::MockCollectionConfig>(text)
+                                 : record::read_yaml<config::MockCollectionConfig>(text);
+    return collection && collection->mocks.empty() && !collection->world && !collection->machines;
+  }
   const auto* object = value ? value->if_object() : nullptr;
   if (!object) return false;
   const auto has = [&](std::string_view key) { return object->contains(key); };
