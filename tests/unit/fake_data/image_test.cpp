@@ -44,6 +44,9 @@ TEST(Colours, TheStrictReaderDrawsOnlyWhenItCannotRead) {
   EXPECT_EQ(parse_color_or_random("#abc"), (Rgb8{170, 187, 204}));
   EXPECT_EQ(parse_color_or_random("#abz"), (Rgb8{170, 187, 128}));
   EXPECT_EQ(parse_color_or_random("#4ECDC4"), (Rgb8{0x4E, 0xCD, 0xC4}));
+  EXPECT_EQ(parse_color_or_random("#+f+F+0"), (Rgb8{15, 15, 0}));
+  EXPECT_EQ(parse_color_or_random("#f+++a-"), (Rgb8{128, 128, 128}));
+  EXPECT_EQ(parse_color_or_random("#+ab"), (Rgb8{128, 170, 187}));
   // Nothing above has drawn: the next three draws make the random colour.
   TarnRng rng;
   set_seed(7);
