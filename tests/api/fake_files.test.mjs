@@ -187,3 +187,12 @@ test('every document preset passes qpdf and shows its content', async () => {
     if (text !== null) assert.ok(text.split(/\s+/).length > 30, preset);
   }
 });
+
+test('documents keep a content width whatever their margin', async () => {
+  const text = 'A margin leaves room for the words of every line on the page. '.repeat(4);
+  for (const margin of [-5, 0, 148, 300, 5000, 1e19, 1e300]) {
+    const body = await rendered(`{{ fake_document(text="${text}", margin=${margin}, page_numbers=false) }}`);
+    const { info } = checkPdf(body.toString('base64'));
+    if (info) assert.match(info, /Pages:\s+1\n/, `margin ${margin}`);
+  }
+});

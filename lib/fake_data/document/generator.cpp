@@ -1,6 +1,7 @@
 #include "fake_data/document/generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "fake_data/document/composition.h"
 #include "fake_data/document/filler.h"
@@ -31,6 +32,15 @@ Result<> check_limits(const PdfSpec& spec) {
   for (const ChartRequest& chart : spec.charts) TRY(check_size("chart points", chart.points, kMaxItems));
   if (spec.columns) TRY(check_size("column_paragraphs", spec.columns->paragraphs, kMaxItems));
   return {};
+}
+
+constexpr double kLeastMargin = 12;
+
+// A margin keeps half of the page's shorter side for content: wider ones would set a character a line, and huge ones
+// would place text far off the page. A margin that is not a number takes the least.
+double clamped_margin(double margin, double page_width, double page_height) {
+  if (std::isnan(margin)) return kLeastMargin;
+  return std::clamp(margin, kLeastMargin, std::min(page_width, page_height) / 4);
 }
 
 Composition from_text(std::string_view text) {
@@ -127,7 +137,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   if (landscape) std::swap(width, height);
   doc.page_width = width;
   doc.page_height = height;
-  doc.margin = spec.margin ? std::max(*spec.margin, 12.0) : 56.0;
+  doc.margin = spec.margin ? clamped_margin(*spec.margin, width, height) : 56.0;
 
   doc.meta = std::move(composition.meta);
   replace(doc.meta.title, spec.meta.title);

@@ -94,7 +94,7 @@ struct PdfSpec {
   Preset preset = Preset::Plain;
   PageSize page_size = PageSize::A4;
   std::optional<Orientation> orientation;
-  std::optional<double> margin;  // 56; at least 12 when given
+  std::optional<double> margin;  // 56; from 12 to a quarter of the page's shorter side when given
   std::optional<FontFamily> font;
   std::optional<Rgb> accent;  // drawn from the accent table when absent
   std::uint32_t pages = 1;    // 0 acts as 1
