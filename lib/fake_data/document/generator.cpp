@@ -25,6 +25,7 @@ Result<> check_limits(const PdfSpec& spec) {
   for (const TableRequest& table : spec.tables) {
     TRY(check_size("table_rows", table.rows, kMaxItems));
     TRY(check_size("table_columns", table.columns, kMaxColumns));
+    TRY(check_size("table cells", table.rows * table.columns, kMaxTableCells));
   }
   for (const std::uint64_t items : spec.lists) TRY(check_size("list", items, kMaxItems));
   for (const std::uint64_t pairs : spec.key_values) TRY(check_size("key_values", pairs, kMaxItems));

@@ -212,6 +212,8 @@ TEST(Generator, ComposesTextDocumentsAndRefusesOversizedRequests) {
   spec.text = "x";
   spec.tables.push_back({.rows = 2, .columns = 101});
   EXPECT_EQ(error_of(fake_pdf_document(spec)), "table_columns 101 is too large (at most 100)");
+  spec.tables.back() = {.rows = 10'000, .columns = 27};
+  EXPECT_EQ(error_of(fake_pdf_document(spec)), "table cells 270000 is too large (at most 262144)");
 }
 
 TEST(Generator, RepeatsTheTitleWithEveryCopyAndDrawsTheAccentFirst) {
