@@ -89,7 +89,7 @@ test('fakeImage delivers JPEG on request and refuses what it cannot make', () =>
   assert.throws(() => services.fakeImage({ width: null }), { message: /on JsFakeImageInput\.width$/ });
   assert.throws(() => services.fakeImage(), { message: 'Failed to get property' });
   assert.throws(() => services.fakeImage({ width: 2 ** 40, height: 2 }), {
-    message: 'pixel count 8589934590 is too large (at most 67108864)',
+    message: 'pixel count 8589934590 is too large (at most 33554432)',
   });
 });
 

@@ -32,7 +32,7 @@ std::int64_t floor_index(double value) {
 }  // namespace
 
 Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optional<std::uint32_t> lines) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kScan));
   TarnRng rng;
   std::uint32_t count = 0;
   if (lines) {
@@ -100,7 +100,7 @@ Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optiona
 }
 
 Result<std::string> screenshot(std::uint32_t width, std::uint32_t height, bool dark) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kScreenshot));
   TarnRng rng;
   Rgba8 accent;
   accent.r = rng.random_byte();
@@ -181,7 +181,7 @@ Result<std::string> screenshot(std::uint32_t width, std::uint32_t height, bool d
 }
 
 Result<std::string> street_map(std::uint32_t width, std::uint32_t height) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kStreetMap));
   const double W = width;
   const double H = height;
   TarnRng rng;
@@ -224,7 +224,7 @@ Result<std::string> street_map(std::uint32_t width, std::uint32_t height) {
 }
 
 Result<std::string> blueprint(std::uint32_t width, std::uint32_t height) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kBlueprint));
   const double W = width;
   const double H = height;
   const double l = W / 40;

@@ -74,10 +74,21 @@ TEST(Raster, SolidImagesHaveTheirSizeAndRefuseASideOfZero) {
   EXPECT_TRUE(jpeg.starts_with("\xff\xd8\xff"));
 }
 
-TEST(Raster, ImagesBeyondThePixelLimitFailBeforeAllocating) {
-  EXPECT_EQ(error_of(fake_image_noise(65536, 65536, false)), "pixel count 4294967296 is too large (at most 67108864)");
-  EXPECT_EQ(error_of(plasma(UINT32_MAX, UINT32_MAX, 4, std::nullopt)),
-            "pixel count 18446744065119617025 is too large (at most 67108864)");
+TEST(Raster, ImagesBeyondTheirKindsPixelLimitFailBeforeAllocating) {
+  const struct {
+    Result<std::string> image;
+    std::string_view message;
+  } cases[] = {
+      {fake_png(65536, 65536, {}), "pixel count 4294967296 is too large (at most 67108864)"},
+      {fake_image_noise(2049, 2048, false), "pixel count 4196352 is too large (at most 4194304)"},
+      {fake_image_photo(4097, 2048), "pixel count 8390656 is too large (at most 8388608)"},
+      {plasma(1025, 1024, 4, std::nullopt), "pixel count 1049600 is too large (at most 1048576)"},
+      {plasma(UINT32_MAX, UINT32_MAX, 4, std::nullopt),
+       "pixel count 18446744065119617025 is too large (at most 1048576)"},
+      {scan(4097, 4096, {}), "pixel count 16781312 is too large (at most 16777216)"},
+      {fake_placeholder(8193, 4096, {}, {}, {}), "pixel count 33558528 is too large (at most 33554432)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.image), c.message);
 }
 
 TEST(Raster, GradientStripesAndCheckerboardFollowTheirRules) {
