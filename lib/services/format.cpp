@@ -1,26 +1,21 @@
 #include "services/format.h"
 
 #include <algorithm>
-#include <array>
 
 #include "config/collection_file.h"
 #include "json/reader.h"
 #include "record/record.h"
 #include "services/canonical_format.h"
 #include "support/files.h"
-#include "support/text.h"
 #include "support/unicode.h"
 #include "yaml/to_json.h"
 
 namespace tarnwhisk::services {
 namespace {
 
-constexpr std::array<std::string_view, 7> kCollectionKeys = {"name",  "description", "enabled", "vars",
-                                                             "mocks", "world",       "machines"};
-
-// A document with keys of its own and none of a collection's sections (an API description, a recording, a body
-// file) is no collection: formatting would overwrite it with next to nothing. So is a list that reads as a collection
-// without mocks, a world or machines (a body file such as `[]` or `["red", "green"]`, taken for the array form).
+// A document without mocks, a world or machines serves nothing, and is most likely no collection at all (an API
+// description, a recording, a body file such as `{"name": "Ada"}`, `[]` or `["red", "green"]`, which the array form
+// would read as a collection): formatting would overwrite it with next to nothing.
 bool is_foreign_document(std::string_view text, bool json) {
   const auto value = json ? json::parse(text) : yaml::parse_json(text);
   if (value && value->is_array()) {
@@ -29,11 +24,7 @@ bool is_foreign_document(std::string_view text, bool json) {
     return collection && collection->mocks.empty() && !collection->world && !collection->machines;
   }
   const auto* object = value ? value->if_object() : nullptr;
-  if (!object) return false;
-  const auto has = [&](std::string_view key) { return object->contains(key); };
-  if (has("mocks") || has("world") || has("machines")) return false;
-  return std::any_of(object->begin(), object->end(),
-                     [](const auto& member) { return !support::is_one_of(member.key(), kCollectionKeys); });
+  return object && !object->contains("mocks") && !object->contains("world") && !object->contains("machines");
 }
 
 FormatFileResult format_one(const support::Path& path, bool check) {

@@ -262,7 +262,7 @@ test('format rewrites collections canonically, once, and they serve the same val
   }));
 
 test('the canonical file serves what each mock served, loads, and formats to itself', () =>
-  withFolder({ 'list.json': '[]', 'colours.json': '["red", "green"]' }, async (folder) => {
+  withFolder({ 'list.json': '[]', 'colours.json': '["red", "green"]', 'ada.json': '{"name": "Ada"}' }, async (folder) => {
     const nested = (depth) => '['.repeat(depth) + ']'.repeat(depth);
     const bodies = [
       ['json', nested(123)],
@@ -299,11 +299,10 @@ test('the canonical file serves what each mock served, loads, and formats to its
 
     // Body files beside the collections are no collections, whatever the array form would read them as.
     const { files } = services.format({ path: folder });
-    for (const name of ['colours.json', 'list.json']) {
+    for (const [name, text] of [['ada.json', '{"name": "Ada"}'], ['colours.json', '["red", "green"]'], ['list.json', '[]']]) {
       assert.deepEqual(files.find(({ path }) => path.endsWith(name)), { path: join(folder, name), changed: false });
+      assert.equal(readFileSync(join(folder, name), 'utf8'), text);
     }
-    assert.equal(readFileSync(join(folder, 'colours.json'), 'utf8'), '["red", "green"]');
-    assert.equal(readFileSync(join(folder, 'list.json'), 'utf8'), '[]');
   }));
 
 test('format lists one level, reports each file, and refuses bad arguments', () =>
