@@ -1,4 +1,4 @@
-// Pixel buffers of the image generators, and the one size limit they all keep.
+// Pixel buffers of the image generators, and the size limits they keep.
 //
 // Sizes come from templates and JavaScript callers, so a buffer is checked before it is allocated: an image holds at
 // most 2^26 pixels, whatever its shape, and the costlier kinds fewer.
