@@ -14,14 +14,15 @@ namespace tarnwhisk::services {
 namespace {
 
 // A document without mocks, a world or machines serves nothing, and is most likely no collection at all (an API
-// description, a recording, a body file such as `{"name": "Ada"}`, `[]` or `["red", "green"]`, which the array form
-// would read as a collection): formatting would overwrite it with next to nothing.
+// description, a recording, a body file such as `{"name": "Ada"}`, `[]` or `[{"id": 1}]`): formatting would overwrite
+// it with next to nothing, or report it as a broken collection. A list is a collection only where the array form
+// reads one with any of them.
 bool is_foreign_document(std::string_view text, bool json) {
   const auto value = json ? json::parse(text) : yaml::parse_json(text);
   if (value && value->is_array()) {
     const auto collection = json ? record::read_json<config::MockCollectionConfig>(text)
                                  : record::read_yaml<config::MockCollectionConfig>(text);
-    return collection && collection->mocks.empty() && !collection->world && !collection->machines;
+    return !collection || (collection->mocks.empty() && !collection->world && !collection->machines);
   }
   const auto* object = value ? value->if_object() : nullptr;
   return object && !object->contains("mocks") && !object->contains("world") && !object->contains("machines");

@@ -261,8 +261,17 @@ test('format rewrites collections canonically, once, and they serve the same val
     assert.deepEqual(Object.keys(stated), ['id', 'states', 'when', 'match']);
   }));
 
+const bodyFiles = {
+  'ada.json': '{"name": "Ada"}',
+  'colours.json': '["red", "green"]',
+  'list.json': '[]',
+  'numbers.json': '[1, 2]',
+  'users.json': '[{"id": 1, "name": "Ada"}]',
+  'users.yaml': '- id: 1\n  name: Ada\n',
+};
+
 test('the canonical file serves what each mock served, loads, and formats to itself', () =>
-  withFolder({ 'list.json': '[]', 'colours.json': '["red", "green"]', 'ada.json': '{"name": "Ada"}' }, async (folder) => {
+  withFolder(bodyFiles, async (folder) => {
     const nested = (depth) => '['.repeat(depth) + ']'.repeat(depth);
     const bodies = [
       ['json', nested(123)],
@@ -299,7 +308,7 @@ test('the canonical file serves what each mock served, loads, and formats to its
 
     // Body files beside the collections are no collections, whatever the array form would read them as.
     const { files } = services.format({ path: folder });
-    for (const [name, text] of [['ada.json', '{"name": "Ada"}'], ['colours.json', '["red", "green"]'], ['list.json', '[]']]) {
+    for (const [name, text] of Object.entries(bodyFiles)) {
       assert.deepEqual(files.find(({ path }) => path.endsWith(name)), { path: join(folder, name), changed: false });
       assert.equal(readFileSync(join(folder, name), 'utf8'), text);
     }
