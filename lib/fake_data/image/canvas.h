@@ -36,7 +36,7 @@ inline constexpr std::uint64_t kBlueprint = kMaxPixels >> 2;
 inline constexpr std::uint64_t kMesh = kMaxPixels >> 2;
 inline constexpr std::uint64_t kHeatmap = kMaxPixels >> 2;
 inline constexpr std::uint64_t kScan = kMaxPixels >> 2;
-inline constexpr std::uint64_t kPhoto = kMaxPixels >> 3;
+inline constexpr std::uint64_t kPhoto = kMaxPixels >> 2;
 inline constexpr std::uint64_t kNoise = kMaxPixels >> 4;
 inline constexpr std::uint64_t kPlasma = kMaxPixels >> 6;
 }  // namespace pixel_limit

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -214,14 +215,23 @@ Result<std::string> fake_image_photo(Size width, Size height) {
   constexpr std::array<double, 3> kSun = {255, 246, 214};
   constexpr std::array<double, 3> kGlow = {255, 244, 200};
 
+  // A ridge depends on the column alone, so its sine and cosine are taken once a column rather than once a pixel.
+  std::vector<std::array<double, kBases.size()>> ridges(w);
+  for (std::uint32_t px = 0; px < w; ++px) {
+    const double xn = static_cast<double>(px) / W;
+    for (std::size_t layer = 0; layer < hills.size(); ++layer) {
+      const Hill& hill = hills[layer];
+      ridges[px][layer] = hill.base + (hill.amplitude * std::sin((xn * hill.frequency * kTau) + hill.phase)) -
+                          (0.4 * hill.amplitude * std::cos((xn * hill.frequency * 3.1) + hill.phase));
+    }
+  }
+
   return encode_png(paint_rgba(w, h, [&](std::uint32_t px, std::uint32_t py) {
     const double x = px;
     const double y = py;
-    const double xn = x / W;
     for (std::size_t layer = hills.size(); layer-- > 0;) {
       const Hill& hill = hills[layer];
-      const double ridge = hill.base + (hill.amplitude * std::sin((xn * hill.frequency * kTau) + hill.phase)) -
-                           (0.4 * hill.amplitude * std::cos((xn * hill.frequency * 3.1) + hill.phase));
+      const double ridge = ridges[px][layer];
       if (y >= ridge) {
         const double shade = 1 - (0.5 * std::min((y - ridge) / H, 1.0));
         return Rgba8{channel(hill.colour[0] * shade), channel(hill.colour[1] * shade), channel(hill.colour[2] * shade),

@@ -6,6 +6,7 @@
 #include "fake_data/image/raster.h"
 #include "fake_data/rng.h"
 #include "support/base64.h"
+#include "support/hash.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::fake_data::image {
@@ -81,7 +82,7 @@ TEST(Raster, ImagesBeyondTheirKindsPixelLimitFailBeforeAllocating) {
   } cases[] = {
       {fake_png(65536, 65536, {}), "pixel count 4294967296 is too large (at most 67108864)"},
       {fake_image_noise(2049, 2048, false), "pixel count 4196352 is too large (at most 4194304)"},
-      {fake_image_photo(4097, 2048), "pixel count 8390656 is too large (at most 8388608)"},
+      {fake_image_photo(4097, 4096), "pixel count 16781312 is too large (at most 16777216)"},
       {plasma(1025, 1024, 4, std::nullopt), "pixel count 1049600 is too large (at most 1048576)"},
       {plasma(UINT32_MAX, UINT32_MAX, 4, std::nullopt),
        "pixel count 18446744065119617025 is too large (at most 1048576)"},
@@ -198,6 +199,9 @@ TEST(Raster, OneSeedGivesOnePhotograph) {
   set_seed(11);
   Canvas scene = decoded(fake_image_photo(200, 100));
   EXPECT_EQ(pixel(scene, 0, 0), (Rgb8{red, green, blue}));
+  // Every pixel of the scene, so that drawing it faster cannot draw it otherwise.
+  const std::string_view pixels(reinterpret_cast<const char*>(scene.pixels.data()), scene.pixels.size());
+  EXPECT_EQ(support::fnv1a64(pixels), 0x9df80af30b486729U);
 }
 
 TEST(Procedural, MarksKeepTheirShapes) {
