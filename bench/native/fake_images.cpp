@@ -1,6 +1,7 @@
-// Drawing sample images: every kind, with the parameters that cost it most and encoding included, must draw its
-// largest picture on one thread as fast as 20 million pixels a second draw 2^26: a kind with the full pixel limit at
-// that rate, a kind with a smaller limit at the rate that limit allows. So no picture holds a worker for minutes.
+// Drawing sample images: every kind, in the shape and with the parameters that cost it most, encoding included, must
+// draw its largest picture on one thread as fast as 20 million pixels a second draw 2^26: a kind with the full pixel
+// limit at that rate, a kind with a smaller limit at the rate that limit allows. So no picture holds a worker for
+// minutes.
 
 #include <cstdint>
 #include <functional>
@@ -47,12 +48,14 @@ int main() {
       {"plasma", pixel_limit::kPlasma, [](std::uint32_t s) { return plasma(s, s, 8, "#336699"); }},
       {"mesh", pixel_limit::kMesh, [](std::uint32_t s) { return mesh(s, s); }},
       {"heatmap", pixel_limit::kHeatmap, [](std::uint32_t s) { return heatmap(s, s, 128, 128); }},
-      {"waveform", pixel_limit::kWaveform, [](std::uint32_t s) { return waveform(s, s, {}); }},
+      // A waveform's shape: long and low, which costs it more than a square.
+      {"waveform", pixel_limit::kWaveform, [](std::uint32_t s) { return waveform(s * 16, s / 16, {}); }},
       {"chart", pixel_limit::kChart, [](std::uint32_t s) { return chart(s, s, "area", 10'000, {}); }},
       {"qr", pixel_limit::kQr, [](std::uint32_t s) { return qr(s, 81); }},
       {"barcode", pixel_limit::kBarcode, [](std::uint32_t s) { return barcode(s, s, 24); }},
       {"identicon", pixel_limit::kIdenticon, [](std::uint32_t s) { return identicon({}, s, 12); }},
-      {"scan", pixel_limit::kScan, [](std::uint32_t s) { return scan(s, s, 10'000); }},
+      // A page eight pixels high, each of whose rows crosses over a thousand of its lines.
+      {"scan", pixel_limit::kScan, [](std::uint32_t s) { return scan(s * (s / 8), 8, 10'000); }},
       {"screenshot", pixel_limit::kScreenshot, [](std::uint32_t s) { return screenshot(s, s, true); }},
       {"map", pixel_limit::kStreetMap, [](std::uint32_t s) { return street_map(s, s); }},
       {"blueprint", pixel_limit::kBlueprint, [](std::uint32_t s) { return blueprint(s, s); }},

@@ -17,12 +17,12 @@ namespace tarnwhisk::fake_data::image {
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
 // The limit of each kind of picture: a kind keeps the full 2^26 pixels only where it draws and encodes 20 million
-// pixels a second on one thread, so that its largest picture holds a worker for seconds, never minutes; the costlier
-// kinds take a smaller power of two (bench/native/fake_images.cpp measures each).
+// pixels a second on one thread, in the shape that costs it most, so that its largest picture holds a worker for
+// seconds, never minutes; the costlier kinds take a smaller power of two (bench/native/fake_images.cpp measures each).
 namespace pixel_limit {
-inline constexpr std::uint64_t kSolid = kMaxPixels;  // fake_png and fake_jpeg
-inline constexpr std::uint64_t kWaveform = kMaxPixels;
+inline constexpr std::uint64_t kSolid = kMaxPixels;      // fake_png and fake_jpeg
 inline constexpr std::uint64_t kText = kMaxPixels >> 1;  // text, placeholder and avatar
+inline constexpr std::uint64_t kWaveform = kMaxPixels >> 1;
 inline constexpr std::uint64_t kStripes = kMaxPixels >> 1;
 inline constexpr std::uint64_t kCheckerboard = kMaxPixels >> 1;
 inline constexpr std::uint64_t kChart = kMaxPixels >> 1;

@@ -19,6 +19,11 @@ Canvas decoded(const Result<std::string>& text) {
   return *std::move(canvas);
 }
 
+// Pins a seeded picture pixel for pixel, whatever the encoder makes of it.
+std::uint64_t pixel_digest(const Canvas& canvas) {
+  return support::fnv1a64({reinterpret_cast<const char*>(canvas.pixels.data()), canvas.pixels.size()});
+}
+
 Rgb8 pixel(Canvas& canvas, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = canvas.at(x, y);
   return {p[0], p[1], p[2]};
@@ -88,6 +93,7 @@ TEST(Raster, ImagesBeyondTheirKindsPixelLimitFailBeforeAllocating) {
        "pixel count 18446744065119617025 is too large (at most 1048576)"},
       {scan(4097, 4096, {}), "pixel count 16781312 is too large (at most 16777216)"},
       {fake_placeholder(8193, 4096, {}, {}, {}), "pixel count 33558528 is too large (at most 33554432)"},
+      {waveform(33554433, 1, {}), "pixel count 33554433 is too large (at most 33554432)"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.image), c.message);
 }
@@ -200,8 +206,7 @@ TEST(Raster, OneSeedGivesOnePhotograph) {
   Canvas scene = decoded(fake_image_photo(200, 100));
   EXPECT_EQ(pixel(scene, 0, 0), (Rgb8{red, green, blue}));
   // Every pixel of the scene, so that drawing it faster cannot draw it otherwise.
-  const std::string_view pixels(reinterpret_cast<const char*>(scene.pixels.data()), scene.pixels.size());
-  EXPECT_EQ(support::fnv1a64(pixels), 0x9df80af30b486729U);
+  EXPECT_EQ(pixel_digest(scene), 0x9df80af30b486729U);
 }
 
 TEST(Procedural, MarksKeepTheirShapes) {
@@ -241,6 +246,9 @@ TEST(Procedural, OneSeedGivesTheSamePixels) {
   const std::string first = all();
   set_seed(99);
   EXPECT_EQ(all(), first);
+  // A thin page of many lines, each row crossing about a hundred of them.
+  set_seed(99);
+  EXPECT_EQ(pixel_digest(decoded(scan(300, 6, 500))), 0xc9ad88a7ca37605eU);
 }
 
 }  // namespace
