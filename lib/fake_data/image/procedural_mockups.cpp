@@ -73,8 +73,8 @@ Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optiona
       specks[(y * width) + x] = level;
     }
   }
-  // The inked columns of one row, as counts of the words over each column. A thin page of many lines has a row cross
-  // thousands of them, so the words are laid on the row once rather than tested at each of its pixels.
+  // The inked columns of one row, as counts of the words over each column. On a thin page of many lines one row
+  // crosses thousands of them, so the words are laid on the row once rather than tested at each of its pixels.
   std::vector<std::int32_t> ink(std::size_t{width} + 1);
   const auto ink_row = [&](double y) {
     std::fill(ink.begin(), ink.end(), 0);
