@@ -338,7 +338,10 @@ export interface FakeImageInput {
    * "checkerboard", compared exactly.
    */
   imageType?: string;
-  /** Pixels, default 200; for "avatar" the side of the square. Width × height is at most 2^26. */
+  /**
+   * Pixels, default 200; for "avatar" the side of the square. Width × height is at most 2^26 for "solid" and "color",
+   * 2^24 for "gradient", 2^22 for "noise" and 2^25 for the others.
+   */
   width?: number;
   /** Pixels, default 200; not used by "avatar". */
   height?: number;

@@ -134,6 +134,25 @@ std::string to_pretty_string(const Value& value) {
   return out;
 }
 
+bool writes_as(const Value& value, std::string_view text) {
+  const std::string compact = to_string(value);
+  std::size_t at = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) continue;
+    if (at == compact.size() || compact[at] != c) return false;
+    ++at;
+    if (in_string && c == '\\') {
+      if (++i == text.size() || at == compact.size() || compact[at] != text[i]) return false;
+      ++at;
+    } else if (c == '"') {
+      in_string = !in_string;
+    }
+  }
+  return at == compact.size();
+}
+
 std::string quote(std::string_view text) {
   std::string out;
   write_quoted(out, text);

@@ -18,6 +18,10 @@ std::string to_string(const Value& value, ExponentSign sign = ExponentSign::Plus
 // Two spaces a level, one member or element a line, no final line feed.
 std::string to_pretty_string(const Value& value);
 
+// Whether `text` is the compact text of `value` but for white space between tokens, so that writing a value read from
+// it keeps every number and string as the text spells it.
+bool writes_as(const Value& value, std::string_view text);
+
 // `text` as a JSON string, with its quotes.
 std::string quote(std::string_view text);
 

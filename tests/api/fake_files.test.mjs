@@ -98,7 +98,7 @@ test('fakeImage delivers JPEG on request and refuses what it cannot make', () =>
   assert.throws(() => services.fakeImage({ width: null }), { message: /on JsFakeImageInput\.width$/ });
   assert.throws(() => services.fakeImage(), { message: 'Failed to get property' });
   assert.throws(() => services.fakeImage({ width: 2 ** 20, height: 2 ** 7 }), {
-    message: 'pixel count 134217728 is too large (at most 67108864)',
+    message: 'pixel count 134217728 is too large (at most 33554432)',
   });
   for (const [key, number] of [['width', 2 ** 40], ['height', -1], ['width', 1.5], ['quality', NaN]]) {
     assert.throws(() => services.fakeImage({ [key]: number }), {
@@ -204,5 +204,14 @@ test('every document preset passes qpdf and shows its content', async () => {
   for (const preset of presets) {
     const { text } = checkPdf((await rendered(`{{ fake_document(preset="${preset}") }}`)).toString('base64'));
     if (text !== null) assert.ok(text.split(/\s+/).length > 30, preset);
+  }
+});
+
+test('documents keep a content width whatever their margin', async () => {
+  const text = 'A margin leaves room for the words of every line on the page. '.repeat(4);
+  for (const margin of [-5, 0, 148, 300, 5000, 1e19, 1e300]) {
+    const body = await rendered(`{{ fake_document(text="${text}", margin=${margin}, page_numbers=false) }}`);
+    const { info } = checkPdf(body.toString('base64'));
+    if (info) assert.match(info, /Pages:\s+1\n/, `margin ${margin}`);
   }
 });

@@ -1,6 +1,7 @@
 #include "fake_data/document/generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "fake_data/document/composition.h"
 #include "fake_data/document/filler.h"
@@ -24,6 +25,7 @@ Result<> check_limits(const PdfSpec& spec) {
   for (const TableRequest& table : spec.tables) {
     TRY(check_size("table_rows", table.rows, kMaxItems));
     TRY(check_size("table_columns", table.columns, kMaxColumns));
+    TRY(check_size("table cells", table.rows * table.columns, kMaxTableCells));
   }
   for (const std::uint64_t items : spec.lists) TRY(check_size("list", items, kMaxItems));
   for (const std::uint64_t pairs : spec.key_values) TRY(check_size("key_values", pairs, kMaxItems));
@@ -31,6 +33,15 @@ Result<> check_limits(const PdfSpec& spec) {
   for (const ChartRequest& chart : spec.charts) TRY(check_size("chart points", chart.points, kMaxItems));
   if (spec.columns) TRY(check_size("column_paragraphs", spec.columns->paragraphs, kMaxItems));
   return {};
+}
+
+constexpr double kLeastMargin = 12;
+
+// A margin keeps half of the page's shorter side for content: wider ones would set a character a line, and huge ones
+// would place text far off the page. A margin that is not a number takes the least.
+double clamped_margin(double margin, double page_width, double page_height) {
+  if (std::isnan(margin)) return kLeastMargin;
+  return std::clamp(margin, kLeastMargin, std::min(page_width, page_height) / 4);
 }
 
 Composition from_text(std::string_view text) {
@@ -127,7 +138,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   if (landscape) std::swap(width, height);
   doc.page_width = width;
   doc.page_height = height;
-  doc.margin = spec.margin ? std::max(*spec.margin, 12.0) : 56.0;
+  doc.margin = spec.margin ? clamped_margin(*spec.margin, width, height) : 56.0;
 
   doc.meta = std::move(composition.meta);
   replace(doc.meta.title, spec.meta.title);
