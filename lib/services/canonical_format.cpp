@@ -188,7 +188,10 @@ void sort_keys_inner(json::Value& value, KeyContext context) {
   std::vector<std::pair<std::string, json::Value>> members;
   members.reserve(object->size());
   for (auto& member : *object) {
-    sort_keys_inner(member.value(), child_context(context, member.key()));
+    // A body is served as written, so its members keep their order.
+    if (member.key() != "body" && member.key() != "json") {
+      sort_keys_inner(member.value(), child_context(context, member.key()));
+    }
     members.emplace_back(std::string(member.key()), std::move(member.value()));
   }
   std::sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {

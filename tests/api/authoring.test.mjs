@@ -248,7 +248,7 @@ test('format rewrites collections canonically, once, and they serve the same val
     assert.deepEqual(Object.keys(document), ['machines', 'mocks']);
     const [users, page] = document.mocks;
     assert.deepEqual(Object.keys(users), ['id', 'vars', 'match', 'response']);
-    assert.deepEqual(users.response.body, { a: [2, 1], b: 1 });
+    assert.deepEqual(Object.entries(users.response.body), [['b', 1], ['a', [2, 1]]]);
     assert.equal(users.vars.body, '{"kept": "as text"}');
     assert.deepEqual(Object.keys(users.match.headers), ['X-A', 'x-b']);
     assert.equal(typeof page.response.body, 'string');
