@@ -5,8 +5,6 @@ import http from 'node:http';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import WebSocket from 'ws';
-
 import { freePort, pinnedCores, startProcess } from '../harness.mjs';
 
 const packageMain = join(import.meta.dirname, '../../index.js');
@@ -14,6 +12,7 @@ const wsMain = join(import.meta.dirname, '../../node_modules/ws/index.js');
 
 const OPEN_STREAMS = 5000;
 const ECHO_CONNECTIONS = 16;
+const ECHO_CLIENTS = 4;
 const ECHO_SECONDS = 3;
 const ECHO_ROUNDS = 3;
 const IN_FLIGHT = 8;
@@ -67,10 +66,16 @@ async function openStreams(url, count) {
   return () => requests.forEach((request) => request.destroy());
 }
 
-// Messages echoed a second over `ECHO_CONNECTIONS` connections, each keeping `IN_FLIGHT` messages under way.
-async function echoRate(url) {
+// Messages echoed a second over `ECHO_CONNECTIONS` connections, each keeping `IN_FLIGHT` messages under way,
+// driven by `ECHO_CLIENTS` processes pinned to the client cores, so that one client thread does not cap both servers
+// alike. Each client writes its own rate as its one line.
+const echoClientScript = `
+const WebSocket = require(${JSON.stringify(wsMain)});
+const url = process.env.ECHO_URL;
+const connections = Number(process.env.ECHO_CONNECTIONS);
+(async () => {
   const sockets = await Promise.all(
-    Array.from({ length: ECHO_CONNECTIONS }, () =>
+    Array.from({ length: connections }, () =>
       new Promise((resolve, reject) => {
         const socket = new WebSocket(url, { perMessageDeflate: false });
         socket.on('open', () => resolve(socket));
@@ -86,19 +91,36 @@ async function echoRate(url) {
       ++count;
       if (running) socket.send(payload);
     });
-    for (let i = 0; i < IN_FLIGHT; ++i) socket.send(payload);
+    for (let i = 0; i < ${IN_FLIGHT}; ++i) socket.send(payload);
   }
-  await sleep(500);
+  await new Promise((resolve) => setTimeout(resolve, 500));
   count = 0;
-  await sleep(ECHO_SECONDS * 1000);
-  const rate = count / ECHO_SECONDS;
+  await new Promise((resolve) => setTimeout(resolve, ${ECHO_SECONDS * 1000}));
   running = false;
+  console.log(count / ${ECHO_SECONDS});
   sockets.forEach((socket) => socket.terminate());
-  return rate;
+  process.exit(0);
+})();
+`;
+
+async function echoRate(url, cores) {
+  const clients = await Promise.all(
+    Array.from({ length: ECHO_CLIENTS }, () =>
+      startProcess({
+        command: process.execPath,
+        args: ['-e', echoClientScript],
+        cores,
+        env: { ECHO_URL: url, ECHO_CONNECTIONS: String(ECHO_CONNECTIONS / ECHO_CLIENTS) },
+        ready: 'line',
+      }),
+    ),
+  );
+  await Promise.all(clients.map((client) => client.stop()));
+  return clients.reduce((sum, client) => sum + Number(client.line), 0);
 }
 
 export default async function streams() {
-  const cores = pinnedCores(2, 2);
+  const cores = pinnedCores(2, ECHO_CLIENTS);
   const rows = [];
   const server = await start(tarnwhiskScript, cores.server);
   try {
@@ -125,11 +147,11 @@ export default async function streams() {
       let own = 0;
       let reference = 0;
       for (let round = 0; round < ECHO_ROUNDS; ++round) {
-        own = Math.max(own, await echoRate(`${url.replace('http://', 'ws://')}/echo`));
-        reference = Math.max(reference, await echoRate(wsServer.line));
+        own = Math.max(own, await echoRate(`${url.replace('http://', 'ws://')}/echo`, cores.client));
+        reference = Math.max(reference, await echoRate(wsServer.line, cores.client));
       }
       rows.push({
-        name: `WebSocket echo, ${ECHO_CONNECTIONS} connections, ${IN_FLIGHT} messages in flight / npm ws echo server`,
+        name: `WebSocket echo, ${ECHO_CONNECTIONS} connections from ${ECHO_CLIENTS} clients, ${IN_FLIGHT} messages in flight / npm ws echo server`,
         result: own / reference,
         atLeast: 1.5,
         detail: `tarnwhisk ${Math.round(own)}/s, ws ${Math.round(reference)}/s`,

@@ -95,7 +95,11 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   runtime::Task<std::optional<WsReceived>> read() override {
     auto self = shared_from_this();
     std::optional<WsReceived> received = co_await read_message();
-    if (!received && !interrupted_) fail();
+    if (!received && !interrupted_) {
+      // Answers to the frames before a violation still go out.
+      co_await uncork();
+      fail();
+    }
     co_return received;
   }
 
@@ -117,6 +121,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     ended_ = true;
     more_.wake();
     if (broken_ || !tcp_of(socket_).is_open()) co_return;
+    co_await uncork();
     if (close_sent_ && !close_received_) co_await await_peer_close();
     close_socket(tcp_of(socket_));
   }
@@ -275,13 +280,30 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     }
     const std::size_t head_size = encode_head(head, opcode, payload.size(), mask);
     const std::string_view head_view(head.data(), head_size);
-    if (writing_) {
+    if (writing_ || corked_) {
       pending_.append(head_view);
       pending_.append(payload);
       co_return true;
     }
+    if (buffered() > 0) {
+      // More of the peer's frames are here already, and their answers are likely to follow before the next read
+      // waits: they go out in one write, once the connection's tasks next wait.
+      pending_.append(head_view);
+      pending_.append(payload);
+      corked_ = true;
+      asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        self->spawn_here(
+            [](std::shared_ptr<BasicWebSocket> corked) -> runtime::Task<> { co_await corked->uncork(); }(self));
+      });
+      co_return true;
+    }
+    co_return co_await write_through(head_view, payload);
+  }
+
+  // Writes `head` and `payload`, then what queued behind them meanwhile.
+  runtime::Task<bool> write_through(std::string_view head, std::string_view payload) {
     writing_ = true;
-    bool written = co_await write_all(head_view, payload);
+    bool written = head.empty() || co_await write_all(head, payload);
     while (written && !pending_.empty()) {
       const std::string batch = std::exchange(pending_, std::string());
       written = co_await write_all(batch, {});
@@ -289,6 +311,13 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     writing_ = false;
     if (!written) broken_ = true;
     co_return written;
+  }
+
+  // Writes the frames held back for a batch, if no write has taken them yet.
+  runtime::Task<> uncork() {
+    if (!corked_ || broken_) co_return;
+    corked_ = false;
+    std::ignore = co_await write_through({}, {});
   }
 
   runtime::Task<bool> write_all(std::string_view first, std::string_view second) {
@@ -330,6 +359,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   const bool server_;
   const WsLimits limits_;
   bool writing_ = false;
+  // Frames wait in `pending_` for a write that is posted but not begun.
+  bool corked_ = false;
   bool close_sent_ = false;
   bool close_received_ = false;
   bool broken_ = false;

@@ -7,7 +7,9 @@
 // nothing else is sent.
 //
 // The connection lives on its socket's executor and is used from tasks on it only. One read may be in progress
-// together with any number of writes: writes queue behind the one being written and keep their order.
+// together with any number of writes: writes queue behind the one being written and keep their order. A frame sent
+// while more of the peer's frames are already read is held until the connection's tasks next wait, so that the
+// answers to a burst of messages leave in one write.
 
 #pragma once
 
@@ -72,7 +74,8 @@ class WebSocket {
   // The next text, binary or Close message; none at the end of the stream, on a read error or a protocol violation.
   virtual runtime::Task<std::optional<WsReceived>> read() = 0;
 
-  // Each waits until the frame is written; false when the connection failed or has sent its Close.
+  // Each waits until the frame is written or queued behind others; false when the connection failed or has sent its
+  // Close.
   virtual runtime::Task<bool> send_text(std::string_view text) = 0;
   virtual runtime::Task<bool> send_binary(std::string_view bytes) = 0;
   // Without a code the frame is empty, and the reason is not sent. A reason is cut to 123 bytes at a character

@@ -201,6 +201,18 @@ test('protocol violations end that connection only', async () => {
     // Bytes sent together with the handshake belong to the WebSocket.
     const early = await raw(port, Buffer.concat([Buffer.from(handshake('/v')), frame(0x81, 'hey'), frame(0x88, [3, 232])]));
     assert.ok(early.includes(Buffer.from([0x81, 3, ...Buffer.from('hey')])));
+    // Frames that arrive together are all answered, in order, also when a Close or a violation comes right behind.
+    const echoed = (text) => Buffer.from([0x81, text.length, ...Buffer.from(text)]);
+    const bursts = {
+      'a Close': [[frame(0x81, 'a'), frame(0x81, 'bb'), frame(0x81, 'c'), frame(0x88, [3, 232])], ['a', 'bb', 'c']],
+      'a violation': [[frame(0x81, 'a'), frame(0x81, 'bb'), frame(0x81 | 0x40, 'x')], ['a', 'bb']],
+    };
+    for (const [behind, [frames, texts]] of Object.entries(bursts)) {
+      const answer = await raw(port, Buffer.concat([Buffer.from(handshake('/v')), ...frames]));
+      const closing = behind === 'a Close' ? [Buffer.from([0x88, 2, 3, 232])] : [];
+      const expected = Buffer.concat([...texts.map(echoed), ...closing]);
+      assert.deepEqual(answer.subarray(answer.indexOf('\r\n\r\n') + 4), expected, behind);
+    }
     // A connection opened before the violations is served as ever.
     while (!open) await new Promise((resolve) => setTimeout(resolve, 10));
     open.on('message', () => open.close());
