@@ -1,8 +1,10 @@
 // Request matching: the cost of many parameterised mocks against few, the rate on four threads against one, and
 // the time to add mocks one by one.
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/native/measure.h"
@@ -63,15 +65,28 @@ double threaded_rate(const Requests& requests, std::size_t calls, std::size_t th
       threads);
 }
 
-double seconds_to_add(std::size_t count) {
+// The best seconds to add `small` and `large` mocks to a new registry, measured in alternating rounds, so that a
+// busy moment of a shared machine falls on both sizes alike.
+std::pair<double, double> seconds_to_add(std::size_t small, std::size_t large) {
   std::vector<types::MockDefinition> mocks;
-  mocks.reserve(count);
-  for (std::size_t index = 0; index < count; ++index) mocks.push_back(resource_mock(index));
-  return bench::best_seconds([&] {
-    engine::MockRegistry registry;
-    for (const auto& mock : mocks) registry.add_mock(mock);
-    bench::keep(registry);
-  });
+  mocks.reserve(large);
+  for (std::size_t index = 0; index < large; ++index) mocks.push_back(resource_mock(index));
+  const auto add = [&](std::size_t count) {
+    return bench::best_seconds(
+        [&] {
+          engine::MockRegistry registry;
+          for (std::size_t index = 0; index < count; ++index) registry.add_mock(mocks[index]);
+          bench::keep(registry);
+        },
+        1);
+  };
+  constexpr int kRounds = 7;
+  std::pair<double, double> best{add(small), add(large)};
+  for (int round = 1; round < kRounds; ++round) {
+    best.first = std::min(best.first, add(small));
+    best.second = std::min(best.second, add(large));
+  }
+  return best;
 }
 
 }  // namespace
@@ -92,8 +107,7 @@ int main() {
 
   // Beyond the first few thousand mocks the store no longer fits in cache, so the two sizes compared are both past
   // that; linear time gives 1, quadratic 2.
-  const double per_mock_small = seconds_to_add(5000) / 5000;
-  const double per_mock_large = seconds_to_add(10000) / 10000;
-  bench::report("matching: adding 10000 mocks against 5000, time per mock", per_mock_large / per_mock_small,
+  const auto [small, large] = seconds_to_add(5000, 10000);
+  bench::report("matching: adding 10000 mocks against 5000, time per mock", (large / 10000) / (small / 5000),
                 bench::Bound::AtMost, 1.5);
 }

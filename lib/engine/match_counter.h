@@ -1,9 +1,9 @@
 // How many requests a mock id has answered. The count is striped over cache lines, so that workers answering with
-// the same mock do not contend; reading it sums the stripes.
+// the same mock do not contend; reading it sums the stripes. The stripes are made at the first match, so that the
+// many mocks of a large registry that never answer keep one small word each.
 
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -11,26 +11,28 @@ namespace tarnwhisk::engine {
 
 class MatchCounter {
  public:
+  MatchCounter() = default;
+  MatchCounter(const MatchCounter&) = delete;
+  MatchCounter& operator=(const MatchCounter&) = delete;
+  ~MatchCounter();
+
   void add();
 
   std::uint64_t value() const;
 
   // Whether the id has matched since the counts were last reset: only those are listed.
-  bool listed() const { return listed_.flag.load(std::memory_order_relaxed); }
+  bool listed() const { return listed_.load(std::memory_order_relaxed); }
 
   void reset();
 
  private:
-  static constexpr std::size_t kStripes = 8;
-  struct alignas(64) Stripe {
-    std::atomic<std::uint64_t> count{0};
-  };
-  struct alignas(64) Listed {
-    std::atomic<bool> flag{false};
-  };
+  struct Stripes;
 
-  std::array<Stripe, kStripes> stripes_;
-  Listed listed_;
+  Stripes* stripes();
+
+  // Written once, then only read on the way to an answer.
+  std::atomic<Stripes*> stripes_{nullptr};
+  std::atomic<bool> listed_{false};
 };
 
 }  // namespace tarnwhisk::engine
