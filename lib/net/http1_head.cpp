@@ -1,5 +1,6 @@
 #include "net/http1_head.h"
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 
@@ -41,10 +42,16 @@ std::string_view http_date() {
 
 void write_http1_head(std::string& out, const Response& response, const Framing& framing, BodyEncoding encoding,
                       std::string_view connection) {
-  fmt::format_to(std::back_inserter(out), "HTTP/1.1 {} {}\r\n", response.status, reason_phrase(response.status));
+  // By hand rather than formatted: this runs for every answer.
+  char status[8];
+  const auto status_end = std::to_chars(status, status + sizeof status, response.status).ptr;
+  out.append("HTTP/1.1 ").append(status, status_end).append(" ").append(reason_phrase(response.status));
+  out.append("\r\n");
   for (const Header& header : response.headers) {
     if (is_framing_header(header.name)) continue;
-    for (const char c : header.name) out.push_back(support::ascii_lower(c));
+    const std::size_t name_at = out.size();
+    out.append(header.name);
+    for (std::size_t i = name_at; i < out.size(); ++i) out[i] = support::ascii_lower(out[i]);
     out.append(": ").append(header.value).append("\r\n");
   }
   out.append("date: ").append(http_date()).append("\r\n");

@@ -109,6 +109,7 @@ net::Response final_response(const types::MockDefinition& mock, types::DynamicRe
   response.status = generated.status != 0 ? generated.status : mock.response.status;
   // A 1xx cannot end an exchange, and the server frames nothing beyond 999.
   if (response.status < 200 || response.status > 999) return build_error();
+  response.headers.reserve(mock.response.headers.size() + (generated.headers ? generated.headers->size() : 0) + 1);
   for (const auto& [name, value] : mock.response.headers) {
     if (!append_header(response.headers, name, value, false)) return build_error();
   }
@@ -118,7 +119,7 @@ net::Response final_response(const types::MockDefinition& mock, types::DynamicRe
     }
   }
   if (!append_header(response.headers, "x-mock-id", mock.id.view(), false)) return build_error();
-  response.body = generated.body ? *generated.body : std::string();
+  response.body = generated.body ? *std::move(generated.body) : std::string();
   return response;
 }
 
