@@ -82,7 +82,6 @@ struct Membership {
 // the next request.
 struct ClientWatch {
   std::move_only_function<void()> on_gone;
-  bool started = false;
   bool stopping = false;
   bool done = false;
   runtime::Waiter finished;
@@ -194,16 +193,20 @@ runtime::Task<> Connection::serve_http1() {
     if (!request) break;
     keep_alive_ = parser_.keep_alive();
     const RequestShape shape{request->is_head(), request->version, request->can_upgrade};
-    auto answering = std::make_shared<ClientWatch>();
-    request->watch_client = [self = weak_from_this(), answering](std::move_only_function<void()> gone) {
+    answering_ = ++requests_;
+    request->watch_client = [self = weak_from_this(), serial = answering_](std::move_only_function<void()> gone) {
       auto open = self.lock();
-      if (!open || answering->started) return;
-      answering->started = true;
-      answering->on_gone = std::move(gone);
-      asio::co_spawn(open->socket_.get_executor(), watch_client(open, answering), asio::detached);
+      if (!open || open->answering_ != serial || open->watch_) return;
+      open->watch_ = std::make_shared<ClientWatch>();
+      open->watch_->on_gone = std::move(gone);
+      asio::co_spawn(open->socket_.get_executor(), watch_client(open, open->watch_), asio::detached);
     };
     Response response = co_await core_->answer(std::move(*request));
-    if (answering->started) co_await stop_watch(*answering);
+    answering_ = 0;
+    if (watch_) {
+      co_await stop_watch(*watch_);
+      watch_.reset();
+    }
     make_sendable(response, shape.can_upgrade);
     if (says_close(response.headers)) keep_alive_ = false;
 

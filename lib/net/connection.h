@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,11 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   std::string out_;
   RequestParser parser_;
   std::shared_ptr<Http2Session> http2_;
+  // The request being answered, counted from 1, and 0 between answers: a handler may start watching the client only
+  // for its own request. The watch is made only when one asks for it.
+  std::uint64_t answering_ = 0;
+  std::uint64_t requests_ = 0;
+  std::shared_ptr<ClientWatch> watch_;
   // Waiting for a request with none of it read: a drain may end the connection there.
   bool idle_ = false;
   // Set once a read has failed or met the end: the socket is not read again, since a read after the end waits for
