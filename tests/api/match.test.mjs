@@ -73,6 +73,9 @@ test('resolver failures reject with the thrown value itself, the record error, o
     [() => { throw thrown; }, (error) => error === thrown],
     [() => { throw 'a string'; }, (error) => error === 'a string'],
     [async () => Promise.reject(thrown), (error) => error === thrown],
+    // A getter of the answer that throws is a throw of the resolver's, and after its promise a failure of its own.
+    [() => ({ get body() { throw thrown; } }), (error) => error === thrown],
+    [async () => ({ get body() { throw thrown; } }), (error) => error !== thrown && error.message === 'Error: thrown'],
     [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     [() => ({ status: null }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     // A status is a whole number: none is cut to fit.
