@@ -37,8 +37,6 @@ namespace {
 // by a NUL, or as a list of names and values once one of them holds a NUL. Like the field-by-field reader, it stops at
 // the first field that fails, and answers { at, value }: the place of that field in `Refused`, and what was read.
 constexpr char answer_reader_source[] = R"(((jsonText) => {
-  const { apply } = Reflect;
-  const { includes, split } = String.prototype;
   const refuse = (at, value) => ({ at, value });
   return (record) => {
     const status = record.status;
@@ -56,15 +54,14 @@ constexpr char answer_reader_source[] = R"(((jsonText) => {
         const value = headers[name];
         if (value === undefined) continue;
         if (typeof value !== 'string') return refuse(5, value);
-        if (list === undefined && (apply(includes, name, ['\0']) || apply(includes, value, ['\0']))) {
-          list = apply(split, pairs, ['\0']);
+        if (list === undefined && (name.includes('\0') || value.includes('\0'))) {
+          list = pairs.split('\0');
           list.length -= 1;
         }
         if (list === undefined) {
           pairs += name + '\0' + value + '\0';
         } else {
-          list[list.length] = name;
-          list[list.length] = value;
+          list.push(name, value);
         }
       }
       if (list !== undefined) pairs = list;
