@@ -95,7 +95,9 @@ ResolverOutcome answer_of(Napi::Env env, Napi::Value value) {
   try {
     response = read_answer(value);
   } catch (const Napi::Error& error) {
-    return thrown(env, take_exception(env, error), ResolverOutcome::Kind::Unread);
+    ResolverOutcome unread = thrown(env, take_exception(env, error), ResolverOutcome::Kind::Unread);
+    unread.message = fmt::format("Failed to get property: {}", unread.message);
+    return unread;
   }
   if (!response) {
     if (is_fetch_response(value)) return no_answer("a fetch Response");
