@@ -278,7 +278,7 @@ test('a JSON body is read as every other JSON value, and its copy is what its te
     '', 'plain', 'ctl \u0001\u001f\u007f "q" \\ / \n\t', 'lone \ud800 and \udc00 surrogates', 'emoji \u{1f600}',
     { b: 1, a: [1, 'x', { c: null }], 2: 'two', 1: 'one', u: undefined }, [], {}, JSON.parse('{"__proto__":1}'),
     { at: new Date(0), custom: { toJSON: (key) => `key ${key}` }, gone: { toJSON: () => undefined } },
-    [{ toJSON: (key) => key }], inherited, nested,
+    [{ toJSON: (key) => key }], { f: Object.assign(() => 1, { toJSON: (key) => `function ${key}` }) }, inherited, nested,
     // Objects that are not plain read as for-in sees them; a proxy of an array is an object.
     new Proxy({ p: 1, q: [2] }, {}), new Proxy([1, 2], {}), { get g() { return 'got'; } }, new Map([[1, 2]]),
     new (class { constructor() { this.a = 1; } get b() { return 2; } })(), Object.assign(Object.create(null), { z: 1 }),
