@@ -10,9 +10,9 @@ namespace {
 // Given the native writer of the numbers that JavaScript prints otherwise and the native array test (which, unlike
 // `Array.isArray`, takes a proxy for an object), returns two readers of one walk and `JSON.parse`: the first reader
 // answers the compact text, the second `{ copy }`, the value as it reads back from that text (but for an integer that
-// no number holds, kept as its BigInt), built as it goes. Both
-// answer [0, value] for a value that JSON cannot hold, [1] past the value count and [2] past the nesting depth.
-// Everything they use is taken when they are made, so that user code replacing a built-in later changes nothing.
+// no number holds, kept as its BigInt), built as it goes. Both answer [0, value] for a value that JSON cannot hold, [1]
+// past the value count and [2] past the nesting depth. Everything they use is taken when they are made, so that user
+// code replacing a built-in later changes nothing.
 constexpr char functions_source[] = R"((numberText, isArray) => {
   const { apply, defineProperty } = Reflect;
   const { isSafeInteger } = Number;
