@@ -128,6 +128,12 @@ test('an answer is read once a property, in field order, and no further than the
     ],
     [{ body: 1, bodyJson: json }, [...fields, 'body'], /on HandlerResponse\.body$/],
     [{ bodyJson: [json, undefined] }, [...fields, 'body', 'bodyJson', 'toJSON'], /on HandlerResponse\.bodyJson$/],
+    // Fields are properties, inherited or not enumerable as well.
+    [
+      Object.create({ status: 202 }, { body: { value: 'own' } }),
+      [...fields, 'body', 'bodyJson', 'bodyBytes'],
+      { status: 202, headers: {}, body: 'own' },
+    ],
     [
       { status: 201, headers: { 'x\0y': 'v\0w', z: 'z' }, bodyJson: json },
       [...fields, 'body', 'bodyJson', 'toJSON', 'bodyBytes'],
