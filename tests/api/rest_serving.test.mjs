@@ -75,6 +75,22 @@ paths:
       parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
       responses:
         '204': { description: gone }
+    post:
+      operationId: pokeUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '201':
+          description: poked
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+    options:
+      operationId: describeUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: who else
+          content:
+            application/json:
+              schema: { type: array, items: { $ref: '#/components/schemas/User' } }
   /users/{user-id}/orders:
     get:
       operationId: listUserOrders
@@ -283,6 +299,18 @@ test('an enveloped list carries its total, limit and offset', async () => {
   assert.equal(page.body.total, 20);
   assert.equal(page.body.limit, 3);
   assert.equal(page.body.offset, 2);
+});
+
+test('an operation that reads no record by its path answers records of its declared entity type', async () => {
+  const ids = new Set((await json('/users?limit=100')).body.map((user) => user.id));
+  const poked = await json('/users/anybody', send('POST', {}));
+  assert.equal(poked.status, 201);
+  assert.ok(ids.has(poked.body.id), JSON.stringify(poked.body));
+  assert.equal(typeof poked.body.name, 'string');
+  assert.deepEqual((await json('/users/anybody', send('POST', {}))).body, poked.body);
+  const described = await json('/users/anybody', { method: 'OPTIONS' });
+  assert.equal(described.status, 200);
+  assert.ok(described.body.length > 1 && described.body.every((user) => ids.has(user.id)), JSON.stringify(described.body));
 });
 
 test('item reads keep the declared wrapper and address dashed parameters', async () => {

@@ -332,20 +332,55 @@ types::DynamicResponse BoundOperation::answer_declared(const types::RequestConte
 }
 
 json::Value BoundOperation::declared_value(const types::RequestContext& request) const {
-  if (!declared_body) return json::Object();
-  return generated(*declared_body, operation_id, text_hash(request.path));
+  const std::uint64_t ordinal = text_hash(request.path);
+  if (!declared_body) {
+    // A viewer read with no viewer to read answers a record of the type it reads.
+    if (plan.entity().empty()) return json::Object();
+    const std::vector<std::string> candidates = plan.candidates();
+    return declared_records({candidates.begin(), candidates.end()}, false, ordinal);
+  }
+  if (const world::Relation* relation = declared_body->relation()) {
+    const bool listed = std::holds_alternative<world::ValueSpec::List>(declared_body->form);
+    return declared_records(relation->candidates(), listed, ordinal);
+  }
+  return generated(*declared_body, operation_id, ordinal);
+}
+
+// A declared answer of an entity type is one of its records, the one the path picks, and a declared list of them the
+// first records; a type without records answers its declared shape, made up.
+json::Value BoundOperation::declared_records(const std::vector<std::string_view>& types, bool listed,
+                                             std::uint64_t ordinal) const {
+  const std::shared_ptr<const world::EntityStore> store = world->store();
+  json::Array records;
+  for (const std::string_view type : types) {
+    const std::vector<world::EntityKey> keys = store->keys(type);
+    if (!listed && !keys.empty()) {
+      if (auto record = store->get(type, keys[ordinal % keys.size()])) return expand_with(*store, type, *record, 0);
+    }
+    for (const world::EntityKey& key : keys) {
+      if (records.size() == kDefaultLimit) break;
+      if (auto record = store->get(type, key)) records.push_back(expand_with(*store, type, *record, 0));
+    }
+  }
+  if (listed) return records;
+  const world::EntityType* type = types.empty() ? nullptr : store->graph().find(types.front());
+  if (!type) return json::Object();
+  return expand_object(*store, type->name, world::values::generate_fields(type->fields, "", context_of(ordinal)), 0);
+}
+
+world::values::ValueContext BoundOperation::context_of(std::uint64_t ordinal) const {
+  const std::uint64_t seed = world->store()->config().seed;
+  const std::uint64_t place = world::scope_hash(seed, fmt::format("{}#place", operation_id), ordinal);
+  return {.type = operation_id,
+          .place = &fake_data::place::places()[place & 7],
+          .seed = seed,
+          .ordinal = ordinal,
+          .moment = world::clock::moment_of(seed, operation_id, ordinal)};
 }
 
 json::Value BoundOperation::generated(const world::ValueSpec& spec, std::string_view scope,
                                       std::uint64_t ordinal) const {
-  const std::uint64_t seed = world->store()->config().seed;
-  const std::uint64_t place = world::scope_hash(seed, fmt::format("{}#place", operation_id), ordinal);
-  const world::values::ValueContext context{.type = operation_id,
-                                            .place = &fake_data::place::places()[place & 7],
-                                            .seed = seed,
-                                            .ordinal = ordinal,
-                                            .moment = world::clock::moment_of(seed, operation_id, ordinal)};
-  return world::values::generate(spec, scope, context);
+  return world::values::generate(spec, scope, context_of(ordinal));
 }
 
 std::vector<std::pair<std::string, world::ScalarKind>> filterable_fields(const world::EntityType& entity,

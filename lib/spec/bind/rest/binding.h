@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/world/generate.h"
 #include "core/world/model.h"
 #include "core/world/store.h"
 #include "json/value.h"
@@ -101,7 +102,8 @@ class BoundOperation {
 
   // The request body as creates and writes use it: {} for no body or a body that is not JSON.
   json::Value input_values(const types::RequestContext& request) const;
-  // The value generated from the declared answer for the request's path; {} without one.
+  // The value of the declared answer for the request's path: records of a declared entity type, or of the type a
+  // viewer read reads, else a value generated from the declared schema; {} without any.
   json::Value declared_value(const types::RequestContext& request) const;
 
   // Shaping: trims a record to the declared members, embeds its related records one level deep, and leaves link
@@ -137,6 +139,9 @@ class BoundOperation {
   // Withholds from a list page the records created within `replica_lag` writes of now.
   void hold_back_the_lag(const core::world::EntityStore& store, std::string_view type, json::Array& records,
                          std::uint64_t& total) const;
+  json::Value declared_records(const std::vector<std::string_view>& types, bool listed, std::uint64_t ordinal) const;
+  // How values of this operation are made for the ordinal.
+  core::world::values::ValueContext context_of(std::uint64_t ordinal) const;
   json::Value generated(const core::world::ValueSpec& spec, std::string_view scope, std::uint64_t ordinal) const;
 };
 
