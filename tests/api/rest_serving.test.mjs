@@ -51,7 +51,9 @@ paths:
             application/json:
               schema:
                 type: object
-                properties: { data: { $ref: '#/components/schemas/User' } }
+                properties:
+                  data: { $ref: '#/components/schemas/User' }
+                  meta: { type: object, required: [version], properties: { version: { type: integer } } }
     put:
       operationId: replaceUser
       parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
@@ -313,11 +315,15 @@ test('an operation that reads no record by its path answers records of its decla
   assert.ok(described.body.length > 1 && described.body.every((user) => ids.has(user.id)), JSON.stringify(described.body));
 });
 
-test('item reads keep the declared wrapper and address dashed parameters', async () => {
+test('item reads keep the declared wrapper and its other members, and address dashed parameters', async () => {
   const [first] = (await json('/users?limit=1')).body;
   const one = await json(`/users/${encodeURIComponent(first.id)}`);
   assert.equal(one.status, 200);
-  assert.deepEqual(one.body, { data: first });
+  // The members declared beside the record are made up, the same at every read.
+  assert.deepEqual(Object.keys(one.body), ['data', 'meta']);
+  assert.deepEqual(one.body.data, first);
+  assert.equal(typeof one.body.meta.version, 'number');
+  assert.deepEqual((await json(`/users/${encodeURIComponent(first.id)}`)).body, one.body);
 
   const missing = await json('/users/nobody-here');
   assert.equal(missing.status, 404);

@@ -33,7 +33,7 @@ class World;
 
 namespace tarnwhisk::spec::bind::rest {
 
-// The role of one member of an enveloped list answer; `Other` members are generated from their schema.
+// The role of one member of an answer that wraps a list or a record; `Other` members are generated from their schema.
 struct EnvelopeSlot {
   enum class Role : std::uint8_t { Items, Total, Limit, Offset, Other };
   Role role = Role::Other;

@@ -112,6 +112,11 @@ json::Value BoundOperation::wrap_payload(json::Value value) const {
   const std::optional<std::string>& wrapper = plan.response_wrapper();
   if (!wrapper) return value;
   json::Object wrapped;
+  // The other members that the answer declares around the record are made up, in their declared order, so that a
+  // client finds them all.
+  for (const auto& [name, slot] : envelope) {
+    wrapped[name] = slot.role == EnvelopeSlot::Role::Other ? generated(*slot.spec, name, 0) : json::Value(nullptr);
+  }
   wrapped[*wrapper] = std::move(value);
   return wrapped;
 }
