@@ -92,9 +92,9 @@ test('the GET operations of a large public document answer their declared status
   assert.ok(results.length > 600, `${results.length} GET operations`);
   const failing = results.filter((result) => result.problem);
   assert.deepEqual(failing.filter((result) => result.status >= 500), []);
-  // What still differs: records embedded two levels down are link stubs without their declared members, a few
-  // fields take the type or the members of another schema of the same entity, and composite keys that the requests
-  // cannot name.
-  assert.ok(failing.length <= 78, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
+  // What still differs: relations that the world does not relate (their members are missing), records embedded three
+  // levels down (link stubs), fields that take the type or the members of another schema of the same entity, and
+  // composite keys that the requests cannot name.
+  assert.ok(failing.length <= 64, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
 });
 

@@ -133,8 +133,8 @@ TEST(RestBinding, EnvelopeFiltersAndDeclaredMembers) {
   EXPECT_EQ(list.pagination.sort.back(), "orderBy");
 }
 
-// Records carry their related records one level deep, and link stubs below that.
-TEST(RestShaping, EmbedsOneLevelWithStubsBelow) {
+// Records carry their related records, and those their one related record each; below that, link stubs.
+TEST(RestShaping, EmbedsRelatedRecordsWithStubsBelow) {
   const RestBackend backend = bound_over(R"(
   /users/{id}:
     get:
@@ -176,12 +176,14 @@ TEST(RestShaping, EmbedsOneLevelWithStubsBelow) {
   EXPECT_EQ(*json::find(top, "reviewer"), expected_user);
   EXPECT_EQ(*json::find(top, "related"), json::Array());
 
-  // One level down, to-one relations are stubs of their key and to-many relations empty.
+  // One level down a to-one relation is still the related record and to-many relations are empty; two levels down
+  // to-one relations are stubs of their key.
   const json::Value below = post.expand_with(*store, "Post", record, 1);
+  EXPECT_EQ(*json::find(below, "reviewer"), expected_user);
+  EXPECT_EQ(*json::find(below, "related"), json::Array());
   json::Object stub;
   stub["id"] = owner;
-  EXPECT_EQ(*json::find(below, "reviewer"), json::Value(stub));
-  EXPECT_EQ(*json::find(below, "related"), json::Array());
+  EXPECT_EQ(*json::find(post.expand_with(*store, "Post", record, 2), "reviewer"), json::Value(stub));
 
   EXPECT_FALSE(json::find(post.expand_with(*store, "User", user, 0), "posts"));
 }

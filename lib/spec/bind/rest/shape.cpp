@@ -79,7 +79,9 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
     }
     const auto* key_field = std::get_if<world::Carrier::KeyField>(&carrier);
     if (key_field && key_field->field == field.name) continue;
-    if (depth == 0) {
+    // A record embeds its related records, and those their one related record each: a declared answer holds whole
+    // objects there. Below that, and for the many of an embedded record, only keys.
+    if (depth == 0 || (depth == 1 && !relation->many)) {
       world::Selection selection{.page = {world::Page::Offset{.offset = 0, .limit = relation->many ? 3U : 1U}}};
       auto page = store.related(type, key, field.name, selection);
       if (!page) continue;
