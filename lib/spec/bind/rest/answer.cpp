@@ -351,18 +351,21 @@ json::Value BoundOperation::declared_value(const types::RequestContext& request)
 json::Value BoundOperation::declared_records(const std::vector<std::string_view>& types, bool listed,
                                              std::uint64_t ordinal) const {
   const std::shared_ptr<const world::EntityStore> store = world->store();
-  json::Array records;
+  if (listed) {
+    json::Array records;
+    for (const std::string_view type : types) {
+      for (const world::EntityKey& key : store->keys(type)) {
+        if (records.size() == kDefaultLimit) return records;
+        if (auto record = store->get(type, key)) records.push_back(expand_with(*store, type, *record, 0));
+      }
+    }
+    return records;
+  }
   for (const std::string_view type : types) {
     const std::vector<world::EntityKey> keys = store->keys(type);
-    if (!listed && !keys.empty()) {
-      if (auto record = store->get(type, keys[ordinal % keys.size()])) return expand_with(*store, type, *record, 0);
-    }
-    for (const world::EntityKey& key : keys) {
-      if (records.size() == kDefaultLimit) break;
-      if (auto record = store->get(type, key)) records.push_back(expand_with(*store, type, *record, 0));
-    }
+    if (keys.empty()) continue;
+    if (auto record = store->get(type, keys[ordinal % keys.size()])) return expand_with(*store, type, *record, 0);
   }
-  if (listed) return records;
   const world::EntityType* type = types.empty() ? nullptr : store->graph().find(types.front());
   if (!type) return json::Object();
   return expand_object(*store, type->name, world::values::generate_fields(type->fields, "", context_of(ordinal)), 0);
