@@ -95,6 +95,6 @@ test('the GET operations of a large public document answer their declared status
   // What still differs: relations that the world does not relate (their members are missing), records embedded three
   // levels down (link stubs), fields that take the type or the members of another schema of the same entity, and
   // composite keys that the requests cannot name.
-  assert.ok(failing.length <= 64, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
+  assert.ok(failing.length <= 55, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
 });
 

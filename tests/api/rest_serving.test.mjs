@@ -129,6 +129,14 @@ paths:
         '200':
           description: updated
           content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /coupons/{couponId}:
+    get:
+      operationId: getCoupon
+      parameters: [{ name: couponId, in: path, required: true, schema: { type: integer } }]
+      responses:
+        '200':
+          description: one coupon
+          content: { application/json: { schema: { $ref: '#/components/schemas/Coupon' } } }
   /users/me:
     get:
       operationId: usersMe
@@ -204,8 +212,14 @@ components:
       properties:
         id: { type: string }
         userId: { type: string }
+        couponId: { type: string }
         total: { type: number, minimum: 1, maximum: 500 }
         status: { type: string }
+    Coupon:
+      type: object
+      properties:
+        id: { type: integer }
+        percent: { type: integer, minimum: 5, maximum: 50 }
     Product:
       type: object
       properties:
@@ -401,6 +415,18 @@ test('a record created under its parent belongs to it, and lists under the paren
   const orders = (await json(`/users/${owner}/orders?limit=100`)).body;
   assert.ok(orders.some((order) => order.id === created.body.id));
   assert.deepEqual((await json('/users/nobody-here/orders')).body, [], 'an unknown parent lists nothing');
+});
+
+test('a link declared as text holds the numeric key of the record it names as text', async () => {
+  const users = (await json('/users?limit=100')).body;
+  const orders = (await Promise.all(users.map((user) => json(`/users/${encodeURIComponent(user.id)}/orders`))))
+    .flatMap((page) => page.body)
+    .filter((order) => order.couponId != null);
+  assert.ok(orders.length > 0);
+  for (const order of orders.slice(0, 5)) {
+    assert.equal(typeof order.couponId, 'string', JSON.stringify(order));
+    assert.equal((await json(`/coupons/${order.couponId}`)).body.id, Number(order.couponId));
+  }
 });
 
 test('a refused move or delete answers 409, and only the delete says "conflict: "', async () => {

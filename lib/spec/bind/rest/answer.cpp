@@ -255,7 +255,9 @@ types::DynamicResponse BoundOperation::answer_create(const RootPlan::Create& for
                          body.contains(fmt::format("{}Id", back->name)) ||
                          body.contains(fmt::format("{}_id", back->name));
       const world::EntityType* owner = store->graph().find(parent->parent_type);
-      if (!named && owner) body[link] = world::key_value_json(*owner, types::decode_param(*captured));
+      if (!named && owner) {
+        body[link] = world::link_value_json(*back->spec.relation(), *owner, types::decode_param(*captured));
+      }
     }
   }
   auto created = world->create(form.entity, std::move(input));
