@@ -69,6 +69,10 @@ mocks:
   - id: api
     match: { url: /graphql }
     serve: graphql
+  - id: batch
+    priority: 10
+    match: { url: /graphql, body: { contains: '"batch"' } }
+    response: { status: 207, body: batched }
   - id: typed
     match: { url: /typed }
     response: { headers: { Content-Type: application/graphql-response+json } }
@@ -268,6 +272,11 @@ test('the endpoint reads GraphQL over HTTP POST and refuses what is no GraphQL r
     assert.equal(Object.keys(parsed).join(), 'errors');
     assert.match(parsed.errors[0].message, message);
   }
+  // A body that is no GraphQL request goes to a later mock that answers it; a GraphQL request stays the endpoint's.
+  const batch = await post(JSON.stringify(['batch']));
+  assert.deepEqual([batch.status, batch.headers.get('x-mock-id')], [207, 'batch']);
+  const tagged = await post({ query: '{ stats { users } }', variables: { tag: 'batch' } });
+  assert.deepEqual([tagged.status, tagged.headers.get('x-mock-id')], [200, 'api']);
   // A GET is not this mock's request at all.
   assert.equal((await fetch(`${base}/graphql?query={stats{users}}`)).status, 404);
 
