@@ -137,6 +137,21 @@ paths:
         '200':
           description: one coupon
           content: { application/json: { schema: { $ref: '#/components/schemas/Coupon' } } }
+  /badges/{badgeId}:
+    get:
+      operationId: getBadge
+      parameters: [{ name: badgeId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: one badge
+          content: { application/json: { schema: { $ref: '#/components/schemas/Badge' } } }
+    options:
+      operationId: describeBadge
+      parameters: [{ name: badgeId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: what a badge holds
+          content: { application/json: { schema: { $ref: '#/components/schemas/Badge' } } }
   /users/me:
     get:
       operationId: usersMe
@@ -220,6 +235,12 @@ components:
       properties:
         id: { type: integer }
         percent: { type: integer, minimum: 5, maximum: 50 }
+    Badge:
+      type: object
+      properties:
+        id: { type: string }
+        label: { type: string }
+        level: { type: integer, minimum: 1, maximum: 3 }
     Product:
       type: object
       properties:
@@ -232,6 +253,7 @@ const COLLECTION = (behaviour) => `
 world:
   seed: 7
   count: 20
+  counts: { Badge: 0 }
   viewer: User
   schemas: [shop.openapi.yaml]
   cascade_delete: false
@@ -327,6 +349,12 @@ test('an operation that reads no record by its path answers records of its decla
   const described = await json('/users/anybody', { method: 'OPTIONS' });
   assert.equal(described.status, 200);
   assert.ok(described.body.length > 1 && described.body.every((user) => ids.has(user.id)), JSON.stringify(described.body));
+  // A type without records answers its declared shape, made up, the same for the same path.
+  const badge = await json('/badges/any', { method: 'OPTIONS' });
+  assert.equal(badge.status, 200);
+  assert.deepEqual([typeof badge.body.label, typeof badge.body.level], ['string', 'number'], JSON.stringify(badge.body));
+  assert.deepEqual((await json('/badges/any', { method: 'OPTIONS' })).body, badge.body);
+  assert.equal((await json('/badges/any')).status, 404);
 });
 
 test('item reads keep the declared wrapper and its other members, and address dashed parameters', async () => {
