@@ -363,11 +363,7 @@ json::Value BoundOperation::declared_records(const std::vector<std::string_view>
     }
     return records;
   }
-  for (const std::string_view type : types) {
-    const std::vector<world::EntityKey> keys = store->keys(type);
-    if (keys.empty()) continue;
-    if (auto record = store->get(type, keys[ordinal % keys.size()])) return expand_with(*store, type, *record, 0);
-  }
+  if (auto record = picked_record(*store, types, ordinal, 0)) return *std::move(record);
   const world::EntityType* type = types.empty() ? nullptr : store->graph().find(types.front());
   if (!type) return json::Object();
   return expand_object(*store, type->name, world::values::generate_fields(type->fields, "", context_of(ordinal)), 0);

@@ -109,6 +109,10 @@ class BoundOperation {
   // Shaping: trims a record to the declared members, embeds its related records one level deep, and leaves link
   // stubs below that.
   json::Value expand(std::string_view type, json::Value record) const;
+  // One record of the first of `types` that has any, the one `ordinal` picks, shaped at `depth`.
+  std::optional<json::Value> picked_record(const core::world::EntityStore& store,
+                                           const std::vector<std::string_view>& types, std::uint64_t ordinal,
+                                           std::uint32_t depth) const;
   json::Value expand_with(const core::world::EntityStore& store, std::string_view type,
                           const core::world::Record& record, std::uint32_t depth) const;
   json::Value expand_object(const core::world::EntityStore& store, std::string_view type, json::Value value,
@@ -140,6 +144,11 @@ class BoundOperation {
   void hold_back_the_lag(const core::world::EntityStore& store, std::string_view type, json::Array& records,
                          std::uint64_t& total) const;
   json::Value declared_records(const std::vector<std::string_view>& types, bool listed, std::uint64_t ordinal) const;
+  // Fills the required relation members that no link fills, in `object` and the objects nested in it; of `object`'s
+  // own members only those of `only`, when given.
+  void fill_required_relations(const core::world::EntityStore& store, const std::vector<core::world::FieldDef>& fields,
+                               json::Object& object, std::uint64_t place, std::uint32_t depth,
+                               const support::StringSet* only = nullptr) const;
   // How values of this operation are made for the ordinal.
   core::world::values::ValueContext context_of(std::uint64_t ordinal) const;
   json::Value generated(const core::world::ValueSpec& spec, std::string_view scope, std::uint64_t ordinal) const;

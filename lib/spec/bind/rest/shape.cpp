@@ -10,6 +10,7 @@
 #include "json/writer.h"
 #include "spec/bind/rest/binding.h"
 #include "spec/bind/rest/protocol.h"
+#include "support/hash.h"
 #include "support/text.h"
 
 namespace tarnwhisk::spec::bind::rest {
@@ -44,6 +45,50 @@ json::Value link_stub(const world::EntityGraph& graph, std::string_view target, 
 json::Value BoundOperation::expand(std::string_view type, json::Value record) const {
   const std::shared_ptr<const world::EntityStore> store = world->store();
   return expand_object(*store, type, std::move(record), 0);
+}
+
+std::optional<json::Value> BoundOperation::picked_record(const world::EntityStore& store,
+                                                         const std::vector<std::string_view>& types,
+                                                         std::uint64_t ordinal, std::uint32_t depth) const {
+  for (const std::string_view type : types) {
+    const std::vector<world::EntityKey> keys = store.keys(type);
+    if (keys.empty()) continue;
+    if (auto record = store.get(type, keys[ordinal % keys.size()])) return expand_with(store, type, *record, depth);
+  }
+  return std::nullopt;
+}
+
+// A relation inside a nested object has no link of its own, and one that the world does not relate has none either:
+// where the schema requires the member, it holds a record of its type, the one its place picks, so that a client
+// finds every member it requires.
+void BoundOperation::fill_required_relations(const world::EntityStore& store,
+                                             const std::vector<world::FieldDef>& fields, json::Object& object,
+                                             std::uint64_t place, std::uint32_t depth,
+                                             const support::StringSet* only) const {
+  for (const world::FieldDef& field : fields) {
+    if (only && !only->contains(std::string_view(field.name))) continue;
+    const std::uint64_t here = support::fnv1a64(field.name, place);
+    json::Value* member = object.if_contains(field.name);
+    if (const world::Relation* relation = field.spec.relation()) {
+      if (member || !field.required || std::holds_alternative<world::Carrier::Linked>(relation->carrier.form)) continue;
+      if (relation->many) {
+        object[field.name] = json::Array();
+      } else if (auto record = picked_record(store, relation->candidates(), here, depth + 1)) {
+        object[field.name] = *std::move(record);
+      } else if (field.nullable) {
+        object[field.name] = nullptr;
+      }
+      continue;
+    }
+    const auto* nested = std::get_if<world::ValueSpec::Object>(&field.spec.innermost().form);
+    if (!member || !nested) continue;
+    if (json::Object* inner = member->if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
+    if (json::Array* items = member->if_array()) {
+      for (json::Value& item : *items) {
+        if (json::Object* inner = item.if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
+      }
+    }
+  }
 }
 
 json::Value BoundOperation::expand_with(const world::EntityStore& store, std::string_view type,
@@ -104,6 +149,10 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
     const json::Value* link = record->if_contains(source);
     const std::optional<std::string> key_text = link ? world::values::key_text(*link) : std::nullopt;
     if (key_text) set_member(*record, field.name, link_stub(graph, relation->target, *key_text));
+  }
+  if (depth <= 1) {
+    const support::StringSet* only = depth == 0 && declared_fields ? &*declared_fields : nullptr;
+    fill_required_relations(store, entity->fields, *record, support::fnv1a64(key.parts.front()), depth, only);
   }
   return value;
 }
