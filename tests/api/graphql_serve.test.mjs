@@ -505,12 +505,12 @@ test('the schemas of the project and its examples are valid schemas to their cli
 });
 
 // An object that does not fit the interface it names, a create of an interface, a connection with a count of its
-// own, and arguments with defaults.
+// own, and arguments with defaults, one of which does not fit its type.
 const FITTING = `
 type Query {
   nodes: [Node!]!
   search(first: Int): SearchConnection!
-  gadgets(first: Int = 3, orderBy: Order = { field: "name", direction: DESC }): [Gadget!]!
+  gadgets(first: Int = 3, orderBy: Order = { field: "name", direction: DESC }, side: Direction = SIDEWAYS): [Gadget!]!
 }
 type Mutation { addStar(input: StarInput!): StarPayload }
 interface Node { id: ID! }
@@ -544,6 +544,9 @@ test('an interface serves only the objects that fit it, and arguments take their
     assert.deepEqual(client.getPossibleTypes(client.getType('Node')).map(String), ['Gadget', 'Gizmo']);
     assert.deepEqual(client.getPossibleTypes(client.getType('Starrable')).map(String), ['Gadget', 'Gizmo']);
     assert.equal(client.getType('Starrable').getFields().stars.args[0].name, 'first');
+    // A default that its type refuses is left out, so that a request that leaves the argument out still runs.
+    const side = client.getQueryType().getFields().gadgets.args.find((argument) => argument.name === 'side');
+    assert.equal(side.defaultValue, undefined);
     const [nodes, gadgets, ...stars] = extras;
     assert.deepEqual(new Set(nodes.data.nodes.map((node) => node.__typename)), new Set(['Gadget', 'Gizmo']));
     assert.equal(nodes.data.nodes.length, 12);

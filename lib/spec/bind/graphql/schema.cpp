@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/world/world.h"
+#include "graphql/coercion.h"
 #include "graphql/parser.h"
 #include "spec/bind/graphql/classify.h"
 #include "spec/bind/graphql/type_shape.h"
@@ -80,6 +81,32 @@ std::vector<gql::InputValue> input_values_of(const std::vector<InputValueDefinit
   return values;
 }
 
+// A default that does not fit its type would fail every request that leaves the argument out: it is left out, as if
+// the schema declared none. The defaults are judged by a schema of the input types alone.
+void drop_unfit_defaults(gql::SchemaModel& model) {
+  gql::SchemaModel inputs{.query_type = model.query_type};
+  for (const gql::Type& type : model.types) {
+    if (type.is_input()) inputs.types.push_back(type);
+  }
+  gql::Type& root = inputs.types.emplace_back();
+  root.kind = gql::TypeKind::Object;
+  root.name = model.query_type.value_or("Query");
+  root.fields.push_back({.name = "inputs", .type = {.name = "Boolean"}});
+  const auto judge = gql::Schema::make(std::move(inputs));
+  if (!judge) return;
+  const auto fit = [&](std::vector<gql::InputValue>& values) {
+    for (gql::InputValue& value : values) {
+      if (value.default_value && !gql::coerce_literal(**judge, *value.default_value, value.type, nullptr)) {
+        value.default_value.reset();
+      }
+    }
+  };
+  for (gql::Type& type : model.types) {
+    fit(type.input_fields);
+    for (gql::Field& field : type.fields) fit(field.arguments);
+  }
+}
+
 class Builder {
  public:
   Builder(const ParsedSchema& schema, const EntityGraph& graph, std::shared_ptr<core::world::World> world)
@@ -100,6 +127,7 @@ class Builder {
       if (type->kind == TypeKind::Scalar && support::is_one_of(type->name, kBuiltinScalars)) continue;
       model.types.push_back(is_root(*type) ? root_type(*type) : registered(*type));
     }
+    drop_unfit_defaults(model);
     auto executable = gql::Schema::make(std::move(model));
     if (!executable) return fail("Could not build an executable schema: {}", executable.error().text());
     return GraphQLBackend{*std::move(executable), std::move(coverage_), std::move(world_)};
