@@ -66,11 +66,14 @@ void BoundOperation::fill_required_relations(const world::EntityStore& store,
                                              std::uint64_t place, std::uint32_t depth,
                                              const support::StringSet* only) const {
   for (const world::FieldDef& field : fields) {
+    const world::Relation* relation = field.spec.relation();
+    const auto* nested = std::get_if<world::ValueSpec::Object>(&field.spec.innermost().form);
+    if ((relation && !field.required) || (!relation && !nested)) continue;
     if (only && !only->contains(std::string_view(field.name))) continue;
     const std::uint64_t here = support::fnv1a64(field.name, place);
     json::Value* member = object.if_contains(field.name);
-    if (const world::Relation* relation = field.spec.relation()) {
-      if (member || !field.required || std::holds_alternative<world::Carrier::Linked>(relation->carrier.form)) continue;
+    if (relation) {
+      if (member || std::holds_alternative<world::Carrier::Linked>(relation->carrier.form)) continue;
       if (relation->many) {
         object[field.name] = json::Array();
       } else if (auto record = picked_record(store, relation->candidates(), here, depth + 1)) {
@@ -80,8 +83,7 @@ void BoundOperation::fill_required_relations(const world::EntityStore& store,
       }
       continue;
     }
-    const auto* nested = std::get_if<world::ValueSpec::Object>(&field.spec.innermost().form);
-    if (!member || !nested) continue;
+    if (!member) continue;
     if (json::Object* inner = member->if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
     if (json::Array* items = member->if_array()) {
       for (json::Value& item : *items) {
