@@ -7,8 +7,8 @@ export type HeaderRecord = Record<string, string>;
 export type JsonValue = null | boolean | number | bigint | string | Date | JsonValue[] | { [key: string]: JsonValue | undefined };
 
 /**
- * What a resolver answers with. A status outside 100 to 999 leaves the mock's own; the body is taken from
- * `bodyBytes`, else `bodyJson` (compact JSON text), else `body`.
+ * What a resolver answers with. A status is a whole number from 0 to 4294967295, and one outside 100 to 999 leaves
+ * the mock's own; the body is taken from `bodyBytes`, else `bodyJson` (compact JSON text), else `body`.
  */
 export interface HandlerResponse {
   status?: number;
@@ -33,8 +33,8 @@ export interface RequestHandlerOptions {
 }
 
 /**
- * A resolver: undefined or null passes the request on to the next mock. The servers need a promise (an async
- * function); `matchRequest` also takes a plain value.
+ * A resolver: answers with a record (most easily one of `HttpResponse`), or undefined or null to pass the request on
+ * to the next mock; either at once or through a promise. Any other answer, a fetch `Response` or a number, fails.
  */
 export type Resolver<Info> = (info: Info) => HandlerResponse | null | undefined | Promise<HandlerResponse | null | undefined>;
 
@@ -102,11 +102,11 @@ export type WsEvent =
   | { type: 'server-close'; connectionId: string };
 
 /**
- * Answers each event; must be async. `true` means the listener dealt with it. `false` passes a client message on to
+ * Answers each event, at once or through a promise. `true` means the listener dealt with it. `false` passes a client message on to
  * the real server (when connected), a real server's message on to the client, and on `server-close` closes the client
  * with 1000. A listener that fails closes the client with 1011.
  */
-export type WsListener = (event: WsEvent) => Promise<boolean>;
+export type WsListener = (event: WsEvent) => boolean | Promise<boolean>;
 
 export interface WsNamespace {
   /**
@@ -123,6 +123,7 @@ export interface WorldQuery {
   filter?: Record<string, unknown> | null;
   /** One field or several, "-" in front for descending. */
   sort?: string | string[];
+  /** A whole number from 0 to 4294967295, as is `limit`. */
   skip?: number;
   limit?: number;
 }
@@ -148,7 +149,7 @@ export interface WorldNamespace {
   count(type: string): number;
   /** Forgets every write, restored ones included; the world file is left as it is. */
   reset(): void;
-  /** The entity type names, sorted by name. */
+  /** The entity type names in the world's order: each schema's types by name, schemas in the order they loaded. */
   types(): string[];
   create(type: string, values?: Record<string, unknown> | null): WorldRecord;
   /** Changes the fields given. */
@@ -337,7 +338,10 @@ export interface FakeImageInput {
    * "checkerboard", compared exactly.
    */
   imageType?: string;
-  /** Pixels, default 200; for "avatar" the side of the square. Width × height is at most 2^26. */
+  /**
+   * Pixels, default 200; for "avatar" the side of the square. Width × height is at most 2^26 for "solid" and "color",
+   * 2^24 for "gradient", 2^22 for "noise" and 2^25 for the others.
+   */
   width?: number;
   /** Pixels, default 200; not used by "avatar". */
   height?: number;
@@ -356,7 +360,7 @@ export interface FakeImageInput {
   direction?: string;
   /** "jpg" or "jpeg" for JPEG; anything else PNG. */
   imageFormat?: string;
-  /** JPEG quality from 1 to 100 (0 acts as 1, more than 100 as 100); default 85. */
+  /** JPEG quality from 1 to 100, a whole number (less than 1 acts as 1, more than 100 as 100); default 85. */
   quality?: number;
   /** Coloured rather than grey noise. */
   colored?: boolean;
@@ -377,7 +381,10 @@ export interface MockSummary {
   enabled: boolean;
   /** Empty when the mock takes every method. */
   methods: string[];
-  /** Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`. */
+  /**
+   * Debug forms such as `Exact("/users")` or `Regex(Regex("^/a"))`; a character that does not show (a control, format
+   * or separator character such as U+200B) is written `\u{200b}`.
+   */
   urlPatterns: string[];
   status: number;
   hasHeaderMatchers: boolean;
@@ -441,7 +448,7 @@ export interface TestMatchResult {
   response?: {
     status: number;
     headers: Record<string, string>;
-    /** "<binary>" when the bytes are not UTF-8; `body_base64` then holds them. */
+    /** "<binary>" when the bytes are not UTF-8; whenever it reads "<binary>", `body_base64` holds the bytes. */
     body: string;
     body_base64?: string;
   };
@@ -589,18 +596,19 @@ export interface SseMessagePayload {
   event?: string;
   /** A string is sent as it is; any other JSON value as compact JSON; null or none as empty data. */
   data?: JsonValue;
-  /** The reconnection time in milliseconds. */
+  /** The reconnection time in milliseconds: a whole number from 0 to 4294967295. */
   retry?: number;
 }
 
 /**
  * A Server-Sent Events mock answering GET on `path`. For each request the resolver gets the request and a client
  * handle; the stream stays open, whatever the resolver returns, until the handle closes or fails it, the client
- * leaves or the mock is removed. The resolver must be async.
+ * leaves or the mock is removed. The resolver may answer at once or through a promise; an answer that is no record,
+ * nor undefined or null, fails the stream.
  */
 export declare function sse(
   path: HandlerPath,
-  resolver: (info: RequestInfo, client: SseClientHandle) => Promise<unknown>,
+  resolver: (info: RequestInfo, client: SseClientHandle) => unknown,
   options?: RequestHandlerOptions | null,
 ): RequestHandler;
 export declare const world: WorldNamespace;
@@ -691,7 +699,10 @@ export declare class TarnwhiskServer {
    * authority) would reach, in matching order. Opens nothing and counts nothing.
    */
   matchWsConnections(url: string): WsConnectionMatch[];
-  /** Answers a request in process: null when no mock answers. */
+  /**
+   * Answers a request in process: null when no mock answers. `query` is the text after "?"; an empty body is no
+   * body, as over HTTP.
+   */
   matchRequest(
     method: string,
     url: string,
@@ -741,7 +752,7 @@ export declare class WebSocketClientHandle {
   readonly url: string;
   /** Sends a text or binary message. Does nothing once the connection has ended. */
   send(data: string | Uint8Array): void;
-  /** Closes the connection; the code must lie in 1000 to 4999 (default 1000). */
+  /** Closes the connection; the code must lie in 1000 to 4999 and not be 1004, 1005, 1006 or 1015 (default 1000). */
   close(code?: number | null, reason?: string | null): void;
 }
 /** The upstream side of a relayed WebSocket connection. */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
@@ -20,14 +21,6 @@ JsFail not_json(Napi::Value value) { return expected("a JSON-compatible value", 
 
 // Beyond it a double no longer holds every integer, so a whole number there may not be the one that was written.
 constexpr double max_safe_integer = 9007199254740991.0;
-
-json::Value json_of_number(double number) {
-  if (number == std::trunc(number) && std::abs(number) <= max_safe_integer) {
-    if (number >= 0) return json::Value(static_cast<std::uint64_t>(number));
-    return json::Value(static_cast<std::int64_t>(number));
-  }
-  return json::Value(number);
-}
 
 json::Value json_of_bigint(Napi::BigInt bigint) {
   bool lossless = false;
@@ -108,6 +101,14 @@ class JsonFromJs {
 
 }  // namespace
 
+json::Value json_of_number(double number) {
+  if (number == std::trunc(number) && std::abs(number) <= max_safe_integer) {
+    if (number >= 0) return json::Value(static_cast<std::uint64_t>(number));
+    return json::Value(static_cast<std::int64_t>(number));
+  }
+  return json::Value(number);
+}
+
 Napi::Array enumerable_entries(Napi::Object object) {
   const Napi::Env env = object.Env();
   Napi::FunctionReference& entries_of = environment_data(env).entries_of;
@@ -172,27 +173,46 @@ JsResult<bool> Convert<bool>::from_js(Napi::Value value) {
   return value.As<Napi::Boolean>().Value();
 }
 
-JsResult<std::uint32_t> Convert<std::uint32_t>::from_js(Napi::Value value) {
+template <std::integral T>
+JsResult<T> integer_from_js(Napi::Value value, OutOfRange out_of_range) {
+  using Limits = std::numeric_limits<T>;
   if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
-  return value.As<Napi::Number>().Uint32Value();
+  const double number = value.As<Napi::Number>().DoubleValue();
+  // The bounds as doubles, both exact: the least value, and the power of two just past the largest, which a double
+  // holds where the largest value itself would round up to it.
+  constexpr auto low = static_cast<double>(Limits::min());
+  constexpr double past_high = static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+  if (std::isfinite(number) && number == std::trunc(number)) {
+    if (number >= low && number < past_high) return static_cast<T>(number);
+    if (out_of_range == OutOfRange::Saturate) return number < low ? Limits::min() : Limits::max();
+  }
+  const std::string what = fmt::format("{} {}-bit integer", Limits::is_signed ? "a signed" : "an unsigned",
+                                       Limits::digits + (Limits::is_signed ? 1 : 0));
+  return expected(what, value, "InvalidArg");
+}
+
+template JsResult<std::uint16_t> integer_from_js(Napi::Value, OutOfRange);
+template JsResult<std::uint32_t> integer_from_js(Napi::Value, OutOfRange);
+template JsResult<std::uint64_t> integer_from_js(Napi::Value, OutOfRange);
+template JsResult<std::int32_t> integer_from_js(Napi::Value, OutOfRange);
+template JsResult<std::int64_t> integer_from_js(Napi::Value, OutOfRange);
+
+JsResult<std::uint32_t> Convert<std::uint32_t>::from_js(Napi::Value value) {
+  return integer_from_js<std::uint32_t>(value);
 }
 
 JsResult<PortNumber> Convert<PortNumber>::from_js(Napi::Value value) {
   if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
-  const double number = value.As<Napi::Number>().DoubleValue();
-  // Written so that NaN fails too.
-  if (number >= 0 && number < 65536) return PortNumber{.port = static_cast<std::uint16_t>(number)};
+  if (const JsResult<std::uint16_t> port = integer_from_js<std::uint16_t>(value)) return PortNumber{.port = *port};
   return PortNumber{.given = value.ToString().Utf8Value()};
 }
 
 JsResult<std::int32_t> Convert<std::int32_t>::from_js(Napi::Value value) {
-  if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
-  return value.As<Napi::Number>().Int32Value();
+  return integer_from_js<std::int32_t>(value);
 }
 
 JsResult<std::int64_t> Convert<std::int64_t>::from_js(Napi::Value value) {
-  if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
-  return value.As<Napi::Number>().Int64Value();
+  return integer_from_js<std::int64_t>(value);
 }
 
 JsResult<double> Convert<double>::from_js(Napi::Value value) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,14 +47,24 @@ struct Convert<bool> {
   static Napi::Value to_js(Napi::Env env, bool value) { return Napi::Boolean::New(env, value); }
 };
 
-// As Node-API reads a number into 32 bits: toward zero, modulo 2^32, and 0 for NaN and the infinities.
+// How an integer reading takes a whole number beyond its type: refused, or as the nearest bound of the type.
+enum class OutOfRange : std::uint8_t { Refuse, Saturate };
+
+// A JavaScript number read as an integer of type `T`, the one reading of every integer argument and field. Only a
+// whole number is read: NaN, the infinities and fractions are refused, never truncated, and a whole number beyond `T`
+// is refused (or saturated, when asked), never wrapped. A refusal shows the number as JavaScript writes it:
+// "Expected an unsigned 32-bit integer, received a number (-1)", code "InvalidArg"; a value that is no number fails
+// as "Expected a number, received ...", code "NumberExpected".
+template <std::integral T>
+JsResult<T> integer_from_js(Napi::Value value, OutOfRange out_of_range = OutOfRange::Refuse);
+
 template <>
 struct Convert<std::uint32_t> {
   static JsResult<std::uint32_t> from_js(Napi::Value value);
   static Napi::Value to_js(Napi::Env env, std::uint32_t value) { return Napi::Number::New(env, value); }
 };
 
-// A TCP port argument: the whole part of a number from 0 to 65535. Any other number is kept as JavaScript writes it,
+// A TCP port argument: a whole number from 0 to 65535. Any other number is kept as JavaScript writes it,
 // for the call to refuse with "Invalid port: {}" rather than bind a port the number does not name.
 struct PortNumber {
   std::optional<std::uint16_t> port;
@@ -71,8 +82,7 @@ struct Convert<std::int32_t> {
   static Napi::Value to_js(Napi::Env env, std::int32_t value) { return Napi::Number::New(env, value); }
 };
 
-// As Node-API reads a number into 64 bits: toward zero, saturating, and 0 for NaN and the infinities. Written as a
-// number, exact up to 2^53 either way.
+// Written as a number, exact up to 2^53 either way.
 template <>
 struct Convert<std::int64_t> {
   static JsResult<std::int64_t> from_js(Napi::Value value);
@@ -115,6 +125,9 @@ struct Convert<json::Value> {
   static JsResult<json::Value> from_js(Napi::Value value);
   static Napi::Value to_js(Napi::Env env, const json::Value& value);
 };
+
+// A finite number as a JSON value: a safe integer is an integer, unsigned unless negative, any other a float.
+json::Value json_of_number(double number);
 
 template <typename T>
 struct Convert<std::optional<T>> {

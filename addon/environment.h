@@ -27,6 +27,16 @@ struct EnvironmentData {
   Napi::FunctionReference entries_of;
   // Makes the results of `matchRequest`.
   Napi::FunctionReference matched_response_of;
+  // See `Convert<JsonText>`.
+  struct JsonTextFunctions {
+    Napi::FunctionReference text;
+    Napi::FunctionReference copy;
+    Napi::FunctionReference parse;
+  } json_text;
+  // Makes the records of `HttpResponse.json` without an init record.
+  Napi::FunctionReference json_record_of;
+  // See `read_answer`.
+  Napi::FunctionReference answer_reader;
   // See `property_key`: the keys in the order they were first asked for, and the place of each by its literal.
   struct {
     Napi::ObjectReference strings;

@@ -16,8 +16,7 @@ constexpr std::string_view stream_id_header = "x-tarnwhisk-stream-id";
 runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> js_thread,
                                                      std::shared_ptr<JsReference> resolver, bool graphql,
                                                      types::RequestContext context) {
-  std::optional<std::string> query = RequestData::query_of(context);
-  auto data = std::make_shared<const RequestData>(std::move(context), std::move(query));
+  auto data = std::make_shared<const RequestData>(std::move(context));
   std::string request_id = next_request_id();
   auto [sending, receiver] = runtime::oneshot<ResolverOutcome>();
   const bool queued = js_thread->post(
@@ -27,11 +26,11 @@ runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> j
         try {
           argument = resolver_argument(env, graphql, std::move(data), std::move(request_id));
         } catch (const Napi::Error& error) {
-          std::move(*sender).send({.kind = ResolverOutcome::Kind::NoPromise, .message = error.Message()});
+          std::move(*sender).send({.kind = ResolverOutcome::Kind::Threw, .message = error.Message()});
           if (env.IsExceptionPending()) env.GetAndClearPendingException();
           return;
         }
-        call_resolver(env, resolver->value(env).As<Napi::Function>(), argument, true,
+        call_resolver(env, resolver->value(env).As<Napi::Function>(), argument,
                       [sender](ResolverOutcome outcome) { std::move(*sender).send(std::move(outcome)); });
       });
   if (!queued) co_return fail("ThreadsafeFunction call error: the JavaScript environment is closing");
@@ -39,8 +38,7 @@ runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> j
   if (!outcome) co_return fail("ThreadsafeFunction call error: the JavaScript environment is closing");
   switch (outcome->kind) {
     case ResolverOutcome::Kind::Declined: co_return types::DynamicResponse::fallthrough();
-    case ResolverOutcome::Kind::Threw:
-    case ResolverOutcome::Kind::NoPromise: co_return fail("ThreadsafeFunction call error: {}", outcome->message);
+    case ResolverOutcome::Kind::Threw: co_return fail("ThreadsafeFunction call error: {}", outcome->message);
     case ResolverOutcome::Kind::Rejected: co_return fail("JS handler error: {}", outcome->message);
     case ResolverOutcome::Kind::Invalid: co_return fail("JS handler error: {}", outcome->failure.message);
     case ResolverOutcome::Kind::Answered: break;

@@ -2,8 +2,8 @@
 // reference through which in-process matching calls the resolver directly.
 //
 // The callback may run on any worker thread, any number of times at once: each call queues the resolver's call on
-// the JavaScript thread, without holding the event loop, and waits for the promise the resolver must return.
-// Undefined or null passes the request on; the answer's record becomes the response.
+// the JavaScript thread, without holding the event loop, and waits for its answer, returned or through a promise, as
+// in-process matching takes it. Undefined or null passes the request on; the answer's record becomes the response.
 
 #pragma once
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "json/writer.h"
+#include "addon/environment.h"
 
 namespace tarnwhisk::addon {
 
@@ -31,6 +31,98 @@ Napi::Value Convert<types::ResponseHeaders>::to_js(Napi::Env env, const types::R
   return object;
 }
 
+namespace {
+
+// Answers [status, statusText, headers, body, bodyJson text, bodyBytes], the headers as names and values each ended
+// by a NUL; { failure } when the JSON body is refused; undefined when the record is to be read field by field.
+constexpr char answer_reader_source[] = R"(((jsonText) => (record) => {
+  const status = record.status;
+  if (status !== undefined && typeof status !== 'number') return undefined;
+  const statusText = record.statusText;
+  if (statusText !== undefined && typeof statusText !== 'string') return undefined;
+  const headers = record.headers;
+  let pairs;
+  if (headers !== undefined) {
+    if (typeof headers !== 'object' || headers === null) return undefined;
+    pairs = '';
+    for (const name in headers) {
+      const value = headers[name];
+      if (value === undefined) continue;
+      if (typeof value !== 'string' || name.includes('\0') || value.includes('\0')) return undefined;
+      pairs += name + '\0' + value + '\0';
+    }
+  }
+  const body = record.body;
+  if (body !== undefined && typeof body !== 'string') return undefined;
+  const json = record.bodyJson;
+  let text;
+  if (json !== undefined) {
+    text = jsonText(json);
+    if (typeof text !== 'string') return { failure: text };
+  }
+  return [status, statusText, pairs, body, text, record.bodyBytes];
+}))";
+
+Napi::Function answer_reader(Napi::Env env) {
+  Napi::FunctionReference& reader = environment_data(env).answer_reader;
+  if (reader.IsEmpty()) {
+    napi_value factory = nullptr;
+    NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, answer_reader_source), &factory),
+                         Napi::Function());
+    reader = Napi::Persistent(Napi::Function(env, factory).Call({json_texter(env)}).As<Napi::Function>());
+  }
+  return reader.Value();
+}
+
+JsFail field_failure(JsFailure failure, std::string_view key) {
+  failure.message = fmt::format("{} on HandlerResponse.{}", failure.message, key);
+  return JsFail(std::move(failure));
+}
+
+std::optional<std::string> text_of(Napi::Value value) {
+  if (value.IsUndefined()) return std::nullopt;
+  return value.As<Napi::String>().Utf8Value();
+}
+
+types::ResponseHeaders headers_of(std::string_view pairs) {
+  types::ResponseHeaders headers;
+  while (!pairs.empty()) {
+    const std::size_t name_end = pairs.find('\0');
+    const std::size_t value_end = pairs.find('\0', name_end + 1);
+    headers.insert_or_assign(std::string(pairs.substr(0, name_end)),
+                             std::string(pairs.substr(name_end + 1, value_end - name_end - 1)));
+    pairs.remove_prefix(value_end + 1);
+  }
+  return headers;
+}
+
+}  // namespace
+
+JsResult<HandlerResponse> read_answer(Napi::Value value) {
+  const Napi::Value read = answer_reader(value.Env()).Call({value});
+  if (read.IsUndefined()) return Convert<HandlerResponse>::from_js(value);
+  if (!read.IsArray()) {
+    return field_failure(json_failure(read.As<Napi::Object>().Get("failure").As<Napi::Array>()).error(), "bodyJson");
+  }
+  const Napi::Array fields = read.As<Napi::Array>();
+  HandlerResponse response;
+  if (const Napi::Value status = fields.Get(0U); !status.IsUndefined()) {
+    JsResult<std::uint32_t> read_status = Convert<std::uint32_t>::from_js(status);
+    if (!read_status) return field_failure(std::move(read_status).error(), "status");
+    response.status = *read_status;
+  }
+  response.status_text = text_of(fields.Get(1U));
+  if (const std::optional<std::string> pairs = text_of(fields.Get(2U))) response.headers = headers_of(*pairs);
+  response.body = text_of(fields.Get(3U));
+  if (std::optional<std::string> json = text_of(fields.Get(4U))) response.body_json = JsonText{*std::move(json)};
+  if (const Napi::Value bytes = fields.Get(5U); !bytes.IsUndefined()) {
+    JsResult<Bytes> read_bytes = Convert<Bytes>::from_js(bytes);
+    if (!read_bytes) return field_failure(std::move(read_bytes).error(), "bodyBytes");
+    response.body_bytes = *std::move(read_bytes);
+  }
+  return response;
+}
+
 types::DynamicResponse to_dynamic_response(const HandlerResponse& response) {
   types::DynamicResponse dynamic;
   if (response.status && *response.status >= 100 && *response.status <= 999) {
@@ -41,7 +133,7 @@ types::DynamicResponse to_dynamic_response(const HandlerResponse& response) {
   if (response.body_bytes) {
     dynamic.body = types::make_bytes(std::string(response.body_bytes->begin(), response.body_bytes->end()));
   } else if (response.body_json) {
-    dynamic.body = types::make_bytes(json::to_string(*response.body_json));
+    dynamic.body = types::make_bytes(response.body_json->text);
   } else if (response.body) {
     dynamic.body = types::make_bytes(*response.body);
   }

@@ -4,7 +4,7 @@
 //
 // Both records are plain JavaScript objects read field by field in table order: undefined leaves a field absent,
 // null fails but for `bodyJson`, where it is the JSON null. A value that is no object reads as a record without
-// fields, so a resolver answering 42 answers an empty response.
+// fields; a resolver's answer is checked for being an object before it is read.
 
 #pragma once
 
@@ -14,8 +14,8 @@
 #include <tuple>
 
 #include "addon/convert.h"
+#include "addon/json_text.h"
 #include "addon/record.h"
-#include "json/value.h"
 #include "types/mock_definition.h"
 
 namespace tarnwhisk::addon {
@@ -33,7 +33,7 @@ struct HandlerResponse {
   std::optional<std::string> status_text;
   std::optional<types::ResponseHeaders> headers;
   std::optional<std::string> body;
-  std::optional<json::Value> body_json;
+  std::optional<JsonText> body_json;
   std::optional<Bytes> body_bytes;
 };
 
@@ -59,6 +59,11 @@ struct RecordFields<HandlerResponseInit> {
       std::tuple(field("status", &HandlerResponseInit::status), field("statusText", &HandlerResponseInit::status_text),
                  field("headers", &HandlerResponseInit::headers));
 };
+
+// A resolver's answer, an object, read as `Convert<HandlerResponse>` reads it. A record whose fields have their plain
+// types (and whose header names and values hold no NUL) is read in one JavaScript call; any other is read again field
+// by field, so that the first field that fails is the one named.
+JsResult<HandlerResponse> read_answer(Napi::Value value);
 
 // The generated response of an answer: a status outside 100 to 999 is none (0), headers are taken as written, and
 // the body comes from `bodyBytes`, else `bodyJson` as compact JSON text, else `body`, else is empty.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -98,18 +99,19 @@ const Registration entries[] = {
 
 }  // namespace
 
-std::optional<std::string> RequestData::query_of(const types::RequestContext& context) {
-  const std::size_t mark = context.uri.find('?');
-  if (mark == std::string::npos) return std::nullopt;
-  return context.uri.substr(mark + 1);
-}
-
 std::string RequestData::url() const {
   const std::string* host = support::lookup(context_.headers, "host");
   std::string url = fmt::format("http://{}{}", host ? std::string_view(*host) : "localhost", context_.path);
-  if (query_) {
-    url += '?';
-    url += *query_;
+  char separator = '?';
+  for (const auto& [name, value] : context_.query) {
+    // An empty field, as between "&&", names nothing.
+    if (name.empty() && value.empty()) continue;
+    url += std::exchange(separator, '&');
+    url += name;
+    if (!value.empty()) {
+      url += '=';
+      url += value;
+    }
   }
   return url;
 }

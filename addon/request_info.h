@@ -25,16 +25,12 @@ namespace tarnwhisk::addon {
 
 class RequestData {
  public:
-  // `query` is the query text as received; none when the request had no "?".
-  RequestData(types::RequestContext context, std::optional<std::string> query)
-      : context_(std::move(context)), query_(std::move(query)) {}
-
-  // The query text of a context built from a target that carries it.
-  static std::optional<std::string> query_of(const types::RequestContext& context);
+  explicit RequestData(types::RequestContext context) : context_(std::move(context)) {}
 
   const types::RequestContext& context() const { return context_; }
 
-  // "http://" and the `host` header (else "localhost"), the path, and "?" and the query as received.
+  // "http://" and the `host` header (else "localhost"), the path, and the query map: "name=value" pairs still
+  // percent-encoded as received, one a name, a name alone for an empty value, and no "?" when there are none.
   std::string url() const;
   // Cookie name to value: pieces split at ";" and their first "=", trimmed, values percent-decoded when that gives
   // UTF-8; a piece without "=" or without a name is skipped, a later name wins.
@@ -44,7 +40,6 @@ class RequestData {
 
  private:
   types::RequestContext context_;
-  std::optional<std::string> query_;
   mutable std::once_flag body_json_once_;
   mutable std::optional<json::Value> body_json_;
 };

@@ -1,7 +1,10 @@
 #include "addon/resolver_call.h"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "addon/environment.h"
 
@@ -51,10 +54,42 @@ ResolverOutcome thrown(Napi::Env env, Napi::Value reason, ResolverOutcome::Kind 
   return outcome;
 }
 
+// Whether `value` is an instance of the host's fetch `Response`. Its `headers` never read as a record, so this is
+// asked only of an answer that failed to read.
+bool is_fetch_response(Napi::Value value) {
+  napi_env env = value.Env();
+  napi_value global = nullptr;
+  napi_value constructor = nullptr;
+  napi_valuetype type = napi_undefined;
+  bool instance = false;
+  const bool asked = napi_get_global(env, &global) == napi_ok &&
+                     napi_get_named_property(env, global, "Response", &constructor) == napi_ok &&
+                     napi_typeof(env, constructor, &type) == napi_ok && type == napi_function &&
+                     napi_instanceof(env, value, constructor, &instance) == napi_ok;
+  if (!asked) Napi::Env(env).GetAndClearPendingException();
+  return asked && instance;
+}
+
+ResolverOutcome no_answer(std::string_view received) {
+  return {.kind = ResolverOutcome::Kind::Invalid,
+          .failure = {fmt::format("A resolver answers with a response record, such as the HttpResponse helpers build, "
+                                  "with undefined or null to pass the request on, or with a promise of one of these; "
+                                  "it answered {}",
+                                  received),
+                      "InvalidArg"}};
+}
+
 ResolverOutcome answer_of(Napi::Value value) {
   if (value.IsUndefined() || value.IsNull()) return {.kind = ResolverOutcome::Kind::Declined};
-  JsResult<HandlerResponse> response = Convert<HandlerResponse>::from_js(value);
-  if (!response) return {.kind = ResolverOutcome::Kind::Invalid, .failure = std::move(response).error()};
+  // A record is an object of fields; a primitive, a function, an array or bytes would read as an empty one.
+  if (value.Type() != napi_object || value.IsArray() || value.IsTypedArray() || value.IsArrayBuffer()) {
+    return no_answer(describe(value));
+  }
+  JsResult<HandlerResponse> response = read_answer(value);
+  if (!response) {
+    if (is_fetch_response(value)) return no_answer("a fetch Response");
+    return {.kind = ResolverOutcome::Kind::Invalid, .failure = std::move(response).error()};
+  }
   return {.kind = ResolverOutcome::Kind::Answered, .response = *std::move(response)};
 }
 
@@ -75,9 +110,12 @@ constexpr char callbacks_source[] = R"((settled) => {
 enum class Settled : std::uint8_t { Fulfilled, Rejected, Forgotten };
 
 void settled(const Napi::CallbackInfo& info) {
-  CallDone done = environment_data(info.Env()).pending_resolvers.take(info[0].As<Napi::Number>().Int64Value());
+  const JsResult<std::uint64_t> token = integer_from_js<std::uint64_t>(info[0]);
+  const JsResult<std::uint32_t> how = integer_from_js<std::uint32_t>(info[1]);
+  if (!token || !how) return;
+  CallDone done = environment_data(info.Env()).pending_resolvers.take(*token);
   if (!done) return;
-  switch (static_cast<Settled>(info[1].As<Napi::Number>().Uint32Value())) {
+  switch (static_cast<Settled>(*how)) {
     case Settled::Fulfilled: done(info.Env(), {CallOutcome::Kind::Fulfilled, info[2]}); break;
     case Settled::Rejected: done(info.Env(), {CallOutcome::Kind::Rejected, info[2]}); break;
     case Settled::Forgotten: break;
@@ -103,8 +141,8 @@ Napi::Value take_exception(Napi::Env env, const Napi::Error& error) {
 
 }  // namespace
 
-void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done) {
-  call_resolver(env, resolver, std::initializer_list<napi_value>{argument}, promise_only, std::move(done));
+void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, ResolverDone done) {
+  call_resolver(env, resolver, std::initializer_list<napi_value>{argument}, std::move(done));
 }
 
 void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
@@ -120,14 +158,14 @@ void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_l
   Napi::Value then;
   if (returned.IsObject() || returned.IsFunction()) {
     try {
-      then = returned.As<Napi::Object>().Get("then");
+      then = returned.As<Napi::Object>().Get(property_key(env, "then"));
     } catch (const Napi::Error& error) {
       done(env, {Kind::Threw, take_exception(env, error)});
       return;
     }
   }
   if (then.IsEmpty() || !then.IsFunction()) {
-    done(env, {Kind::NoPromise, returned});
+    done(env, {Kind::Returned, returned});
     return;
   }
   PendingResolvers& pending = environment_data(env).pending_resolvers;
@@ -150,20 +188,15 @@ CallDone PendingResolvers::take(std::uint64_t token) {
 }
 
 void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list<napi_value> arguments,
-                   bool promise_only, ResolverDone done) {
+                   ResolverDone done) {
   call_for_promise(env, resolver, arguments,
-                   [promise_only, done = std::move(done)](Napi::Env at, CallOutcome outcome_of_call) mutable {
+                   [done = std::move(done)](Napi::Env at, CallOutcome outcome_of_call) mutable {
                      switch (outcome_of_call.kind) {
                        case CallOutcome::Kind::Threw:
                          return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Threw));
                        case CallOutcome::Kind::Rejected:
                          return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Rejected));
-                       case CallOutcome::Kind::NoPromise:
-                         if (promise_only) {
-                           return done({.kind = ResolverOutcome::Kind::NoPromise,
-                                        .message = "the resolver did not return a promise"});
-                         }
-                         return done(answer_of(outcome_of_call.value));
+                       case CallOutcome::Kind::Returned:
                        case CallOutcome::Kind::Fulfilled: return done(answer_of(outcome_of_call.value));
                      }
                    });

@@ -22,12 +22,11 @@ namespace tarnwhisk::addon {
 
 struct ResolverOutcome {
   enum class Kind : std::uint8_t {
-    Answered,   // `response` holds the answer.
-    Declined,   // undefined or null: the next mock is tried.
-    Threw,      // The call threw, or could not be made: `reason` and `message`.
-    Rejected,   // The promise rejected: `reason` and `message`.
-    Invalid,    // The answer is no record: `failure`.
-    NoPromise,  // A promise was asked for and something else came back.
+    Answered,  // `response` holds the answer.
+    Declined,  // undefined or null: the next mock is tried.
+    Threw,     // The call threw (`reason` and `message`), or could not be made (`message` alone).
+    Rejected,  // The promise rejected: `reason` and `message`.
+    Invalid,   // The answer is no record: `failure`.
   };
   Kind kind = Kind::Declined;
   std::optional<HandlerResponse> response;
@@ -40,16 +39,16 @@ struct ResolverOutcome {
 using ResolverDone = std::move_only_function<void(ResolverOutcome)>;
 
 // Calls `resolver` with `argument` and `this` undefined and reports, once, what came of it; on the JavaScript thread.
-// Unless `promise_only`, a value that is no promise is taken as the answer itself.
-void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, bool promise_only, ResolverDone done);
+// A value that is no promise is the answer itself, as is the value a promise fulfils with.
+void call_resolver(Napi::Env env, Napi::Function resolver, Napi::Value argument, ResolverDone done);
 // The same with several arguments.
 void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list<napi_value> arguments,
-                   bool promise_only, ResolverDone done);
+                   ResolverDone done);
 
-// What came of calling a function that is to return a promise. `value` (the exception, the value returned when it is
+// What came of calling a function that may return a promise. `value` (the exception, the value returned when it is
 // no promise, or what the promise settled with) is valid only while the callback runs.
 struct CallOutcome {
-  enum class Kind : std::uint8_t { Threw, NoPromise, Fulfilled, Rejected };
+  enum class Kind : std::uint8_t { Threw, Returned, Fulfilled, Rejected };
   Kind kind;
   Napi::Value value;
 };
@@ -67,7 +66,8 @@ struct PendingResolvers {
   CallDone take(std::uint64_t token);
 };
 
-// Calls `function` with `arguments` and `this` undefined and reports once, on the JavaScript thread.
+// Calls `function` with `arguments` and `this` undefined and reports once, on the JavaScript thread: at once unless it
+// returns a promise (anything with a callable `then`), else when that settles.
 void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
                       CallDone done);
 

@@ -3,8 +3,10 @@
 
 #include <napi.h>
 
+#include "addon/environment.h"
 #include "addon/function.h"
 #include "addon/handler_response.h"
+#include "addon/request_handler.h"
 #include "support/ascii.h"
 
 namespace tarnwhisk::addon {
@@ -27,9 +29,36 @@ HandlerResponse with_init(std::optional<HandlerResponseInit> init, std::string_v
   return response;
 }
 
-HandlerResponse json(json::Value value, std::optional<HandlerResponseInit> init) {
-  HandlerResponse response = with_init(std::move(init), "application/json");
-  response.body_json = std::move(value);
+// The record of a JSON body without an init record, made whole by one JavaScript function over the copier: one call,
+// where building it from here costs one a field.
+Napi::Value plain_json_record(Napi::Env env, Napi::Value value) {
+  Napi::FunctionReference& make = environment_data(env).json_record_of;
+  if (make.IsEmpty()) {
+    static constexpr char source[] = R"(((copier) => {
+  const { isArray } = Array;
+  return (value) => {
+    const read = copier(value);
+    return isArray(read) ? read : { headers: { 'content-type': 'application/json' }, bodyJson: read.copy };
+  };
+}))";
+    napi_value factory = nullptr;
+    NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &factory), Napi::Value());
+    make = Napi::Persistent(Napi::Function(env, factory).Call({json_copier(env)}).As<Napi::Function>());
+  }
+  const Napi::Value record = make.Call({value});
+  if (record.IsArray()) throw make_error(env, json_failure(record.As<Napi::Array>()).error());
+  return record;
+}
+
+// The copy is what the record's text would read back as, made without writing the text: it is written when the
+// record is answered with.
+Napi::Value json(Napi::Env env, Napi::Value value, Napi::Value init_value) {
+  if (init_value.IsUndefined() || init_value.IsNull()) return plain_json_record(env, value);
+  const JsonCopy copy = or_throw(env, Convert<JsonCopy>::from_js(value));
+  auto init = or_throw(env, Convert<std::optional<HandlerResponseInit>>::from_js(init_value));
+  Napi::Object response =
+      Convert<HandlerResponse>::to_js(env, with_init(std::move(init), "application/json")).As<Napi::Object>();
+  response.Set(property_key(env, "bodyJson"), copy.copy);
   return response;
 }
 

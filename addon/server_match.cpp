@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,23 +49,39 @@ struct MatchedResponse {
 };
 
 // Made by one JavaScript function of literals, which costs a call where setting each property from here costs one
-// call and one key a field; `statusText` is there only when set.
+// call and one key a field; the headers come as names and values after the fields, and `statusText` is there only
+// when set.
 template <>
 struct Convert<MatchedResponse> {
   static Napi::Value to_js(Napi::Env env, const MatchedResponse& response) {
     Napi::FunctionReference& make = environment_data(env).matched_response_of;
     if (make.IsEmpty()) {
-      static constexpr char source[] = R"((status, headers, body, mockId, statusText) =>
-  statusText === undefined ? { status, headers, body, mockId } : { status, headers, body, mockId, statusText })";
+      static constexpr char source[] = R"(((defineProperty) => (status, body, mockId, statusText, ...pairs) => {
+  const headers = {};
+  for (let index = 0; index < pairs.length; index += 2) {
+    // Defined, so that a header named "__proto__" stays a header.
+    if (pairs[index] === '__proto__') {
+      defineProperty(headers, '__proto__', { value: pairs[index + 1], writable: true, enumerable: true, configurable: true });
+    } else {
+      headers[pairs[index]] = pairs[index + 1];
+    }
+  }
+  return statusText === undefined ? { status, headers, body, mockId } : { status, headers, body, mockId, statusText };
+})(Reflect.defineProperty))";
       napi_value function = nullptr;
       NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &function), Napi::Value());
       make = Napi::Persistent(Napi::Function(env, function));
     }
-    return make.Call(
-        {Convert<std::uint32_t>::to_js(env, response.status),
-         Convert<types::ResponseHeaders>::to_js(env, response.headers), Convert<Bytes>::to_js(env, response.body),
-         Convert<std::string>::to_js(env, response.mock_id),
-         response.status_text ? Convert<std::string>::to_js(env, *response.status_text) : env.Undefined()});
+    std::vector<napi_value> arguments{
+        Convert<std::uint32_t>::to_js(env, response.status), Convert<Bytes>::to_js(env, response.body),
+        Convert<std::string>::to_js(env, response.mock_id),
+        response.status_text ? Convert<std::string>::to_js(env, *response.status_text) : env.Undefined()};
+    arguments.reserve(arguments.size() + 2 * response.headers.size());
+    for (const auto& [name, value] : response.headers) {
+      arguments.push_back(Convert<std::string>::to_js(env, name));
+      arguments.push_back(Convert<std::string>::to_js(env, value));
+    }
+    return make.Call(arguments);
   }
 };
 
@@ -100,6 +117,19 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
   }
   for (const auto& [name, value] : kept) map.add(name, value);
   return map;
+}
+
+// The text of a thrown value once the chain has waited on a promise: its string form, or a fixed text when that is
+// empty or cannot be had (a symbol, a `toString` that throws in turn).
+std::string text_of(Napi::Value thrown) {
+  constexpr std::string_view no_text = "Error in Promise.then";
+  napi_value text = nullptr;
+  if (napi_coerce_to_string(thrown.Env(), thrown, &text) != napi_ok) {
+    if (thrown.Env().IsExceptionPending()) thrown.Env().GetAndClearPendingException();
+    return std::string(no_text);
+  }
+  std::string form = Napi::String(thrown.Env(), text).Utf8Value();
+  return form.empty() ? std::string(no_text) : form;
 }
 
 bool answered_by_resolver(const types::MockDefinition& mock) {
@@ -198,15 +228,15 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
         request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
     context.captures = std::move(found->captures);
-    const Napi::Object argument =
-        resolver_argument(env_, mock->matcher.graphql.has_value(),
-                          std::make_shared<const RequestData>(std::move(context), request_->query), request_id_);
+    const Napi::Object argument = resolver_argument(
+        env_, mock->matcher.graphql.has_value(), std::make_shared<const RequestData>(std::move(context)), request_id_);
     auto slot = std::make_shared<Slot>();
-    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument, false,
+    call_resolver(env_, (*resolver)->value(env_).As<Napi::Function>(), argument,
                   [self = shared_from_this(), mock, slot](ResolverOutcome outcome) {
                     if (!slot->waiting) {
                       slot->outcome = std::move(outcome);
                     } else {
+                      self->resumed_ = true;
                       self->guarded([&] {
                         if (self->decline(*mock, outcome)) self->run();
                       });
@@ -226,9 +256,12 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         return resolve(
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
       case ResolverOutcome::Kind::Threw:
+        // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
+        // with an Error of its own.
+        if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());
+        return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
-      case ResolverOutcome::Kind::Invalid:
-      case ResolverOutcome::Kind::NoPromise: return reject(make_error(env_, outcome.failure).Value());
+      case ResolverOutcome::Kind::Invalid: return reject(make_error(env_, outcome.failure).Value());
       case ResolverOutcome::Kind::Declined: break;
     }
     if (mock.once) {
@@ -256,6 +289,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   std::vector<std::string> excluded_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
+  bool resumed_ = false;
 };
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,
@@ -276,7 +310,8 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       .url = std::move(url),
       .query = std::move(query),
       .headers = header_map(headers),
-      .body = body ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
+      // As on the HTTP road, an empty body is none.
+      .body = body && !body->bytes.empty() ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
   std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
                                std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,

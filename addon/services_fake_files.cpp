@@ -1,6 +1,5 @@
 // `services.fakeImage(input)` and `services.fakePdf(input)`: sample images and PDF documents as base64 text.
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +12,8 @@
 
 namespace tarnwhisk::addon {
 
-// A size read from a number without wrapping: toward zero, negative numbers and NaN as 0, and numbers beyond 32 bits
-// as the largest, which the size limit then refuses.
+// A JPEG quality: a whole number, negative ones as 0 and those beyond 32 bits as the largest, which the generator
+// then takes as 100.
 struct Saturated32 {
   std::uint32_t value = 0;
 };
@@ -22,18 +21,14 @@ struct Saturated32 {
 template <>
 struct Convert<Saturated32> {
   static JsResult<Saturated32> from_js(Napi::Value value) {
-    if (!value.IsNumber()) return expected("a number", value, "NumberExpected");
-    const double number = value.As<Napi::Number>().DoubleValue();
-    if (!(number > 0)) return Saturated32{0};
-    if (number >= 4294967295.0) return Saturated32{UINT32_MAX};
-    return Saturated32{static_cast<std::uint32_t>(number)};
+    return Saturated32{TRY(integer_from_js<std::uint32_t>(value, OutOfRange::Saturate))};
   }
 };
 
 struct JsFakeImageInput {
   std::optional<std::string> image_type;
-  std::optional<Saturated32> width;
-  std::optional<Saturated32> height;
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
   std::optional<std::string> bg_color;
   std::optional<std::string> text_color;
   std::optional<std::string> text;
@@ -71,7 +66,7 @@ struct RecordFields<JsFakeImageResult> {
 };
 
 struct JsFakePdfInput {
-  std::optional<Saturated32> pages;
+  std::optional<std::uint32_t> pages;
   std::optional<std::string> text;
 };
 
@@ -97,8 +92,8 @@ namespace {
 services::fake_image::FakeImageInput with_defaults(JsFakeImageInput in) {
   services::fake_image::FakeImageInput input;
   if (in.image_type) input.image_type = *std::move(in.image_type);
-  if (in.width) input.width = in.width->value;
-  if (in.height) input.height = in.height->value;
+  if (in.width) input.width = *in.width;
+  if (in.height) input.height = *in.height;
   input.bg_color = std::move(in.bg_color);
   input.text_color = std::move(in.text_color);
   input.text = std::move(in.text);
@@ -120,7 +115,7 @@ Result<JsFakeImageResult> fake_image(Napi::Env env, Napi::Value value) {
 
 Result<JsFakePdfResult> fake_pdf(Napi::Env env, Napi::Value value) {
   const JsFakePdfInput input = read_input<JsFakePdfInput>(env, value);
-  const std::uint32_t pages = input.pages ? input.pages->value : 1;
+  const std::uint32_t pages = input.pages.value_or(1);
   return JsFakePdfResult{.base64 = TRY(services::fake_pdf::generate(pages, input.text))};
 }
 

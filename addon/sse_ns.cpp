@@ -74,8 +74,7 @@ struct SseClientHandle {
 
 runtime::Task<Result<void>> run_resolver(std::shared_ptr<JsThread> js_thread, std::shared_ptr<JsReference> resolver,
                                          types::RequestContext context, streaming::SseSink sink) {
-  std::optional<std::string> query = RequestData::query_of(context);
-  auto data = std::make_shared<const RequestData>(std::move(context), std::move(query));
+  auto data = std::make_shared<const RequestData>(std::move(context));
   auto [sending, receiver] = runtime::oneshot<ResolverOutcome>();
   const bool queued = js_thread->post(
       [resolver, data = std::move(data), sink = std::move(sink),
@@ -86,19 +85,18 @@ runtime::Task<Result<void>> run_resolver(std::shared_ptr<JsThread> js_thread, st
           info = resolver_argument(env, false, std::move(data), std::nullopt);
           client = new_instance(env, std::make_unique<SseClientHandle>(std::move(sink)));
         } catch (const Napi::Error& error) {
-          std::move(*sender).send({.kind = ResolverOutcome::Kind::NoPromise, .message = error.Message()});
+          std::move(*sender).send({.kind = ResolverOutcome::Kind::Threw, .message = error.Message()});
           if (env.IsExceptionPending()) env.GetAndClearPendingException();
           return;
         }
         call_resolver(env, resolver->value(env).As<Napi::Function>(), std::initializer_list<napi_value>{info, client},
-                      true, [sender](ResolverOutcome outcome) { std::move(*sender).send(std::move(outcome)); });
+                      [sender](ResolverOutcome outcome) { std::move(*sender).send(std::move(outcome)); });
       });
   if (!queued) co_return fail("sse ThreadsafeFunction call failed: the JavaScript environment is closing");
   std::optional<ResolverOutcome> outcome = co_await receiver.receive();
   if (!outcome) co_return fail("sse ThreadsafeFunction call failed: oneshot canceled");
   switch (outcome->kind) {
-    case ResolverOutcome::Kind::Threw:
-    case ResolverOutcome::Kind::NoPromise: co_return fail("sse ThreadsafeFunction call failed: {}", outcome->message);
+    case ResolverOutcome::Kind::Threw: co_return fail("sse ThreadsafeFunction call failed: {}", outcome->message);
     case ResolverOutcome::Kind::Rejected: co_return fail("sse resolver failed: {}", outcome->message);
     case ResolverOutcome::Kind::Invalid: co_return fail("sse resolver failed: {}", outcome->failure.message);
     case ResolverOutcome::Kind::Declined:

@@ -1,8 +1,8 @@
 // The `ws` namespace: `ws.handler(url, listener)`, a WebSocket mock whose connections are driven by a JavaScript
 // listener, and the two handles through which the listener acts on a connection.
 //
-// Each event of a connection reaches the listener as a plain object; the listener must answer with a promise of a
-// boolean, and the connection waits for each answer before the next event.
+// Each event of a connection reaches the listener as a plain object; the listener answers with a boolean, or a promise
+// of one, and the connection waits for each answer before the next event.
 
 #include <fmt/format.h>
 #include <napi.h>
@@ -13,6 +13,7 @@
 #include "addon/request_info.h"
 #include "addon/resolver_call.h"
 #include "handler/handler_mock.h"
+#include "net/ws_close_code.h"
 #include "runtime/oneshot.h"
 #include "streaming/ws_driver.h"
 #include "support/match.h"
@@ -59,7 +60,7 @@ struct WsClientHandle {
     }
     if (!reason.IsUndefined() && !reason.IsNull())
       message.reason = or_throw(env, Convert<std::string>::from_js(reason));
-    if (message.code && (*message.code < 1000 || *message.code > 4999)) {
+    if (message.code && (*message.code < 1000 || *message.code > 4999 || net::is_reserved_close_code(*message.code))) {
       throw make_error(env, {fmt::format("Invalid WebSocket close code: {}", *message.code), "InvalidArg"});
     }
     std::ignore = outbound.send({std::move(message)});
@@ -143,37 +144,40 @@ Napi::Object event_object(Napi::Env env, const std::string& id, const Listener& 
   return object;
 }
 
+// What a listener's call came to: its boolean, returned or through a promise, or the failure of the dispatch.
+Result<bool> listener_answer(const CallOutcome& outcome) {
+  switch (outcome.kind) {
+    case CallOutcome::Kind::Threw:
+      return fail("ws dispatch ThreadsafeFunction call failed: {}", js_error_message(outcome.value));
+    case CallOutcome::Kind::Rejected: return fail("ws dispatch callback failed: {}", js_error_message(outcome.value));
+    case CallOutcome::Kind::Returned:
+    case CallOutcome::Kind::Fulfilled: break;
+  }
+  if (!outcome.value.IsBoolean()) {
+    return fail(
+        "ws dispatch callback failed: a listener answers true when it handled the event, false to let it pass, or a "
+        "promise of one of these; it answered {}",
+        describe(outcome.value));
+  }
+  return outcome.value.As<Napi::Boolean>().Value();
+}
+
 runtime::Task<Result<bool>> dispatch(std::shared_ptr<const Listener> listener, std::string id, WsDriverEvent event) {
   auto [sending, receiver] = runtime::oneshot<Result<bool>>();
   auto sender = std::make_shared<runtime::OneshotSender<Result<bool>>>(std::move(sending));
-  const bool queued = listener->js_thread->post([listener, id, sender,
-                                                 event = std::move(event)](Napi::Env env) mutable {
-    Napi::Object object;
-    try {
-      object = event_object(env, id, *listener, std::move(event));
-    } catch (const Napi::Error&) {
-      // The host raises the failure; the dropped sender fails the dispatch.
-      return;
-    }
-    call_for_promise(env, listener->function->value(env).As<Napi::Function>(),
-                     std::initializer_list<napi_value>{object}, [sender](Napi::Env at, CallOutcome outcome_of_call) {
-                       using Kind = CallOutcome::Kind;
-                       const std::string text = js_error_message(outcome_of_call.value);
-                       if (outcome_of_call.kind == Kind::Threw) {
-                         std::move(*sender).send(fail("ws dispatch ThreadsafeFunction call failed: {}", text));
-                       } else if (outcome_of_call.kind == Kind::NoPromise) {
-                         std::move(*sender).send(
-                             fail("ws dispatch ThreadsafeFunction call failed: the listener did not return a promise"));
-                       } else if (outcome_of_call.kind == Kind::Rejected) {
-                         std::move(*sender).send(fail("ws dispatch callback failed: {}", text));
-                       } else if (!outcome_of_call.value.IsBoolean()) {
-                         std::move(*sender).send(fail("ws dispatch callback failed: A boolean was expected"));
-                       } else {
-                         std::move(*sender).send(outcome_of_call.value.As<Napi::Boolean>().Value());
-                       }
-                       static_cast<void>(at);
-                     });
-  });
+  const bool queued =
+      listener->js_thread->post([listener, id, sender, event = std::move(event)](Napi::Env env) mutable {
+        Napi::Object object;
+        try {
+          object = event_object(env, id, *listener, std::move(event));
+        } catch (const Napi::Error&) {
+          // The host raises the failure; the dropped sender fails the dispatch.
+          return;
+        }
+        call_for_promise(
+            env, listener->function->value(env).As<Napi::Function>(), std::initializer_list<napi_value>{object},
+            [sender](Napi::Env, CallOutcome outcome) { std::move(*sender).send(listener_answer(outcome)); });
+      });
   if (!queued) co_return fail("ws dispatch ThreadsafeFunction call failed: the JavaScript environment is closing");
   std::optional<Result<bool>> answer = co_await receiver.receive();
   if (!answer) co_return fail("ws dispatch ThreadsafeFunction call failed: oneshot canceled");

@@ -232,6 +232,27 @@ export async function bestRates(targets, { rounds = 3, seconds = 2, warmUpSecond
   return best;
 }
 
+// A wrk script that cycles each thread through `count` paths, `prefix` followed by a number, each thread from a
+// starting point of its own.
+export function cyclingPaths(prefix, count) {
+  return `
+local paths = {}
+for index = 0, ${count - 1} do paths[index + 1] = "${prefix}" .. index end
+local threads = 0
+function setup(thread)
+  thread:set("first", threads * 4999)
+  threads = threads + 1
+end
+function init()
+  position = first % ${count}
+end
+function request()
+  position = (position + 1) % ${count}
+  return wrk.format("GET", paths[position + 1])
+end
+`;
+}
+
 // The median of some numbers.
 export function median(values) {
   const sorted = [...values].sort((a, b) => a - b);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bench/native/measure.h"
+#include "bench/native/users.h"
 #include "core/world/query.h"
 #include "core/world/store.h"
 
@@ -12,29 +13,14 @@ using namespace tarnwhisk::core::world;
 
 namespace {
 
-std::shared_ptr<const EntityGraph> users() {
-  const auto scalar = [](std::string name, ScalarKind kind, Constraints constraints = {}) {
-    return FieldDef{.spec = {Scalar{.constraints = std::move(constraints), .kind = std::move(kind)}},
-                    .name = std::move(name),
-                    .required = true};
-  };
-  EntityType user{.fields = {scalar("id", {ScalarKind::Integer{}}), scalar("title", {ScalarKind::String{}}),
-                             scalar("age", {ScalarKind::Integer{}}, {.minimum = 18, .maximum = 90}),
-                             scalar("active", {ScalarKind::Boolean{}})},
-                  .name = "User"};
-  user.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
-  auto graph = std::make_shared<EntityGraph>();
-  graph->insert(std::move(user));
-  return graph;
-}
-
 struct Costs {
   double get;
   double page;
 };
 
 Costs measure(std::uint64_t records) {
-  const EntityStore store(users(), {.counts = {{"User", records}}, .seed = 42});
+  const EntityStore store(bench::users({bench::scalar("active", {ScalarKind::Boolean{}})}),
+                          {.counts = {{"User", records}}, .seed = 42});
   const Census& census = *store.census("User");
   constexpr std::size_t kReads = 20'000;
   const double get = 1 / bench::rate(kReads, [&](std::size_t index) {

@@ -9,6 +9,7 @@ import { performance } from 'node:perf_hooks';
 
 import {
   bestRates,
+  cyclingPaths,
   expectAnswer,
   freePort,
   hasProgram,
@@ -81,23 +82,8 @@ async function rate(server, url, seconds) {
 })();
 `;
 
-// Cycles each wrk thread through the URLs of the last parameter mock, from its own starting point.
-const parameterRequests = `
-local paths = {}
-for index = 0, ${PARAMETER_URLS - 1} do paths[index + 1] = "/r/${PARAMETER_MOCKS - 1}/items/" .. index end
-local threads = 0
-function setup(thread)
-  thread:set("first", threads * 4999)
-  threads = threads + 1
-end
-function init()
-  position = first % ${PARAMETER_URLS}
-end
-function request()
-  position = (position + 1) % ${PARAMETER_URLS}
-  return wrk.format("GET", paths[position + 1])
-end
-`;
+// Cycles each wrk thread through the URLs of the last parameter mock.
+const parameterRequests = cyclingPaths(`/r/${PARAMETER_MOCKS - 1}/items/`, PARAMETER_URLS);
 
 function nginxConfig(directory, port) {
   return `
@@ -227,7 +213,7 @@ async function measure(cores, root) {
     rows.push({
       name: `fixed JSON mock / nginx return 200, ${WORKERS} workers each`,
       result: fixed.rate / nginx.rate,
-      atLeast: 0.95,
+      atLeast: 1,
       detail: `tarnwhisk ${perSecond(fixed.rate)}, nginx ${perSecond(nginx.rate)}`,
     });
   }

@@ -131,7 +131,7 @@ export default async function streams() {
       rows.push({
         name: `WebSocket echo, ${ECHO_CONNECTIONS} connections, ${IN_FLIGHT} messages in flight / npm ws echo server`,
         result: own / reference,
-        atLeast: 1,
+        atLeast: 1.5,
         detail: `tarnwhisk ${Math.round(own)}/s, ws ${Math.round(reference)}/s`,
       });
     } finally {

@@ -1,8 +1,10 @@
 #include "config/duration.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
+#include "support/number.h"
 #include "support/text.h"
 
 namespace tarnwhisk::config {
@@ -32,10 +34,14 @@ std::optional<std::uint64_t> parse_count(std::string_view text) {
 
 }  // namespace
 
+bool Duration::fits_timers() const {
+  constexpr auto kMax = std::numeric_limits<std::chrono::nanoseconds::rep>::max();
+  return seconds < kMaxTimerSeconds || (seconds == kMaxTimerSeconds && nanos <= kMax % 1'000'000'000);
+}
+
 std::chrono::nanoseconds Duration::saturated() const {
   using Rep = std::chrono::nanoseconds::rep;
-  constexpr auto kMax = std::numeric_limits<Rep>::max();
-  if (seconds > static_cast<std::uint64_t>((kMax - nanos) / 1'000'000'000)) return std::chrono::nanoseconds(kMax);
+  if (!fits_timers()) return std::chrono::nanoseconds::max();
   return std::chrono::nanoseconds(static_cast<Rep>(seconds) * 1'000'000'000 + nanos);
 }
 
@@ -46,10 +52,16 @@ Result<Duration> parse_duration(std::string_view text) {
     const auto count = parse_count(support::trim(trimmed.substr(0, trimmed.size() - unit.suffix.size())));
     if (!count) return fail("Invalid duration: {}", trimmed);
     const std::uint64_t nanos_per_unit = 1'000'000'000 / unit.per_second;
-    return Duration{.seconds = *count / unit.per_second,
-                    .nanos = static_cast<std::uint32_t>(*count % unit.per_second * nanos_per_unit)};
+    const Duration duration{.seconds = *count / unit.per_second,
+                            .nanos = static_cast<std::uint32_t>(*count % unit.per_second * nanos_per_unit)};
+    if (!duration.fits_timers()) return fail("Invalid duration: {}", trimmed);
+    return duration;
   }
   return fail("Invalid duration format: {}. Expected format: '100ms', '1s', '500us'", trimmed);
+}
+
+std::uint64_t delay_milliseconds(double milliseconds) {
+  return std::min(support::saturating_cast<std::uint64_t>(milliseconds), Duration::kMaxTimerMilliseconds);
 }
 
 Result<std::chrono::nanoseconds> parse_duration_nanos(std::string_view text) {

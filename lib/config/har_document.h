@@ -45,7 +45,8 @@ struct HarContent {
 };
 
 struct HarResponse {
-  std::uint64_t status = 0;
+  // Any number: recorders write -1 or 0 for an answer that never came, and such an entry is skipped, not refused.
+  double status = 0;
   std::optional<std::vector<HarHeader>> headers;
   std::optional<HarContent> content;
   bool operator==(const HarResponse&) const = default;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
+#include "config/duration.h"
 #include "config/har_sequences.h"
 #include "config/request_body_discrimination.h"
 #include "json/reader.h"
@@ -15,6 +15,7 @@
 #include "support/text.h"
 #include "support/unicode.h"
 #include "support/url.h"
+#include "template/bytes_marker.h"
 
 namespace tarnwhisk::config {
 namespace {
@@ -85,16 +86,8 @@ std::optional<support::SortedMap<std::string>> decode_query_map(std::string_view
   return map;
 }
 
-// The delay of an entry in whole milliseconds: negative times count as none, endless ones saturate.
-std::uint64_t whole_milliseconds(std::optional<double> time) {
-  const double clamped = std::max(time.value_or(0.0), 0.0);
-  constexpr auto kLargest = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  if (!(clamped < kLargest)) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(clamped);
-}
-
-// The recorded body as a response: text as it stands, base64 decoded. Bytes that are not UTF-8 stay base64 behind a
-// marker that the response generator decodes when it answers.
+// The recorded body as a response: text as it stands, base64 decoded. Bytes that are not UTF-8 stay base64 behind the
+// marker of a template that renders bytes, which the response generator decodes when it answers.
 void set_recorded_body(StructuredResponse& response, const std::optional<HarContent>& content) {
   std::string text = content && content->text ? *content->text : std::string();
   if (content && content->encoding == "base64") {
@@ -102,7 +95,7 @@ void set_recorded_body(StructuredResponse& response, const std::optional<HarCont
       if (support::is_valid_utf8(*bytes)) {
         response.body = *std::move(bytes);
       } else {
-        response.template_text = "{# base64 #}" + std::string(support::trim(text));
+        response.template_text = std::string(templates::kBytesMarker).append(support::trim(text));
       }
       return;
     }
@@ -113,8 +106,7 @@ void set_recorded_body(StructuredResponse& response, const std::optional<HarCont
 // The bytes a body file holds.
 std::string body_bytes(const StructuredResponse& response) {
   if (response.body) return *response.body;
-  const std::string_view encoded =
-      std::string_view(*response.template_text).substr(std::string_view("{# base64 #}").size());
+  const std::string_view encoded = std::string_view(*response.template_text).substr(templates::kBytesMarker.size());
   return support::base64_decode(encoded).value_or(std::string(encoded));
 }
 
@@ -168,9 +160,9 @@ std::optional<GraphQLMatchConfig> graphql_matcher(const HarEntry& entry) {
 }
 
 bool HarLoader::should_skip_entry(const HarEntry& entry) const {
-  const std::uint64_t status = entry.response.status;
+  const double status = entry.response.status;
   if (exclude_preflight && entry.request.method == "OPTIONS") return true;
-  if (status < 100 || status > 599) return true;
+  if (!(status >= 100 && status <= 599) || status != std::trunc(status)) return true;
   if (exclude_redirects && status >= 300 && status <= 399) return true;
   return exclude_static_assets && is_static_asset(entry.request.url);
 }
@@ -272,7 +264,7 @@ Result<std::vector<MockConfig>> HarLoader::convert_har_to_mocks(const HarDocumen
         response.file = std::move(name);
       }
     }
-    if (const std::uint64_t delay = whole_milliseconds(entry.time); keep_timing && delay != 0) {
+    if (const std::uint64_t delay = delay_milliseconds(entry.time.value_or(0.0)); keep_timing && delay != 0) {
       mock.delay = fmt::format("{}ms", delay);
     }
     mock.id = types::SharedText(std::move(id));

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 #include <span>
 
+#include "config/duration.h"
 #include "config/har_loader.h"
 #include "json/scanner.h"
 #include "support/ascii.h"
@@ -14,14 +14,8 @@
 namespace tarnwhisk::config {
 namespace {
 
-// Whole milliseconds, rounded; negative gaps count as none and endless ones saturate.
-std::uint64_t gap_milliseconds(double from, double to) {
-  const double milliseconds = std::round((to - from) * 1000.0);
-  if (!(milliseconds > 0)) return 0;
-  constexpr auto kLargest = static_cast<double>(std::numeric_limits<std::uint64_t>::max());
-  if (milliseconds >= kLargest) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(milliseconds);
-}
+// Whole milliseconds, rounded; negative gaps count as none and endless ones as the longest delay.
+std::uint64_t gap_milliseconds(double from, double to) { return delay_milliseconds(std::round((to - from) * 1000.0)); }
 
 WsActionConfig frame_action(const HarWsFrame& frame) {
   if (frame.binary) return {.form = WsSendBinaryAction{.send_binary = frame.data}};

@@ -96,12 +96,9 @@ Result<types::RequestMatcher> into_request_matcher(RequestConfig config) {
 
   std::vector<std::string_view> authorities;
   for (const std::string& text : config.urls) {
-    std::string_view path = text;
-    if (const auto absolute = types::UrlPattern::split_absolute_url(text)) {
-      authorities.push_back(absolute->first);
-      path = absolute->second;
-    }
-    matcher.url_patterns.push_back(TRY(parse_url_pattern(path)));
+    MatchUrl url = TRY(parse_match_url(text));
+    if (url.authority) authorities.push_back(*url.authority);
+    matcher.url_patterns.push_back(std::move(url.pattern));
   }
 
   for (const auto& [name, expectation] : config.headers) {

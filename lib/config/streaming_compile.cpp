@@ -5,6 +5,7 @@
 
 #include "config/duration.h"
 #include "json/writer.h"
+#include "net/ws_close_code.h"
 #include "support/ascii.h"
 #include "support/base64.h"
 #include "support/match.h"
@@ -50,6 +51,9 @@ Result<WsAction> into_action(WsActionConfig&& config, bool has_upstream, Templat
       [](WsCloseAction&& close) -> Result<WsAction> {
         if (close.close.code && (*close.close.code < 1000 || *close.close.code > 4999)) {
           return fail("Invalid ws close code {}: expected 1000..=4999", *close.close.code);
+        }
+        if (close.close.code && net::is_reserved_close_code(*close.close.code)) {
+          return fail("Invalid WebSocket close code: {}", *close.close.code);
         }
         return WsAction{WsAction::Close{close.close.code, std::move(close.close.reason)}};
       });

@@ -26,7 +26,7 @@ struct Listed {
   bool operator==(const Listed&) const = default;
 };
 
-// "echo" or "forward", also as a one-entry map holding the word with a null value.
+// "echo" or "forward", also as a one-entry map holding the word, or its place (0 or 1), with a null value.
 struct WsActionWord {
   enum class Word : std::uint8_t { Echo, Forward };
   Word word = Word::Echo;
@@ -135,11 +135,15 @@ struct Describe<config::Listed<R>> {
   static R to(const config::Listed<R>& listed) { return listed.record; }
 };
 
+class Source;
+template <typename T>
+struct Kind;
+
+// Read from the buffered value, where a YAML key 0 or 1 names the word by its place.
 template <>
-struct Describe<config::WsActionWord> {
-  using Via = json::Value;
-  static Result<config::WsActionWord> from(json::Value&& value);
-  static json::Value to(const config::WsActionWord& word);
+struct Kind<config::WsActionWord> {
+  static Result<> read(Source& source, config::WsActionWord& word);
+  static json::Value write(const config::WsActionWord& word);
 };
 
 template <>
@@ -211,6 +215,7 @@ template <>
 struct Describe<config::WsConfig> {
   using R = config::WsConfig;
   static constexpr std::string_view name = "WsConfig";
+  static constexpr bool null_tag_needs_word = true;
   static constexpr auto fields = std::tuple{
       field("subprotocol", &R::subprotocol),
       field("echo", &R::echo),
@@ -246,6 +251,7 @@ template <>
 struct Describe<config::SseConfig> {
   using R = config::SseConfig;
   static constexpr std::string_view name = "SseConfig";
+  static constexpr bool null_tag_needs_word = true;
   static constexpr auto fields = std::tuple{
       field("retry", &R::retry),       field("keep_alive", &R::keep_alive),
       field("repeat", &R::repeat),     field("close_after", &R::close_after),

@@ -12,7 +12,6 @@
 
 #include "json/reader.h"
 #include "json/writer.h"
-#include "support/number.h"
 #include "support/text.h"
 #include "support/unicode.h"
 
@@ -457,40 +456,16 @@ Chars normalize_tags(const TagIndex& tags) {
   return out;
 }
 
-// Whether a JSON text holds an integer literal outside strings that neither 64-bit type holds.
-bool has_wide_integer(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-      ++i;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      const std::size_t start = i;
-      while (i < text.size() && std::string_view("0123456789+-.eE").find(text[i]) != std::string_view::npos) ++i;
-      const std::string_view number = text.substr(start, i - start);
-      if (number.find_first_of(".eE") != std::string_view::npos) continue;
-      const bool fits = number.starts_with('-') ? support::parse_integer<std::int64_t>(number).has_value()
-                                                : support::parse_integer<std::uint64_t>(number).has_value();
-      if (!fits) return true;
-    } else {
-      ++i;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string format_body(std::string_view body) {
   const std::string_view trimmed = support::trim(body);
   if (trimmed.empty()) return std::string(body);
   if (!support::contains_any(trimmed, {"{{", "{%", "{#"})) {
-    if (has_wide_integer(trimmed)) return std::string(body);
+    // A number or string that the writer would spell otherwise ("1.50", an escape, an integer past 64 bits) would
+    // change what the mock serves.
     const auto value = json::parse(trimmed);
-    return value ? json::to_pretty_string(*value) : std::string(body);
+    return value && json::writes_as(*value, trimmed) ? json::to_pretty_string(*value) : std::string(body);
   }
   const Chars text = support::to_chars(trimmed);
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::string(body);

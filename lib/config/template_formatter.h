@@ -10,8 +10,8 @@ namespace tarnwhisk::config {
 
 // The body laid out, or unchanged when there is nothing to lay out. Never fails.
 //
-// - No tag: JSON comes back in the pretty writer's layout; anything else, and JSON holding an integer that 64 bits
-//   cannot hold (it would come back rounded), unchanged.
+// - No tag: JSON comes back in the pretty writer's layout; anything else, and JSON that the writer would not spell
+//   token for token as it stands ("1.50", "\u00e9", an integer that 64 bits cannot hold), unchanged.
 // - Tags ("{{ }}", "{% %}", "{# #}") in text that is JSON but for its tags: one element or member a line, two spaces
 //   a level, statement tags on lines of their own with levels of their own, and one space inside each tag's
 //   delimiters. Strings are copied as they are, tags within them included.

@@ -103,6 +103,13 @@ Result<UrlPattern> parse_url_pattern(std::string_view text) {
   return UrlPattern::exact(text);
 }
 
+Result<MatchUrl> parse_match_url(std::string_view text) {
+  if (const auto absolute = UrlPattern::split_absolute_url(text)) {
+    return MatchUrl{.authority = absolute->first, .pattern = TRY(parse_url_pattern(absolute->second))};
+  }
+  return MatchUrl{.authority = std::nullopt, .pattern = TRY(parse_url_pattern(text))};
+}
+
 bool contains_regex_escape(std::string_view text) {
   constexpr std::string_view kEscaped = "dDwWsSbB./[](){}+?*nrt";
   for (std::size_t position = text.find('\\'); position != std::string_view::npos && position + 1 < text.size();

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "error/error.h"
@@ -14,6 +15,14 @@ namespace tarnwhisk::config {
 // Fails with "Invalid regex pattern '{}': {}", "Invalid glob pattern '{}': {}" or
 // "Failed to convert Express-style pattern '{}' to regex: {}".
 Result<types::UrlPattern> parse_url_pattern(std::string_view text);
+
+// A URL criterion of a match section. An absolute "http://" or "https://" URL is split: its path is read as above and
+// its authority (empty when it names none) returned beside, to be matched as the Host header.
+struct MatchUrl {
+  std::optional<std::string_view> authority;
+  types::UrlPattern pattern;
+};
+Result<MatchUrl> parse_match_url(std::string_view text);
 
 // Whether `text` holds a backslash escape such as "\d", "\." or "\/".
 bool contains_regex_escape(std::string_view text);

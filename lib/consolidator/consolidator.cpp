@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -242,6 +243,10 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
   }
   if (!options_.generalise_groups) return kept_as_recorded(std::move(group));
 
+  // Where each member stands in the recording: mocks that keep their recorded answers answer in that order.
+  support::StringMap<std::size_t> recorded_at;
+  for (std::size_t i = 0; i < group.size(); ++i) recorded_at.try_emplace(std::string(group[i].id.str()), i);
+
   // Merged mocks go first so that the recorded mocks kept beside them are raised above them, rather than hidden
   // behind a generalised path that matches their requests too.
   std::vector<PartitionResult> results;
@@ -269,11 +274,12 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
       output.push_back(std::move(mock));
     }
   }
-  sequence_identical_matchers(output);
+  sequence_identical_matchers(output, recorded_at);
   return output;
 }
 
-void MockConsolidator::sequence_identical_matchers(std::vector<config::MockConfig>& mocks) const {
+void MockConsolidator::sequence_identical_matchers(std::vector<config::MockConfig>& mocks,
+                                                   const support::StringMap<std::size_t>& recorded_at) const {
   support::StringMap<std::vector<std::size_t>> positions;
   std::vector<std::string> order;
   for (std::size_t i = 0; i < mocks.size(); ++i) {
@@ -287,8 +293,15 @@ void MockConsolidator::sequence_identical_matchers(std::vector<config::MockConfi
     if (slots.size() < 2) continue;
     std::vector<std::size_t> sorted = slots;
     const auto merged = [&](std::size_t slot) { return provenance_.origins(mocks[slot].id) >= 2; };
-    std::sort(sorted.begin(), sorted.end(),
-              [&](std::size_t a, std::size_t b) { return std::pair(merged(a), a) < std::pair(merged(b), b); });
+    // One request after another takes the first of these that still answers, so their order is the recording's.
+    const auto first_recorded = [&](std::size_t slot) {
+      const auto* lineage = provenance_.lineage(mocks[slot].id);
+      const auto* at = lineage && !lineage->empty() ? support::lookup(recorded_at, lineage->front()) : nullptr;
+      return at ? *at : std::numeric_limits<std::size_t>::max();
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
+      return std::tuple(merged(a), first_recorded(a), a) < std::tuple(merged(b), first_recorded(b), b);
+    });
     std::uint32_t lowest = std::numeric_limits<std::uint32_t>::max();
     for (const auto slot : slots) lowest = std::min(lowest, mocks[slot].priority);
     std::vector<config::MockConfig> reordered;

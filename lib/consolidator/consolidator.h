@@ -20,6 +20,7 @@
 #include "consolidator/analysis.h"
 #include "consolidator/provenance.h"
 #include "profile/consolidation_profile.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::consolidator {
 
@@ -75,7 +76,8 @@ class MockConsolidator {
   config::MockConfig merged_copy(const std::vector<config::MockConfig>& partition, std::string_view suffix,
                                  const std::string& path);
   std::vector<config::MockConfig> kept_as_recorded(std::vector<config::MockConfig> mocks);
-  void sequence_identical_matchers(std::vector<config::MockConfig>& mocks) const;
+  void sequence_identical_matchers(std::vector<config::MockConfig>& mocks,
+                                   const support::StringMap<std::size_t>& recorded_at) const;
 
   ConsolidatorOptions options_;
   codegen::TemplateGenerator generator_;

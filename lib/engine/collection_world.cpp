@@ -13,13 +13,17 @@ runtime::Task<Result<std::vector<core::world::RejectedRule>>> apply_collection_w
   if (!rules) co_return Failure(std::move(rules).error());
   // Relative paths start from the collection file's folder, else from the current one.
   const support::Path folder = path.has_parent_path() ? path.parent_path() : support::Path(".");
-  if (auto configured = world->configure(config::world_settings(section, *std::move(rules), folder), path);
+  // The schemas are read first, so that the section's settings and schemas reach the world in one change.
+  std::vector<core::world::World::SchemaSource> schemas;
+  for (const std::string& schema : section.schemas) {
+    auto read = co_await spec::source::read_schema_file(folder / schema, section.lenient);
+    if (!read) co_return Failure(std::move(read).error());
+    schemas.push_back(std::move(read->source));
+  }
+  if (auto configured =
+          world->configure(config::world_settings(section, *std::move(rules), folder), path, std::move(schemas));
       !configured) {
     co_return Failure(std::move(configured).error());
-  }
-  for (const std::string& schema : section.schemas) {
-    auto loaded = co_await spec::source::load_schema_file(folder / schema, *world, section.lenient);
-    if (!loaded) co_return Failure(std::move(loaded).error());
   }
   co_return world->rejected_overrides();
 }

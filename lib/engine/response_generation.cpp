@@ -30,20 +30,19 @@ bool looks_like_base64(std::string_view text) {
                              [](char c) { return support::is_ascii_alnum(c) || c == '+' || c == '/' || c == '='; });
 }
 
-bool has_binary_signature(std::string_view bytes) {
-  return support::starts_with_any(
-      bytes, {std::string_view("\x89PNG\r\n\x1a\n", 8), std::string_view("\xFF\xD8\xFF"), "GIF87a", "GIF89a", "%PDF-"});
+// PNG, JPEG, GIF, WebP, PDF and ZIP (an empty archive included).
+bool has_file_signature(std::string_view bytes) {
+  if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return true;
+  return support::starts_with_any(bytes, {std::string_view("\x89PNG\r\n\x1a\n", 8), "\xFF\xD8\xFF", "GIF87a", "GIF89a",
+                                          "%PDF-", "PK\x03\x04", "PK\x05\x06"});
 }
 
-// Short words such as "1234", "true" or "pong" are valid base64 too; only text that is plainly an encoding is
-// decoded.
-std::optional<std::string> decode_meant_base64(std::string_view trimmed, std::string_view source) {
+// Words, numbers and hex digests are valid base64 too, so the text alone never says it is meant as bytes: the
+// template says so by calling a function or filter that encodes bytes, or the bytes say so by opening as a file.
+std::optional<std::string> decode_meant_base64(std::string_view trimmed, bool encodes_bytes) {
   if (!looks_like_base64(trimmed)) return std::nullopt;
   auto decoded = support::base64_decode(trimmed);
-  if (!decoded) return std::nullopt;
-  const bool meant =
-      trimmed.ends_with('=') || trimmed.size() >= 256 || has_binary_signature(*decoded) || source.contains("base64");
-  if (!meant) return std::nullopt;
+  if (!decoded || !(encodes_bytes || has_file_signature(*decoded))) return std::nullopt;
   return *std::move(decoded);
 }
 
@@ -121,14 +120,16 @@ runtime::Task<Result<DynamicResponse>> generate(const types::ResponseGenerator& 
 
 Result<DynamicResponse> render_to_dynamic(std::string_view text, std::uint64_t hash,
                                           const types::RequestContext& context, bool full_response) {
-  auto rendered = templates::render_template_with_hash(text, hash, context);
+  auto rendered = templates::render_body_with_hash(text, hash, context);
   if (!rendered) return fail("Template rendering failed: {}", rendered.error());
-  const std::string_view trimmed = support::trim(*rendered);
-  if (auto decoded = decode_meant_base64(trimmed, text)) return body_only(types::make_bytes(*std::move(decoded)));
+  const std::string_view trimmed = support::trim(rendered->text);
+  if (auto decoded = decode_meant_base64(trimmed, rendered->encodes_bytes)) {
+    return body_only(types::make_bytes(*std::move(decoded)));
+  }
   if (full_response) {
     if (auto response = full_response_of(trimmed)) return *std::move(response);
   }
-  return body_only(types::make_bytes(*std::move(rendered)));
+  return body_only(types::make_bytes(std::move(rendered->text)));
 }
 
 }  // namespace tarnwhisk::engine

@@ -23,8 +23,9 @@ runtime::Task<Result<types::DynamicResponse>> generate_dynamic(
 
 runtime::Task<Result<types::DynamicResponse>> generate(const types::ResponseGenerator& generator);
 
-// Renders a template body and reads the text: base64 that is plainly meant as bytes is decoded, a whole-response
-// object is taken apart when `full_response` is set, and anything else is sent as rendered.
+// Renders a template body and reads the text: base64 is decoded when the template calls a function or filter that
+// encodes bytes, or when the bytes open as a PNG, JPEG, GIF, WebP, PDF or ZIP file; a whole-response object is taken
+// apart when `full_response` is set; anything else is sent as rendered.
 Result<types::DynamicResponse> render_to_dynamic(std::string_view text, std::uint64_t hash,
                                                  const types::RequestContext& context, bool full_response);
 

@@ -21,6 +21,7 @@ constexpr std::string_view kHeaderNameHint = "Header names must be valid HTTP he
 constexpr std::string_view kRegexHint =
     "Check regex syntax: brackets, parentheses, and special characters must be balanced";
 constexpr std::string_view kDurationHint = "Duration must have a unit suffix: '100ms', '2s', '500us'";
+constexpr std::string_view kTemplateHint = "Check template syntax: variables use {{ var }}, control flow uses {% if %}";
 constexpr std::string_view kPatchTemplateHint =
     "Check template syntax: variables use {{ var }}, functions use {{ func() }}";
 constexpr std::string_view kStreamingHint =
@@ -93,6 +94,36 @@ bool has_request_transforms(const config::MockConfig& mock) { return mock.reques
 
 bool has_full_body(const config::MockConfig& mock) { return mock.response && mock.response->is_full_mock(); }
 
+// A stream's templates render at run time, where a fault only drops a message or empties an event.
+void check_stream_template(std::string_view field, const std::string& text, MockFindings& findings) {
+  if (auto valid = templates::validate_template(text); !valid) {
+    findings.template_error_at(fmt::format("Invalid template in {}: {}", field, valid.error().display()), kTemplateHint,
+                               text);
+  }
+}
+
+void check_ws_templates(const std::vector<config::WsActionConfig>& actions, MockFindings& findings) {
+  for (const config::WsActionConfig& action : actions) {
+    if (const auto* send = std::get_if<config::WsSendTemplateAction>(&action.form)) {
+      check_stream_template("ws send_template", send->send_template, findings);
+    }
+  }
+}
+
+void check_stream_templates(const config::MockConfig& mock, MockFindings& findings) {
+  if (mock.ws) {
+    check_ws_templates(mock.ws->on_connect, findings);
+    for (const config::WsRuleConfig& rule : mock.ws->on_message) check_ws_templates(rule.actions, findings);
+  }
+  if (!mock.sse) return;
+  for (const config::SseEventConfig& event : mock.sse->events) {
+    const auto* full = std::get_if<config::Listed<config::SseEventFull>>(&event.form);
+    if (full != nullptr && full->record.data_template) {
+      check_stream_template("sse data_template", *full->record.data_template, findings);
+    }
+  }
+}
+
 void check_streaming(const config::MockConfig& mock, MockFindings& findings) {
   if (!mock.sse && !mock.ws) return;
   const auto conflict = [&](std::string message) {
@@ -117,6 +148,7 @@ void check_streaming(const config::MockConfig& mock, MockFindings& findings) {
     findings.error_on_line(ErrorType::InvalidStreamingConfig, compiled.error().text(), std::nullopt,
                            findings.line_of(findings.id()));
   }
+  check_stream_templates(mock, findings);
 }
 
 void check_match(const config::MatchConfig& match, MockFindings& findings) {
@@ -130,7 +162,7 @@ void check_match(const config::MatchConfig& match, MockFindings& findings) {
   std::vector<std::string_view> urls(match.urls.begin(), match.urls.end());
   if (match.url) urls.push_back(*match.url);
   for (std::string_view url : urls) {
-    if (auto pattern = config::parse_url_pattern(url); !pattern) {
+    if (auto pattern = config::parse_match_url(url); !pattern) {
       findings.error_at(ErrorType::InvalidRegex, fmt::format("Invalid URL pattern: {}", pattern.error().display()),
                         "Check pattern syntax: brackets, parentheses, and special characters must be balanced", url);
     }
@@ -168,8 +200,7 @@ void check_structured_response(const config::StructuredResponse& response, const
   }
   if (response.template_text) {
     if (auto valid = templates::validate_template(*response.template_text); !valid) {
-      findings.template_error_at(fmt::format("Template validation failed: {}", valid.error().display()),
-                                 "Check template syntax: variables use {{ var }}, control flow uses {% if %}",
+      findings.template_error_at(fmt::format("Template validation failed: {}", valid.error().display()), kTemplateHint,
                                  *response.template_text);
     }
   }

@@ -49,10 +49,16 @@ class Environment {
   const FilterEntry* filter(std::string_view name) const { return support::lookup(filters_, name); }
   const Test* test(std::string_view name) const { return support::lookup(tests_, name); }
 
+  // A host marks the functions and filters whose answers it reads apart from other text; a compiled template tells
+  // whether it calls any of them (`Template::calls_marked`).
+  void mark(std::string_view name) { marked_.emplace(name); }
+  bool is_marked(std::string_view name) const { return marked_.contains(name); }
+
  private:
   support::StringMap<Function> functions_;
   support::StringMap<FilterEntry> filters_;
   support::StringMap<Test> tests_;
+  support::StringSet marked_;
 };
 
 }  // namespace tarnwhisk::jinja

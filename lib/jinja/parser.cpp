@@ -434,6 +434,7 @@ class Parser {
     const std::string_view filter_name = TRY(expect_name());
     syntax::FilterCall call{.filter = environment_.filter(filter_name), .position = name.position};
     if (!call.filter) return syntax_error(name.position, fmt::format("Unknown filter `{}`", filter_name));
+    if (environment_.is_marked(filter_name)) tree_.calls_marked = true;
     if (peek().is_symbol("(")) call.arguments = TRY(parse_arguments());
     return call;
   }
@@ -522,6 +523,7 @@ class Parser {
       auto call = make(Expression::Kind::Call, token.position);
       call->name = name;
       call->function = environment_.function(name);
+      if (call->function && environment_.is_marked(name)) tree_.calls_marked = true;
       call->arguments = TRY(parse_arguments());
       if (!call->function) macro_calls_.push_back(call.get());
       return call;

@@ -150,6 +150,7 @@ struct Macro {
 struct Tree {
   Body body;
   std::vector<Macro> macros;
+  bool calls_marked = false;  // Some function or filter that the environment marks is named, reached or not.
 };
 
 }  // namespace tarnwhisk::jinja::syntax

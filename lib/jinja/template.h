@@ -49,6 +49,9 @@ class Template {
 
   const std::string& source() const { return source_; }
 
+  // Whether the source names a function or filter that the environment marks, in a branch taken or not.
+  bool calls_marked() const { return tree_.calls_marked; }
+
   Template(const Template&) = delete;
   Template& operator=(const Template&) = delete;
 

@@ -33,7 +33,7 @@ enum class Layout : bool { Compact, Pretty };
 template <Layout kLayout>
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out) {}
+  explicit Writer(std::string& out, ExponentSign sign = ExponentSign::Plus) : out_(out), sign_(sign) {}
 
   void write(const Value& value) {
     switch (value.kind()) {
@@ -41,7 +41,7 @@ class Writer {
       case Kind::bool_: out_ += value.get_bool() ? "true" : "false"; break;
       case Kind::int64: write_integer(out_, fmt::format_int(value.get_int64())); break;
       case Kind::uint64: write_integer(out_, fmt::format_int(value.get_uint64())); break;
-      case Kind::double_: write_float(out_, value.get_double()); break;
+      case Kind::double_: write_float(out_, value.get_double(), sign_); break;
       case Kind::string: write_quoted(out_, value.get_string()); break;
       case Kind::array: write_items('[', value.get_array(), ']'); break;
       case Kind::object: write_items('{', value.get_object(), '}'); break;
@@ -75,6 +75,7 @@ class Writer {
   }
 
   std::string& out_;
+  ExponentSign sign_;
   std::size_t depth_ = 0;
 };
 
@@ -101,7 +102,7 @@ void write_quoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void write_float(std::string& out, double number) {
+void write_float(std::string& out, double number, ExponentSign sign) {
   if (!std::isfinite(number)) {
     out += "null";
     return;
@@ -114,14 +115,16 @@ void write_float(std::string& out, double number) {
   out += digits;
   if (positional) {
     if (!digits.contains('.')) out += ".0";
+  } else if (const std::size_t plus = digits.find('+'); plus != std::string_view::npos) {
+    if (sign == ExponentSign::Bare) out.erase(out.size() - digits.size() + plus, 1);
   } else if (digits.substr(digits.size() - 3).starts_with("-0")) {
     out.erase(out.size() - 2, 1);  // `to_chars` pads the exponent to two digits.
   }
 }
 
-std::string to_string(const Value& value) {
+std::string to_string(const Value& value, ExponentSign sign) {
   std::string out;
-  write(out, value);
+  Writer<Layout::Compact>(out, sign).write(value);
   return out;
 }
 
@@ -129,6 +132,25 @@ std::string to_pretty_string(const Value& value) {
   std::string out;
   Writer<Layout::Pretty>(out).write(value);
   return out;
+}
+
+bool writes_as(const Value& value, std::string_view text) {
+  const std::string compact = to_string(value);
+  std::size_t at = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) continue;
+    if (at == compact.size() || compact[at] != c) return false;
+    ++at;
+    if (in_string && c == '\\') {
+      if (++i == text.size() || at == compact.size() || compact[at] != text[i]) return false;
+      ++at;
+    } else if (c == '"') {
+      in_string = !in_string;
+    }
+  }
+  return at == compact.size();
 }
 
 std::string quote(std::string_view text) {

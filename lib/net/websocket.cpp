@@ -26,6 +26,7 @@
 #include "net/socket.h"
 #include "net/tls.h"
 #include "net/upgraded_stream.h"
+#include "net/ws_close_code.h"
 #include "runtime/waiter.h"
 #include "support/ascii.h"
 #include "support/base64.h"
@@ -46,10 +47,6 @@ constexpr std::size_t kMaxCloseReason = 123;
 constexpr auto kCloseWait = std::chrono::seconds(1);
 
 enum Opcode : std::uint8_t { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
-
-bool is_valid_close_code(std::uint16_t code) {
-  return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1011) || (code >= 3000 && code <= 4999);
-}
 
 // The frame head for a payload of `size` bytes; with a mask key it is appended.
 std::size_t encode_head(std::array<char, 14>& head, std::uint8_t opcode, std::size_t size, const char* mask) {

@@ -27,6 +27,9 @@
 //   short_arrays  false when the sequence form must give every field;
 //   array_form    false when the record is never a sequence;
 //   finish        `static Result<> finish(R&)`, run once the record has been read; its failure is the record's.
+//   null_tag_needs_word
+//                 true when YAML's null tag must hold "~" or a null word, not the empty text, for the record itself
+//                 to be absent and for every optional value inside it to be none.
 //
 // A one-of holds a `std::variant` of its forms, tried in order on the value read whole:
 //   static constexpr std::string_view name = "EdgeConfig";  // "data did not match any variant of untagged enum ..."

@@ -197,10 +197,15 @@ struct Kind<json::Object> {
 
 template <typename T>
 struct Kind<std::optional<T>> {
+  static constexpr bool null_tag_needs_word() {
+    if constexpr (requires { Describe<T>::null_tag_needs_word; }) return Describe<T>::null_tag_needs_word;
+    return false;
+  }
+
   static Result<> read(Source& source, std::optional<T>& value) {
     if (TRY(source.peek()).shape == Shape::Null) {
       value.reset();
-      return source.read_null();
+      return source.read_null(null_tag_needs_word() || source.needs_null_words());
     }
     T present{};
     TRY(Kind<T>::read(source, present));
@@ -300,6 +305,10 @@ struct Kind<R> {
     if constexpr (requires { D::array_form; }) return D::array_form;
     return true;
   }
+  static constexpr bool null_tag_needs_word() {
+    if constexpr (requires { D::null_tag_needs_word; }) return D::null_tag_needs_word;
+    return false;
+  }
 
   static std::string expecting() { return fmt::format("struct {}", D::name); }
 
@@ -307,6 +316,7 @@ struct Kind<R> {
 
   // `sequences` false reads the map form only, as the map form of a one-of does.
   static Result<> read_as(Source& source, R& value, bool sequences) {
+    const Source::NullWords null_words(source, null_tag_needs_word());
     const Peek next = TRY(source.peek());
     if (next.shape == Shape::Map) return read_map(source, value);
     if (next.shape == Shape::Sequence && sequences && source.rules().array_form) return read_array(source, value);

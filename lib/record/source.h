@@ -27,7 +27,7 @@ enum class Shape : std::uint8_t { Null, Bool, Integer, Float, Text, Sequence, Ma
 // only once the number is read.
 struct Peek {
   Shape shape = Shape::Null;
-  bool empty = false;  // The empty plain scalar of YAML, read directly: an empty list, map or record.
+  bool empty = false;  // The empty plain scalar of YAML, read directly, tagged or not: an empty list, map or record.
 };
 
 // A scalar, read. Views last until the source reads on.
@@ -71,8 +71,27 @@ class Source {
   // The next value whole, by the rules of JSON values in this syntax.
   virtual Result<json::Value> read_any() = 0;
 
-  // Steps over a null that `peek` found. YAML checks here that a null tag holds a null word.
-  virtual Result<> read_null() { return skip(); }
+  // Steps over a null that `peek` found. YAML checks here that a null tag holds a null form, or with `needs_word` a
+  // null word: the empty text under the tag is then refused too.
+  virtual Result<> read_null(bool needs_word) {
+    static_cast<void>(needs_word);
+    return skip();
+  }
+
+  // While it lives, every null read through `source` must be a null word, as a record with `null_tag_needs_word`
+  // asks of everything inside it.
+  class NullWords {
+   public:
+    NullWords(Source& source, bool on) : source_(source), on_(on) { source_.null_words_ += on_ ? 1 : 0; }
+    ~NullWords() { source_.null_words_ -= on_ ? 1 : 0; }
+    NullWords(const NullWords&) = delete;
+    NullWords& operator=(const NullWords&) = delete;
+
+   private:
+    Source& source_;
+    bool on_;
+  };
+  bool needs_null_words() const { return null_words_ != 0; }
 
   // Reads the next value whole into `storage`, or points into a tree the source already holds.
   virtual Result<const Node*> buffer(Node& storage) = 0;
@@ -109,6 +128,9 @@ class Source {
 
   // "invalid type: {}, expected {}" for the next value, placed there.
   virtual TarnwhiskError wrong_type(std::string_view expecting) = 0;
+
+ private:
+  unsigned null_words_ = 0;
 };
 
 // An unplaced failure, which the enclosing map or sequence places.

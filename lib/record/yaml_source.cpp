@@ -85,10 +85,12 @@ Result<Peek> YamlSource::peek() {
     default: break;
   }
   const bool null_tag = event.standard_tag() == "null";
+  const bool empty = event.is_plain() && event.value.empty();
   if ((event.tag.empty() && yaml::is_null_form(event)) || null_tag) {
-    return Peek{.shape = Shape::Null, .empty = event.is_plain() && event.value.empty() && event.tag.empty()};
+    return Peek{.shape = Shape::Null, .empty = empty && event.tag.empty()};
   }
-  return Peek{.shape = Shape::Text};
+  // Any other tag chooses nothing: the empty scalar under it is still an empty list, map or record.
+  return Peek{.shape = Shape::Text, .empty = empty};
 }
 
 Result<Scalar> YamlSource::read_scalar() {
@@ -104,10 +106,14 @@ Result<Scalar> YamlSource::read_scalar() {
 
 Result<json::Value> YamlSource::read_any() { return yaml::read_json(cursor_, value_path()); }
 
-Result<> YamlSource::read_null() {
+Result<> YamlSource::read_null(bool needs_word) {
   const yaml::Event& event = *TRY(cursor_.next());
   if (const auto resolved = yaml::resolve(event); !resolved) {
     return Failure(yaml::node_error(value_path(), resolved.error(), event.mark));
+  }
+  if (needs_word && !event.tag.empty() && !yaml::is_null_word(event.value)) {
+    const std::string message = invalid_value("string " + yaml::quote_for_message(event.value), "null");
+    return Failure(yaml::node_error(value_path(), message, event.mark));
   }
   return {};
 }

@@ -23,7 +23,7 @@ class YamlSource final : public Source {
   Result<Peek> peek() override;
   Result<Scalar> read_scalar() override;
   Result<json::Value> read_any() override;
-  Result<> read_null() override;
+  Result<> read_null(bool needs_word) override;
   Result<const Node*> buffer(Node& storage) override;
   Rules buffer_rules() const override { return kBufferRules; }
   Result<> skip() override;

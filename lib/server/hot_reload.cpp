@@ -67,9 +67,9 @@ runtime::Task<> apply_file_event(engine::MockRegistry registry, FileEvent event)
 }
 
 runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, support::Path path) {
-  // The new mocks are compiled before the old ones go, and take their place in one change: a request never finds
-  // the file's mocks missing, and an edit that does not load keeps the mocks of the last one that did. A file that
-  // has gone meanwhile, as one renamed away, loses them.
+  // The new mocks are compiled before the old ones go, and take their place in one change, so a request never finds
+  // a file half registered. An edit that does not load leaves the file without mocks until one that does; a recording
+  // that fails at an entry keeps those before it.
   std::vector<types::MockDefinition> definitions;
   Result<> compiled;
   switch (engine::kind_of(path)) {
@@ -94,16 +94,11 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
     case engine::MockFileKind::Script:
     case engine::MockFileKind::None: co_await remove_file_mocks(std::move(registry), std::move(path)); co_return 0;
   }
-  if (!compiled) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error)
-      co_await remove_file_mocks(std::move(registry), std::move(path));
-    co_return Failure(std::move(compiled).error());
-  }
   const std::vector<std::string> ids =
       co_await runtime::run_blocking([registry, path = std::move(path)] { return ids_from_file(registry, path); });
   const std::size_t count = definitions.size();
   registry.replace_mocks(ids, std::move(definitions));
+  if (!compiled) co_return Failure(std::move(compiled).error());
   co_return count;
 }
 

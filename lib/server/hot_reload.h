@@ -2,8 +2,8 @@
 //
 // Every accepted change is applied on its own, in the order it happened, with no wait and no merging: the file is
 // read and compiled again, and its new mocks take the place of its old ones in one registry change, so a request
-// never finds the file's mocks missing. Nothing is reported: an edit that does not load keeps the mocks of the last
-// one that did, and a file that is gone loses them. Machines, world settings and schemas that a file brought stay.
+// never finds a file half registered. Nothing is reported: a file that does not load, or is gone, has no mocks until
+// an edit that loads. Machines, world settings and schemas that a file brought stay.
 //
 // The registry's version moves with each change, and the matchers over it drop their remembered answers then, so
 // an edited mock never answers on the URL it had before.
@@ -32,8 +32,8 @@ runtime::Task<Result<>> init_hot_reload(std::string directory, engine::MockRegis
 runtime::Task<> apply_file_event(engine::MockRegistry registry, FileEvent event);
 
 // Loads the file at `path` again by its kind and puts its mocks in place of those it gave before, in one change; the
-// number of mocks it registered. A file that fails to load leaves its earlier mocks as they were. Kinds that this
-// build cannot load only lose their mocks.
+// number of mocks it registered. A file that fails to load loses its mocks, except that a recording keeps those of
+// the entries before the one that failed. Kinds that this build cannot load only lose their mocks.
 runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, support::Path path);
 
 // Removes every mock whose source names the file at `path`, with the path and the source both taken absolute and

@@ -195,7 +195,15 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   if (request.body && !request.body->empty()) body = *request.body;
   const engine::MatchRequest view{
       .method = *method, .path = target.path, .query = target.query, .headers = headers, .body = body};
-  co_return co_await respond(matcher, view, request.method, request.target, request.can_upgrade, request.watch_client);
+  // Templates and stream URLs see an absolute-form target in its origin form, the path that matching saw; a stream's
+  // URL joins the `host` header to it.
+  std::string origin_form;
+  if (target.path.data() != request.target.data()) {
+    origin_form.assign(target.path);
+    if (target.query) origin_form.append("?").append(*target.query);
+  }
+  const std::string_view uri = origin_form.empty() ? std::string_view(request.target) : origin_form;
+  co_return co_await respond(matcher, view, request.method, uri, request.can_upgrade, request.watch_client);
 }
 
 net::Response network_error_response(std::string_view mock_id) {

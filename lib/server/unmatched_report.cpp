@@ -1,17 +1,22 @@
 #include "server/unmatched_report.h"
 
 #include <string>
+#include <string_view>
 
 #include "json/value.h"
 #include "json/writer.h"
+#include "support/unicode.h"
 
 namespace tarnwhisk::server {
 
 namespace {
 
+// The request line may hold any bytes, and the report quotes them; it stays UTF-8 with U+FFFD in their place.
+json::Value text(std::string_view bytes) { return json::Value(support::to_valid_utf8(bytes)); }
+
 json::Value near_miss(const engine::diagnostics::MatchAttempt& attempt) {
   json::Array failed;
-  for (std::string& failure : attempt.failures()) failed.emplace_back(std::move(failure));
+  for (const std::string& failure : attempt.failures()) failed.push_back(text(failure));
   json::Object object;
   object["mockId"] = attempt.mock_id;
   object["priority"] = attempt.priority;
@@ -22,7 +27,7 @@ json::Value near_miss(const engine::diagnostics::MatchAttempt& attempt) {
 
 void explain(const engine::MockMatcher& matcher, const engine::MatchRequest& request, json::Object& report) {
   const engine::diagnostics::MatchReport explained = matcher.explain(request);
-  report["explanation"] = explained.summary();
+  report["explanation"] = text(explained.summary());
   const auto misses = explained.near_misses(near_miss_limit);
   if (misses.empty()) return;
   json::Array listed;
@@ -35,10 +40,10 @@ void explain(const engine::MockMatcher& matcher, const engine::MatchRequest& req
 net::Response unmatched(const engine::MockMatcher& matcher, const engine::MatchRequest& request, bool passthrough) {
   json::Object report;
   report["error"] = "No matching mock found";
-  report["method"] = request.method.name();
-  report["path"] = request.path;
+  report["method"] = text(request.method.name());
+  report["path"] = text(request.path);
   if (request.query) {
-    report["query"] = *request.query;
+    report["query"] = text(*request.query);
   } else {
     report["query"] = nullptr;
   }

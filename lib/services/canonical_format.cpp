@@ -8,6 +8,7 @@
 #include "config/collection_config.h"
 #include "config/template_formatter.h"
 #include "json/reader.h"
+#include "json/scanner.h"
 #include "json/writer.h"
 #include "record/record.h"
 #include "yaml/to_json.h"
@@ -63,13 +64,31 @@ bool holds_template_tags(std::string_view text) {
   return text.find("{{") != std::string_view::npos || text.find("{%") != std::string_view::npos;
 }
 
-void expand_section_body(json::Value& section) {
+// How many arrays and objects stand inside one another in `value`, itself included. Bounded by the reader's depth.
+int nesting(const json::Value& value) {
+  int inner = 0;
+  if (const auto* array = value.if_array()) {
+    for (const auto& element : *array) inner = std::max(inner, nesting(element));
+  } else if (const auto* object = value.if_object()) {
+    for (const auto& member : *object) inner = std::max(inner, nesting(member.value()));
+  } else {
+    return 0;
+  }
+  return inner + 1;
+}
+
+// A body text that is a JSON object or array becomes that structure, unless the file would then nest deeper than
+// the readers take, or writing the structure back would spell one of its numbers or strings otherwise. `enclosing`
+// counts the arrays and objects around the body.
+void expand_section_body(json::Value& section, int enclosing) {
   auto* object = section.if_object();
   if (!object) return;
   auto* body = object->if_contains("body");
   if (!body || !body->is_string() || holds_template_tags(body->get_string())) return;
   auto parsed = json::parse(body->get_string());
-  if (parsed && (parsed->is_object() || parsed->is_array())) *body = std::move(*parsed);
+  if (!parsed || !(parsed->is_object() || parsed->is_array())) return;
+  if (enclosing + nesting(*parsed) > json::kMaxDepth || !json::writes_as(*parsed, body->get_string())) return;
+  *body = std::move(*parsed);
 }
 
 // Lays out the response bodies and templates; true when any text changed.
@@ -150,9 +169,10 @@ void expand_json_body_values(json::Value& document) {
   for (auto& mock : mocks->get_array()) {
     auto* object = mock.if_object();
     if (!object) continue;
-    if (auto* response = object->if_contains("response")) expand_section_body(*response);
+    // The document, `mocks`, the mock and its section; a state's response stands one deeper.
+    if (auto* response = object->if_contains("response")) expand_section_body(*response, 4);
     if (auto* states = object->if_contains("states"); states && states->is_object()) {
-      for (auto& state : states->get_object()) expand_section_body(state.value());
+      for (auto& state : states->get_object()) expand_section_body(state.value(), 5);
     }
   }
 }
@@ -168,7 +188,10 @@ void sort_keys_inner(json::Value& value, KeyContext context) {
   std::vector<std::pair<std::string, json::Value>> members;
   members.reserve(object->size());
   for (auto& member : *object) {
-    sort_keys_inner(member.value(), child_context(context, member.key()));
+    // A body is served as written, so its members keep their order.
+    if (member.key() != "body" && member.key() != "json") {
+      sort_keys_inner(member.value(), child_context(context, member.key()));
+    }
     members.emplace_back(std::string(member.key()), std::move(member.value()));
   }
   std::sort(members.begin(), members.end(), [&](const auto& a, const auto& b) {
@@ -198,7 +221,7 @@ Result<std::string> format_yaml(std::string_view text) {
       "YAML",
       [](std::string_view input) { return record::read_yaml<config::MockCollectionConfig>(input); },
       [](const config::MockCollectionConfig& collection) { return record::to_yaml(collection); },
-      [](std::string_view input) { return yaml::parse_json(input); },
+      [](std::string_view input) { return yaml::parse_json(input, yaml::NonFinite::Kept); },
   };
   const auto value = TRY(canonical_value(text, yaml_syntax));
   return yaml::to_yaml(value);

@@ -1,32 +1,31 @@
 #include "services/format.h"
 
 #include <algorithm>
-#include <array>
 
 #include "config/collection_file.h"
 #include "json/reader.h"
+#include "record/record.h"
 #include "services/canonical_format.h"
 #include "support/files.h"
-#include "support/text.h"
 #include "support/unicode.h"
 #include "yaml/to_json.h"
 
 namespace tarnwhisk::services {
 namespace {
 
-constexpr std::array<std::string_view, 7> kCollectionKeys = {"name",  "description", "enabled", "vars",
-                                                             "mocks", "world",       "machines"};
-
-// A document with keys of its own and none of a collection's sections (an API description, a recording, a body
-// file) is no collection: formatting would overwrite it with next to nothing.
+// A document without mocks, a world or machines serves nothing, and is most likely no collection at all (an API
+// description, a recording, a body file such as `{"name": "Ada"}`, `[]` or `[{"id": 1}]`): formatting would overwrite
+// it with next to nothing, or report it as a broken collection. A list is a collection only where the array form
+// reads one with any of them.
 bool is_foreign_document(std::string_view text, bool json) {
   const auto value = json ? json::parse(text) : yaml::parse_json(text);
+  if (value && value->is_array()) {
+    const auto collection = json ? record::read_json<config::MockCollectionConfig>(text)
+                                 : record::read_yaml<config::MockCollectionConfig>(text);
+    return !collection || (collection->mocks.empty() && !collection->world && !collection->machines);
+  }
   const auto* object = value ? value->if_object() : nullptr;
-  if (!object) return false;
-  const auto has = [&](std::string_view key) { return object->contains(key); };
-  if (has("mocks") || has("world") || has("machines")) return false;
-  return std::any_of(object->begin(), object->end(),
-                     [](const auto& member) { return !support::is_one_of(member.key(), kCollectionKeys); });
+  return object && !object->contains("mocks") && !object->contains("world") && !object->contains("machines");
 }
 
 FormatFileResult format_one(const support::Path& path, bool check) {

@@ -57,13 +57,15 @@ json::Value rendered(const types::MockDefinition& mock, const types::DynamicResp
     }
   }
   const std::string_view bytes = answer.body ? std::string_view(*answer.body) : std::string_view();
-  const bool text = support::is_valid_utf8(bytes);
+  constexpr std::string_view kBinary = "<binary>";
+  const std::string_view body = support::is_valid_utf8(bytes) ? bytes : kBinary;
   json::Object response{
       {"status", answer.status != 0 ? answer.status : mock.response.status},
       {"headers", std::move(headers)},
-      {"body", text ? bytes : std::string_view("<binary>")},
+      {"body", body},
   };
-  if (!text) response["body_base64"] = support::base64_encode(bytes);
+  // A body that reads "<binary>" carries its bytes too, so the marker never stands for itself.
+  if (body == kBinary) response["body_base64"] = support::base64_encode(bytes);
   return response;
 }
 

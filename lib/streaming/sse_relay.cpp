@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "net/http1_head.h"
 #include "net/http_client.h"
+#include "net/status_reason.h"
 #include "runtime/channel.h"
 #include "runtime/runtime.h"
 #include "streaming/sse_frame.h"
@@ -81,7 +81,7 @@ runtime::Task<Attempt> attempt(std::string url, std::optional<std::string> last_
   std::string_view content_type = net::find_header((*stream)->headers, "content-type").value_or("");
   if (!types::is_visible_ascii(content_type)) content_type = {};
   if (status < 200 || status > 299 || content_type.find("text/event-stream") == std::string_view::npos) {
-    const std::string_view reason = net::reason_phrase(status);
+    const std::string_view reason = net::registered_reason(status);
     co_return Attempt{Attempt::Kind::Refused,
                       fmt::format("sse upstream {} responded {} {} ({})", url, status,
                                   reason.empty() ? "<unknown status code>" : reason, content_type)};

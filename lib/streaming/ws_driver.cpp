@@ -12,10 +12,12 @@ namespace tarnwhisk::streaming {
 
 namespace detail {
 
-// What the driver waits for, in one queue: the client's messages (none at its end), commands, upstream events.
+// What the driver waits for, in one queue: the client's messages (none at its end), commands, upstream events, and
+// the removal of the mock.
 struct DriverInput {
   struct InboundEnd {};
-  std::variant<WsInbound, InboundEnd, WsUpstreamCmd, UpstreamEvent> input;
+  struct Removed {};
+  std::variant<WsInbound, InboundEnd, WsUpstreamCmd, UpstreamEvent, Removed> input;
   // Which dial an upstream event comes from, counted from 1.
   std::uint64_t dial = 0;
 };
@@ -29,6 +31,13 @@ using detail::DriverInput;
 std::atomic<std::uint64_t> connection_counter{0};
 
 WsFrame copy_of(const WsFrame& frame) { return frame; }
+
+// A listener's answer, or none once the mock was removed.
+using Answer = std::optional<Result<bool>>;
+
+runtime::Task<> deliver_answer(runtime::Task<Result<bool>> call, runtime::UnboundedSender<Answer> to) {
+  std::ignore = to.send(co_await std::move(call));
+}
 
 runtime::Task<> forward_inbound(runtime::UnboundedReceiver<WsInbound> inbound,
                                 runtime::UnboundedSender<DriverInput> input) {
@@ -45,6 +54,14 @@ class Driver {
     auto [sender, receiver] = runtime::unbounded_channel<DriverInput>();
     input_ = std::make_unique<runtime::UnboundedReceiver<DriverInput>>(std::move(receiver));
     sender_ = std::make_unique<runtime::UnboundedSender<DriverInput>>(std::move(sender));
+    auto [answer_sender, answer_receiver] = runtime::unbounded_channel<Answer>();
+    answers_ = std::make_unique<runtime::UnboundedReceiver<Answer>>(std::move(answer_receiver));
+    answer_sender_ = std::make_unique<runtime::UnboundedSender<Answer>>(answer_sender);
+    // Whatever the driver awaits, the removal wakes it.
+    connection_.removal->on_fire([input = *sender_, answers = std::move(answer_sender)] mutable {
+      std::ignore = input.send({DriverInput::Removed{}});
+      std::ignore = answers.send(std::nullopt);
+    });
   }
 
   runtime::Task<Result<void>> run() {
@@ -53,13 +70,12 @@ class Driver {
                                                                     .client = connection_.outbound,
                                                                     .server = WsCommandSender(*sender_)});
     std::ignore = runtime::spawn(forward_inbound(std::move(connection_.inbound), *sender_));
-    if (Result<bool> answer = co_await dispatch({WsDriverEvent::Connection{std::move(seed)}}); !answer) {
-      co_return Failure(std::move(answer).error());
-    }
+    Answer connected = co_await dispatch({WsDriverEvent::Connection{std::move(seed)}});
+    if (!connected) co_return Result<void>();
+    if (!*connected) co_return Failure(std::move(*connected).error());
     for (;;) {
-      if (cancelled()) co_return Result<void>();
       std::optional<DriverInput> next = co_await take();
-      if (!next) co_return Result<void>();
+      if (!next || removed()) co_return Result<void>();
       if (auto* command = std::get_if<WsUpstreamCmd>(&next->input)) {
         co_await carry_out(std::move(*command));
         continue;
@@ -74,9 +90,10 @@ class Driver {
       WsClose close;
       if (auto* inbound = std::get_if<WsInbound>(&next->input)) {
         if (auto* frame = std::get_if<WsFrame>(&inbound->message)) {
-          Result<bool> answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}});
-          if (!answer) co_return Failure(std::move(answer).error());
-          if (!*answer && upstream_) std::ignore = upstream_->send({WsUpstreamCmd::Send{std::move(*frame)}});
+          Answer answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}});
+          if (!answer) co_return Result<void>();
+          if (!*answer) co_return Failure(std::move(*answer).error());
+          if (!**answer && upstream_) std::ignore = upstream_->send({WsUpstreamCmd::Send{std::move(*frame)}});
           continue;
         }
         close = std::get<WsClose>(std::move(inbound->message));
@@ -88,11 +105,16 @@ class Driver {
   }
 
  private:
-  bool cancelled() const { return connection_.cancelled->load(std::memory_order_acquire); }
+  bool removed() const { return connection_.removal->fired(); }
 
-  runtime::Task<Result<bool>> dispatch(WsDriverEvent event) {
-    if (cancelled()) co_return false;
-    co_return co_await dispatch_(std::move(event));
+  // The listener's answer; none once the mock was removed, even when the answer comes later, since the driver is
+  // then done.
+  runtime::Task<Answer> dispatch(WsDriverEvent event) {
+    if (removed()) co_return std::nullopt;
+    co_await runtime::spawn_here(deliver_answer(dispatch_(std::move(event)), *answer_sender_));
+    std::optional<Answer> settled = co_await answers_->receive();
+    if (!settled || !*settled || removed()) co_return std::nullopt;
+    co_return *std::move(settled);
   }
 
   // The next input; commands queued meanwhile are carried out before a client message.
@@ -145,22 +167,22 @@ class Driver {
     if (std::holds_alternative<UpstreamEvent::Open>(event.event)) {
       dispatched = {WsDriverEvent::ServerOpen{}};
     } else if (auto* message = std::get_if<UpstreamEvent::Message>(&event.event)) {
-      Result<bool> answer = co_await dispatch({WsDriverEvent::ServerMessage{copy_of(message->frame)}});
-      if (!answer) co_return Failure(std::move(answer).error());
-      if (!*answer) std::ignore = connection_.outbound.send({std::move(message->frame)});
-      co_return std::nullopt;
+      dispatched = {WsDriverEvent::ServerMessage{copy_of(message->frame)}};
     } else if (auto* error = std::get_if<UpstreamEvent::Error>(&event.event)) {
       dispatched = {WsDriverEvent::ServerError{std::move(error->message)}};
     } else {
       upstream_.reset();
-      Result<bool> answer = co_await dispatch({WsDriverEvent::ServerClose{}});
-      if (!answer) co_return Failure(std::move(answer).error());
-      if (*answer) co_return std::nullopt;
+      dispatched = {WsDriverEvent::ServerClose{}};
+    }
+    Answer answer = co_await dispatch(std::move(dispatched));
+    if (!answer) co_return Result<void>();
+    if (!*answer) co_return Failure(std::move(*answer).error());
+    if (**answer) co_return std::nullopt;
+    if (auto* message = std::get_if<UpstreamEvent::Message>(&event.event)) {
+      std::ignore = connection_.outbound.send({std::move(message->frame)});
+    } else if (std::holds_alternative<UpstreamEvent::Closed>(event.event)) {
       std::ignore = connection_.outbound.send({WsClose{1000, {}}});
       co_return Result<void>();
-    }
-    if (Result<bool> answer = co_await dispatch(std::move(dispatched)); !answer) {
-      co_return Failure(std::move(answer).error());
     }
     co_return std::nullopt;
   }
@@ -170,6 +192,8 @@ class Driver {
   WsDispatchFn dispatch_;
   std::unique_ptr<runtime::UnboundedReceiver<DriverInput>> input_;
   std::unique_ptr<runtime::UnboundedSender<DriverInput>> sender_;
+  std::unique_ptr<runtime::UnboundedReceiver<Answer>> answers_;
+  std::unique_ptr<runtime::UnboundedSender<Answer>> answer_sender_;
   std::deque<DriverInput> deferred_;
   std::optional<runtime::UnboundedSender<WsUpstreamCmd>> upstream_;
   std::uint64_t last_dial_ = 0;

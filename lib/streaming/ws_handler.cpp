@@ -70,6 +70,33 @@ WsFrame frame_of(net::WsReceived message) {
   return {WsFrame::Binary{types::make_bytes(std::move(message.payload))}};
 }
 
+bool WsRemoval::fired() const {
+  const std::scoped_lock lock(mutex_);
+  return fired_;
+}
+
+void WsRemoval::fire() {
+  std::function<void()> then;
+  {
+    const std::scoped_lock lock(mutex_);
+    if (fired_) return;
+    fired_ = true;
+    then = std::exchange(then_, nullptr);
+  }
+  if (then) then();
+}
+
+void WsRemoval::on_fire(std::function<void()> then) {
+  {
+    const std::scoped_lock lock(mutex_);
+    if (!fired_) {
+      then_ = std::move(then);
+      return;
+    }
+  }
+  then();
+}
+
 bool WsOutboundSender::send(WsOutbound message) const { return link_->sender.send({std::move(message)}); }
 
 WsHandlerSession::WsHandlerSession() {
@@ -91,12 +118,12 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
   runtime::UnboundedSender<SessionInput> self_sender = *sender_;
   sender_.reset();
   auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
-  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  auto removal = std::make_shared<WsRemoval>();
   const net::DialStop dials;
   WsConnection connection{.ctx = std::move(ctx),
                           .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
                           .inbound = std::move(inbound_receiver),
-                          .cancelled = cancelled,
+                          .removal = removal,
                           .dials = dials};
   std::ignore = runtime::spawn(run_handler_task(std::move(handler), std::move(connection), self_sender));
   socket->start_reader([client = self_sender](std::optional<net::WsReceived> message) mutable {
@@ -107,7 +134,7 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
     if (!next) break;
     open = false;
     if (std::holds_alternative<SessionInput::Removed>(next->input)) {
-      cancelled->store(true, std::memory_order_release);
+      removal->fire();
       co_await send_close(*socket, {1001, {}});
     } else if (auto* outbound = std::get_if<WsOutbound>(&next->input)) {
       if (auto* frame = std::get_if<WsFrame>(&outbound->message)) {

@@ -8,10 +8,10 @@
 
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -61,12 +61,27 @@ class WsOutboundSender {
   std::shared_ptr<detail::OutboundLink> link_;
 };
 
+// The removal of a connection's mock, which cancels its handler: what the handler awaits then, it awaits in vain,
+// and it is to stop without a word. Thread-safe.
+class WsRemoval {
+ public:
+  bool fired() const;
+  void fire();
+  // Runs `then` on the thread that fires, or at once when the removal came already. One at a time: a later call
+  // replaces what an earlier one left waiting.
+  void on_fire(std::function<void()> then);
+
+ private:
+  mutable std::mutex mutex_;
+  bool fired_ = false;
+  std::function<void()> then_;
+};
+
 struct WsConnection {
   types::RequestContext ctx;
   WsOutboundSender outbound;
   runtime::UnboundedReceiver<WsInbound> inbound;
-  // Set when the mock was removed: the handler should stop without a word.
-  std::shared_ptr<const std::atomic<bool>> cancelled;
+  std::shared_ptr<WsRemoval> removal;
   // Stopped when the session ends, since what a dial then brings reaches no client.
   net::DialStop dials;
 };

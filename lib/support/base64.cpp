@@ -18,16 +18,27 @@ constexpr auto kSymbolValues = [] {
   return values;
 }();
 
+// Three bytes at a time into text sized once: generated files run to hundreds of megabytes.
 std::string encode_unpadded(std::string_view bytes, std::string_view alphabet) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::uint32_t bits = 0;
-  int held = 0;
-  for (const char byte : bytes) {
-    bits = bits << 8 | static_cast<unsigned char>(byte);
-    for (held += 8; held >= 6; held -= 6) text += alphabet[bits >> (held - 6) & 0x3F];
+  const std::size_t whole = bytes.size() / 3;
+  const std::size_t rest = bytes.size() % 3;
+  std::string text((whole * 4) + (rest == 0 ? 0 : rest + 1), '\0');
+  const auto byte = [&](std::size_t at) { return std::uint32_t{static_cast<unsigned char>(bytes[at])}; };
+  char* out = text.data();
+  for (std::size_t group = 0; group < whole; ++group) {
+    const std::uint32_t bits = byte(3 * group) << 16 | byte((3 * group) + 1) << 8 | byte((3 * group) + 2);
+    *out++ = alphabet[bits >> 18];
+    *out++ = alphabet[bits >> 12 & 0x3F];
+    *out++ = alphabet[bits >> 6 & 0x3F];
+    *out++ = alphabet[bits & 0x3F];
   }
-  if (held > 0) text += alphabet[bits << (6 - held) & 0x3F];
+  if (rest != 0) {
+    const std::size_t at = 3 * whole;
+    const std::uint32_t bits = byte(at) << 16 | (rest == 2 ? byte(at + 1) << 8 : 0);
+    *out++ = alphabet[bits >> 18];
+    *out++ = alphabet[bits >> 12 & 0x3F];
+    if (rest == 2) *out = alphabet[bits >> 6 & 0x3F];
+  }
   return text;
 }
 
@@ -59,7 +70,10 @@ Result<std::string> base64_decode(std::string_view text) {
   if (symbols.size() % 4 == 1) return fail("Invalid input length: {}", symbols.size());
   if (text.size() != (symbols.size() + 3) / 4 * 4) return fail("Invalid padding");
   if ((bits & ((1U << held) - 1)) != 0) {
-    return fail("Invalid last symbol {}, offset {}.", static_cast<int>(symbols.back()), symbols.size() - 1);
+    const char last = symbols.back();
+    return fail("Invalid last symbol 0x{:02X} ('{}'), offset {}, decoded bits {:06b}.",
+                static_cast<unsigned char>(last), last, symbols.size() - 1,
+                kSymbolValues[static_cast<unsigned char>(last)]);
   }
   return bytes;
 }

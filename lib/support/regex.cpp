@@ -134,7 +134,7 @@ std::string debug_quote(std::string_view text) {
       out += "\\t";
     } else if (character == 0) {
       out += "\\0";
-    } else if (is_control(character)) {
+    } else if (!is_printable(character)) {
       fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<std::uint32_t>(character));
     } else {
       out.append(text.substr(start, position - start));

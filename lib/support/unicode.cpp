@@ -204,4 +204,10 @@ bool is_lowercase(char32_t character) {
 
 bool is_control(char32_t character) { return character < 0x20 || (character >= 0x7F && character <= 0x9F); }
 
+bool is_printable(char32_t character) {
+  if (character < 0x80) return character >= 0x20 && character < 0x7F;
+  return !is_in_category(character, UTF8PROC_CATEGORY_CN) &&
+         !is_in_categories(character, UTF8PROC_CATEGORY_ZS, UTF8PROC_CATEGORY_CO);
+}
+
 }  // namespace tarnwhisk::support

@@ -42,6 +42,9 @@ bool is_alphanumeric(char32_t character);
 bool is_uppercase(char32_t character);
 bool is_lowercase(char32_t character);
 bool is_control(char32_t character);
+// Whether a character shows as itself: no control, format, surrogate, private-use or unassigned character, and no
+// separator but the space.
+bool is_printable(char32_t character);
 
 // Full mappings: "ß" becomes "SS", and a sigma that ends a word becomes "ς".
 std::string to_lower(std::string_view text);

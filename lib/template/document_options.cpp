@@ -175,7 +175,7 @@ Result<document::PdfSpec> document_request(const json::Object& arguments) {
     spec.columns = document::ColumnsRequest{
         .count = *columns, .paragraphs = std::max<std::uint64_t>(args.count("column_paragraphs", 4), 4)};
   }
-  spec.pages = static_cast<std::uint32_t>(std::min<std::uint64_t>(args.count("pages", 1), UINT32_MAX));
+  spec.pages = args.count("pages", 1);
   spec.text = given_text(args, "text");
   spec.title = given_text(args, "title");
   spec.repeat = args.flag("repeat", false);

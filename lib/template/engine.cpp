@@ -23,6 +23,11 @@ jinja::Outcome<std::string> utf8_checked(jinja::Outcome<std::string> rendered) {
   return rendered;
 }
 
+Result<std::string> text_of(Result<RenderedBody> rendered) {
+  if (!rendered) return Failure(std::move(rendered).error());
+  return std::move(rendered->text);
+}
+
 TemplateEngine& this_thread_engine();
 
 std::optional<std::string> render_world_template(std::string_view text) {
@@ -45,6 +50,11 @@ TemplateEngine::TemplateEngine(std::shared_ptr<const jinja::Environment> prototy
 
 Result<std::string> TemplateEngine::render_with_hash(std::string_view text, std::uint64_t hash,
                                                      const jinja::Context& context) {
+  return text_of(render_body_with_hash(text, hash, context));
+}
+
+Result<RenderedBody> TemplateEngine::render_body_with_hash(std::string_view text, std::uint64_t hash,
+                                                           const jinja::Context& context) {
   std::shared_ptr<const jinja::Template> compiled;
   if (const auto* cached = cache_.get(hash)) {
     compiled = *cached;
@@ -56,14 +66,20 @@ Result<std::string> TemplateEngine::render_with_hash(std::string_view text, std:
   // A nested render may evict the template meanwhile; the shared pointer keeps it alive until this one ends.
   auto rendered = utf8_checked(compiled->render(context));
   if (!rendered) return template_failure(rendered.error(), compiled->source());
-  return *std::move(rendered);
+  const bool encodes_bytes = compiled->calls_marked() || compiled->source().starts_with(kBytesMarker);
+  return RenderedBody{.text = *std::move(rendered), .encodes_bytes = encodes_bytes};
 }
 
 Result<std::string> render_template_with_hash(std::string_view text, std::uint64_t hash,
                                               const types::RequestContext& request) {
+  return text_of(render_body_with_hash(text, hash, request));
+}
+
+Result<RenderedBody> render_body_with_hash(std::string_view text, std::uint64_t hash,
+                                           const types::RequestContext& request) {
   const fake_data::SeedScope scope = seed_scope();
   const jinja::Context context = build_template_context(request);
-  return this_thread_engine().render_with_hash(text, hash, context);
+  return this_thread_engine().render_body_with_hash(text, hash, context);
 }
 
 void install_world_template_renderer() { core::world::values::set_template_renderer(&render_world_template); }

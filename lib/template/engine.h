@@ -19,6 +19,7 @@
 #include "error/error.h"
 #include "jinja/template.h"
 #include "support/lru_cache.h"
+#include "template/bytes_marker.h"
 #include "template/error.h"
 #include "types/request_context.h"
 
@@ -30,6 +31,16 @@ Result<std::string> render_template_with_hash(std::string_view text, std::uint64
 
 // The same, hashing the text first: both share one cache entry on a thread.
 Result<std::string> render_template_with_id(std::string_view text, const types::RequestContext& request);
+
+// A rendered response body, and whether its template calls a function or filter that answers bytes as base64 text
+// (a file, image or document function, `base64_encode`) or opens with `kBytesMarker`: only then is base64 that it
+// renders meant as those bytes.
+struct RenderedBody {
+  std::string text;
+  bool encodes_bytes = false;
+};
+Result<RenderedBody> render_body_with_hash(std::string_view text, std::uint64_t hash,
+                                           const types::RequestContext& request);
 
 // Lets world fields whose values are templates render here: against an empty request, drawing from the stream the
 // field installed, so that a record's template fields are as reproducible as its other fields.
@@ -47,6 +58,7 @@ class TemplateEngine {
   explicit TemplateEngine(std::shared_ptr<const jinja::Environment> prototype);
 
   Result<std::string> render_with_hash(std::string_view text, std::uint64_t hash, const jinja::Context& context);
+  Result<RenderedBody> render_body_with_hash(std::string_view text, std::uint64_t hash, const jinja::Context& context);
 
  private:
   // The hash is spread well already; the cache uses it as it is.

@@ -58,7 +58,7 @@ template <std::string_view const* prefix>
 Result<json::Value> pdf_row(const json::Object& arguments) {
   const FakeArgs args(arguments);
   const std::optional<std::string_view> text = args.text("text");
-  return answer(fake_data::document::fake_pdf(text, size(args, "pages")), *prefix);
+  return answer(fake_data::document::fake_pdf(text, args.count("pages", 1)), *prefix);
 }
 
 template <std::string_view const* prefix>
@@ -236,7 +236,11 @@ void add_file_rows(FakeRows& rows) {
       {"fake_placeholder", placeholder_row},
       {"fake_avatar", avatar_row},
   };
-  rows.insert(rows.end(), std::begin(file_rows), std::end(file_rows));
+  for (FakeRow row : file_rows) {
+    // A data URI is text to embed in a page; every other row answers the file itself.
+    row.encodes_bytes = !row.name.ends_with("_data_uri");
+    rows.push_back(row);
+  }
 }
 
 }  // namespace tarnwhisk::templates

@@ -35,6 +35,7 @@ void add_fake_functions(jinja::Environment& environment) {
     } else {
       environment.add_function(row.name, json_function(row.function));
     }
+    if (row.encodes_bytes) environment.mark(row.name);
   }
 }
 

@@ -23,6 +23,8 @@ struct FakeRow {
   // The same value as `function`, for a row that takes no arguments and answers a text: templates call it without
   // a round trip through JSON.
   std::string (*text)() = nullptr;
+  // The row answers a file as base64 text: a body that renders only that text sends the file's bytes.
+  bool encodes_bytes = false;
 };
 using FakeRows = std::vector<FakeRow>;
 

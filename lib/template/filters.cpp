@@ -85,6 +85,8 @@ Outcome<Value> random_choice(const Value& input, const jinja::Arguments&) {
 void add_own_filters(jinja::Environment& environment) {
   environment.add_filter("base64_encode",
                          on_text([](std::string_view text) -> Outcome<Value> { return support::base64_encode(text); }));
+  // What this filter renders as a whole body is sent as the bytes it encodes.
+  environment.mark("base64_encode");
   environment.add_filter("base64_decode",
                          on_text([](std::string_view text) { return decoded_text(support::base64_decode(text)); }));
   environment.add_filter("base64_encode_urlsafe", on_text([](std::string_view text) -> Outcome<Value> {

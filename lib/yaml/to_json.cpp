@@ -11,7 +11,7 @@ namespace tarnwhisk::yaml {
 namespace {
 
 // The JSON value of a scalar, or the message of its failure.
-std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
+std::expected<json::Value, std::string> scalar_value(const Event& scalar, NonFinite non_finite) {
   // Past 128 bits an integer is no `Integer`, but it is no more a JSON number for that.
   const std::string_view tag = scalar.standard_tag();
   const bool read_as_integer = tag == "int" || (tag.empty() && scalar.is_plain());
@@ -22,6 +22,7 @@ std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
   if (!resolved) return std::unexpected(resolved.error());
   if (std::holds_alternative<WideInteger>(*resolved)) return std::unexpected("JSON number out of range");
   struct ToJson {
+    NonFinite non_finite;
     json::Value operator()(std::nullptr_t) const { return nullptr; }
     json::Value operator()(bool flag) const { return flag; }
     json::Value operator()(std::uint64_t number) const {
@@ -30,10 +31,12 @@ std::expected<json::Value, std::string> scalar_value(const Event& scalar) {
     }
     json::Value operator()(std::int64_t number) const { return number; }
     json::Value operator()(const WideInteger&) const { return nullptr; }  // Refused above.
-    json::Value operator()(double number) const { return json::from_f64(number); }
+    json::Value operator()(double number) const {
+      return non_finite == NonFinite::Kept ? json::Value(number) : json::from_f64(number);
+    }
     json::Value operator()(std::string_view text) const { return json::Value(text); }
   };
-  return std::visit(ToJson{}, *resolved);
+  return std::visit(ToJson{non_finite}, *resolved);
 }
 
 // A mapping or sequence being filled, and where its latest entry stands.
@@ -81,7 +84,7 @@ Result<json::Value*> next_slot(Cursor& cursor, std::vector<Open>& open, std::str
 
 }  // namespace
 
-Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
+Result<json::Value> read_json(Cursor& cursor, std::string_view path, NonFinite non_finite) {
   json::Value root;
   std::vector<Open> open;
   for (json::Value* slot = &root; slot; slot = TRY(next_slot(cursor, open, path))) {
@@ -90,7 +93,7 @@ Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
       return Failure(node_error(path_of(path, open), invalid_type("enum", "any valid JSON value"), event.mark));
     }
     if (event.kind == EventKind::Scalar) {
-      auto value = scalar_value(event);
+      auto value = scalar_value(event, non_finite);
       if (!value) return Failure(node_error(path_of(path, open), value.error(), event.mark));
       *slot = std::move(*value);
     } else if (event.kind == EventKind::SequenceStart) {
@@ -104,10 +107,10 @@ Result<json::Value> read_json(Cursor& cursor, std::string_view path) {
   return root;
 }
 
-Result<json::Value> parse_json(std::string_view text) {
+Result<json::Value> parse_json(std::string_view text, NonFinite non_finite) {
   const Document document = parse_document(text);
   Cursor cursor(document);
-  json::Value value = TRY(read_json(cursor));
+  json::Value value = TRY(read_json(cursor, {}, non_finite));
   TRY(document.finish());
   return value;
 }

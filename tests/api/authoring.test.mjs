@@ -87,6 +87,28 @@ test('a converted, consolidated recording answers every recorded request with it
     }
   }));
 
+test('a consolidated, formatted recording gives its kept answers in the recorded order', () =>
+  withFolder({}, async (folder) => {
+    const shapes = [0, 1, 1, 2, 0, 1, 3, 3, 0, 1, 2, 1];
+    const bodies = shapes.map((shape, i) => JSON.stringify([{ error: `e${i}` }, { id: i, name: `n${i}` }, [i], { ok: i }][shape]));
+    writeFileSync(join(folder, 'posts.har'), har(bodies.map((body) => entry('POST', 'http://api.example/orders', 200, body))));
+    writeFileSync(join(folder, 'posts.yaml'), (await services.convert({ input: join(folder, 'posts.har') })).content);
+    for (const enableTemplates of [false, true]) {
+      const file = join(folder, 'consolidated.json');
+      writeFileSync(file, (await services.consolidate({ input: join(folder, 'posts.yaml'), enableTemplates })).content);
+      services.format({ path: file });
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(file);
+      const answers = [];
+      for (let i = 0; i < bodies.length; i++) {
+        answers.push(JSON.stringify(JSON.parse(Buffer.from((await server.matchRequest('POST', '/orders')).body).toString())));
+      }
+      const kept = answers.filter((answer) => bodies.includes(answer));
+      assert.ok(kept.length >= 4, `${enableTemplates}: ${answers}`);
+      assert.deepEqual(kept, bodies.filter((body) => kept.includes(body)), `${enableTemplates}`);
+    }
+  }));
+
 test('options, output formats and the sections carried over', () =>
   withFolder(
     {
@@ -226,7 +248,7 @@ test('format rewrites collections canonically, once, and they serve the same val
     assert.deepEqual(Object.keys(document), ['machines', 'mocks']);
     const [users, page] = document.mocks;
     assert.deepEqual(Object.keys(users), ['id', 'vars', 'match', 'response']);
-    assert.deepEqual(users.response.body, { a: [2, 1], b: 1 });
+    assert.deepEqual(Object.entries(users.response.body), [['b', 1], ['a', [2, 1]]]);
     assert.equal(users.vars.body, '{"kept": "as text"}');
     assert.deepEqual(Object.keys(users.match.headers), ['X-A', 'x-b']);
     assert.equal(typeof page.response.body, 'string');
@@ -237,6 +259,59 @@ test('format rewrites collections canonically, once, and they serve the same val
     const stated = JSON.parse(services.formatContent(JSON.stringify({ mocks: [machine] }), 'json')).mocks[0];
     assert.deepEqual(stated.states.open.body, [1, 2]);
     assert.deepEqual(Object.keys(stated), ['id', 'states', 'when', 'match']);
+  }));
+
+const bodyFiles = {
+  'ada.json': '{"name": "Ada"}',
+  'colours.json': '["red", "green"]',
+  'list.json': '[]',
+  'numbers.json': '[1, 2]',
+  'users.json': '[{"id": 1, "name": "Ada"}]',
+  'users.yaml': '- id: 1\n  name: Ada\n',
+};
+
+test('the canonical file serves what each mock served, loads, and formats to itself', () =>
+  withFolder(bodyFiles, async (folder) => {
+    const nested = (depth) => '['.repeat(depth) + ']'.repeat(depth);
+    const bodies = [
+      ['json', nested(123)],
+      ['json', nested(124)],
+      ['json', nested(127)],
+      ['json', '1.50'],
+      ['json', '123456789012345678901234567890'],
+      ['json', '{"price": 1.50, "big": 123456789012345678901234567890}'],
+      ['json', '["\\u00e9", "\\/"]'],
+      ['yaml', '1.50'],
+      ['yaml', `{"deep": ${nested(124)}}`],
+      ['yaml', '[1e5, 2.50]'],
+    ];
+    const spaceless = (text) => text.replace(/\s+/g, '');
+    for (const [format, body] of bodies) {
+      const source =
+        format === 'json'
+          ? JSON.stringify({ mocks: [{ id: 'x', match: { url: '/x' }, response: { body } }] })
+          : `mocks:\n- id: x\n  match: {url: /x}\n  response: {body: '${body}'}\n`;
+      const canonical = services.formatContent(source, format);
+      assert.equal(services.formatContent(canonical, format), canonical, body);
+      const file = join(folder, `x.${format}`);
+      writeFileSync(file, canonical);
+      const server = new TarnwhiskServer();
+      assert.equal(await server.loadMockFile(file), 1, body);
+      const answer = await server.matchRequest('GET', '/x');
+      assert.equal(spaceless(Buffer.from(answer.body).toString()), spaceless(body), body);
+    }
+
+    const weights = 'machines:\n  door:\n    states:\n    - {name: open, weight: .inf}\n    - {name: shut, weight: .nan}\nworld:\n  scale: .inf\n  fields:\n    User.age: {int: {min: -.inf, max: 5}}\nmocks: []\n';
+    const canonical = services.formatContent(weights, 'yaml');
+    assert.equal(services.formatContent(canonical, 'yaml'), canonical);
+    for (const kept of ['weight: .inf', 'weight: .nan', 'scale: .inf', 'min: -.inf']) assert.ok(canonical.includes(kept), canonical);
+
+    // Body files beside the collections are no collections, whatever the array form would read them as.
+    const { files } = services.format({ path: folder });
+    for (const [name, text] of Object.entries(bodyFiles)) {
+      assert.deepEqual(files.find(({ path }) => path.endsWith(name)), { path: join(folder, name), changed: false });
+      assert.equal(readFileSync(join(folder, name), 'utf8'), text);
+    }
   }));
 
 test('format lists one level, reports each file, and refuses bad arguments', () =>

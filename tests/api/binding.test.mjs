@@ -83,11 +83,42 @@ test('JSON values come back as plain JavaScript values, member names kept', { sk
   assert.equal(Object.getPrototypeOf(proto), Object.prototype);
 });
 
-test('arguments are read one per parameter, converted left to right', { skip }, () => {
-  assert.equal(probe.echoU32(-1), 4294967295);
-  assert.equal(probe.echoU32(2 ** 32 + 5.9), 5);
-  assert.equal(probe.echoU32(NaN), 0);
+test('integers are whole numbers that fit, never truncated or wrapped', { skip }, () => {
+  const refused = null;
+  // [number, as an unsigned 32-bit integer, as a signed 64-bit one]
+  const cases = [
+    [0, 0, 0],
+    [-0, 0, 0],
+    [4294967295, 4294967295, 4294967295],
+    [-1, refused, -1],
+    [-(2 ** 63), refused, -(2 ** 63)],
+    [NaN, refused, refused],
+    [Infinity, refused, refused],
+    [-Infinity, refused, refused],
+    [1.5, refused, refused],
+    [-1.5, refused, refused],
+    [2 ** 32, refused, 2 ** 32],
+    [2 ** 53, refused, 2 ** 53],
+    [2 ** 63, refused, refused],
+    [2 ** 64, refused, refused],
+  ];
+  for (const [number, u32, i64] of cases) {
+    for (const [echo, expected, what] of [
+      [probe.echoU32, u32, 'an unsigned 32-bit integer'],
+      [probe.echoI64, i64, 'a signed 64-bit integer'],
+    ]) {
+      if (expected === refused) {
+        assert.throws(() => echo(number), failure('InvalidArg', `Expected ${what}, received a number (${number})`));
+      } else {
+        assert.equal(echo(number), expected, `${what} ${number}`);
+      }
+    }
+  }
   assert.throws(() => probe.echoU32('1'), failure('NumberExpected', 'Expected a number, received a string ("1")'));
+  assert.throws(() => probe.echoI64(1n), failure('NumberExpected', 'Expected a number, received a bigint (1)'));
+});
+
+test('arguments are read one per parameter, converted left to right', { skip }, () => {
   assert.equal(probe.describeArguments('a', undefined, true), 'a|none|true');
   assert.equal(probe.describeArguments('a', null, false, 'ignored'), 'a|none|false');
   assert.equal(probe.describeArguments('a', 'b', true), 'a|b|true');
@@ -97,8 +128,7 @@ test('arguments are read one per parameter, converted left to right', { skip }, 
 
 test('records read their fields in order and write the present ones', { skip }, () => {
   const cases = [
-    [{ status: 200.9, statusText: 'OK', extra: 1 }, { status: 200, statusText: 'OK' }],
-    [{ status: -1 }, { status: 4294967295 }],
+    [{ status: 200, statusText: 'OK', extra: 1 }, { status: 200, statusText: 'OK' }],
     [{ status: undefined, bodyJson: null }, { bodyJson: null }],
     [{ tags: ['a', 'b'], bodyJson: { x: [1] } }, { bodyJson: { x: [1] }, tags: ['a', 'b'] }],
     [Object.create({ statusText: 'inherited' }), { statusText: 'inherited' }],
@@ -114,6 +144,8 @@ test('records read their fields in order and write the present ones', { skip }, 
   const refused = [
     [{ status: '200' }, 'NumberExpected', /^Expected a number, received a string \("200"\) on ProbeRecord\.status$/],
     [{ status: null }, 'NumberExpected', /received null on ProbeRecord\.status$/],
+    [{ status: 200.9 }, 'InvalidArg', /^Expected an unsigned 32-bit integer, received a number \(200\.9\) on ProbeRecord\.status$/],
+    [{ status: -1 }, 'InvalidArg', /received a number \(-1\) on ProbeRecord\.status$/],
     [{ statusText: 1, status: 'x' }, 'NumberExpected', /on ProbeRecord\.status$/],
     [{ tags: ['a', 2] }, 'StringExpected', /on ProbeRecord\.tags$/],
     [{ bodyJson: NaN }, 'InvalidArg', /on ProbeRecord\.bodyJson$/],

@@ -91,8 +91,18 @@ test('arguments take their defaults, and bad ones throw before drawing', () => {
   assert.throws(() => fake.float(-1e308, 1e308), { code: 'GenericFailure', message: /not finite/ });
   assert.throws(() => fake.number('5'), { code: 'NumberExpected' });
   assert.throws(() => fake.words('3'), { code: 'NumberExpected' });
-  // A negative count reads as a huge unsigned one, which is refused rather than allocated.
-  assert.throws(() => fake.words(-1), { message: 'count 4294967295 is too large (at most 1000000)' });
+  assert.throws(() => fake.words(1_000_001), { message: 'count 1000001 is too large (at most 1000000)' });
+  // Counts and bounds are whole numbers that fit, none cut to fit.
+  for (const [call, number, what] of [
+    [fake.words, -1, 'an unsigned 32-bit integer'],
+    [fake.alphanumeric, 2 ** 32, 'an unsigned 32-bit integer'],
+    [fake.sentence, 1.5, 'an unsigned 32-bit integer'],
+    [fake.number, 2 ** 64, 'a signed 64-bit integer'],
+    [fake.fileSize, NaN, 'a signed 64-bit integer'],
+    [fake.setSeed, 0.5, 'a signed 64-bit integer'],
+  ]) {
+    assert.throws(() => call(number), { code: 'InvalidArg', message: `Expected ${what}, received a number (${number})` });
+  }
 });
 
 test('two processes with one seed agree, and the variable seeds the first draw', async () => {
@@ -162,6 +172,11 @@ test('fakeData takes every spelling of a generator and its own defaults', () => 
   assert.throws(() => services.fakeData({ generator: 'number', min: 2000 }), { message: 'cannot sample empty range' });
   assert.throws(() => services.fakeData({ generator: 'float', min: -Infinity }), { message: /not finite/ });
   assert.throws(() => services.fakeData({ generator: 'number', min: null }), { message: /on JsFakeDataInput\.min$/ });
+  for (const [key, number] of [['count', -1], ['count', 2 ** 32], ['words', 1.5], ['length', Infinity]]) {
+    assert.throws(() => services.fakeData({ generator: 'words', [key]: number }), {
+      message: `Expected an unsigned 32-bit integer, received a number (${number}) on JsFakeDataInput.${key}`,
+    });
+  }
   assert.throws(() => services.fakeData({}), { message: 'Missing field `generator`' });
   assert.throws(() => services.fakeData({ generator: 'words', words: 2_000_000 }), { message: /too large/ });
   assert.throws(() => services.fakeData({ generator: 'paragraph', words: 1_000_000, count: 1000 }),

@@ -12,7 +12,7 @@ import { inflateSync } from 'node:zlib';
 
 import { packageMain, runScript } from './support.mjs';
 
-const { services } = createRequire(import.meta.url)(packageMain);
+const { fake, services } = createRequire(import.meta.url)(packageMain);
 
 // Width, height, channels and pixels of an 8-bit, non-interlaced PNG, as the format defines it.
 function decodePng(base64) {
@@ -78,9 +78,18 @@ test('fakeImage delivers JPEG on request and refuses what it cannot make', () =>
   const jpeg = services.fakeImage({ imageFormat: 'jpeg', quality: 50 });
   assert.equal(jpeg.mimeType, 'image/jpeg');
   assert.deepEqual([...Buffer.from(jpeg.base64, 'base64').subarray(0, 3)], [0xff, 0xd8, 0xff]);
-  // Above 100 acts as 100 instead of wrapping to the low 8 bits.
-  const best = services.fakeImage({ imageType: 'noise', imageFormat: 'jpg', quality: 300, width: 32, height: 32 });
-  assert.ok(best.base64.length > services.fakeImage({ imageType: 'noise', imageFormat: 'jpg', quality: 40, width: 32, height: 32 }).base64.length);
+  // Above 100 acts as 100 instead of wrapping to the low 8 bits, and below 1 as 1, however far out.
+  const noise = (quality) => services.fakeImage({ imageType: 'noise', imageFormat: 'jpg', quality, width: 32, height: 32 });
+  fake.setSeed(5);
+  const best = noise(300);
+  assert.ok(best.base64.length > noise(40).base64.length);
+  for (const [quality, same] of [[2 ** 64, 100], [-1, 1], [-(2 ** 64), 1]]) {
+    fake.setSeed(5);
+    const seen = noise(quality).base64;
+    fake.setSeed(5);
+    assert.equal(seen, noise(same).base64, `quality ${quality}`);
+  }
+  fake.setSeed();
   assert.equal(services.fakeImage({ imageFormat: 'JPG' }).mimeType, 'image/png');
   assert.deepEqual(services.fakeImage({ width: 0 }), { base64: '', mimeType: 'image/png' });
 
@@ -88,9 +97,14 @@ test('fakeImage delivers JPEG on request and refuses what it cannot make', () =>
   assert.throws(() => services.fakeImage({ width: '10' }), { message: /^Expected a number.* on JsFakeImageInput\.width$/ });
   assert.throws(() => services.fakeImage({ width: null }), { message: /on JsFakeImageInput\.width$/ });
   assert.throws(() => services.fakeImage(), { message: 'Failed to get property' });
-  assert.throws(() => services.fakeImage({ width: 2 ** 40, height: 2 }), {
-    message: 'pixel count 8589934590 is too large (at most 67108864)',
+  assert.throws(() => services.fakeImage({ width: 2 ** 20, height: 2 ** 7 }), {
+    message: 'pixel count 134217728 is too large (at most 33554432)',
   });
+  for (const [key, number] of [['width', 2 ** 40], ['height', -1], ['width', 1.5], ['quality', NaN]]) {
+    assert.throws(() => services.fakeImage({ [key]: number }), {
+      message: `Expected an unsigned 32-bit integer, received a number (${number}) on JsFakeImageInput.${key}`,
+    });
+  }
 });
 
 function checkPdf(base64) {
@@ -130,6 +144,11 @@ test('fakePdf writes the plain preset or the given text with a least page count'
 
   assert.throws(() => services.fakePdf({ pages: '2' }), { message: /on JsFakePdfInput\.pages$/ });
   assert.throws(() => services.fakePdf({ pages: 20000 }), { message: 'pages 20000 is too large (at most 10000)' });
+  for (const pages of [-1, 1.5, 2 ** 32]) {
+    assert.throws(() => services.fakePdf({ pages }), {
+      message: `Expected an unsigned 32-bit integer, received a number (${pages}) on JsFakePdfInput.pages`,
+    });
+  }
 });
 
 test('one seed gives the same pixels and the same document content in every process', async () => {
@@ -185,5 +204,14 @@ test('every document preset passes qpdf and shows its content', async () => {
   for (const preset of presets) {
     const { text } = checkPdf((await rendered(`{{ fake_document(preset="${preset}") }}`)).toString('base64'));
     if (text !== null) assert.ok(text.split(/\s+/).length > 30, preset);
+  }
+});
+
+test('documents keep a content width whatever their margin', async () => {
+  const text = 'A margin leaves room for the words of every line on the page. '.repeat(4);
+  for (const margin of [-5, 0, 148, 300, 5000, 1e19, 1e300]) {
+    const body = await rendered(`{{ fake_document(text="${text}", margin=${margin}, page_numbers=false) }}`);
+    const { info } = checkPdf(body.toString('base64'));
+    if (info) assert.match(info, /Pages:\s+1\n/, `margin ${margin}`);
   }
 });

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import { packageMain } from './support.mjs';
 
-const { TarnwhiskServer, RequestHandler, http, graphql, HttpResponse } = createRequire(import.meta.url)(packageMain);
+const { TarnwhiskServer, RequestHandler, http, graphql, HttpResponse, sse } = createRequire(import.meta.url)(packageMain);
 
 const answer = (body) => async () => HttpResponse.text(body);
 const text = (response) => Buffer.from(response.body).toString();
@@ -223,4 +223,107 @@ test('resetHandlers removes handler ids only; restoreHandlers re-enables used on
     ['off', false],
   ]);
   assert.notEqual(await server.matchRequest('GET', '/once'), null);
+});
+
+test('every resolver form answers alike over HTTP and in process', async () => {
+  const rule = 'A resolver answers with a response record, such as the HttpResponse helpers build, with undefined or null to pass the request on, or with a promise of one of these; it answered ';
+  const cases = [
+    [() => HttpResponse.json({ ok: 1 }), { status: 200, body: '{"ok":1}' }],
+    [() => ({ status: 201, body: 'plain' }), { status: 201, body: 'plain' }],
+    [async () => HttpResponse.text('async', { status: 202 }), { status: 202, body: 'async' }],
+    [() => Promise.resolve({ body: 'settled' }), { status: 200, body: 'settled' }],
+    [() => undefined, { status: 200, body: 'fallback' }],
+    [() => null, { status: 200, body: 'fallback' }],
+    [async () => undefined, { status: 200, body: 'fallback' }],
+    [() => new Response('fetch'), { failure: `${rule}a fetch Response` }],
+    [async () => new Response('fetch'), { failure: `${rule}a fetch Response` }],
+    [() => 42, { failure: `${rule}a number (42)` }],
+    [() => 'text', { failure: `${rule}a string ("text")` }],
+    [() => [{ body: 'x' }], { failure: `${rule}an array` }],
+    [() => new Uint8Array(2), { failure: `${rule}binary data` }],
+  ];
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'fallback', priority: 1, match: { url: '/r/:n' }, response: { body: 'fallback' } });
+  server.use(cases.map(([resolver], index) => http.get(`/r/${index}`, resolver)));
+  const url = await server.listen();
+  try {
+    for (const [index, [resolver, expected]] of cases.entries()) {
+      const served = await fetch(`${url}/r/${index}`);
+      const body = await served.text();
+      const inProcess = server.matchRequest('GET', `/r/${index}`);
+      if (expected.failure) {
+        assert.equal(served.status, 500, resolver.toString());
+        assert.equal(JSON.parse(body).details, `JS handler error: ${expected.failure}`);
+        await assert.rejects(inProcess, { message: expected.failure, code: 'InvalidArg' });
+      } else {
+        assert.deepEqual({ status: served.status, body }, expected, resolver.toString());
+        const answered = await inProcess;
+        assert.deepEqual({ status: answered.status, body: text(answered) }, expected, resolver.toString());
+      }
+    }
+  } finally {
+    await server.close();
+  }
+});
+
+test('a JSON body is read as every other JSON value, and its copy is what its text reads back as', async () => {
+  const inherited = Object.create({ inherited: 1 });
+  inherited.own = 2;
+  let nested = [];
+  for (let level = 0; level < 126; ++level) nested = [nested];
+  const values = [
+    null, true, 0, -0, 7, -7, 1.5, 0.1, -123456789.125, 1e-5, 0.00001234, 1e-7, 1e15 + 0.5, 1e16, 1e21, 1.5e300,
+    2 ** 53, 2 ** 60, -(2 ** 60), 5e-324, 5n, -(2n ** 63n), 2n ** 64n - 1n, 2n ** 64n, -(2n ** 63n) - 1n,
+    '', 'plain', 'ctl \u0001\u001f\u007f "q" \\ / \n\t', 'lone \ud800 and \udc00 surrogates', 'emoji \u{1f600}',
+    { b: 1, a: [1, 'x', { c: null }], 2: 'two', 1: 'one', u: undefined }, [], {}, JSON.parse('{"__proto__":1}'),
+    { at: new Date(0), custom: { toJSON: (key) => `key ${key}` }, gone: { toJSON: () => undefined } },
+    [{ toJSON: (key) => key }], inherited, nested,
+  ];
+  const refused = [NaN, Infinity, [undefined], [1, , 2], () => 1, Symbol("s"), { f() {} }, [[nested]], undefined];
+  // The data of an event stream is read by the engine's general JSON reader, and written as compact text.
+  const server = new TarnwhiskServer();
+  server.use([
+    sse('/data', (info, client) => {
+      for (const value of values) client.send({ data: [value] });
+      client.close();
+    }),
+    // What `HttpResponse.json` keeps is its copy, whose integers are numbers.
+    sse('/copies', (info, client) => {
+      for (const value of values) client.send({ data: HttpResponse.json([value]).bodyJson });
+      client.close();
+    }),
+    http.get('/json/:index', ({ params }) => HttpResponse.json([values[params.index]])),
+    http.get('/record/:index', ({ params }) => ({ bodyJson: [values[params.index]] })),
+  ]);
+  const url = await server.listen();
+  try {
+    const events = async (path) => {
+      const streamed = await (await fetch(`${url}${path}`)).text();
+      return streamed.split('\n\n').filter(Boolean).map((event) => event.replace(/^data:/, ''));
+    };
+    const [texts, copies] = [await events('/data'), await events('/copies')];
+    assert.equal(texts.length, values.length);
+    for (const [index, text] of texts.entries()) {
+      const body = async (road) => Buffer.from((await server.matchRequest('GET', `/${road}/${index}`)).body).toString();
+      // Handler bodies write exponents without a plus sign, where event-stream data keeps it.
+      const bare = (streamed) => streamed.replace(/(\d)e\+(\d)/g, '$1e$2');
+      assert.equal(await body('record'), bare(text), `record ${index}`);
+      assert.equal(await body('json'), bare(copies[index]), `json ${index}`);
+      assert.deepEqual(HttpResponse.json([values[index]]).bodyJson, JSON.parse(text), `copy ${index}`);
+    }
+  } finally {
+    await server.close();
+  }
+  // `addMock` converts its argument with the same general reader, and throws what it refuses at once.
+  const thrown = (call) => {
+    try {
+      call();
+    } catch (error) {
+      return [error.code, error.message];
+    }
+    return 'nothing thrown';
+  };
+  for (const value of refused) {
+    assert.deepEqual(thrown(() => HttpResponse.json(value)), thrown(() => server.addMock(value)), String(value));
+  }
 });

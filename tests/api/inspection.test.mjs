@@ -33,6 +33,7 @@ const HEADERS = `mocks:
   response:
     headers: {X-A: configured, Content-Type: text/plain}
     template: '{"status": 0, "headers": {"x-a": "set"}, "body": "b"}'
+- {id: marker, match: GET /marker, response: {body: <binary>}}
 `;
 
 test('list and show describe the same mocks in their own casing', () =>
@@ -96,6 +97,9 @@ test('testMatch checks the request before it loads, then matches and renders', (
     // What the template sets replaces the configured header of that name, as the server sends it.
     const headers = await services.testMatch({ method: 'GET', path: '/h', render: true, mocksDir: folder });
     assert.deepEqual(headers.response.headers, { 'Content-Type': 'text/plain', 'x-a': 'set' });
+    // A text body that reads like the marker of bytes carries its bytes as well.
+    const marker = await services.testMatch({ method: 'GET', path: '/marker', render: true, mocksDir: folder });
+    assert.deepEqual(marker.response, { status: 200, headers: {}, body: '<binary>', body_base64: 'PGJpbmFyeT4=' });
     const notADirectory = join(folder, 'a.yaml');
     await assert.rejects(services.testMatch({ method: 'G T', path: '/', mocksDir: notADirectory }), {
       message: 'invalid HTTP method',

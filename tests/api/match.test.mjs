@@ -47,13 +47,14 @@ test('resolvers answer with values or promises; undefined and null fall through 
     [() => HttpResponse.text('sync'), 200, 'sync'],
     [async () => HttpResponse.text('async', { status: 201 }), 201, 'async'],
     [() => new Promise((resolve) => setTimeout(() => resolve({ status: 700, body: 'later' }), 5)), 700, 'later'],
-    [() => 42, 200, ''],
+    [() => ({}), 200, ''],
     [() => ({ status: 50, bodyJson: { at: new Date(0), n: 2 ** 40 } }), 200, '{"at":"1970-01-01T00:00:00.000Z","n":1099511627776}'],
     [() => ({ body: 'text', bodyJson: null }), 200, 'null'],
+    [() => ({ bodyJson: [1e21, -1.5e300, 1e-7, 0.001, 2 ** 53 + 2, 1e16] }), 200, '[1e21,-1.5e300,1e-7,0.001,9007199254740994.0,1e16]'],
     [() => ({ body: 'text', bodyJson: 1.5, bodyBytes: new Uint8Array([104, 105]) }), 200, 'hi'],
     [() => ({ status: 99 }), 200, ''],
-    [() => ({ status: -1 }), 200, ''],
-    [() => ({ status: 200.9, headers: { a: undefined, b: '2' } }), 200, ''],
+    [() => ({ status: 1000 }), 200, ''],
+    [() => ({ status: 201, headers: { a: undefined, b: '2' } }), 201, ''],
   ];
   for (const [resolver, status, body] of answers) {
     const server = serverWith(http.get('/x', resolver));
@@ -66,7 +67,7 @@ test('resolvers answer with values or promises; undefined and null fall through 
   }
 });
 
-test('resolver failures reject with the thrown value itself or the record error', async () => {
+test('resolver failures reject with the thrown value itself, the record error, or after a promise an Error of its own', async () => {
   const thrown = new Error('thrown');
   const cases = [
     [() => { throw thrown; }, (error) => error === thrown],
@@ -74,6 +75,11 @@ test('resolver failures reject with the thrown value itself or the record error'
     [async () => Promise.reject(thrown), (error) => error === thrown],
     [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     [() => ({ status: null }), (error) => /on HandlerResponse\.status$/.test(error.message)],
+    // A status is a whole number: none is cut to fit.
+    ...[-1, 200.9, 2 ** 32 + 200].map((status) => [
+      () => ({ status }),
+      (error) => error.message === `Expected an unsigned 32-bit integer, received a number (${status}) on HandlerResponse.status`,
+    ]),
     [async () => ({ headers: { a: 1 } }), (error) => /on HandlerResponse\.headers$/.test(error.message)],
     [() => ({ bodyJson: [undefined] }), (error) => error.code === 'InvalidArg'],
     [() => ({ bodyJson: NaN }), (error) => /on HandlerResponse\.bodyJson$/.test(error.message)],
@@ -81,6 +87,22 @@ test('resolver failures reject with the thrown value itself or the record error'
   ];
   for (const [resolver, check] of cases) {
     const server = serverWith(http.get('/x', resolver));
+    await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
+  }
+
+  // Once the chain has waited on the promise of an earlier resolver, a throw rejects with an Error of its own.
+  class Refusal extends Error {}
+  const later = [
+    [() => { throw 7; }, (error) => error instanceof Error && error.message === '7' && error.code === 'GenericFailure'],
+    [() => { throw new Refusal('no'); }, (error) => !(error instanceof Refusal) && error.message === 'Error: no'],
+    [() => { throw 'a string'; }, (error) => error instanceof Error && error.message === 'a string'],
+    [() => { throw ''; }, (error) => error instanceof Error && error.message === 'Error in Promise.then'],
+    [() => { throw Symbol('s'); }, (error) => error instanceof Error && error.message === 'Error in Promise.then'],
+    [async () => Promise.reject(thrown), (error) => error === thrown],
+    [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
+  ];
+  for (const [resolver, check] of later) {
+    const server = serverWith(http.get('/x', async () => undefined), http.get('/x', resolver));
     await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
   }
 });
@@ -141,6 +163,20 @@ test('responses merge the mock headers with the answer headers', async () => {
     '1',
     'answer',
   ]);
+  // Header names that an object holds by inheritance stay headers.
+  const named = serverWith(http.get('/n', () => ({ headers: JSON.parse('{"__proto__":"p","constructor":"c"}') })));
+  const { headers } = await named.matchRequest('GET', '/n');
+  assert.deepEqual(Object.entries(headers), [['__proto__', 'p'], ['constructor', 'c']]);
+  assert.equal(Object.getPrototypeOf(headers), Object.prototype);
+  // Inherited names count, undefined values do not, and a NUL is kept as written.
+  const inherited = Object.assign(Object.create({ 'x-inherited': 'i' }), { 'x-own': 'o', 'x-none': undefined });
+  for (const [answered, expected] of [
+    [{ headers: inherited }, [['x-inherited', 'i'], ['x-own', 'o']]],
+    [{ headers: { 'x-nul': 'a\0b', 'x-b': '' } }, [['x-b', ''], ['x-nul', 'a\0b']]],
+  ]) {
+    const response = await serverWith(http.get('/i', () => answered)).matchRequest('GET', '/i');
+    assert.deepEqual(Object.entries(response.headers), expected);
+  }
 });
 
 test('a RequestInfo shows the request as received', async () => {
@@ -166,19 +202,21 @@ test('a RequestInfo shows the request as received', async () => {
   assert.deepEqual(info.cookies, { a: '1', b: 'xAy', d: '%E9', t: 'x=y' });
   const request = info.request;
   assert.notEqual(info.request, request);
-  assert.equal(request.url, 'http://127.0.0.1:8080/users/7/files/a/b%20c?tag=a&tag=b&q=a%20b&flag');
+  // Built from the query map: a name once, with its last value; a name alone for an empty value.
+  assert.equal(request.url, 'http://127.0.0.1:8080/users/7/files/a/b%20c?flag&q=a%20b&tag=b');
   assert.equal(request.method, 'POST');
   assert.equal(request.headers.get('x-case'), 'Upper');
   assert.equal(request.headers.get('x-newline'), null);
   assert.equal(await request.text(), 'the body');
 
-  await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([0xff, 0]));
+  await server.matchRequest('POST', '/users/8/files', '', null, new Uint8Array([0xff, 0]));
   assert.match(info.requestId, /^req:[0-9a-f]+$/);
   assert.equal(info.request.url, 'http://localhost/users/8/files');
   assert.deepEqual([...new Uint8Array(await info.request.arrayBuffer())], [0xff, 0]);
   // A view into a larger buffer gives its own bytes only, NULs included.
   await server.matchRequest('POST', '/users/8/files', null, null, new Uint8Array([1, 104, 0, 105, 2]).subarray(1, 4));
   assert.equal(await info.request.text(), 'h\0i');
+  assert.equal(info.request.url, 'http://localhost/users/8/files');
   const saved = globalThis.Request;
   try {
     delete globalThis.Request;
@@ -236,6 +274,25 @@ test('a resolver may re-enter the server while the chain waits for it', async ()
   server.use([http.get('/self', () => (server.resetHandlers(), HttpResponse.text('gone')))]);
   assert.equal(text(await server.matchRequest('GET', '/self')), 'gone');
   assert.equal(await server.matchRequest('GET', '/self'), null);
+});
+
+test('an empty body is no body, in process as over HTTP', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({
+    id: 'b',
+    match: { url: '/b' },
+    response: { template: '{% if body is defined %}[{{ body }}]{% else %}none{% endif %}' },
+  });
+  const url = await server.listen();
+  try {
+    for (const [sent, seen] of [['', 'none'], [new Uint8Array(0), 'none'], ['x', '[x]']]) {
+      const overHttp = await (await fetch(`${url}/b`, { method: 'POST', body: sent })).text();
+      const inProcess = text(await server.matchRequest('POST', '/b', null, null, sent));
+      assert.deepEqual([overHttp, inProcess], [seen, seen], JSON.stringify(sent));
+    }
+  } finally {
+    await server.close();
+  }
 });
 
 test('the method must be a token, and is case-sensitive', async () => {

@@ -112,6 +112,11 @@ paths:
         '201':
           description: created
           content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /orders:
+    get:
+      operationId: listOrders
+      responses:
+        '200': { description: orders, content: { application/json: { schema: { $ref: '#/components/schemas/Orders' } } } }
   /orders/{orderId}:
     get:
       operationId: getOrder
@@ -241,6 +246,7 @@ components:
         id: { type: string }
         label: { type: string }
         level: { type: integer, minimum: 1, maximum: 3 }
+    Orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
     Product:
       type: object
       properties:
@@ -315,6 +321,24 @@ test('lists page, sort and filter the world', async () => {
     between.map((user) => user.id),
     all.body.filter((user) => user.age >= 30 && user.age <= 50).map((user) => user.id),
   );
+});
+
+test('a list filters by a field that holds the key of a related record', async () => {
+  const orders = (await json('/orders?limit=100')).body;
+  const owners = [...new Set(orders.map((order) => order.userId))];
+  assert.ok(owners.length > 1 && owners.every((owner) => typeof owner === 'string'), `owners ${owners}`);
+  for (const [query, kept] of [
+    [`userId=${encodeURIComponent(owners[0])}`, (order) => order.userId === owners[0]],
+    [`userId[ne]=${encodeURIComponent(owners[0])}`, (order) => order.userId !== owners[0]],
+    ['userId=nobody', () => false],
+  ]) {
+    const listed = (await json(`/orders?limit=100&${query}`)).body;
+    assert.deepEqual(
+      listed.map((order) => order.id),
+      orders.filter(kept).map((order) => order.id),
+      query,
+    );
+  }
 });
 
 // Runs before any other write of this process: the replica's clock counts every creation and every write.

@@ -67,6 +67,11 @@ test('addMock reads, compiles and replaces mocks, or rejects saying why', async 
     [null, 'Invalid mock config: invalid type: null, expected struct MockConfig'],
     [{}, 'Invalid mock config: missing field `id`'],
     [{ id: 'no-match' }, "Failed to create mock: Missing 'match' configuration"],
+    // Past 2^63 - 1 nanoseconds a timer cannot count, and the mock would never answer.
+    ...['18446744073709551615ms', '9223372037s'].map((delay) => [
+      { id: 'slow', match: { url: '/slow' }, delay },
+      `Failed to create mock: Invalid top-level delay: Invalid duration: ${delay}`,
+    ]),
   ];
   for (const [mock, message] of rejections) {
     await assert.rejects(server.addMock(mock), failure('GenericFailure', message));

@@ -75,12 +75,16 @@ function readStream(url, enough) {
   });
 }
 
-// Writes raw bytes on a fresh connection and gives back everything read until the server closes it.
-function raw(port, bytes) {
+// Writes raw bytes on a fresh connection and gives back everything read until the server closes it, or until
+// `enough` holds for what came.
+function raw(port, bytes, enough = () => false) {
   return new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
     const chunks = [];
-    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('data', (chunk) => {
+      chunks.push(chunk);
+      if (enough(Buffer.concat(chunks))) socket.destroy();
+    });
     socket.on('close', () => resolve(Buffer.concat(chunks)));
     socket.on('error', () => {});
   });
@@ -316,6 +320,11 @@ test('an sse handler streams what its client handle sends, in order, until it cl
       });
       assert.throws(() => client.send({ id: null }));
       for (const payload of [undefined, null, 'text']) assert.throws(() => client.send(payload), { message: /^Expected an object/ });
+      for (const retry of [-1, 1.5, 2 ** 32]) {
+        assert.throws(() => client.send({ retry }), {
+          message: `Expected an unsigned 32-bit integer, received a number (${retry}) on SseMessagePayload.retry`,
+        });
+      }
       client.send({ data: `room ${info.params.room}`, id: '1', event: 'hello' });
       client.send({ data: { a: [1, 2] } });
       client.send({ data: 42 });
@@ -331,7 +340,11 @@ test('an sse handler streams what its client handle sends, in order, until it cl
       client.send({ data: 'one' });
       setTimeout(() => client.error(), 10);
     }),
-    sse('/sync', () => undefined),
+    sse('/sync', (info, client) => {
+      client.send({ data: 'sync' });
+      client.close();
+    }),
+    sse('/refused', () => 42),
     sse('/open', async () => {}),
     sse('/left', async (info, client) => {
       left = client;
@@ -365,7 +378,9 @@ test('an sse handler streams what its client handle sends, in order, until it cl
 
     // A failing stream is cut off: the client sees the connection break, after what was sent.
     await assert.rejects(get(`${url}/fails`), { code: 'ECONNRESET' });
-    await assert.rejects(get(`${url}/sync`), { code: 'ECONNRESET' });
+    // A resolver may answer at once; an answer that is no record fails the stream.
+    assert.equal((await get(`${url}/sync`)).body, 'data:sync\n\n');
+    await assert.rejects(get(`${url}/refused`), { code: 'ECONNRESET' });
 
     // A resolver that returns leaves the stream open; removing its mock ends it cleanly.
     const open = get(`${url}/open`);
@@ -409,6 +424,12 @@ test('a ws.handler listener sees every event in order and acts through its handl
         assert.throws(() => upstream.connect(), { message: /needs an absolute link URL/ });
         assert.throws(() => client.close(999), { message: 'Invalid WebSocket close code: 999', code: 'InvalidArg' });
         assert.throws(() => client.close(70000), { message: 'Failed to convert u32 to u16' });
+        // 2 ** 32 + 1000 is not 1000.
+        for (const code of [-1, 1000.5, 2 ** 32 + 1000]) {
+          assert.throws(() => client.close(code), {
+            message: `Expected an unsigned 32-bit integer, received a number (${code})`,
+          });
+        }
         assert.throws(() => client.send(42));
         assert.equal(client.id, event.connectionId);
         assert.equal(client.url, event.url);
@@ -419,7 +440,12 @@ test('a ws.handler listener sees every event in order and acts through its handl
       if (event.type === 'message' && event.data === 'bye') events.client.close(4001, 'bye');
       return true;
     }),
-    wsNamespace.handler('/sync', () => true),
+    // A listener may answer at once, as a plain function; an answer that is no boolean fails the connection.
+    wsNamespace.handler('/sync', (event) => {
+      if (event.type === 'connection') event.client.close(4002, 'sync');
+      return true;
+    }),
+    wsNamespace.handler('/nothing', () => undefined),
   ]);
   const url = await server.listen();
   const ws = url.replace('http://', 'ws://');
@@ -448,12 +474,134 @@ test('a ws.handler listener sees every event in order and acts through its handl
     // A handle outlives its connection silently.
     assert.equal(events.client.send('late'), undefined);
 
-    // A listener that answers without a promise fails the connection with 1011.
-    assert.equal((await converse(`${ws}/sync`)).code, 1011);
+    const sync = await converse(`${ws}/sync`);
+    assert.deepEqual([sync.code, sync.reason], [4002, 'sync']);
+    assert.equal((await converse(`${ws}/nothing`)).code, 1011);
     // Without the upgrade header the mock is not matched at all.
     assert.equal((await get(`${url}/sync`)).status, 404);
   } finally {
     await server.close();
+  }
+});
+
+test('every close code a peer may send reaches the listener and is answered; codes kept off the wire are refused', async () => {
+  const closes = [];
+  const refused = [];
+  const server = new TarnwhiskServer();
+  server.use([
+    wsNamespace.handler('/close', async (event) => {
+      if (event.type === 'connection') {
+        for (const code of [1004, 1005, 1006, 1015]) {
+          try {
+            event.client.close(code);
+          } catch (error) {
+            refused.push([error.message, error.code]);
+          }
+        }
+      }
+      if (event.type === 'close') closes.push([event.code, event.reason]);
+      return true;
+    }),
+  ]);
+  const ws = (await server.listen()).replace('http://', 'ws://');
+  try {
+    const codes = [1000, 1001, 1002, 1003, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 3000, 4999];
+    for (const code of codes) {
+      const seen = await converse(`${ws}/close`, { onOpen: (socket) => socket.close(code, `r${code}`) });
+      assert.equal(seen.code, code);
+    }
+    for (let i = 0; i < 100 && closes.length < codes.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.deepEqual(closes, codes.map((code) => [code, `r${code}`]));
+    assert.deepEqual(refused.slice(0, 4), [1004, 1005, 1006, 1015].map((code) => [`Invalid WebSocket close code: ${code}`, 'InvalidArg']));
+  } finally {
+    await server.close();
+  }
+});
+
+test('an absolute-form upgrade request gives the origin form to URLs and templates', async () => {
+  const seen = [];
+  const server = new TarnwhiskServer();
+  await server.addMock({
+    id: 'script',
+    match: { url: '/scripted' },
+    ws: { on_connect: [{ send_template: '{{ path }} {{ uri }}' }] },
+  });
+  server.use([
+    wsNamespace.handler('/rooms/:name', async (event) => {
+      if (event.type === 'connection') {
+        seen.push(event.url, event.client.url, event.params.name);
+        event.client.close(4000);
+      }
+      return true;
+    }),
+  ]);
+  const port = Number(new URL(await server.listen()).port);
+  const absolute = (target) =>
+    handshake(target).replace(`GET ${target} HTTP/1.1\r\nHost: x`, `GET http://h.example${target} HTTP/1.1\r\nHost: h.example`);
+  // The first frame after the handshake answer: an unmasked one of fewer than 126 bytes.
+  const firstFrame = (answer) => {
+    const start = answer.indexOf('\r\n\r\n') + 4;
+    return start >= 4 && answer.length >= start + 2 && answer.length >= start + 2 + answer[start + 1]
+      ? answer.subarray(start, start + 2 + answer[start + 1])
+      : undefined;
+  };
+  try {
+    const scripted = firstFrame(await raw(port, absolute('/scripted?x=1'), firstFrame));
+    assert.equal(scripted.subarray(2).toString(), '/scripted /scripted?x=1');
+    await raw(port, absolute('/rooms/blue?x=1'), firstFrame);
+    assert.deepEqual(seen, ['ws://h.example/rooms/blue?x=1', 'ws://h.example/rooms/blue?x=1', 'blue']);
+  } finally {
+    await server.close();
+  }
+});
+
+test('removing a ws.handler mock cancels what its listener awaits, and ends the real connection at once', async () => {
+  const upstream = await upstreamServer();
+  const server = new TarnwhiskServer();
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  const types = [];
+  let client;
+  const handler = wsNamespace.handler(`${upstream.url}/held`, async (event) => {
+    types.push(event.type);
+    if (event.type === 'connection') {
+      client = event.client;
+      event.server.connect();
+    }
+    if (event.type === 'server-open') client.send('ready');
+    // Answered after the removal: `false` would pass the message on to the real server.
+    if (event.type === 'message') return held;
+    return true;
+  });
+  const id = handler.id;
+  server.use([handler]);
+  const url = await server.listen();
+  try {
+    let opened;
+    const closed = new Promise((resolve, reject) => {
+      const socket = new WebSocket(`${url.replace('http://', 'ws://')}/held`, { headers: { host: new URL(upstream.url).host } });
+      socket.on('message', () => {
+        opened = true;
+        socket.send('late');
+      });
+      socket.on('close', (code) => resolve(code));
+      socket.on('error', reject);
+    });
+    for (let i = 0; i < 300 && !types.includes('message'); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(opened && types.includes('message'));
+    assert.equal(server.removeMock(id), true);
+    assert.equal(await closed, 1001);
+    for (let i = 0; i < 100 && upstream.closes.length < 1; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(upstream.closes.length, 1);
+    release(false);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.deepEqual(upstream.heard, []);
+    assert.ok(!types.includes('close'));
+  } finally {
+    release(true);
+    await server.close();
+    upstream.server.clients.forEach((socket) => socket.terminate());
+    upstream.server.close();
   }
 });
 
@@ -601,6 +749,10 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
       response.writeHead(404, { 'content-type': 'text/html' });
       return response.end('no');
     }
+    if (request.url.startsWith('/status/')) {
+      response.writeHead(Number(request.url.slice(8)), { 'content-type': 'text/plain' });
+      return response.end();
+    }
     response.writeHead(200, { 'content-type': 'text/event-stream; charset=utf-8' });
     response.on('close', () => gone.push(request.url));
     if (request.url === '/idle') return response.write(': hello\n\n');
@@ -643,6 +795,14 @@ test('a relayed event stream passes the upstream messages on, reconnecting with 
     const [first, second] = upstream.requests.filter((headers) => headers.accept === 'text/event-stream').slice(1);
     assert.equal(first['last-event-id'], undefined);
     assert.equal(second['last-event-id'], '7');
+
+    // The reason phrase is the registry's, whatever other tables call the code.
+    const reasons = { 425: 'Too Early', 444: '<unknown status code>', 499: '<unknown status code>', 599: '<unknown status code>' };
+    for (const [status, reason] of Object.entries(reasons)) {
+      await server.addMock({ id: `s${status}`, match: { url: `/s${status}` }, sse: { upstream: `${upstream.url}/status/${status}` } });
+      const refused = await get(`${url}/s${status}`);
+      assert.equal(refused.body, `sse upstream ${upstream.url}/status/${status} responded ${status} ${reason} (text/plain)`);
+    }
 
     // An interim answer before the upstream's own is passed over.
     const early = await readStream(`${url}/early`, (body) => body.includes('\n\n'));

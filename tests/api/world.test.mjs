@@ -61,6 +61,19 @@ test('bad arguments throw before the world is reached', () => {
     [() => world.list('User', { sort: 5 }), { code: 'InvalidArg' }],
     [() => world.list('User', { sort: ['a', 1] }), { code: 'StringExpected' }],
     [() => world.list('User', { limit: 'ten' }), { code: 'NumberExpected' }],
+    // Paging takes whole numbers that fit 32 bits, none cut to fit.
+    ...[NaN, Infinity, -1, 1.5, 2 ** 32].flatMap((number) =>
+      ['skip', 'limit'].flatMap((key) => {
+        const expected = {
+          code: 'InvalidArg',
+          message: `Expected an unsigned 32-bit integer, received a number (${number}) on WorldQuery.${key}`,
+        };
+        return [
+          [() => world.list('User', { [key]: number }), expected],
+          [() => world.related('User', '1', 'orders', { [key]: number }), expected],
+        ];
+      }),
+    ),
     [() => world.create('User', { at: () => 1 }), (error) => error instanceof Error && !/Unknown entity/.test(error.message)],
   ];
   for (const [call, expected] of cases) assert.throws(call, expected);
@@ -97,6 +110,24 @@ test('two collection files may not seed the world differently', async () => {
     assert.equal(error.message, `Failed to load mock file: the world has one seed: ${c} sets 11, ${b} sets 12`);
     return true;
   });
+});
+
+test('a world section whose schema is refused changes nothing in the world', async () => {
+  const before = world.types();
+  const dir = folder({
+    'c.yaml': 'world: { schemas: [shelves.graphql, notes.openapi.yaml] }\nmocks: []\n',
+    'shelves.graphql': 'type Crate { id: ID! label: String! }\ntype Query { crates: [Crate!]! }\n',
+    'notes.openapi.yaml': `openapi: 3.0.3
+info: { title: Notes, version: '1' }
+paths: {}
+components: { schemas: { Note: { properties: { body: { type: string, minLength: 1000001 } } } } }
+`,
+  });
+  await assert.rejects(new TarnwhiskServer().loadMockFile(path.join(dir, 'c.yaml')), {
+    message: `Failed to load mock file: ${path.join(dir, 'notes.openapi.yaml')}: \`Note.body\`: minLength 1000001 is too large (at most 1000000)`,
+  });
+  assert.deepEqual(world.types(), before);
+  assert.equal(world.count('Crate'), 0);
 });
 
 // A script that loads a collection with a world file, then ends as `ending` says.

@@ -229,7 +229,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
   json::Object fields = values::generate_fields(entity.fields, "", context);
   const std::uint64_t cycled = generated == 0 ? 0 : ordinal % generated;
   write_links(entity, ordinal, generated != 0, cycled > UINT32_MAX ? 0 : static_cast<std::uint32_t>(cycled), fields);
-  write_counts(entity, key, fields);
+  write_counts(entity, key, fields, entity.fields);
   merge_into(fields, given);
   write_key_fields(entity, key, fields);
   std::vector<std::string> fixed;
@@ -240,6 +240,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
   }
   values::wire(entity.fields, fields, fixed);
   put(entity.name, key, Delta{Delta::Form::Created, fields});
+  write_counts(entity, key, fields, entity.fields, true);
   return Written{Written::Created{Record{entity.name, key, std::move(fields)}}};
 }
 
@@ -260,6 +261,7 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   if (previous && previous->form == Delta::Form::Created) form = Delta::Form::Created;
   if (previous && previous->form == Delta::Form::Replaced) form = Delta::Form::Replaced;
   put(entity.name, key, Delta{form, fields});
+  write_counts(entity, key, fields, entity.fields, true);
   return Written{Written::Updated{Record{entity.name, key, std::move(fields)}}};
 }
 

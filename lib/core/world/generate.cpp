@@ -17,6 +17,7 @@
 #include "fake_data/identity.h"
 #include "fake_data/internet.h"
 #include "fake_data/prose.h"
+#include "fake_data/range.h"
 #include "fake_data/rng.h"
 #include "fake_data/text.h"
 #include "fake_data/web.h"
@@ -68,9 +69,11 @@ json::Value spelled(bool value, types::BooleanSpelling spelling) {
 std::string prose_text(const Constraints& constraints) {
   std::string text = fake_data::prose::fake_headline();
   if (constraints.min_length) {
-    while (support::char_count(text) < *constraints.min_length) {
+    for (std::uint64_t length = support::char_count(text); length < *constraints.min_length;) {
+      const std::string label = fake_data::prose::fake_label();
       text += ' ';
-      text += fake_data::prose::fake_label();
+      text += label;
+      length += 1 + support::char_count(label);
     }
   }
   if (constraints.max_length && support::char_count(text) > *constraints.max_length) {
@@ -237,6 +240,11 @@ json::Value template_value(std::string_view text) {
 }  // namespace
 
 void set_template_renderer(TemplateRenderer renderer) { template_renderer.store(renderer); }
+
+Result<void> check_min_length(const Constraints& constraints, std::string_view owner) {
+  if (!constraints.min_length) return {};
+  return fake_data::check_size(fmt::format("`{}`: minLength", owner), *constraints.min_length, fake_data::kMaxCount);
+}
 
 std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name) {
   const auto dot = name.rfind('.');

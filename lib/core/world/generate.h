@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/world/model.h"
+#include "error/error.h"
 #include "fake_data/place.h"
 #include "json/value.h"
 
@@ -39,6 +40,10 @@ json::Value generate_in_scope(const ValueSpec& spec, std::string_view scope, con
 // The fields of a record, or of a nested object under `prefix`: relation fields left out, optional ones left out or
 // null by the field's own rates, then wired.
 json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix, const ValueContext& context);
+
+// Refuses a minimum length that no generated text may reach, naming the value by `owner`: "`{owner}`: minLength {}
+// is too large (at most 1000000)".
+Result<void> check_min_length(const Constraints& constraints, std::string_view owner);
 
 // The instant of a timestamp field named `name`: a later lifecycle stage lies after the arrival `base`; never after
 // the process's present.

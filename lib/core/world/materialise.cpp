@@ -63,26 +63,38 @@ std::int64_t EntityStore::written_children(const EntityType& child, const FieldD
   return change;
 }
 
-std::optional<Record> EntityStore::get(std::string_view type, const EntityKey& key) const {
+std::optional<Record> EntityStore::get(std::string_view type, const EntityKey& key,
+                                       const Projection* projection) const {
   const EntityType* entity = graph_->find(type);
   if (!entity) return std::nullopt;
   auto delta = delta_of(type, key);
   if (delta && delta->form == Delta::Form::Tombstone) return std::nullopt;
-  if (delta && delta->form != Delta::Form::Patched) return Record{entity->name, key, std::move(delta->fields)};
-  auto fields = base_fields(*entity, key);
-  if (!fields) return std::nullopt;
-  if (delta) {
-    for (const auto& member : delta->fields) (*fields)[member.key()] = member.value();
+  if (!delta) {
+    auto fields = base_fields(*entity, key, projection);
+    if (!fields) return std::nullopt;
+    return Record{entity->name, key, std::move(*fields)};
   }
-  return Record{entity->name, key, std::move(*fields)};
+  json::Object fields;
+  if (delta->form == Delta::Form::Patched) {
+    auto base = base_fields(*entity, key);
+    if (!base) return std::nullopt;
+    fields = std::move(*base);
+    for (const auto& member : delta->fields) fields[member.key()] = member.value();
+  } else {
+    fields = std::move(delta->fields);
+  }
+  // Counts held since the write are recounted: records may have been linked to or away from this one since.
+  write_counts(*entity, key, fields, entity->fields, true);
+  return Record{entity->name, key, std::move(fields)};
 }
 
-std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, const EntityKey& key) const {
-  const auto ordinal = ordinal_of(entity.name, key);
+std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, const EntityKey& key,
+                                                     const Projection* projection, const Slot* known) const {
+  const Census* counted = known ? nullptr : census(entity.name);
+  const Slot* slot = known ? known : counted ? counted->slot(key) : nullptr;
+  const auto ordinal = slot ? std::optional(slot->ordinal) : ordinal_of(entity.name, key);
   if (!ordinal) return std::nullopt;
   const std::int64_t moment = moment_of(entity.name, *ordinal);
-  const Census* counted = census(entity.name);
-  const Slot* slot = counted ? counted->slot(key) : nullptr;
 
   std::uint64_t place_draw = scope_hash(config_.seed, entity.name + "#place", *ordinal);
   if (slot) {
@@ -111,9 +123,10 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
                                      .seed = config_.seed,
                                      .ordinal = *ordinal,
                                      .moment = moment};
-  json::Object fields = values::generate_fields(entity.fields, "", context);
+  const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
+  json::Object fields = values::generate_fields(generated, "", context);
   write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
-  write_counts(entity, key, fields);
+  write_counts(entity, key, fields, generated);
   write_key_fields(entity, key, fields);
 
   // A record must keep showing the key and links it is found under.
@@ -122,7 +135,7 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   for (const FieldDef& field : entity.fields) {
     if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
   }
-  values::wire(entity.fields, fields, fixed);
+  values::wire(generated, fields, fixed);
   return fields;
 }
 
@@ -138,11 +151,12 @@ std::vector<EntityKey> EntityStore::keys(std::string_view type) const {
   return all;
 }
 
-void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields) const {
-  const Census* counted = census(entity.name);
-  const Slot* slot = counted ? counted->slot(key) : nullptr;
-  for (const FieldDef& field : entity.fields) {
-    if (field.spec.relation()) continue;
+void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
+                               std::span<const FieldDef> among, bool present_only) const {
+  const Census* counted = nullptr;
+  const Slot* slot = nullptr;
+  for (const FieldDef& field : among) {
+    if (field.spec.relation() || (present_only && !fields.contains(field.name))) continue;
     const auto prefix = count_prefix(field.name);
     if (!prefix) continue;
     const FieldDef* related = nullptr;
@@ -156,32 +170,38 @@ void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, j
       }
     }
     if (!related) continue;
+    if (!counted) {
+      counted = census(entity.name);
+      slot = counted ? counted->slot(key) : nullptr;
+    }
 
+    // A record created at run time owns no generated child: only written links can name it.
     std::int64_t total = 0;
-    if (slot) {
-      for (const std::string_view other : related->spec.relation()->candidates()) {
-        const EntityType* target = graph_->find(other);
-        if (!target) continue;
-        std::int64_t found = 0;
-        if (is_membership(target->fields, entity.name)) {
-          const Census* members = census(other);
-          const std::size_t limit = members ? members->keys.size() : 0;
-          for (const std::uint32_t position : membership_positions(entity.name, key, other)) {
-            found += position < limit && !is_tombstoned(other, members->keys[position]);
-          }
-          for (const EntityKey& created : created_keys(other)) {
-            found += !is_tombstoned(other, created) && shares_membership(other, created, entity.name, key);
-          }
-        } else {
-          const FieldDef* back = back_field(*target, entity.name);
-          const auto layout = ownership(other, entity.name, back ? std::string_view(back->name) : "");
-          const auto [first, end] = layout->positions_of(slot->position);
-          found = end > first ? end - first : 0;
-          found += written_children(*target, back, *layout, first, end, key);
+    for (const std::string_view other : related->spec.relation()->candidates()) {
+      const EntityType* target = graph_->find(other);
+      if (!target) continue;
+      std::int64_t found = 0;
+      if (is_membership(target->fields, entity.name)) {
+        const Census* members = census(other);
+        const std::size_t limit = members ? members->keys.size() : 0;
+        for (const std::uint32_t position : membership_positions(entity.name, key, other)) {
+          found += position < limit && !is_tombstoned(other, members->keys[position]);
         }
-        total = total > std::numeric_limits<std::int64_t>::max() - found ? std::numeric_limits<std::int64_t>::max()
-                                                                         : total + found;
+        for (const EntityKey& created : created_keys(other)) {
+          // A key created over a deleted generated one is counted at its census position.
+          if (members && members->slot(created)) continue;
+          found += !is_tombstoned(other, created) && shares_membership(other, created, entity.name, key);
+        }
+      } else {
+        const FieldDef* back = back_field(*target, entity.name);
+        const auto layout = ownership(other, entity.name, back ? std::string_view(back->name) : "");
+        const auto [first, end] =
+            slot ? layout->positions_of(slot->position) : std::pair<std::uint32_t, std::uint32_t>{};
+        found = end > first ? end - first : 0;
+        found += written_children(*target, back, *layout, first, end, key);
       }
+      total = total > std::numeric_limits<std::int64_t>::max() - found ? std::numeric_limits<std::int64_t>::max()
+                                                                       : total + found;
     }
     fields[field.name] = static_cast<std::uint64_t>(std::max<std::int64_t>(total, 0));
   }

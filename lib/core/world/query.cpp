@@ -1,9 +1,14 @@
 #include "core/world/query.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <span>
+#include <string>
 
+#include "core/world/wiring.h"
 #include "support/number.h"
 
 namespace tarnwhisk::core::world {
@@ -50,13 +55,70 @@ bool same(const json::Value& a, const json::Value& b) {
   return a == b;
 }
 
-// The rank of a value's kind in a sort: missing and null, booleans, numbers, strings, then arrays and objects.
-int sort_rank(const json::Value* value) {
-  if (!value || value->is_null()) return 0;
-  if (value->is_bool()) return 1;
-  if (number_of(*value)) return 2;
-  if (value->is_string()) return 3;
-  return 4;
+// A value as a sort reads it: the rank of its kind (missing or null, booleans, numbers, texts, then lists and objects),
+// and the number (a boolean as 0 or 1) or the text that orders values of one kind. 16 bytes, so that a table of a
+// million stays small; the text is borrowed from the record or from a table's own store.
+class SortValue {
+ public:
+  enum Rank : std::uint8_t { Missing, Boolean, Number, Text, Other };
+
+  SortValue() : number_(0) {}
+
+  // `value` as it sorts; a text stays where it is.
+  static SortValue of(const json::Value* value) {
+    SortValue sorted;
+    if (!value || value->is_null()) return sorted;
+    if (value->is_bool()) {
+      sorted.rank_ = Boolean;
+      sorted.number_ = value->get_bool() ? 1 : 0;
+    } else if (const auto number = number_of(*value)) {
+      sorted.rank_ = Number;
+      sorted.number_ = *number;
+    } else if (const auto* text = value->if_string()) {
+      sorted.rank_ = Text;
+      sorted.text_ = text->data();
+      sorted.size_ = static_cast<std::uint32_t>(std::min<std::size_t>(text->size(), UINT32_MAX));
+    } else {
+      sorted.rank_ = Other;
+    }
+    return sorted;
+  }
+
+  Rank rank() const { return rank_; }
+  std::string_view text() const { return rank_ == Text ? std::string_view(text_, size_) : std::string_view(); }
+  void borrow(const char* text) { text_ = text; }
+
+  // Kinds in rank order; within one kind as `compare` orders them; missing and null, lists and objects undecided.
+  friend std::partial_ordering operator<=>(const SortValue& a, const SortValue& b) {
+    if (a.rank_ != b.rank_) return a.rank_ <=> b.rank_;
+    switch (a.rank_) {
+      case Boolean:
+      case Number: return a.number_ <=> b.number_;
+      case Text: return a.text() <=> b.text();
+      default: return std::partial_ordering::equivalent;
+    }
+  }
+
+ private:
+  union {
+    double number_;
+    const char* text_;
+  };
+  std::uint32_t size_ = 0;
+  Rank rank_ = Missing;
+};
+
+// Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
+// first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
+bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
+              std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const std::partial_ordering order = a[k] <=> b[k];
+    if (order == std::partial_ordering::unordered || order == 0) continue;
+    return keys[k].descending ? order > 0 : order < 0;
+  }
+  if (p.parts != q.parts) return p.parts < q.parts;
+  return i < j;
 }
 
 std::uint64_t saturating_end(std::uint64_t start, std::uint64_t limit, std::uint64_t n) {
@@ -85,6 +147,171 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
         }
       },
       page.form);
+}
+
+// The matching records that a page can need: per slot, the record's position among the type's keys and the values of
+// its sort keys, in one flat table. Texts are copied into blocks that never move, or, for a table whose slots are
+// written over (`reused`), into each slot's own text, so that a bounded table stays bounded.
+class Candidates {
+ public:
+  Candidates(const std::vector<SortKey>& sort, const std::vector<EntityKey>& keys, bool reused)
+      : sort_(sort), keys_(keys), reused_(reused) {}
+
+  // Room for `count` records at once, so that a table of every record never holds two copies while it grows.
+  void reserve(std::size_t count) {
+    indices_.reserve(count);
+    values_.reserve(count * sort_.size());
+  }
+
+  std::uint32_t add(std::size_t index, const json::Object& fields) {
+    const auto slot = static_cast<std::uint32_t>(indices_.size());
+    indices_.push_back(static_cast<std::uint32_t>(index));
+    values_.resize(values_.size() + sort_.size());
+    if (reused_) owned_.resize(values_.size());
+    set(slot, index, fields);
+    return slot;
+  }
+
+  void set(std::uint32_t slot, std::size_t index, const json::Object& fields) {
+    indices_[slot] = static_cast<std::uint32_t>(index);
+    for (std::size_t k = 0; k < sort_.size(); ++k) {
+      const std::size_t at = slot * sort_.size() + k;
+      SortValue value = SortValue::of(lookup(fields, sort_[k].field));
+      if (value.rank() == SortValue::Text) value.borrow(keep(at, value.text()));
+      values_[at] = value;
+    }
+  }
+
+  std::size_t index(std::uint32_t slot) const { return indices_[slot]; }
+
+  bool before(std::uint32_t a, std::uint32_t b) const {
+    const std::span<const SortValue> x(values_.data() + a * sort_.size(), sort_.size());
+    const std::span<const SortValue> y(values_.data() + b * sort_.size(), sort_.size());
+    return precedes(sort_, x, keys_[indices_[a]], indices_[a], y, keys_[indices_[b]], indices_[b]);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  const char* keep(std::size_t at, std::string_view text) {
+    if (reused_) return owned_[at].assign(text).data();
+    if (blocks_.empty() || kBlock - used_ < text.size()) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+      used_ = 0;
+    }
+    char* kept = blocks_.back().get() + used_;
+    std::ranges::copy(text, kept);
+    // A text longer than a block fills a block of its own.
+    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
+    return kept;
+  }
+
+  const std::vector<SortKey>& sort_;
+  const std::vector<EntityKey>& keys_;
+  const bool reused_;
+  std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
+  std::vector<SortValue> values_;
+  std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
+// The fields of `type` that the predicates and sort keys read: the first segment of each path.
+Projection projection_of(const EntityType& entity, const Selection& selection) {
+  std::vector<std::string> read;
+  const auto add = [&](std::string_view path) { read.emplace_back(path.substr(0, path.find('.'))); };
+  for (const Predicate& predicate : selection.predicates) add(predicate.field);
+  for (const SortKey& key : selection.sort) add(key.field);
+  return Projection{values::wiring_closure(entity.fields, read)};
+}
+
+// A sorted page whose end lies among the first of these many records, and the first eighth of the type, keeps those
+// in a heap; a deeper page keeps every match and selects its range in linear time.
+constexpr std::uint64_t kHeapMost = 1 << 16;
+
+// Filters and sorts over records generated with only the fields the selection reads (`untouched`: no record of the
+// type has writes), keeping no more candidates than the page needs, then reads the page's records whole. The order
+// is that of a full stable sort.
+PageResult select(const EntityStore& store, std::string_view type, const std::vector<EntityKey>& keys, bool untouched,
+                  const Selection& selection) {
+  const EntityType& entity = *store.graph().find(type);
+  const Projection projection = projection_of(entity, selection);
+  const bool sorted = !selection.sort.empty();
+  const auto* offset = std::get_if<Page::Offset>(&selection.page.form);
+  const std::optional<std::uint64_t> reach =
+      offset ? std::optional(support::saturating_add<std::uint64_t>(offset->offset, offset->limit)) : std::nullopt;
+  const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
+
+  Candidates table(selection.sort, keys, heap);
+  const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
+  // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
+  // last record on top, or every match.
+  std::vector<std::uint32_t> order;
+  if (sorted && !heap) {
+    table.reserve(keys.size());
+    order.reserve(keys.size());
+  }
+  std::optional<std::uint32_t> spare;
+  std::uint64_t total = 0;
+  // Untouched, the keys are the census's own, so each one's slot is at hand by position.
+  const Census* census = untouched ? store.census(type) : nullptr;
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    std::optional<json::Object> fields;
+    if (untouched) {
+      const Slot slot{census->ordinals[index], static_cast<std::uint32_t>(index)};
+      fields = store.base_fields(entity, keys[index], &projection, &slot);
+    } else if (auto record = store.get(type, keys[index], &projection)) {
+      fields = std::move(record->fields);
+    }
+    if (!fields || !std::ranges::all_of(selection.predicates,
+                                        [&](const Predicate& predicate) { return matches(*fields, predicate); })) {
+      continue;
+    }
+    const std::uint64_t ordinal = total++;
+    if (!sorted && offset) {
+      if (ordinal >= offset->offset && ordinal < *reach) order.push_back(table.add(index, *fields));
+    } else if (!heap) {
+      order.push_back(table.add(index, *fields));
+    } else if (order.size() < *reach) {
+      order.push_back(table.add(index, *fields));
+      std::ranges::push_heap(order, before);
+    } else if (*reach > 0) {
+      if (!spare) spare = table.add(index, *fields);
+      table.set(*spare, index, *fields);
+      if (before(*spare, order.front())) {
+        std::ranges::pop_heap(order, before);
+        std::swap(order.back(), *spare);
+        std::ranges::push_heap(order, before);
+      }
+    }
+  }
+
+  const bool deep = sorted && offset && !heap;
+  if (sorted && !deep) std::ranges::sort(order, before);
+  // The page's range among all matches; order[0] is the match at `first`.
+  const std::uint64_t first = !sorted && offset ? std::min(offset->offset, total) : 0;
+  const auto [start, end] = range_of(selection.page, total, [&](std::string_view cursor) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (keys[table.index(order[i])].text() == cursor) return i;
+    }
+    return std::nullopt;
+  });
+  if (deep && start < end) {
+    const auto from = order.begin() + static_cast<std::ptrdiff_t>(start);
+    std::ranges::nth_element(order, from, before);
+    std::ranges::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), before);
+  }
+
+  PageResult result{.total = total, .has_previous = start > 0, .has_next = end < total};
+  for (std::uint64_t i = start; i < end && i - first < order.size(); ++i) {
+    const EntityKey& key = keys[table.index(order[i - first])];
+    if (auto record = store.get(type, key)) result.records.push_back(std::move(*record));
+  }
+  if (!result.records.empty()) {
+    result.start_cursor = result.records.front().key.text();
+    result.end_cursor = result.records.back().key.text();
+  }
+  return result;
 }
 
 }  // namespace
@@ -171,23 +398,18 @@ bool matches(const json::Object& fields, const Predicate& predicate) {
 void sort_records(std::vector<Record>& records, const std::vector<SortKey>& keys) {
   if (keys.empty() || records.size() < 2) return;
   // The sort values are read once per record, never in the comparison.
-  std::vector<std::vector<const json::Value*>> values(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    for (const SortKey& key : keys) values[i].push_back(lookup(records[i].fields, key.field));
+  std::vector<SortValue> values;
+  values.reserve(records.size() * keys.size());
+  for (const Record& record : records) {
+    for (const SortKey& key : keys) values.push_back(SortValue::of(lookup(record.fields, key.field)));
   }
+  const auto values_of = [&](std::size_t i) {
+    return std::span<const SortValue>(values.data() + i * keys.size(), keys.size());
+  };
   std::vector<std::size_t> order(records.size());
   std::iota(order.begin(), order.end(), 0);
   std::ranges::sort(order, [&](std::size_t p, std::size_t q) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const json::Value* a = values[p][k];
-      const json::Value* b = values[q][k];
-      std::partial_ordering order_of = sort_rank(a) <=> sort_rank(b);
-      if (order_of == 0 && sort_rank(a) != 0 && sort_rank(a) != 4) order_of = compare(*a, *b);
-      if (order_of == std::partial_ordering::unordered || order_of == 0) continue;
-      return keys[k].descending ? order_of > 0 : order_of < 0;
-    }
-    if (records[p].key.parts != records[q].key.parts) return records[p].key.parts < records[q].key.parts;
-    return p < q;
+    return precedes(keys, values_of(p), records[p].key, p, values_of(q), records[q].key, q);
   });
   std::vector<Record> sorted;
   sorted.reserve(records.size());
@@ -241,16 +463,7 @@ Result<PageResult> list(const EntityStore& store, std::string_view type, const S
     }
     return result;
   }
-  std::vector<Record> records;
-  for (const EntityKey& key : keys) {
-    auto record = store.get(type, key);
-    if (!record) continue;
-    const bool kept = std::ranges::all_of(
-        selection.predicates, [&](const Predicate& predicate) { return matches(record->fields, predicate); });
-    if (kept) records.push_back(std::move(*record));
-  }
-  sort_records(records, selection.sort);
-  return paginate(std::move(records), selection.page);
+  return select(store, type, keys, untouched, selection);
 }
 
 }  // namespace tarnwhisk::core::world

@@ -168,12 +168,14 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     Census census;
     census.keys.reserve(count);
     census.slots.reserve(count);
+    census.ordinals.reserve(count);
     for (std::uint64_t ordinal = 0; census.keys.size() < count; ++ordinal) {
       const std::int64_t moment = moment_of(name, ordinal);
       EntityKey key = derive_key(config_.seed, *type, scalars, ordinal, moment);
       if (skip.empty() || !skip.contains(key)) {
         const auto position = support::saturating_cast<std::uint32_t>(census.keys.size());
-        census.slots.emplace(key, Slot{ordinal, position});
+        const auto placed = census.slots.emplace(key, Slot{ordinal, position}).first;
+        census.ordinals.push_back(placed->second.ordinal);
         census.keys.push_back(std::move(key));
       }
       if (ordinal == std::numeric_limits<std::uint64_t>::max()) break;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -104,6 +105,7 @@ struct Slot {
 struct Census {
   std::vector<EntityKey> keys;
   std::unordered_map<EntityKey, Slot, EntityKeyHash> slots;
+  std::vector<std::uint64_t> ordinals;  // The slot's ordinal of each key, by position, read without a lookup.
 
   const Slot* slot(const EntityKey& key) const;
 };
@@ -115,6 +117,12 @@ struct CreatedKeys {
 
   bool contains(std::string_view type, const EntityKey& key) const;
   std::optional<std::uint32_t> position_of(std::string_view type, const EntityKey& key) const;
+};
+
+// The fields that generating part of a record draws: those a caller reads, with every field that the wiring of
+// their values reads or changes (see `values::wiring_closure`), in the type's order.
+struct Projection {
+  std::vector<FieldDef> fields;
 };
 
 // One element per key part: the part's field name (only for a key of several parts) and the scalar it holds.
@@ -183,14 +191,19 @@ class EntityStore {
   std::string_view chosen_member(std::string_view type, std::uint64_t ordinal, const FieldDef& field,
                                  const Relation& relation) const;
 
-  // The record of `type` under `key`; none for an unknown type or key.
-  std::optional<Record> get(std::string_view type, const EntityKey& key) const;
+  // The record of `type` under `key`; none for an unknown type or key. With a projection a record without writes
+  // holds only the projected fields, links and key fields, each with the value the whole record gives it.
+  std::optional<Record> get(std::string_view type, const EntityKey& key, const Projection* projection = nullptr) const;
   // The generated fields of a record: values, links, counts, key fields, then wiring.
-  std::optional<json::Object> base_fields(const EntityType& entity, const EntityKey& key) const;
+  // `known` is the key's slot when the caller has it already.
+  std::optional<json::Object> base_fields(const EntityType& entity, const EntityKey& key,
+                                          const Projection* projection = nullptr, const Slot* known = nullptr) const;
   // The live keys of a type: generated ones in position order, then created ones in creation order.
   std::vector<EntityKey> keys(std::string_view type) const;
-  // Fills each "...count" field that matches a to-many relation with the number of live related records.
-  void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields) const;
+  // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
+  // `related` reaches through it; with `present_only`, only those that `fields` holds already.
+  void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
+                    std::span<const FieldDef> among, bool present_only = false) const;
 
   // The single write path: creates, updates, replaces or deletes one record (and its dependents under cascade).
   Result<Written> apply(std::string_view type, Mutation mutation);

@@ -169,6 +169,49 @@ void values::wire(const std::vector<FieldDef>& fields, json::Object& record, std
   empty_by_state(fields, record, fixed);
 }
 
+std::vector<FieldDef> values::wiring_closure(const std::vector<FieldDef>& fields, std::span<const std::string> read) {
+  std::vector<bool> taken(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) taken[i] = is_fixed(fields[i].name, read);
+  const auto lifecycle = [](const FieldDef& field) { return timestamp_format(field) && lifecycle_rank(field.name); };
+  const auto on_bus = [](const FieldDef& field) {
+    return mentions_any(field.name, kTargetWords) || mentions_any(field.name, kSourceWords);
+  };
+  const auto empties = [&](const FieldDef& machine) {
+    const Machine* states = machine.spec.machine();
+    if (!states) return false;
+    return std::ranges::any_of(states->states, [&](const State& state) {
+      return std::ranges::any_of(state.empty, [&](const std::string& emptied) {
+        const auto at = std::ranges::find(fields, emptied, &FieldDef::name);
+        return at != fields.end() && taken[at - fields.begin()];
+      });
+    });
+  };
+  // Lifecycle timestamps are ordered among each other, name-bus targets derived from every bus field, and a
+  // machine's state empties fields; each of these pulls in what it depends on until nothing more is pulled.
+  for (bool grew = true; grew;) {
+    grew = false;
+    bool any_lifecycle = false;
+    bool any_target = false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!taken[i]) continue;
+      any_lifecycle = any_lifecycle || lifecycle(fields[i]);
+      any_target = any_target || mentions_any(fields[i].name, kTargetWords);
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (taken[i]) continue;
+      if ((any_lifecycle && lifecycle(fields[i])) || (any_target && on_bus(fields[i])) || empties(fields[i])) {
+        taken[i] = true;
+        grew = true;
+      }
+    }
+  }
+  std::vector<FieldDef> closure;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (taken[i]) closure.push_back(fields[i]);
+  }
+  return closure;
+}
+
 std::string bus::bus_key(std::string_view name) {
   std::string key;
   for (std::size_t position = 0; position < name.size();) {

@@ -27,6 +27,10 @@ void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record, s
 // states leave empty.
 void wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
 
+// The fields, in their order, that a record generated from them alone gives the same values under the names `read`
+// as the whole record does: those named, and every field whose value their wiring reads or changes.
+std::vector<FieldDef> wiring_closure(const std::vector<FieldDef>& fields, std::span<const std::string> read);
+
 }  // namespace tarnwhisk::core::world::values
 
 namespace tarnwhisk::core::world::bus {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/world/generate.h"
 #include "core/world/world_file.h"
 #include "fake_data/datetime.h"
 #include "fake_data/rng.h"
@@ -23,6 +24,25 @@ bool ends_with_components(const std::filesystem::path& path, std::string_view su
   std::erase(end, std::filesystem::path{});
   if (end.empty() || end.size() > whole.size()) return false;
   return std::equal(end.rbegin(), end.rend(), whole.rbegin());
+}
+
+// Refuses a text field whose minimum length no generated text may reach.
+Result<void> check_lengths(const std::vector<FieldDef>& fields, std::string_view owner) {
+  for (const FieldDef& field : fields) {
+    const ValueSpec* spec = &field.spec;
+    while (const auto* list = std::get_if<ValueSpec::List>(&spec->form)) spec = &*list->element;
+    if (const auto* scalar = std::get_if<Scalar>(&spec->form)) {
+      TRY(values::check_min_length(scalar->constraints, fmt::format("{}.{}", owner, field.name)));
+    } else if (const auto* object = std::get_if<ValueSpec::Object>(&spec->form)) {
+      TRY(check_lengths(object->fields, fmt::format("{}.{}", owner, field.name)));
+    }
+  }
+  return {};
+}
+
+Result<void> check_lengths(const EntityGraph& graph) {
+  for (const EntityType& type : graph.types) TRY(check_lengths(type.fields, type.name));
+  return {};
 }
 
 }  // namespace
@@ -86,7 +106,8 @@ std::shared_ptr<World> global_world() {
   return *world;
 }
 
-Result<void> World::configure(WorldSettings given, const std::filesystem::path& source) {
+Result<void> World::configure(WorldSettings given, const std::filesystem::path& source,
+                              std::vector<SchemaSource> schemas) {
   const auto refuse_count = [](std::uint64_t count) -> Result<void> {
     if (count > kMaxRecordsPerType) {
       return fail("the world cannot hold {} records of one type (at most {})", count, kMaxRecordsPerType);
@@ -96,113 +117,117 @@ Result<void> World::configure(WorldSettings given, const std::filesystem::path& 
   if (given.count) TRY(refuse_count(*given.count));
   for (const auto& [type, count] : given.counts) TRY(refuse_count(count));
 
-  {
-    std::unique_lock lock(settings_lock_);
-    Settings& settings = settings_;
-    if (given.seed) {
-      if (settings.seed && settings.seed_source && *settings.seed != *given.seed && *settings.seed_source != source) {
-        return fail("the world has one seed: {} sets {}, {} sets {}", settings.seed_source->string(), *settings.seed,
-                    source.string(), *given.seed);
-      }
-      settings.seed = given.seed;
-      settings.seed_source = source;
+  std::scoped_lock writer(writer_);
+  Draft next = draft();
+  Settings& settings = next.settings;
+  if (given.seed) {
+    if (settings.seed && settings.seed_source && *settings.seed != *given.seed && *settings.seed_source != source) {
+      return fail("the world has one seed: {} sets {}, {} sets {}", settings.seed_source->string(), *settings.seed,
+                  source.string(), *given.seed);
     }
-    if (given.count) {
-      if (settings.count && settings.count_source && *settings.count != *given.count &&
-          *settings.count_source != source) {
-        return fail("the world has one default count: {} sets {}, {} sets {}", settings.count_source->string(),
-                    *settings.count, source.string(), *given.count);
-      }
-      settings.count = given.count;
-      settings.count_source = source;
+    settings.seed = given.seed;
+    settings.seed_source = source;
+  }
+  if (given.count) {
+    if (settings.count && settings.count_source && *settings.count != *given.count &&
+        *settings.count_source != source) {
+      return fail("the world has one default count: {} sets {}, {} sets {}", settings.count_source->string(),
+                  *settings.count, source.string(), *given.count);
     }
-    if (given.scale) settings.scale = given.scale;
-    for (auto& [type, count] : given.counts) settings.counts.insert_or_assign(type, count);
-    for (auto& [key, rule] : given.rules) settings.rules.insert_or_assign(key, std::move(rule));
-    if (given.cascade_delete) settings.cascade_delete = given.cascade_delete;
-    if (given.persistence) settings.persistence = std::move(given.persistence);
-    if (given.viewer) settings.viewer = std::move(given.viewer);
+    settings.count = given.count;
+    settings.count_source = source;
   }
-  {
-    std::unique_lock graph_lock(graph_lock_);
-    std::shared_lock graphs_lock(graphs_lock_);
-    recompose();
-  }
-  TRY(rebuild());
+  if (given.scale) settings.scale = given.scale;
+  for (auto& [type, count] : given.counts) settings.counts.insert_or_assign(type, count);
+  for (auto& [key, rule] : given.rules) settings.rules.insert_or_assign(key, std::move(rule));
+  if (given.cascade_delete) settings.cascade_delete = given.cascade_delete;
+  if (given.persistence) settings.persistence = std::move(given.persistence);
+  if (given.viewer) settings.viewer = std::move(given.viewer);
+  for (SchemaSource& schema : schemas) add_to(next, std::move(schema));
+  TRY(apply(std::move(next)));
   return {};
-}
-
-void World::recompose() {
-  RuleMap rules;
-  {
-    std::shared_lock settings_lock(settings_lock_);
-    rules = settings_.rules;
-  }
-  std::vector<RejectedRule> rejected;
-  EntityGraph composed = compose(graphs_, rules, rejected);
-  {
-    std::unique_lock rejected_lock(rejected_lock_);
-    rejected_ = std::move(rejected);
-  }
-  graph_ = std::make_shared<const EntityGraph>(std::move(composed));
 }
 
 Result<std::vector<DeltaConflict>> World::add_schema(const std::filesystem::path& path, Binding binding,
                                                      EntityGraph graph) {
+  std::scoped_lock writer(writer_);
+  Draft next = draft();
+  add_to(next, {path, std::move(binding), std::move(graph)});
+  return apply(std::move(next));
+}
+
+void World::add_to(Draft& draft, SchemaSource schema) {
+  const std::filesystem::path& path = schema.path;
   std::vector<std::string> types;
-  types.reserve(graph.types.size());
-  for (const EntityType& type : graph.types) types.push_back(type.name);
-  {
-    std::unique_lock lock(schemas_lock_);
-    LoadedSchema loaded{path, std::move(binding), std::move(types)};
-    const auto same = std::ranges::find(schemas_, path, &LoadedSchema::path);
-    if (same != schemas_.end()) {
-      *same = std::move(loaded);
-    } else {
-      schemas_.push_back(std::move(loaded));
-    }
+  types.reserve(schema.graph.types.size());
+  for (const EntityType& type : schema.graph.types) types.push_back(type.name);
+  LoadedSchema loaded{path, std::move(schema.binding), std::move(types)};
+  if (const auto same = std::ranges::find(draft.schemas, path, &LoadedSchema::path); same != draft.schemas.end()) {
+    *same = std::move(loaded);
+  } else {
+    draft.schemas.push_back(std::move(loaded));
   }
-  {
-    std::unique_lock graph_lock(graph_lock_);
-    std::unique_lock graphs_lock(graphs_lock_);
-    const auto same = std::ranges::find(graphs_, path, &std::pair<std::filesystem::path, EntityGraph>::first);
-    if (same == graphs_.end()) {
-      graphs_.emplace_back(path, std::move(graph));
-    } else if (path == std::filesystem::path(kEmbeddedSource)) {
-      for (EntityType& type : graph.types) {
-        const auto found = same->second.index.find(type.name);
-        if (found != same->second.index.end()) {
-          same->second.types[found->second].absorb(type);
-        } else {
-          same->second.insert(std::move(type));
-        }
+  const auto same = std::ranges::find(draft.graphs, path, &std::pair<std::filesystem::path, EntityGraph>::first);
+  if (same == draft.graphs.end()) {
+    draft.graphs.emplace_back(path, std::move(schema.graph));
+  } else if (path == std::filesystem::path(kEmbeddedSource)) {
+    for (EntityType& type : schema.graph.types) {
+      const auto found = same->second.index.find(type.name);
+      if (found != same->second.index.end()) {
+        same->second.types[found->second].absorb(type);
+      } else {
+        same->second.insert(std::move(type));
       }
-    } else {
-      same->second = std::move(graph);
     }
-    recompose();
+  } else {
+    same->second = std::move(schema.graph);
   }
-  return rebuild();
 }
 
 Result<std::vector<DeltaConflict>> World::rebuild() {
   std::scoped_lock writer(writer_);
-  const std::shared_ptr<const EntityGraph> graph = this->graph();
-  Settings settings = this->settings();
+  return apply(draft());
+}
+
+World::Draft World::draft() const {
+  Draft draft;
+  {
+    std::shared_lock lock(settings_lock_);
+    draft.settings = settings_;
+  }
+  {
+    std::shared_lock lock(graphs_lock_);
+    draft.graphs = graphs_;
+  }
+  {
+    std::shared_lock lock(schemas_lock_);
+    draft.schemas = schemas_;
+  }
+  return draft;
+}
+
+Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
+  std::vector<RejectedRule> rejected;
+  auto graph = std::make_shared<const EntityGraph>(compose(draft.graphs, draft.settings.rules, rejected));
+  TRY(check_lengths(*graph));
   DeltaSnapshot carried = snapshot()->export_delta();
-  if (carried.entries.empty() && settings.persistence) {
-    auto restored = restore(*settings.persistence, settings.effective_seed());
+  std::optional<std::int64_t> anchor = anchor_;
+  std::optional<std::filesystem::path> consulted = consulted_;
+  if (carried.entries.empty() && draft.settings.persistence) {
+    const std::filesystem::path& path = *draft.settings.persistence;
+    auto restored = restore(path, draft.settings.effective_seed());
     if (!restored) {
-      consulted_.reset();
+      // A file that fails to load is never written over.
+      if (consulted_ == path) consulted_.reset();
       return Failure(std::move(restored).error());
     }
     if (*restored) {
       carried = std::move((*restored)->delta);
-      if ((*restored)->anchor) anchor_ = (*restored)->anchor;
+      if ((*restored)->anchor) anchor = (*restored)->anchor;
     }
-    consulted_ = settings.persistence;
+    consulted = path;
   }
-  const StoreConfig config = settings.to_store_config(anchor_);
+  const StoreConfig config = draft.settings.to_store_config(anchor);
 
   auto store = std::make_shared<EntityStore>(graph, config, carried.created);
   std::vector<DeltaConflict> conflicts;
@@ -230,8 +255,17 @@ Result<std::vector<DeltaConflict>> World::rebuild() {
   }
   store->restore_created(std::move(carried.created), carried.next_created);
 
-  std::unique_lock lock(store_lock_);
-  store_ = std::move(store);
+  {
+    std::scoped_lock locks(settings_lock_, graphs_lock_, schemas_lock_, graph_lock_, rejected_lock_, store_lock_);
+    settings_ = std::move(draft.settings);
+    graphs_ = std::move(draft.graphs);
+    schemas_ = std::move(draft.schemas);
+    graph_ = std::move(graph);
+    rejected_ = std::move(rejected);
+    store_ = std::move(store);
+  }
+  anchor_ = anchor;
+  consulted_ = std::move(consulted);
   return conflicts;
 }
 

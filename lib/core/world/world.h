@@ -126,8 +126,17 @@ class World {
  public:
   World();
 
-  // Merges one collection's settings (from the collection file `source`), recomposes the graph and rebuilds.
-  Result<void> configure(WorldSettings settings, const std::filesystem::path& source);
+  // A schema file read and inferred, not yet in the world.
+  struct SchemaSource {
+    std::filesystem::path path;
+    Binding binding;
+    EntityGraph graph;
+  };
+
+  // Merges one collection's settings (from the collection file `source`) and keeps the schemas it names, recomposes
+  // the graph and rebuilds. The whole section applies or, failing, none of it does.
+  Result<void> configure(WorldSettings settings, const std::filesystem::path& source,
+                         std::vector<SchemaSource> schemas = {});
   // Keeps a schema's document and graph, recomposes the graph and rebuilds; answers the rebuild's conflicts.
   Result<std::vector<DeltaConflict>> add_schema(const std::filesystem::path& path, Binding binding, EntityGraph graph);
   // Builds a new store over the current graph and settings, carrying the writes of the live one over (or, when it
@@ -172,9 +181,20 @@ class World {
   std::size_t pending_writes() const;
 
  private:
+  // A prospective state of the world's sources: applied whole once its store builds, else dropped.
+  struct Draft {
+    Settings settings;
+    std::vector<std::pair<std::filesystem::path, EntityGraph>> graphs;
+    std::vector<LoadedSchema> schemas;
+  };
+
   std::shared_ptr<EntityStore> snapshot() const;
-  // Composes `graphs_` with the current rules into `graph_`; the caller holds both locks.
-  void recompose();
+  Draft draft() const;
+  // Puts the schema into the draft, over an earlier one of the same path.
+  static void add_to(Draft& draft, SchemaSource schema);
+  // Composes the draft's graph, builds its store over the live writes (or the world file's) and swaps the whole
+  // state in at once; a failure leaves the world as it was. The caller holds the writer lock.
+  Result<std::vector<DeltaConflict>> apply(Draft draft);
   // The writes of the world file at `path`; none when there is no such file.
   Result<std::optional<PersistedWorld>> restore(const std::filesystem::path& path, std::uint64_t seed) const;
   Result<json::Value> write(std::string_view type, Mutation mutation, bool creation);

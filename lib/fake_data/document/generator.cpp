@@ -1,6 +1,7 @@
 #include "fake_data/document/generator.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "fake_data/document/composition.h"
 #include "fake_data/document/filler.h"
@@ -24,6 +25,7 @@ Result<> check_limits(const PdfSpec& spec) {
   for (const TableRequest& table : spec.tables) {
     TRY(check_size("table_rows", table.rows, kMaxItems));
     TRY(check_size("table_columns", table.columns, kMaxColumns));
+    TRY(check_size("table cells", table.rows * table.columns, kMaxTableCells));
   }
   for (const std::uint64_t items : spec.lists) TRY(check_size("list", items, kMaxItems));
   for (const std::uint64_t pairs : spec.key_values) TRY(check_size("key_values", pairs, kMaxItems));
@@ -31,6 +33,15 @@ Result<> check_limits(const PdfSpec& spec) {
   for (const ChartRequest& chart : spec.charts) TRY(check_size("chart points", chart.points, kMaxItems));
   if (spec.columns) TRY(check_size("column_paragraphs", spec.columns->paragraphs, kMaxItems));
   return {};
+}
+
+constexpr double kLeastMargin = 12;
+
+// A margin keeps half of the page's shorter side for content: wider ones would set a character a line, and huge ones
+// would place text far off the page. A margin that is not a number takes the least.
+double clamped_margin(double margin, double page_width, double page_height) {
+  if (std::isnan(margin)) return kLeastMargin;
+  return std::clamp(margin, kLeastMargin, std::min(page_width, page_height) / 4);
 }
 
 Composition from_text(std::string_view text) {
@@ -112,7 +123,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   std::vector<Block> blocks = std::move(composition.blocks);
   if (spec.repeat && spec.pages > 1) {
     const std::vector<Block> copy = blocks;
-    for (std::uint32_t i = 1; i < spec.pages; ++i) {
+    for (std::uint64_t i = 1; i < spec.pages; ++i) {
       blocks.emplace_back(PageBreak{});
       blocks.insert(blocks.end(), copy.begin(), copy.end());
     }
@@ -127,7 +138,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   if (landscape) std::swap(width, height);
   doc.page_width = width;
   doc.page_height = height;
-  doc.margin = spec.margin ? std::max(*spec.margin, 12.0) : 56.0;
+  doc.margin = spec.margin ? clamped_margin(*spec.margin, width, height) : 56.0;
 
   doc.meta = std::move(composition.meta);
   replace(doc.meta.title, spec.meta.title);
@@ -144,7 +155,7 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   doc.page_numbers = spec.page_numbers.value_or(composition.page_numbers);
   doc.font = spec.font.value_or(composition.font);
   doc.accent = accent;
-  doc.pages = std::max<std::uint32_t>(spec.pages, 1);
+  doc.pages = static_cast<std::uint32_t>(std::max<std::uint64_t>(spec.pages, 1));  // Within the limit by now.
 
   Composed composed = compose_doc(doc);
   if (composed.too_large) return fail("the PDF is too large (at most {} bytes of base64 text)", kMaxPdfText);
@@ -152,10 +163,10 @@ Result<Composed> fake_pdf_document(const PdfSpec& spec) {
   return composed;
 }
 
-Result<std::string> fake_pdf(std::optional<std::string_view> text, std::optional<std::uint32_t> pages) {
+Result<std::string> fake_pdf(std::optional<std::string_view> text, std::optional<std::uint64_t> pages) {
   PdfSpec spec;
   if (text) spec.text = std::string(*text);
-  spec.pages = std::max<std::uint32_t>(pages.value_or(1), 1);
+  spec.pages = std::max<std::uint64_t>(pages.value_or(1), 1);
   Composed composed = TRY(fake_pdf_document(spec));
   return std::move(composed.pdf_base64);
 }

@@ -20,6 +20,6 @@ namespace tarnwhisk::fake_data::document {
 Result<Composed> fake_pdf_document(const PdfSpec& spec);
 
 // The default request with `text` and `pages` (absent or 0: 1); the PDF as base64 text.
-Result<std::string> fake_pdf(std::optional<std::string_view> text, std::optional<std::uint32_t> pages);
+Result<std::string> fake_pdf(std::optional<std::string_view> text, std::optional<std::uint64_t> pages);
 
 }  // namespace tarnwhisk::fake_data::document

@@ -125,6 +125,7 @@ std::string PdfFile::write(std::uint32_t root, std::uint32_t info) const {
   const auto count = static_cast<std::uint32_t>(objects_.size());
   std::vector<Entry> entries(count + 1);
   std::string file = "%PDF-1.5\n%\xBB\xAD\xC0\xDE\n";
+  file.reserve(size_ + (64 * std::size_t{count}));
 
   std::vector<std::uint32_t> plain;
   for (std::uint32_t number = 1; number <= count; ++number) {

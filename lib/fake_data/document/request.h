@@ -94,10 +94,10 @@ struct PdfSpec {
   Preset preset = Preset::Plain;
   PageSize page_size = PageSize::A4;
   std::optional<Orientation> orientation;
-  std::optional<double> margin;  // 56; at least 12 when given
+  std::optional<double> margin;  // 56; from 12 to a quarter of the page's shorter side when given
   std::optional<FontFamily> font;
   std::optional<Rgb> accent;  // drawn from the accent table when absent
-  std::uint32_t pages = 1;    // 0 acts as 1
+  std::uint64_t pages = 1;    // 0 acts as 1
   bool repeat = false;
   std::optional<std::string> title;
   std::optional<std::string> header;  // present and empty: no header
@@ -117,6 +117,10 @@ struct PdfSpec {
 // The bounds on what one request may ask for, checked before anything is generated.
 inline constexpr std::uint64_t kMaxItems = 10'000;
 inline constexpr std::uint64_t kMaxColumns = 100;
+// A table is laid out, painted and written at a few hundred thousand cells a second, and its document takes some 150
+// bytes of base64 text a cell: this many cells keep the largest table under a second and its file within what a
+// template may answer.
+inline constexpr std::uint64_t kMaxTableCells = std::uint64_t{1} << 18;
 
 // The eight accent colours, indexed by the top three bits of one draw.
 extern const Rgb kAccents[8];

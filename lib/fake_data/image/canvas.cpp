@@ -8,8 +8,8 @@
 
 namespace tarnwhisk::fake_data::image {
 
-Result<> check_pixels(std::uint32_t width, std::uint32_t height) {
-  return check_size("pixel count", std::uint64_t{width} * height, kMaxPixels);
+Result<> check_pixels(std::uint32_t width, std::uint32_t height, std::uint64_t limit) {
+  return check_size("pixel count", std::uint64_t{width} * height, limit);
 }
 
 namespace {

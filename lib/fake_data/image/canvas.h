@@ -1,7 +1,7 @@
-// Pixel buffers of the image generators, and the one size limit they all keep.
+// Pixel buffers of the image generators, and the size limits they keep.
 //
 // Sizes come from templates and JavaScript callers, so a buffer is checked before it is allocated: an image holds at
-// most 2^26 pixels, whatever its shape.
+// most 2^26 pixels, whatever its shape, and the costlier kinds fewer.
 
 #pragma once
 
@@ -16,8 +16,33 @@ namespace tarnwhisk::fake_data::image {
 
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
 
-// Fails with "{} is too large (at most {})" when width × height exceeds the limit.
-Result<> check_pixels(std::uint32_t width, std::uint32_t height);
+// The limit of each kind of picture: a kind keeps the full 2^26 pixels only where it draws and encodes 20 million
+// pixels a second on one thread, in the shape that costs it most, so that its largest picture holds a worker for
+// seconds, never minutes; the costlier kinds take a smaller power of two (bench/native/fake_images.cpp measures each).
+namespace pixel_limit {
+inline constexpr std::uint64_t kSolid = kMaxPixels;      // fake_png and fake_jpeg
+inline constexpr std::uint64_t kText = kMaxPixels >> 1;  // text, placeholder and avatar
+inline constexpr std::uint64_t kWaveform = kMaxPixels >> 1;
+inline constexpr std::uint64_t kStripes = kMaxPixels >> 1;
+inline constexpr std::uint64_t kCheckerboard = kMaxPixels >> 1;
+inline constexpr std::uint64_t kChart = kMaxPixels >> 1;
+inline constexpr std::uint64_t kQr = kMaxPixels >> 1;
+inline constexpr std::uint64_t kIdenticon = kMaxPixels >> 1;
+inline constexpr std::uint64_t kGradient = kMaxPixels >> 2;
+inline constexpr std::uint64_t kBarcode = kMaxPixels >> 2;
+inline constexpr std::uint64_t kScreenshot = kMaxPixels >> 2;
+inline constexpr std::uint64_t kStreetMap = kMaxPixels >> 2;
+inline constexpr std::uint64_t kBlueprint = kMaxPixels >> 2;
+inline constexpr std::uint64_t kMesh = kMaxPixels >> 2;
+inline constexpr std::uint64_t kHeatmap = kMaxPixels >> 2;
+inline constexpr std::uint64_t kScan = kMaxPixels >> 2;
+inline constexpr std::uint64_t kPhoto = kMaxPixels >> 2;
+inline constexpr std::uint64_t kNoise = kMaxPixels >> 4;
+inline constexpr std::uint64_t kPlasma = kMaxPixels >> 6;
+}  // namespace pixel_limit
+
+// Fails with "{} is too large (at most {})" when width × height exceeds `limit`.
+Result<> check_pixels(std::uint32_t width, std::uint32_t height, std::uint64_t limit = kMaxPixels);
 
 // An 8-bit image, `channels` bytes a pixel (3 for RGB, 4 for RGBA), rows from the top left.
 struct Canvas {

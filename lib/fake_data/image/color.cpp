@@ -24,6 +24,12 @@ std::optional<std::uint8_t> hex_pair(char high, char low) {
   return static_cast<std::uint8_t>(h * 16 + l);
 }
 
+// A channel of an exact colour text: an unsigned hexadecimal byte, which may carry a "+" sign before one digit.
+std::optional<std::uint8_t> strict_pair(char high, char low) {
+  if (high == '+') return hex_pair('0', low);
+  return hex_pair(high, low);
+}
+
 }  // namespace
 
 Rgba8 parse_color(std::string_view text) {
@@ -46,7 +52,7 @@ Rgb8 parse_color_or_random(std::optional<std::string_view> text) {
     return {doubled((*text)[1]), doubled((*text)[2]), doubled((*text)[3])};
   }
   if (text && text->starts_with('#') && text->size() == 7) {
-    const auto pair = [&](std::size_t at) { return hex_pair((*text)[at], (*text)[at + 1]).value_or(128); };
+    const auto pair = [&](std::size_t at) { return strict_pair((*text)[at], (*text)[at + 1]).value_or(128); };
     return {pair(1), pair(3), pair(5)};
   }
   TarnRng rng;

@@ -28,8 +28,9 @@ struct Rgba8 {
 // missing or unreadable pair is 0, fewer than two bytes are black, alpha is always 255.
 Rgba8 parse_color(std::string_view text);
 
-// Strict: "#RGB" (each digit doubled) or "#RRGGBB", an unreadable pair giving 128; anything else, and no text, is a
-// random colour of three 32-bit draws (the low byte of each), the only case that draws.
+// Strict: "#RGB" (each digit doubled) or "#RRGGBB" (a pair may be a "+" and one digit), an unreadable pair giving
+// 128; anything else, and no text, is a random colour of three 32-bit draws (the low byte of each), the only case
+// that draws.
 Rgb8 parse_color_or_random(std::optional<std::string_view> text);
 
 }  // namespace tarnwhisk::fake_data::image

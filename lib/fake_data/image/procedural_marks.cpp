@@ -30,7 +30,7 @@ std::uint64_t count_of(double value) {
 
 Result<std::string> chart(std::uint32_t width, std::uint32_t height, std::string_view kind,
                           std::optional<std::uint32_t> points, Colour color) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kChart));
   std::string lower(kind);
   for (char& c : lower) c = support::ascii_lower(c);
   const bool line = lower == "line";
@@ -100,7 +100,7 @@ Result<std::string> chart(std::uint32_t width, std::uint32_t height, std::string
 }
 
 Result<std::string> qr(std::uint32_t size, std::uint32_t modules) {
-  TRY(check_pixels(size, size));
+  TRY(check_pixels(size, size, pixel_limit::kQr));
   TarnRng rng;
   const std::uint32_t a = modules;
   std::vector<bool> dark(std::size_t{a} * a);
@@ -128,7 +128,7 @@ Result<std::string> qr(std::uint32_t size, std::uint32_t modules) {
 }
 
 Result<std::string> barcode(std::uint32_t width, std::uint32_t height, std::uint32_t digits) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kBarcode));
   TarnRng rng;
   std::string text;
   for (std::uint32_t i = 0; i < digits; ++i) {
@@ -171,7 +171,7 @@ Result<std::string> barcode(std::uint32_t width, std::uint32_t height, std::uint
 }
 
 Result<std::string> identicon(std::optional<std::string_view> seed, std::uint32_t size, std::uint32_t cells) {
-  TRY(check_pixels(size, size));
+  TRY(check_pixels(size, size, pixel_limit::kIdenticon));
   std::uint64_t h = 0;
   if (seed) {
     h = support::fnv1a64(*seed);

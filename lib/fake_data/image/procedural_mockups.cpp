@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -32,7 +34,7 @@ std::int64_t floor_index(double value) {
 }  // namespace
 
 Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optional<std::uint32_t> lines) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kScan));
   TarnRng rng;
   std::uint32_t count = 0;
   if (lines) {
@@ -71,23 +73,37 @@ Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optiona
       specks[(y * width) + x] = level;
     }
   }
-  // The lines near y, one more on either side than the division finds, so that its rounding never hides a line that
-  // the test below admits.
-  const auto inked = [&](double x, double y) {
+  // The inked columns of one row, as counts of the words over each column. On a thin page of many lines one row
+  // crosses thousands of them, so the words are laid on the row once rather than tested at each of its pixels.
+  std::vector<std::int32_t> ink(std::size_t{width} + 1);
+  const auto ink_row = [&](double y) {
+    std::fill(ink.begin(), ink.end(), 0);
+    // The lines near y, one more on either side than the division finds, so that its rounding never hides a line
+    // that the test below admits.
     const std::int64_t last = std::min<std::int64_t>(floor_index((y - top) / pitch), std::int64_t{count} - 2) + 1;
     for (std::int64_t i = std::max<std::int64_t>(floor_index((y - thickness - top) / pitch) - 1, 0); i <= last; ++i) {
       const double yi = std::fma(static_cast<double>(i), pitch, top);
       if (!(yi <= y && y <= yi + thickness)) continue;
       for (const Word& word : text[static_cast<std::size_t>(i)]) {
-        if (ml + word.start <= x && x <= ml + word.start + word.length) return true;
+        // The columns x with start <= x <= end.
+        const double first = std::min(std::ceil(ml + word.start), W);
+        const double end = std::min(std::floor(ml + word.start + word.length) + 1, W);
+        if (first >= end) continue;
+        ++ink[static_cast<std::size_t>(first)];
+        --ink[static_cast<std::size_t>(end)];
       }
     }
-    return false;
+    std::partial_sum(ink.begin(), ink.end(), ink.begin());
   };
+  std::uint32_t inked_row = std::numeric_limits<std::uint32_t>::max();
   return encode_png(paint_rgba(width, height, [&](std::uint32_t px, std::uint32_t py) {
     const double x = px;
     const double y = py;
-    if (inked(x, y)) return rgb(46, 46, 52);
+    if (py != inked_row) {
+      ink_row(y);
+      inked_row = py;
+    }
+    if (ink[px] > 0) return rgb(46, 46, 52);
     if (const auto speck = specks.find((std::uint64_t{py} * width) + px); speck != specks.end()) {
       const std::uint8_t level = speck->second;
       return rgb(level, level, channel(0.97 * level));
@@ -100,7 +116,7 @@ Result<std::string> scan(std::uint32_t width, std::uint32_t height, std::optiona
 }
 
 Result<std::string> screenshot(std::uint32_t width, std::uint32_t height, bool dark) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kScreenshot));
   TarnRng rng;
   Rgba8 accent;
   accent.r = rng.random_byte();
@@ -181,7 +197,7 @@ Result<std::string> screenshot(std::uint32_t width, std::uint32_t height, bool d
 }
 
 Result<std::string> street_map(std::uint32_t width, std::uint32_t height) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kStreetMap));
   const double W = width;
   const double H = height;
   TarnRng rng;
@@ -224,7 +240,7 @@ Result<std::string> street_map(std::uint32_t width, std::uint32_t height) {
 }
 
 Result<std::string> blueprint(std::uint32_t width, std::uint32_t height) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kBlueprint));
   const double W = width;
   const double H = height;
   const double l = W / 40;

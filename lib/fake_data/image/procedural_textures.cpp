@@ -20,7 +20,7 @@ constexpr double kTau = 6.283185307179586;
 }  // namespace
 
 Result<std::string> plasma(std::uint32_t width, std::uint32_t height, std::uint32_t octaves, Colour color) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kPlasma));
   std::optional<Rgb8> tint;
   if (color) tint = parse_color_or_random(color);
   struct Phase {
@@ -71,7 +71,7 @@ Result<std::string> plasma(std::uint32_t width, std::uint32_t height, std::uint3
 }
 
 Result<std::string> mesh(std::uint32_t width, std::uint32_t height) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kMesh));
   TarnRng rng;
   double corners[4][3];
   for (auto& corner : corners) {
@@ -93,7 +93,7 @@ Result<std::string> mesh(std::uint32_t width, std::uint32_t height) {
 }
 
 Result<std::string> heatmap(std::uint32_t width, std::uint32_t height, std::uint32_t columns, std::uint32_t rows) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kHeatmap));
   TarnRng rng;
   std::vector<double> cells(std::size_t{columns} * rows);
   for (double& cell : cells) cell = rng.unit_real_52();
@@ -116,7 +116,7 @@ Result<std::string> heatmap(std::uint32_t width, std::uint32_t height, std::uint
 }
 
 Result<std::string> waveform(std::uint32_t width, std::uint32_t height, Colour color) {
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kWaveform));
   const Rgb8 c = parse_color_or_random(color);
   TarnRng rng;
   std::vector<double> amplitude(width);

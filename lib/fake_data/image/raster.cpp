@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -24,19 +25,19 @@ constexpr std::array<std::string_view, 7> kAvatarPalette = {"#FF6B6B", "#4ECDC4"
 Result<Canvas> solid(Size width, Size height, Text color) {
   const std::uint32_t w = width.value_or(800);
   const std::uint32_t h = height.value_or(600);
-  TRY(check_pixels(w, h));
+  TRY(check_pixels(w, h, pixel_limit::kSolid));
   const Rgb8 colour = parse_color_or_random(color);
   return Canvas::rgb(w, h, colour);
 }
 
-// The size of a drawn image: 400 × 300 unless given, within the pixel limit.
+// The size of a drawn image: 400 × 300 unless given, within the kind's pixel limit.
 struct Area {
   std::uint32_t w;
   std::uint32_t h;
 };
-Result<Area> drawn_area(Size width, Size height) {
+Result<Area> drawn_area(Size width, Size height, std::uint64_t limit) {
   const Area area{width.value_or(400), height.value_or(300)};
-  TRY(check_pixels(area.w, area.h));
+  TRY(check_pixels(area.w, area.h, limit));
   return area;
 }
 
@@ -57,7 +58,7 @@ Result<std::string> fake_jpeg(Size width, Size height, Text color, std::optional
 Result<std::string> fake_image_with_text(const TextImage& request) {
   const std::uint32_t width = request.width.value_or(400);
   const std::uint32_t height = request.height.value_or(300);
-  TRY(check_pixels(width, height));
+  TRY(check_pixels(width, height, pixel_limit::kText));
   const std::string_view text = request.text.value_or("Sample Image");
   const float size = request.font_size.value_or(24.0F);
   const Rgba8 ink = parse_color(request.text_color.value_or("#333333"));
@@ -101,7 +102,7 @@ Result<std::string> fake_avatar(Text initials, Size size, Text bg_color, Text te
 }
 
 Result<std::string> fake_image_gradient(Size width, Size height, Text start_color, Text end_color, Text direction) {
-  const auto [w, h] = TRY(drawn_area(width, height));
+  const auto [w, h] = TRY(drawn_area(width, height, pixel_limit::kGradient));
   const Rgba8 start = parse_color(start_color.value_or("#FF0000"));
   const Rgba8 end = parse_color(end_color.value_or("#0000FF"));
   const bool vertical = direction == "vertical";
@@ -126,7 +127,7 @@ Result<std::string> fake_image_gradient(Size width, Size height, Text start_colo
 
 Result<std::string> fake_image_stripes(Size width, Size height, Text color1, Text color2, Size stripe_width,
                                        Text direction) {
-  const auto [w, h] = TRY(drawn_area(width, height));
+  const auto [w, h] = TRY(drawn_area(width, height, pixel_limit::kStripes));
   const Rgba8 first = parse_color(color1.value_or("#FF0000"));
   const Rgba8 second = parse_color(color2.value_or("#0000FF"));
   const std::uint32_t band = std::max<std::uint32_t>(stripe_width.value_or(20), 1);
@@ -138,7 +139,7 @@ Result<std::string> fake_image_stripes(Size width, Size height, Text color1, Tex
 }
 
 Result<std::string> fake_image_noise(Size width, Size height, bool colored) {
-  const auto [w, h] = TRY(drawn_area(width, height));
+  const auto [w, h] = TRY(drawn_area(width, height, pixel_limit::kNoise));
   TarnRng rng;
   return encode_png(paint_rgba(w, h, [&](std::uint32_t, std::uint32_t) {
     if (!colored) {
@@ -154,7 +155,7 @@ Result<std::string> fake_image_noise(Size width, Size height, bool colored) {
 }
 
 Result<std::string> fake_image_checkerboard(Size width, Size height, Text color1, Text color2, Size square_size) {
-  const auto [w, h] = TRY(drawn_area(width, height));
+  const auto [w, h] = TRY(drawn_area(width, height, pixel_limit::kCheckerboard));
   const Rgba8 first = parse_color(color1.value_or("#000000"));
   const Rgba8 second = parse_color(color2.value_or("#FFFFFF"));
   const std::uint32_t square = std::max<std::uint32_t>(square_size.value_or(20), 1);
@@ -165,7 +166,7 @@ Result<std::string> fake_image_checkerboard(Size width, Size height, Text color1
 Result<std::string> fake_image_photo(Size width, Size height) {
   const std::uint32_t w = std::max<std::uint32_t>(width.value_or(800), 8);
   const std::uint32_t h = std::max<std::uint32_t>(height.value_or(500), 8);
-  TRY(check_pixels(w, h));
+  TRY(check_pixels(w, h, pixel_limit::kPhoto));
   const double W = w;
   const double H = h;
   constexpr double kTau = 2 * std::numbers::pi;
@@ -214,14 +215,23 @@ Result<std::string> fake_image_photo(Size width, Size height) {
   constexpr std::array<double, 3> kSun = {255, 246, 214};
   constexpr std::array<double, 3> kGlow = {255, 244, 200};
 
+  // A ridge depends on the column alone, so its sine and cosine are taken once a column rather than once a pixel.
+  std::vector<std::array<double, kBases.size()>> ridges(w);
+  for (std::uint32_t px = 0; px < w; ++px) {
+    const double xn = static_cast<double>(px) / W;
+    for (std::size_t layer = 0; layer < hills.size(); ++layer) {
+      const Hill& hill = hills[layer];
+      ridges[px][layer] = hill.base + (hill.amplitude * std::sin((xn * hill.frequency * kTau) + hill.phase)) -
+                          (0.4 * hill.amplitude * std::cos((xn * hill.frequency * 3.1) + hill.phase));
+    }
+  }
+
   return encode_png(paint_rgba(w, h, [&](std::uint32_t px, std::uint32_t py) {
     const double x = px;
     const double y = py;
-    const double xn = x / W;
     for (std::size_t layer = hills.size(); layer-- > 0;) {
       const Hill& hill = hills[layer];
-      const double ridge = hill.base + (hill.amplitude * std::sin((xn * hill.frequency * kTau) + hill.phase)) -
-                           (0.4 * hill.amplitude * std::cos((xn * hill.frequency * 3.1) + hill.phase));
+      const double ridge = ridges[px][layer];
       if (y >= ridge) {
         const double shade = 1 - (0.5 * std::min((y - ridge) / H, 1.0));
         return Rgba8{channel(hill.colour[0] * shade), channel(hill.colour[1] * shade), channel(hill.colour[2] * shade),

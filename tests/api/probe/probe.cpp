@@ -53,6 +53,8 @@ json::Value echo_json(json::Value value) { return value; }
 
 std::uint32_t echo_u32(std::uint32_t number) { return number; }
 
+std::int64_t echo_i64(std::int64_t number) { return number; }
+
 // The arguments as they arrive: absent ones as "none".
 std::string describe_arguments(std::string text, const std::optional<std::string>& extra, bool flag) {
   return fmt::format("{}|{}|{}", text, extra.value_or("none"), flag);
@@ -156,6 +158,7 @@ const Registration entries[] = {
     js_function<&json_text>(Namespace::Root, "jsonText"),
     js_function<&echo_json>(Namespace::Root, "echoJson"),
     js_function<&echo_u32>(Namespace::Root, "echoU32"),
+    js_function<&echo_i64>(Namespace::Root, "echoI64"),
     js_function<&echo_record>(Namespace::Root, "echoRecord"),
     js_function<&describe_arguments>(Namespace::Root, "describeArguments"),
     js_function<&fail_with>(Namespace::Services, "failWith"),

@@ -23,8 +23,9 @@ TEST(Duration, ReadsEveryUnit) {
       {"1500ms", {1, 500'000'000}},
       {"2500000us", {2, 500'000'000}},
       {"007ms", {0, 7'000'000}},
-      {"18446744073709551615ms", {18446744073709551ULL, 615'000'000}},
-      {"18446744073709551615s", {18446744073709551615ULL, 0}},
+      {"9223372036s", {9223372036, 0}},
+      {"9223372036854ms", {9223372036, 854'000'000}},
+      {"9223372036854775us", {9223372036, 854'775'000}},
   };
   for (const Case& c : cases) EXPECT_EQ(unwrap(parse_duration(c.text)), c.duration) << c.text;
 }
@@ -43,6 +44,11 @@ TEST(Duration, Failures) {
       {"+s", number("+s")},
       {"++5s", number("++5s")},
       {"18446744073709551616s", number("18446744073709551616s")},
+      {"18446744073709551615s", number("18446744073709551615s")},
+      {"18446744073709551615ms", number("18446744073709551615ms")},
+      {"9223372037s", number("9223372037s")},
+      {"9223372036855ms", number("9223372036855ms")},
+      {"9223372036854776us", number("9223372036854776us")},
       {"1.5s", number("1.5s")},
       {"5Ms", number("5Ms")},
       {"5\u00b5s", number("5\u00b5s")},
@@ -59,11 +65,9 @@ TEST(Duration, Failures) {
   for (const Case& c : cases) EXPECT_EQ(error_of(parse_duration(c.text)), c.error) << c.text;
 }
 
-TEST(Duration, SaturatesBeyondNanoseconds) {
+TEST(Duration, ReachesTheLongestSpanATimerCounts) {
   EXPECT_EQ(unwrap(parse_duration_nanos("1500ms")), std::chrono::milliseconds(1500));
-  EXPECT_EQ(unwrap(parse_duration_nanos("18446744073709551615s")), std::chrono::nanoseconds::max());
-  EXPECT_EQ(unwrap(parse_duration_nanos("9223372036854775807us")), std::chrono::nanoseconds::max());
-  EXPECT_EQ(unwrap(parse_duration_nanos("9223372036s")), std::chrono::seconds(9223372036));
+  EXPECT_EQ(unwrap(parse_duration_nanos("9223372036854775us")), std::chrono::microseconds(9223372036854775));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::string recording(const std::vector<std::string>& entries, std::string_view 
   return text + "]}}";
 }
 
-std::string entry(std::string_view method, std::string_view url, int status = 200, std::string_view extra = "",
+template <typename Status = int>
+std::string entry(std::string_view method, std::string_view url, Status status = 200, std::string_view extra = "",
                   std::string_view content = R"({"text": "ok"})", std::string_view headers = "[]") {
   return fmt::format(R"({{"request": {{"method": "{}", "url": "{}"{}}}, "response": {{"status": {}, "headers": {},
                      "content": {}}}}})",
@@ -73,10 +74,14 @@ TEST(HarLoader, NumbersEntriesAndSkipsTheUnusable) {
   const auto mocks =
       convert(recording({entry("OPTIONS", "/a"), entry("GET", "/a"), entry("GET", "/b", 0), entry("GET", "/c", 600),
                          entry("GET", "/d", 301), entry("GET", "/app.JS?v=3"), entry("GET", "/logo.svg#top"),
-                         entry("GET", "/v1.2/users"), entry("GET", "wss://h/socket"), entry("GET", "/users.json")}));
+                         entry("GET", "/v1.2/users"), entry("GET", "wss://h/socket"), entry("GET", "/users.json"),
+                         // A status that no answer has is skipped, whatever number the recorder wrote.
+                         entry("GET", "/e", -1), entry("GET", "/f", "200.5"), entry("GET", "/g", "1e3"),
+                         entry("GET", "/h", "18446744073709551616"), entry("GET", "/i", "201.0")}));
   std::vector<std::string> ids;
   for (const MockConfig& mock : mocks) ids.emplace_back(mock.id.view());
-  EXPECT_EQ(ids, (std::vector<std::string>{"har-entry-2", "har-entry-8"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"har-entry-2", "har-entry-8", "har-entry-15"}));
+  EXPECT_EQ(response_of(mocks.back()).status, 201);
 
   HarLoader everything;
   everything.exclude_preflight = everything.exclude_redirects = everything.exclude_static_assets = false;
@@ -134,8 +139,12 @@ TEST(HarLoader, ResponseHeadersBodiesAndDelays) {
   EXPECT_EQ(response_of(mocks[3]).template_text, "{# base64 #}AP8=");
   EXPECT_EQ(response_of(mocks[4]).body, "not base64!");
 
-  for (const auto& [time, delay] : std::vector<std::pair<std::string, std::optional<std::string>>>{
-           {"0.9", std::nullopt}, {"12.7", "12ms"}, {"-5", std::nullopt}, {"1e300", "18446744073709551615ms"}}) {
+  for (const auto& [time, delay] :
+       std::vector<std::pair<std::string, std::optional<std::string>>>{{"0.9", std::nullopt},
+                                                                       {"12.7", "12ms"},
+                                                                       {"-5", std::nullopt},
+                                                                       {"9223372036854.5", "9223372036854ms"},
+                                                                       {"1e300", "9223372036854ms"}}) {
     const auto timed = convert(recording({R"({"time": )" + time + R"(, "request": {"method": "GET", "url": "/t"},
                                               "response": {"status": 200}})"}));
     EXPECT_EQ(timed.at(0).delay, delay) << time;
@@ -340,6 +349,12 @@ TEST(HarWebSocket, ReplaysTheServerSide) {
           {"delay": "100ms"}, {"send": "pong"}, {"delay": "250ms"}, {"send": "late"}, {"send_binary": "AP8="}]}]})"_json);
   EXPECT_EQ(record::to_value(*mocks[2].ws),
             R"({"on_connect": [{"send": "x"}, {"delay": "1000ms"}, {"send": "y"}]})"_json);
+  // A gap longer than a timer counts waits as long as one can.
+  const auto endless = unwrap(HarLoader().convert_websocket_entries(recording({socket_entry(
+      "ws://h/s",
+      R"([{"type": "receive", "time": 0, "data": "a"}, {"type": "receive", "time": 1e300, "data": "b"}])")})));
+  EXPECT_EQ(record::to_value(*endless.at(0).ws),
+            R"({"on_connect": [{"send": "a"}, {"delay": "9223372036854ms"}, {"send": "b"}]})"_json);
   EXPECT_TRUE(unwrap(HarLoader().convert_websocket_entries("[]")).empty());
   EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocketMessages": )").error().kind(), ErrorKind::Json);
   EXPECT_EQ(HarLoader().convert_websocket_entries(R"({"_webSocket\u004dessages": )").error().kind(), ErrorKind::Json);

@@ -86,7 +86,7 @@ body:
 query: {remove: [q], add: {p: '1'}}
 headers: {remove: [h], add: {H: v}}
 delay: 1500ms
-timeout: 18446744073709551615s
+timeout: 9223372036854775us
 rewrite_path: /x
 )"));
   const types::ResolvedRequestTransforms transforms = *unwrap(build_request_transforms(std::move(config)));
@@ -94,7 +94,7 @@ rewrite_path: /x
   for (const types::RequestPatch& edit : transforms.patches) kinds.push_back(edit.step.index());
   EXPECT_EQ(kinds, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(transforms.delay, std::chrono::milliseconds(1500));
-  EXPECT_EQ(transforms.timeout, std::chrono::nanoseconds::max());
+  EXPECT_EQ(transforms.timeout, std::chrono::microseconds(9223372036854775));
   EXPECT_EQ(transforms.rewrite_path, "/x");
   EXPECT_FALSE(transforms.forward_to);
 

@@ -92,6 +92,12 @@ TEST(WsScript, Failures) {
        "Invalid ws delay: Invalid duration format: 5. Expected format: '100ms', '1s', '500us'"},
       {R"({"on_connect": [{"close": {"code": 999}}]})", "Invalid ws close code 999: expected 1000..=4999"},
       {R"({"on_connect": [{"close": [5000]}]})", "Invalid ws close code 5000: expected 1000..=4999"},
+      {R"({"on_connect": [{"send_binary": "AR=="}]})",
+       "Invalid ws send_binary base64: Invalid last symbol 0x52 ('R'), offset 1, decoded bits 010001."},
+      // Codes that stand for a missing Close in an endpoint's reports never go on the wire.
+      {R"({"on_connect": [{"close": [1005]}]})", "Invalid WebSocket close code: 1005"},
+      {R"({"on_message": [{"match": {"any": true}, "actions": [{"close": {"code": 1015}}]}]})",
+       "Invalid WebSocket close code: 1015"},
       // The first fault is the one reported: on-connect actions come before rules.
       {R"({"on_connect": [{"delay": "x"}], "on_message": [{"match": {}, "actions": []}]})",
        "Invalid ws delay: Invalid duration format: x. Expected format: '100ms', '1s', '500us'"},
@@ -136,8 +142,8 @@ TEST(SseScript, CompilesScriptsAndRelays) {
   EXPECT_TRUE(std::holds_alternative<types::SseRepeat::Forever>(repeat(R"("FoReVeR")")));
   EXPECT_EQ(std::get<types::SseRepeat::Times>(repeat("false")).count, 1U);
   EXPECT_EQ(std::get<types::SseRepeat::Times>(repeat("7")).count, 7U);
-  EXPECT_EQ(unwrap(compile_sse(R"({"events": ["a"], "keep_alive": "18446744073709551615s"})")).keep_alive,
-            std::chrono::nanoseconds::max());
+  EXPECT_EQ(unwrap(compile_sse(R"({"events": ["a"], "keep_alive": "9223372036s"})")).keep_alive,
+            std::chrono::seconds(9223372036));
 }
 
 TEST(SseScript, Failures) {

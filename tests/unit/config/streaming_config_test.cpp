@@ -30,11 +30,19 @@ TEST(WsConfig, ReadsSectionsInEveryForm) {
   EXPECT_EQ(yaml("ws:\n  echo: TRUE\n  subprotocol: 13\n  onConnect: [x]\n  on_connect:\n").ws,
             (WsConfig{.subprotocol = "13", .echo = true}));
   EXPECT_EQ(yaml("base: &b {echo: false}\nws: *b\n").ws, WsConfig{.echo = false});
+  // A tag chooses nothing: under any tag but the null tag, the empty value is the empty section.
+  for (const auto* tag : {"!!map", "!!str", "!foo"}) {
+    EXPECT_EQ(yaml(fmt::format("ws: {}\n", tag)).ws, WsConfig{}) << tag;
+    EXPECT_EQ(yaml(fmt::format("sse: {}\n", tag)).sse, SseConfig{}) << tag;
+  }
+  EXPECT_EQ(yaml("ws: !!null ~\nsse: !!null NULL\n"), Sections{});
+  EXPECT_EQ(yaml("ws: {subprotocol: !!null null}\nsse: {retry: !!null ~}\n"),
+            (Sections{.sse = SseConfig{}, .ws = WsConfig{}}));
 
   const WsConfig full = *yaml(R"(
 ws:
   upstream: wss://up
-  on_connect: [echo, {forward: ~}, {send: null}, {send: {a: 1, a: 2}}, {send_template: '{{x}}', delay: 1s},
+  on_connect: [echo, {forward: ~}, {0: ~}, {1: }, {send: null}, {send: {a: 1, a: 2}}, {send_template: '{{x}}', delay: 1s},
                {send_template: 5, delay: 1s}, {close: [4000, bye]}, {close: {}}, {close: []}]
   on_message:
   - match: {json_path: $.a, equals: 1, any: ~}
@@ -42,6 +50,8 @@ ws:
 )")
                              .ws;
   const std::vector<WsActionConfig> on_connect{
+      {WsActionWord{WsActionWord::Word::Echo}},
+      {WsActionWord{WsActionWord::Word::Forward}},
       {WsActionWord{WsActionWord::Word::Echo}},
       {WsActionWord{WsActionWord::Word::Forward}},
       {WsSendAction{json::Value()}},
@@ -80,6 +90,13 @@ TEST(WsConfig, ReadingFailures) {
        "ws.on_message[1]: missing field `actions` at line 4 column 5"},
       {"ws: {on_message: [{match: ~, actions: []}]}\n",
        "ws.on_message[0].match: invalid type: unit value, expected struct WsMatchConfig at line 1 column 27"},
+      {"ws: !!null\n", "ws: invalid value: string \"\", expected null at line 1 column 5"},
+      {"sse: !!null off\n", "sse: invalid value: string \"off\", expected null at line 1 column 6"},
+      {"ws: {subprotocol: !!null }\n", "ws.subprotocol: invalid value: string \"\", expected null at line 1 column 19"},
+      {"ws: {on_message: [{match: {exact: !!null }, actions: []}]}\n",
+       "ws.on_message[0].match.exact: invalid value: string \"\", expected null at line 1 column 35"},
+      {"sse:\n  repeat: !!null\n", "sse.repeat: invalid value: string \"\", expected null at line 2 column 11"},
+      {"ws:\n  on_connect:\n  - {2: ~}\n", fmt::format("ws.on_connect: {} at line 3 column 3", kAction)},
       {"ws: {on_connect: [!local echo]}\n",
        "ws.on_connect[0]: untagged and internally tagged enums do not support enum input at line 1 column 19"},
   };

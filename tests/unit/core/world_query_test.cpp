@@ -123,5 +123,103 @@ TEST(WorldQuery, ListsOverTheStore) {
   EXPECT_EQ(error_of(list(store, "Nobody", {})), "Unknown entity `Nobody`");
 }
 
+// What `list` must give: every live record read whole, filtered, stably sorted and paged.
+PageResult listed_in_full(const EntityStore& store, std::string_view type, const Selection& selection) {
+  std::vector<Record> records;
+  for (const EntityKey& key : store.keys(type)) {
+    auto record = store.get(type, key);
+    if (record && std::ranges::all_of(selection.predicates,
+                                      [&](const Predicate& predicate) { return matches(record->fields, predicate); })) {
+      records.push_back(std::move(*record));
+    }
+  }
+  sort_records(records, selection.sort);
+  return paginate(std::move(records), selection.page);
+}
+
+TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
+  const auto field = [](std::string name, ScalarKind kind, Constraints constraints = {}, bool required = true) {
+    return FieldDef{.spec = {Scalar{.constraints = std::move(constraints), .kind = std::move(kind)}},
+                    .name = std::move(name),
+                    .required = required};
+  };
+  auto graph = std::make_shared<EntityGraph>();
+  // Names and addresses are wired from each other; few ages and an optional score give ties and missing values; a
+  // banned user's state empties its score.
+  auto machine = std::make_shared<const Machine>(
+      Machine{.states = {{.name = "member"}, {.name = "banned", .weight = 0.5, .empty = {"score"}}}});
+  const FieldDef address{
+      .spec = {ValueSpec::Object{{field("city", {ScalarKind::String{}}),
+                                  field("zone", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 3})}}},
+      .name = "address",
+      .required = true};
+  EntityType user{.fields = {field("id", {ScalarKind::Integer{}}),
+                             field("firstName", {ScalarKind::String{}}),
+                             field("lastName", {ScalarKind::String{}}),
+                             field("name", {ScalarKind::String{}}),
+                             field("email", {ScalarKind::String{}}),
+                             field("username", {ScalarKind::String{}}),
+                             field("age", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 4}),
+                             field("score", {ScalarKind::Integer{}}, {.minimum = 0, .maximum = 9}, false),
+                             field("active", {ScalarKind::Boolean{}}),
+                             address,
+                             {.spec = {machine}, .name = "standing", .required = true}},
+                  .name = "User"};
+  user.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(user));
+  const EntityStore fresh(graph, {.count = 60, .seed = 9});
+  EntityStore store(graph, {.count = 60, .seed = 9});
+  unwrap(store.apply("User", {Mutation::Update{EntityKey{{"7"}}, value(R"({"age": 9, "name": "Zed"})")}}));
+  unwrap(store.apply("User", {Mutation::Create{value(R"({"age": 2, "score": 5})")}}));
+  store.tombstone("User", EntityKey{{"3"}});
+
+  const auto offset = [](std::uint64_t skip, std::uint64_t limit) { return Page{Page::Offset{skip, limit}}; };
+  const struct {
+    std::string_view filter;
+    std::vector<SortKey> sort;
+    Page page;
+  } cases[] = {
+      {"{}", {{"age"}}, offset(0, 5)},
+      {"{}", {{"age", true}}, offset(20, 7)},
+      {"{}", {{"score"}}, offset(0, 10)},
+      {"{}", {{"score", true}, {"name"}}, offset(3, 12)},
+      {"{}", {{"name"}}, offset(0, 4)},
+      {"{}", {{"email", true}}, offset(55, 10)},
+      {"{}", {{"username"}}, offset(100, 5)},
+      {"{}", {{"age"}}, offset(0, 0)},
+      {"{}", {{"active"}, {"age", true}}, {}},
+      {R"({"age": {"gte": 3}})", {}, offset(4, 6)},
+      {R"({"age": {"gte": 3}})", {{"score"}}, offset(2, 3)},
+      {R"({"name": {"contains": "a"}})", {{"lastName", true}}, offset(0, 8)},
+      {R"({"score": {"ne": 4}})", {}, {}},
+      {R"({"active": true})", {{"age"}}, {Page::After{5, "12"}}},
+      {R"({"active": true})", {{"age"}}, {Page::Before{5, "12"}}},
+      {R"({"active": false})", {}, {Page::After{4, "20"}}},
+      {R"({"id": {"in": [2, 7, 9, 61, "4"]}})", {{"score", true}}, {}},
+      {R"({"age": {"lt": 3}, "score": {"lte": 6}})", {{"address.zone"}, {"age", true}}, offset(1, 6)},
+      {R"({"address.zone": {"gt": 1}})", {{"address.city"}}, offset(0, 5)},
+      {R"({"standing": "banned"})", {{"score"}}, offset(0, 5)},
+  };
+  for (const auto& [filter, sort, page] : cases) {
+    for (const EntityStore* read : {&fresh, static_cast<const EntityStore*>(&store)}) {
+      Selection selection = selection_of(filter);
+      selection.sort = sort;
+      selection.page = page;
+      const std::string name =
+          fmt::format("{} by {}{}", filter, sort.empty() ? "" : sort.front().field, read == &fresh ? "" : ", written");
+      const PageResult got = unwrap(list(*read, "User", selection));
+      const PageResult expected = listed_in_full(*read, "User", selection);
+      EXPECT_EQ(keys_of(got.records), keys_of(expected.records)) << name;
+      for (std::size_t i = 0; i < got.records.size() && i < expected.records.size(); ++i) {
+        EXPECT_EQ(json::Value(got.records[i].fields), json::Value(expected.records[i].fields)) << name;
+      }
+      EXPECT_EQ(got.total, expected.total) << name;
+      EXPECT_EQ(got.has_previous, expected.has_previous) << name;
+      EXPECT_EQ(got.has_next, expected.has_next) << name;
+      EXPECT_EQ(got.start_cursor, expected.start_cursor) << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwhisk::core::world

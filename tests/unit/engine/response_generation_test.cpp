@@ -25,29 +25,40 @@ class ResponseGenerationTest : public ::testing::Test {
   static std::string body(const Result<DynamicResponse>& response) { return *unwrap(Result(response)).body; }
 };
 
-TEST_F(ResponseGenerationTest, DecodesOnlyTextThatIsPlainlyBase64) {
-  // Text without tags renders as itself; a comment can name base64 in the source without adding to the output.
-  struct Case {
-    std::string_view rendered, marker, body;
+TEST_F(ResponseGenerationTest, DecodesBase64OnlyWhereItIsMeantAsBytes) {
+  // Meant by the template when it encodes bytes itself or opens with the marker of bytes, or by the bytes when they
+  // open as a file; never by the look of the text, nor by a word in the source.
+  using namespace std::string_view_literals;
+  const std::string digest = std::string("0123456789abcdef").append(240, 'e');
+  const std::string long_word = support::base64_encode(std::string(300, 'a'));
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"1234", "1234"},
+      {"true", "true"},
+      {"Hello", "Hello"},
+      {" \n aGk= \n", " \n aGk= \n"},
+      {digest, digest},
+      {long_word, long_word},
+      {"{# base64 #}AQID", "\x01\x02\x03"},  // How a recording keeps bytes that are not UTF-8.
+      {"{# not base64 #}AQID", "AQID"},
+      {"AQID{# base64 #}", "AQID"},
+      {"aGk", "aGk"},  // Not valid base64.
+      {" {{ 'hi' | base64_encode }}\n", "hi"},
+      {"{{ 'hi' | base64_encode_urlsafe }}", "aGk="},
+      {"iVBORw0KGgo=", "\x89PNG\r\n\x1a\n"sv},
+      {"iVBORw0KGgoA", "\x89PNG\r\n\x1a\n\0"sv},
+      {"/9j/4A==", "\xFF\xD8\xFF\xE0"},
+      {"R0lGODdh", "GIF87a"},
+      {"R0lGODlh", "GIF89a"},
+      {"UklGRhAAAABXRUJQVlA4IA==", "RIFF\x10\0\0\0WEBPVP8 "sv},
+      {"UklGRhAAAABXQVZFZm10IA==", "UklGRhAAAABXQVZFZm10IA=="},  // A RIFF file, but no WebP.
+      {"JVBERi0xLjc=", "%PDF-1.7"},
+      {"UEsDBBQA", "PK\x03\x04\x14\0"sv},
+      {"UEsFBg==", "PK\x05\x06"},
   };
-  const std::string long_text(300, 'a');
-  const std::string long_encoded = support::base64_encode(long_text).substr(0, 400);
-  const Case cases[] = {
-      {"1234", "", "1234"},
-      {"true", "", "true"},
-      {"pong", "", "pong"},
-      {"/abc", "", "/abc"},
-      {"Hello", "", "Hello"},
-      {" \n aGk= \n", "", "hi"},
-      {"AQID", "{# base64 #}", "\x01\x02\x03"},
-      {"iVBORw0KGgo=", "", std::string_view("\x89PNG\r\n\x1a\n", 8)},
-      {"iVBORw0KGgoA", "", std::string_view("\x89PNG\r\n\x1a\n\0", 9)},
-      {"aGk", "", "aGk"},  // Not valid base64: sent as rendered.
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(body(rendered(std::string(c.rendered) + std::string(c.marker))), c.body) << c.rendered;
-  }
-  EXPECT_EQ(body(rendered(long_encoded)), long_text.substr(0, 300));
+  for (const auto& [source, expected] : cases) EXPECT_EQ(body(rendered(source)), expected) << source;
+  EXPECT_THAT(body(rendered("{{ fake_jpeg(width=2, height=2) }}")), ::testing::StartsWith("\xFF\xD8\xFF"));
+  EXPECT_THAT(body(rendered("{{ fake_png_data_uri(width=2, height=2) }}")),
+              ::testing::StartsWith("data:image/png;base64,"));
 }
 
 TEST_F(ResponseGenerationTest, TakesAWholeResponseApartWhenAsked) {

@@ -114,6 +114,31 @@ TEST(Validation, StateTemplatesAreCheckedOnceTheCollectionCompiles) {
   EXPECT_EQ(result.errors[0].mock_id, "machine");
 }
 
+TEST(Validation, StreamTemplatesAreCheckedAsResponseTemplatesAre) {
+  const auto result = check_yaml(R"(mocks:
+- id: socket
+  match: GET /ws
+  ws:
+    on_connect: [{send_template: "{{ request.path }}"}, {send_template: "{{ a"}]
+    on_message: [{match: {any: true}, actions: [{send_template: "{% if x %}"}]}]
+- id: events
+  match: GET /sse
+  sse:
+    events: ["{{ plain data }}", {data_template: "{{ b }}"}, {data_template: "{{ c | }}"}]
+)");
+  const std::pair<std::string_view, std::size_t> expected[] = {
+      {"Invalid template in ws send_template: ", 5},
+      {"Invalid template in ws send_template: ", 6},
+      {"Invalid template in sse data_template: ", 10},
+  };
+  ASSERT_EQ(result.errors.size(), std::size(expected)) << testing::PrintToString(error_texts(result));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(result.errors[i].error_type, ErrorType::TemplateError);
+    EXPECT_THAT(result.errors[i].message, testing::StartsWith(std::string(expected[i].first)));
+    EXPECT_EQ(result.errors[i].line_number, expected[i].second);
+  }
+}
+
 TEST(Validation, OverlapsFollowTheMayOverlapTable) {
   const auto result = check_yaml(R"(mocks:
 - {id: a, match: GET /users/42, response: a}
@@ -207,6 +232,28 @@ mocks:
     ASSERT_EQ(served.errors.size(), 1u) << mock;
     EXPECT_EQ(served.errors[0].error_type, ErrorType::ConversionError);
     EXPECT_THAT(served.errors[0].message, testing::HasSubstr(message));
+  }
+}
+
+// A URL pattern validates as the loader reads it: an absolute URL by its path, its authority left to the Host header.
+TEST(Validation, AbsoluteUrlsAreCheckedByTheirPath) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://api.example.com/users/:id", ""},
+      {"https://api.example.com:8443/files/{name}.json", ""},
+      {"http://api.example.com", ""},
+      {"https://api.example.com/a/:", "Invalid URL pattern: Failed to convert Express-style pattern '/a/:' to regex: "},
+      {"http://api.example.com/v[1", "Invalid URL pattern: Invalid regex pattern '/v[1': "},
+  };
+  for (const auto& [url, message] : cases) {
+    const auto result = check_yaml(fmt::format("mocks:\n- {{id: a, match: {{url: \"{}\"}}, response: ok}}\n", url));
+    if (message.empty()) {
+      EXPECT_TRUE(result.errors.empty()) << url << ": " << error_texts(result).at(0);
+      continue;
+    }
+    ASSERT_FALSE(result.errors.empty()) << url;
+    EXPECT_EQ(result.errors[0].error_type, ErrorType::InvalidRegex) << url;
+    EXPECT_THAT(result.errors[0].message, testing::StartsWith(message));
+    EXPECT_EQ(result.errors[0].line_number, 2u) << url;
   }
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -211,6 +212,8 @@ TEST(Generator, ComposesTextDocumentsAndRefusesOversizedRequests) {
   spec.text = "x";
   spec.tables.push_back({.rows = 2, .columns = 101});
   EXPECT_EQ(error_of(fake_pdf_document(spec)), "table_columns 101 is too large (at most 100)");
+  spec.tables.back() = {.rows = 10'000, .columns = 27};
+  EXPECT_EQ(error_of(fake_pdf_document(spec)), "table cells 270000 is too large (at most 262144)");
 }
 
 TEST(Generator, RepeatsTheTitleWithEveryCopyAndDrawsTheAccentFirst) {
@@ -231,16 +234,20 @@ TEST(Generator, RepeatsTheTitleWithEveryCopyAndDrawsTheAccentFirst) {
   EXPECT_EQ(titles, 3U);
 }
 
-TEST(Generator, AnEmptyHeaderRemovesThePresetsAndAHugeMarginStillWritesNumbers) {
+TEST(Generator, AnEmptyHeaderRemovesThePresetsAndAHugeMarginKeepsHalfThePage) {
   PdfSpec spec;
   spec.preset = Preset::Invoice;
   // The running header sits 14 points above the content top: 842 - 56 + 14.
   EXPECT_NE(pdf_of(unwrap(fake_pdf_document(spec))).find(" 800 Td"), std::string::npos);
   spec.header = "";
   EXPECT_EQ(pdf_of(unwrap(fake_pdf_document(spec))).find(" 800 Td"), std::string::npos);
-  spec.margin = 1e300;
-  const std::string file = pdf_of(unwrap(fake_pdf_document(spec)));
-  EXPECT_NE(file.find("\n340282346638528859811704183484516925440 46 Td"), std::string::npos);
+  // The footer starts at the margin, which is at most a quarter of the page's width.
+  for (const double margin : {1e300, std::numeric_limits<double>::infinity(), 149.0}) {
+    spec.margin = margin;
+    EXPECT_NE(pdf_of(unwrap(fake_pdf_document(spec))).find("\n148.75 46 Td"), std::string::npos) << margin;
+  }
+  spec.margin = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_NE(pdf_of(unwrap(fake_pdf_document(spec))).find("\n12 46 Td"), std::string::npos);
 }
 
 TEST(Generator, EveryPresetMakesAFileUnderOneSeed) {

@@ -6,6 +6,7 @@
 #include "fake_data/image/raster.h"
 #include "fake_data/rng.h"
 #include "support/base64.h"
+#include "support/hash.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::fake_data::image {
@@ -16,6 +17,11 @@ Canvas decoded(const Result<std::string>& text) {
   std::optional<Canvas> canvas = decode_picture(file);
   if (!canvas) throw std::runtime_error("not a picture");
   return *std::move(canvas);
+}
+
+// Pins a seeded picture pixel for pixel, whatever the encoder makes of it.
+std::uint64_t pixel_digest(const Canvas& canvas) {
+  return support::fnv1a64({reinterpret_cast<const char*>(canvas.pixels.data()), canvas.pixels.size()});
 }
 
 Rgb8 pixel(Canvas& canvas, std::uint32_t x, std::uint32_t y) {
@@ -44,6 +50,9 @@ TEST(Colours, TheStrictReaderDrawsOnlyWhenItCannotRead) {
   EXPECT_EQ(parse_color_or_random("#abc"), (Rgb8{170, 187, 204}));
   EXPECT_EQ(parse_color_or_random("#abz"), (Rgb8{170, 187, 128}));
   EXPECT_EQ(parse_color_or_random("#4ECDC4"), (Rgb8{0x4E, 0xCD, 0xC4}));
+  EXPECT_EQ(parse_color_or_random("#+f+F+0"), (Rgb8{15, 15, 0}));
+  EXPECT_EQ(parse_color_or_random("#f+++a-"), (Rgb8{128, 128, 128}));
+  EXPECT_EQ(parse_color_or_random("#+ab"), (Rgb8{128, 170, 187}));
   // Nothing above has drawn: the next three draws make the random colour.
   TarnRng rng;
   set_seed(7);
@@ -71,10 +80,22 @@ TEST(Raster, SolidImagesHaveTheirSizeAndRefuseASideOfZero) {
   EXPECT_TRUE(jpeg.starts_with("\xff\xd8\xff"));
 }
 
-TEST(Raster, ImagesBeyondThePixelLimitFailBeforeAllocating) {
-  EXPECT_EQ(error_of(fake_image_noise(65536, 65536, false)), "pixel count 4294967296 is too large (at most 67108864)");
-  EXPECT_EQ(error_of(plasma(UINT32_MAX, UINT32_MAX, 4, std::nullopt)),
-            "pixel count 18446744065119617025 is too large (at most 67108864)");
+TEST(Raster, ImagesBeyondTheirKindsPixelLimitFailBeforeAllocating) {
+  const struct {
+    Result<std::string> image;
+    std::string_view message;
+  } cases[] = {
+      {fake_png(65536, 65536, {}), "pixel count 4294967296 is too large (at most 67108864)"},
+      {fake_image_noise(2049, 2048, false), "pixel count 4196352 is too large (at most 4194304)"},
+      {fake_image_photo(4097, 4096), "pixel count 16781312 is too large (at most 16777216)"},
+      {plasma(1025, 1024, 4, std::nullopt), "pixel count 1049600 is too large (at most 1048576)"},
+      {plasma(UINT32_MAX, UINT32_MAX, 4, std::nullopt),
+       "pixel count 18446744065119617025 is too large (at most 1048576)"},
+      {scan(4097, 4096, {}), "pixel count 16781312 is too large (at most 16777216)"},
+      {fake_placeholder(8193, 4096, {}, {}, {}), "pixel count 33558528 is too large (at most 33554432)"},
+      {waveform(33554433, 1, {}), "pixel count 33554433 is too large (at most 33554432)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.image), c.message);
 }
 
 TEST(Raster, GradientStripesAndCheckerboardFollowTheirRules) {
@@ -184,6 +205,8 @@ TEST(Raster, OneSeedGivesOnePhotograph) {
   set_seed(11);
   Canvas scene = decoded(fake_image_photo(200, 100));
   EXPECT_EQ(pixel(scene, 0, 0), (Rgb8{red, green, blue}));
+  // Every pixel of the scene, so that drawing it faster cannot draw it otherwise.
+  EXPECT_EQ(pixel_digest(scene), 0x9df80af30b486729U);
 }
 
 TEST(Procedural, MarksKeepTheirShapes) {
@@ -223,6 +246,9 @@ TEST(Procedural, OneSeedGivesTheSamePixels) {
   const std::string first = all();
   set_seed(99);
   EXPECT_EQ(all(), first);
+  // A thin page of many lines, each row crossing about a hundred of them.
+  set_seed(99);
+  EXPECT_EQ(pixel_digest(decoded(scan(300, 6, 500))), 0xc9ad88a7ca37605eU);
 }
 
 }  // namespace

@@ -44,6 +44,27 @@ TEST(Environment, RegisteredNamesJoinTheLanguage) {
   EXPECT_EQ(outcome_of(render("{{ pick(from='a') }}")), "error: Unknown function `pick` at line 1 column 4");
 }
 
+// A marked name counts wherever the source calls it, as a function, a filter or a filter block, taken or not.
+TEST(Environment, TemplatesTellWhetherTheyCallAMarkedName) {
+  Environment environment = *extended();
+  environment.mark("pick");
+  environment.mark("shout");
+  environment.mark("no_such_function");
+  const auto marked = std::make_shared<const Environment>(std::move(environment));
+  const std::pair<std::string_view, bool> cases[] = {
+      {"{{ pick(from='a') }}", true},
+      {"{{ 'a' | upper | shout }}", true},
+      {"{% filter shout %}a{% endfilter %}", true},
+      {"{% if false %}{{ pick(from='a') }}{% endif %}", true},
+      {"{{ 'pick' }}{# shout #}{{ pick }}", false},
+      {"{% macro no_such_function() %}x{% endmacro %}{{ no_such_function() }}", false},
+      {"{{ 'a' | upper }}", false},
+  };
+  for (const auto& [source, calls] : cases) {
+    EXPECT_EQ((*Template::compile(marked, std::string(source)))->calls_marked(), calls) << source;
+  }
+}
+
 TEST(Environment, OneTemplateServesManyThreads) {
   const auto compiled =
       *Template::compile(extended(), "{% for i in range(end=n) %}{{ pick(from=word, at=i % 3) | upper }}{% endfor %}");

@@ -110,7 +110,7 @@ TEST_F(HotReload, RecordingsLoadBesideEachOther) {
   EXPECT_TRUE(has_ids({"har-entry-1@second.har"}));
 }
 
-TEST_F(HotReload, ABrokenEditKeepsTheMocksOfTheLastGoodOne) {
+TEST_F(HotReload, ABrokenEditLosesTheFileMocksUntilOneLoads) {
   const fs::path users = folder.write("users.yaml", collection({"a", "b"}));
   folder.write("other.yaml", collection({"x"}));
   load(folder.path());
@@ -119,7 +119,7 @@ TEST_F(HotReload, ABrokenEditKeepsTheMocksOfTheLastGoodOne) {
   // Events are handled in order, so once the marker is in, the broken edit has been seen.
   unwrap(support::write_file(users, "mocks: [\n"));
   folder.write("marker.yaml", collection({"m"}));
-  EXPECT_TRUE(has_ids({"a", "b", "m", "x"}));
+  EXPECT_TRUE(has_ids({"m", "x"}));
   unwrap(support::write_file(users, collection({"a"})));
   EXPECT_TRUE(has_ids({"a", "m", "x"}));
   unwrap(support::write_file(users, "enabled: false\n" + collection({"a"})));

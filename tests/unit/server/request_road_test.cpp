@@ -11,6 +11,7 @@
 #include "json/writer.h"
 #include "runtime/block_on.h"
 #include "support/ascii.h"
+#include "support/unicode.h"
 #include "template/template_hash.h"
 #include "tests/unit/engine/mocks.h"
 
@@ -177,7 +178,13 @@ TEST_F(RequestRoad, RendersTemplatesWithTheTargetAsReceived) {
   const std::string text = "{{ uri }} {{ path }} {{ query.a }}";
   echo.response.body = {types::BodySource::Template{.text = text, .hash = templates::template_hash(text)}};
   registry.add_mock(std::move(echo));
-  EXPECT_EQ(body_of(get("/e?a=%41&b")), "/e?a=%41&b /e %41");
+  // An absolute-form target is seen in its origin form.
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"/e?a=%41&b", "/e?a=%41&b /e %41"},
+      {"http://h.example/e?a=1", "/e?a=1 /e 1"},
+      {"HTTP://h.example:80/e?a=", "/e?a= /e "},
+  };
+  for (const auto& [target, rendered] : cases) EXPECT_EQ(body_of(get(std::string(target))), rendered) << target;
 }
 
 TEST_F(RequestRoad, MatchesTheTargetAsReceivedAndAnEmptyBodyAsNone) {
@@ -254,6 +261,18 @@ TEST_F(UnmatchedReport, ListsTheThreeClosestMocks) {
   EXPECT_EQ(json::to_string(misses[0]), R"({"mockId":"off","priority":50,"enabled":false,"failed":[]})");
   EXPECT_EQ(json::to_string(misses[1]),
             R"({"mockId":"a","priority":100,"enabled":true,"failed":["url expected exact \"/other\", got \"/p\""]})");
+}
+
+TEST_F(UnmatchedReport, StaysUtf8WhateverBytesTheRequestLineHeld) {
+  matcher.set_explain_unmatched(true);
+  registry.add_mock(mock("a", {"/other"}));
+  const std::string body = body_of(get("/\xff\xfe?q=\xc3"));
+  ASSERT_TRUE(support::is_valid_utf8(body)) << body;
+  const json::Value report = unwrap(json::parse(body));
+  EXPECT_EQ(report.at("path"), "/\uFFFD\uFFFD");
+  EXPECT_EQ(report.at("query"), "q=\uFFFD");
+  EXPECT_TRUE(report.at("explanation").as_string().starts_with("GET /\uFFFD\uFFFD?q=\uFFFD matched no mock"));
+  EXPECT_EQ(report.at("nearMisses").at(0).at("failed").at(0), "url expected exact \"/other\", got \"/\uFFFD\uFFFD\"");
 }
 
 }  // namespace

@@ -134,6 +134,36 @@ TEST(RestBinding, EnvelopeFiltersAndDeclaredMembers) {
   EXPECT_EQ(list.pagination.sort.back(), "orderBy");
 }
 
+// A field that holds a related record's key filters with the kind of that key (an integer for Team); a relation whose
+// key another field holds (`reviewer`, kept in `userId`) does not filter itself.
+TEST(RestBinding, KeyHoldingRelationsFilterWithTheTargetKeyKind) {
+  const RestBackend backend = bound_over(R"(
+  /posts:
+    get:
+      operationId: posts
+      responses:
+        '200': { description: x, content: { application/json: { schema: { type: array, items: { $ref: '#/components/schemas/Post' } } } } }
+)",
+                                         R"(
+    Team:
+      type: object
+      properties: { id: { type: integer }, name: { type: string } }
+    Post:
+      type: object
+      properties:
+        id: { type: string }
+        title: { type: string }
+        userId: { type: string }
+        teamId: { type: integer }
+        reviewer: { $ref: '#/components/schemas/User' }
+)");
+  std::vector<std::pair<std::string, bool>> kinds;
+  for (const auto& [name, kind] : operation(backend, "posts").filterable) kinds.emplace_back(name, kind.is_integer());
+  EXPECT_THAT(kinds, testing::IsSupersetOf({testing::Pair("title", false), testing::Pair("userId", false),
+                                            testing::Pair("teamId", true)}));
+  EXPECT_THAT(kinds, testing::Not(testing::Contains(testing::Key("reviewer"))));
+}
+
 // Records carry their related records, and those their one related record each; below that, link stubs.
 TEST(RestShaping, EmbedsRelatedRecordsWithStubsBelow) {
   const RestBackend backend = bound_over(R"(

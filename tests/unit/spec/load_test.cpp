@@ -1,5 +1,6 @@
 #include "spec/load.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "runtime/block_on.h"
@@ -70,6 +71,18 @@ TEST(SchemaLoading, LeavesTheWorldAsItWasWhenADocumentFails) {
             "next.yaml: OpenAPI 2.0 is not a version this reads; 3.0 and 3.1 are");
   EXPECT_TRUE(
       error_of(load_schema_with("type Query {", "next.graphql", world, false)).starts_with("Invalid GraphQL SDL: "));
+  // A text that no generated value may reach is refused wherever it is declared, in an answer of its own included.
+  const std::pair<std::string_view, std::string_view> too_long[] = {
+      {"components: {schemas: {Note: {properties: {id: {type: string}, body: {type: string, minLength: 1000001}}}}}",
+       "next.yaml: `Note.body`: minLength 1000001 is too large (at most 1000000)"},
+      {"paths: {/status: {get: {operationId: status, responses: {200: {content: {application/json: {schema: "
+       "{properties: {log: {type: array, items: {allOf: [{type: string, minLength: 5000000000}]}}}}}}}}}}}",
+       "next.yaml: `status.log`: minLength 5000000000 is too large (at most 1000000)"},
+  };
+  for (const auto& [document, message] : too_long) {
+    EXPECT_EQ(error_of(load_schema_with(fmt::format("openapi: 3.0.3\n{}", document), "next.yaml", world, false)),
+              message);
+  }
   EXPECT_EQ(world.schemas().size(), 1U);
   EXPECT_EQ(world.entities(), (std::vector<std::string>{"User"}));
 }

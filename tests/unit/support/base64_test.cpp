@@ -43,5 +43,16 @@ TEST(Base64, DecodingIsStrict) {
   for (const std::string_view text : refused) EXPECT_FALSE(base64_decode(text)) << text;
 }
 
+TEST(Base64, DescribesTheFault) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Zh==", "Invalid last symbol 0x68 ('h'), offset 1, decoded bits 100001."},
+      {"Zm9=", "Invalid last symbol 0x39 ('9'), offset 2, decoded bits 111101."},
+      {"Zm 9", "Invalid symbol 32, offset 2."},
+      {"Zm9vY", "Invalid input length: 5"},
+      {"Zm8", "Invalid padding"},
+  };
+  for (const auto& [text, message] : cases) EXPECT_EQ(base64_decode(text).error().text(), message) << text;
+}
+
 }  // namespace
 }  // namespace tarnwhisk::support

@@ -227,6 +227,19 @@ TEST(Regex, DebugTextQuotesTheSource) {
   EXPECT_EQ(debug_quote(std::string_view("\0", 1)), R"("\0")");
 }
 
+TEST(Regex, DebugQuoteEscapesWhatDoesNotShow) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\u00adb", R"("a\u{ad}b")"},  // A soft hyphen formats.
+      {"\u200b\u2028\u2029", R"("\u{200b}\u{2028}\u{2029}")"},
+      {"\ufeff/x", R"("\u{feff}/x")"},          // A byte-order mark.
+      {"\u00a0\u3000", R"("\u{a0}\u{3000}")"},  // Spaces other than the space.
+      {"\ue000\U000e0001", R"("\u{e000}\u{e0001}")"},
+      {"\u0378", R"("\u{378}")"},  // Unassigned.
+      {"a b\u00e9\u0301\u4e2d\U0001f600\ufffd", "\"a b\u00e9\u0301\u4e2d\U0001f600\ufffd\""},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(debug_quote(text), quoted) << quoted;
+}
+
 TEST(Regex, CopiesMatchFromManyThreads) {
   auto regex = unwrap(Regex::compile(R"(^/items/(?P<id>\d+)$)"));
   std::vector<std::thread> threads;

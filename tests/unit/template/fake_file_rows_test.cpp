@@ -35,8 +35,12 @@ TEST(FakeFileRows, AnswerBase64TextOrDataUris) {
   // A huge size saturates and meets the pixel limit instead of wrapping to one pixel.
   EXPECT_EQ(error_of(call("fake_png", R"({"width": 4294967297, "height": 2})"_json)),
             "template error: pixel count 8589934590 is too large (at most 67108864)");
-  EXPECT_EQ(error_of(call("fake_document", R"({"pages": 5000000000})"_json)),
-            "template error: pages 4294967295 is too large (at most 10000)");
+  // A page count is checked as it was given.
+  for (const char* name : {"fake_document", "fake_pdf", "fake_pdf_data_uri"}) {
+    EXPECT_EQ(error_of(call(name, R"({"pages": 5000000000})"_json)),
+              "template error: pages 5000000000 is too large (at most 10000)")
+        << name;
+  }
 }
 
 TEST(FakeFileRows, ProceduralImagesAreReproducibleUnderOneSeed) {

@@ -394,7 +394,12 @@ std::vector<std::pair<std::string, world::ScalarKind>> filterable_fields(const w
       fields.emplace_back(field.name, world::ScalarKind{});
     } else if (const auto* boxed = std::get_if<core::world::Box<world::Relation>>(&field.spec.form)) {
       const world::Relation& relation = **boxed;
-      if (!std::holds_alternative<world::Carrier::Inline>(relation.carrier.form)) continue;
+      // Only a field that holds the related record's key itself can be compared with one.
+      const auto* key_field = std::get_if<world::Carrier::KeyField>(&relation.carrier.form);
+      const bool holds_key = std::holds_alternative<world::Carrier::Inline>(relation.carrier.form) ||
+                             std::holds_alternative<world::Carrier::Linked>(relation.carrier.form) ||
+                             (key_field && key_field->field == field.name);
+      if (!holds_key) continue;
       const world::EntityType* target = graph.find(relation.target);
       fields.emplace_back(field.name, (target ? key_kind_of(*target) : std::nullopt).value_or(world::ScalarKind{}));
     }

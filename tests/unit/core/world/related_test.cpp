@@ -20,9 +20,9 @@ std::shared_ptr<const EntityGraph> graph_of(std::vector<EntityType> types) {
 // Users own orders through `Order.user`; users and tags are grouped with each other.
 std::shared_ptr<const EntityGraph> shop() {
   return graph_of({
-      entity("User",
-             {scalar("id", {ScalarKind::Integer{}}), relation("orders", {.target = "Order", .many = true}),
-              scalar("orderCount", {ScalarKind::Integer{}}), relation("tags", {.target = "Tag", .many = true})}),
+      entity("User", {scalar("id", {ScalarKind::Integer{}}), relation("orders", {.target = "Order", .many = true}),
+                      scalar("orderCount", {ScalarKind::Integer{}}), relation("tags", {.target = "Tag", .many = true}),
+                      scalar("tagCount", {ScalarKind::Integer{}})}),
       entity("Order", {scalar("id", {ScalarKind::Integer{}}), scalar("total", {ScalarKind::Integer{}}),
                        relation("user", {.target = "User", .carrier = {Carrier::KeyField{"userId"}}})}),
       entity("Tag", {scalar("id", {ScalarKind::Integer{}}), relation("users", {.target = "User", .many = true})}),
@@ -47,7 +47,8 @@ std::optional<std::pair<std::string, EntityKey>> order_owner(const EntityStore& 
   return store.link_key("Order", order, link, *link.spec.relation());
 }
 
-// Every owner lists exactly the live orders that link to it, once each and in key order, and counts them.
+// Every owner, generated or created, lists exactly the live orders that link to it, once each and in key order, and
+// counts them and its tags.
 void expect_both_ends_agree(const EntityStore& store) {
   std::map<EntityKey, std::vector<EntityKey>> children;
   for (const EntityKey& order : store.keys("Order")) {
@@ -62,6 +63,9 @@ void expect_both_ends_agree(const EntityStore& store) {
     EXPECT_EQ(listed, expected) << user.text();
     EXPECT_EQ(std::ranges::adjacent_find(listed), listed.end()) << user.text();
     EXPECT_EQ(store.get("User", user)->fields.at("orderCount"), json::Value(expected.size())) << user.text();
+    EXPECT_EQ(store.get("User", user)->fields.at("tagCount"),
+              json::Value(related_keys(store, "User", user, "tags").size()))
+        << user.text();
     EXPECT_EQ(store.dependents_of("User", user), scanned_dependents(store, "User", user)) << user.text();
   }
 }
@@ -74,7 +78,7 @@ TEST(WorldRelated, BothEndsAgreeThroughRandomWrites) {
     draw = draw * 6364136223846793005ull + 1442695040888963407ull;
     const std::string user = std::to_string(1 + (draw >> 33) % 16);
     const std::string order = std::to_string(1 + (draw >> 45) % 18);
-    switch ((draw >> 59) % 6) {
+    switch ((draw >> 59) % 7) {
       case 0:
         std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"userId": )" + user + "}")}});
         break;
@@ -86,6 +90,7 @@ TEST(WorldRelated, BothEndsAgreeThroughRandomWrites) {
         std::ignore = store.apply("Order", {Mutation::Update{EntityKey{{order}}, body(R"({"total": 1})")}});
         break;
       case 4: std::ignore = store.apply("Order", {Mutation::Create{body(R"({"id": )" + order + "}")}}); break;
+      case 5: std::ignore = store.apply("User", {Mutation::Create{body("{}")}}); break;
       default: std::ignore = store.apply((draw & 1) ? "Order" : "User", {Mutation::Delete{EntityKey{{order}}}}); break;
     }
     expect_both_ends_agree(store);

@@ -1,7 +1,10 @@
 #include "core/world/world.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+#include <fmt/ranges.h>
 
 #include "json/writer.h"
 #include "tests/unit/core/world/graphs.h"
@@ -40,10 +43,10 @@ TEST(World, SettingsMergeAndOnlyAnotherFileConflicts) {
             "the world has one seed: b.yaml sets 2, c.yaml sets 3");
   EXPECT_EQ(world.settings().seed, 2u);
   EXPECT_FALSE(world.viewer());
-  // The seed of a call is merged before its count conflicts.
+  // A call whose count conflicts merges nothing, not even its seed.
   EXPECT_EQ(error_of(world.configure({.seed = 2, .count = 9}, "./c.yaml")),
             "the world has one default count: a.yaml sets 6, ./c.yaml sets 9");
-  EXPECT_EQ(world.settings().seed_source, std::filesystem::path("./c.yaml"));
+  EXPECT_EQ(world.settings().seed_source, std::filesystem::path("b.yaml"));
   unwrap(world.configure({.counts = {{"User", 3}}, .viewer = "User", .cascade_delete = false}, "d.yaml"));
   unwrap(world.configure({.counts = {{"Order", 4}}}, "d.yaml"));
   const Settings settings = world.settings();
@@ -188,8 +191,9 @@ TEST(World, WorldFileRoundTripsWritesAndTheirAnchor) {
                         "name derive differently. Set `world.seed: 11` to restore them, or delete the file to start "
                         "from the seed.",
                         file.string()));
-  // The settings keep the file, so every rebuild fails the same way.
-  EXPECT_FALSE(other.configure({.count = 2}, "w.yaml"));
+  // The change that failed is dropped whole: the world holds no file to write over.
+  EXPECT_FALSE(other.settings().persistence);
+  unwrap(other.configure({.count = 2}, "w.yaml"));
   EXPECT_FALSE(unwrap(other.save()));
   EXPECT_EQ(unwrap(support::read_text_file(file)), text);
 }
@@ -220,6 +224,56 @@ TEST(World, WorldFileFailuresNameTheFile) {
   World folder;
   EXPECT_THAT(error_of(folder.configure({.seed = 1, .persistence = directory.path()}, "w.yaml")),
               ::testing::StartsWith(fmt::format("reading world state from `{}`: ", directory.path().string())));
+}
+
+TEST(World, AChangeThatFailsLeavesTheWorldAsItWas) {
+  TemporaryDirectory directory;
+  const auto file = directory.path() / "world.json";
+  {
+    World earlier;
+    unwrap(earlier.configure({.seed = 7, .count = 3, .persistence = file}, "w.yaml"));
+    unwrap(earlier.add_schema("shop.yaml", kRest, shop()));
+    unwrap(earlier.create("User", json::Object{}));
+    ASSERT_TRUE(unwrap(earlier.save()));
+  }
+  World world;
+  unwrap(world.configure(seeded(8, 3), "w.yaml"));
+  unwrap(world.add_schema("shop.yaml", kRest, shop()));
+  const auto before = [&] {
+    std::string users;
+    for (const json::Value& user : unwrap(world.list("User", {})).records) users += json::to_string(user);
+    const Settings settings = world.settings();
+    return fmt::format("{} {} {} {} {} {} {}", fmt::join(world.entities(), ","), world.schemas().size(),
+                       world.count("User"), users, settings.persistence.has_value(),
+                       settings.seed_source.value_or("").string(), world.pending_writes());
+  };
+  const std::string state = before();
+
+  FieldDef text = scalar("text");
+  std::get<Scalar>(text.spec.form).constraints.min_length = 1'000'001;
+  EntityGraph wide;
+  wide.insert(entity("Wide", {scalar("id", {ScalarKind::Integer{}}), std::move(text)}));
+  const struct {
+    std::string_view name;
+    std::function<Result<void>()> change;
+    std::string_view error;
+  } cases[] = {
+      {"a world file of another seed", [&] { return world.configure({.persistence = file}, "w.yaml"); },
+       "holds writes taken against seed 7"},
+      {"a seed and a conflicting count", [&] { return world.configure({.seed = 8, .count = 4}, "x.yaml"); },
+       "the world has one default count"},
+      {"a schema with an unreachable length",
+       [&]() -> Result<void> {
+         auto added = world.add_schema("wide.yaml", kRest, wide);
+         if (!added) return Failure(std::move(added).error());
+         return {};
+       },
+       "`Wide.text`: minLength 1000001 is too large (at most 1000000)"},
+  };
+  for (const auto& [name, change, error] : cases) {
+    EXPECT_THAT(error_of(change()), ::testing::HasSubstr(error)) << name;
+    EXPECT_EQ(before(), state) << name;
+  }
 }
 
 TEST(World, ResolvesTheOneSchemaAServedMockUses) {
