@@ -35,6 +35,8 @@ struct EnvironmentData {
   } json_text;
   // Makes the records of `HttpResponse.json` without an init record.
   Napi::FunctionReference json_record_of;
+  // Makes the `RequestInfo` of a resolver call (see `define_request_info`).
+  Napi::FunctionReference request_info_of;
   // See `read_answer`.
   Napi::FunctionReference answer_reader;
   // See `property_key`: the keys in the order they were first asked for, and the place of each by its literal.
