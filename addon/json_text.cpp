@@ -16,7 +16,13 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
   const { apply, defineProperty } = Reflect;
   const { isSafeInteger } = Number;
   const { isWellFormed, toWellFormed } = String.prototype;
-  const quote = JSON.stringify;
+  const stringify = JSON.stringify;
+  const { exec } = RegExp.prototype;
+  // What `JSON.stringify` escapes in a well-formed text. A short text without any is quoted as it stands: a call to
+  // `JSON.stringify` costs more than the test, and the text is the same.
+  const escaped = /["\\\x00-\x1f]/;
+  const quote = (text) =>
+    text.length <= 64 && apply(exec, escaped, [text]) === null ? '"' + text + '"' : stringify(text);
   const maxDepth = 128;
   const maxValues = 1000000;
   const lowest = -(2n ** 63n);
