@@ -9,7 +9,8 @@ namespace {
 
 // Given the native writer of the numbers that JavaScript prints otherwise and the native array test (which, unlike
 // `Array.isArray`, takes a proxy for an object), returns two readers of one walk and `JSON.parse`: the first reader
-// answers the compact text, the second `{ copy }`, the value as it reads back from that text, built as it goes. Both
+// answers the compact text, the second `{ copy }`, the value as it reads back from that text, built as it goes
+// without writing the text. Both
 // answer [0, value] for a value that JSON cannot hold, [1] past the value count and [2] past the nesting depth.
 // Everything they use is taken when they are made, so that user code replacing a built-in later changes nothing.
 constexpr char functions_source[] = R"((numberText, isArray) => {
@@ -51,8 +52,8 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
     for (let index = 0; index < length; ++index) {
       const item = text(standIn(array[index], '' + index), depth, copying);
       if (item === undefined) return undefined;
-      out += index === 0 ? item : ',' + item;
       if (copying) copy.push(leaf);
+      else out += index === 0 ? item : ',' + item;
     }
     leaf = copy;
     return out + ']';
@@ -68,16 +69,15 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
       if (value === undefined) continue;
       const item = text(value, depth, copying);
       if (item === undefined) return undefined;
-      out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
-      if (copying) {
-        if (name !== '__proto__') {
-          copy[name] = leaf;
-        } else {
-          // Defined, so that it stays a member.
-          member.value = leaf;
-          defineProperty(copy, name, member);
-          member.value = undefined;
-        }
+      if (!copying) {
+        out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
+      } else if (name !== '__proto__') {
+        copy[name] = leaf;
+      } else {
+        // Defined, so that it stays a member.
+        member.value = leaf;
+        defineProperty(copy, name, member);
+        member.value = undefined;
       }
     }
     leaf = copy;
@@ -89,7 +89,7 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
       case 'string': {
         const formed = wellFormed(value);
         leaf = formed;
-        return quote(formed);
+        return copying ? '' : quote(formed);
       }
       case 'number': {
         // A safe integer reads back as itself, but -0 as 0.
@@ -98,7 +98,8 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
         const magnitude = value < 0 ? -value : value;
         // Printed positionally, with the shortest digits that read back, by both.
         if (magnitude >= 1e-5 && magnitude < 9007199254740992) return '' + value;
-        return magnitude === magnitude && magnitude !== Infinity ? numberText(value) : fail(0, value);
+        if (magnitude !== magnitude || magnitude === Infinity) return fail(0, value);
+        return copying ? '' : numberText(value);
       }
       case 'boolean':
         leaf = value;
