@@ -82,9 +82,11 @@ const Registration entries[] = {
 // A `RequestInfo` holds its request as JavaScript values in private fields of an object of the native class's
 // prototype: made in one call, it needs no native wrap and leaves no finalizer for the collector to run, and the
 // getters read it without crossing into native code, except for the cookies. It is made for every resolver call,
-// so this is most of what a call costs beyond the resolver itself. Headers are name and value in turn; parameters
-// are name and value in turn, a value being a string or an array of strings; the body is there only when a `Request`
-// may carry one.
+// so this is most of what a call costs beyond the resolver itself. The body is there only when a `Request` may carry
+// one. The last arguments are the headers' names and values in turn, `headerEnd` of them, then the parameters' names
+// and values, a value being a string or an array of strings: one list, which JavaScript makes faster than native code
+// fills two. A request with more than a few headers hands them in an array, the first function's arguments being on
+// the stack.
 constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequest) => {
   const { create, defineProperty, defineProperties } = Object;
   // A data property as an object literal makes it, whatever `Object.prototype` holds under the same name.
@@ -101,35 +103,37 @@ constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequ
     #id;
     #method;
     #url;
-    #headers;
     #body;
-    #params;
-    constructor(id, method, url, headers, body, params) {
+    #headerEnd;
+    #pairs;
+    constructor(id, method, url, body, headerEnd, pairs) {
       super(create(prototype));
       this.#id = id;
       this.#method = method;
       this.#url = url;
-      this.#headers = headers;
       this.#body = body;
-      this.#params = params;
+      this.#headerEnd = headerEnd;
+      this.#pairs = pairs;
     }
     static {
       const own = (info) => (typeof info === 'object' && info !== null && #id in info ? info : refuse(info));
       const getter = (get) => ({ get, enumerable: true, configurable: true });
       defineProperties(prototype, {
         cookies: getter(function () {
-          const headers = own(this).#headers;
-          for (let index = 0; index < headers.length; index += 2) {
-            if (headers[index] === 'cookie') return cookiesOf(headers[index + 1]);
+          const info = own(this);
+          const pairs = info.#pairs;
+          for (let index = 0; index < info.#headerEnd; index += 2) {
+            if (pairs[index] === 'cookie') return cookiesOf(pairs[index + 1]);
           }
           return {};
         }),
         params: getter(function () {
-          const params = own(this).#params;
+          const info = own(this);
+          const pairs = info.#pairs;
           const object = {};
-          for (let index = 0; index < params.length; index += 2) {
-            const value = params[index + 1];
-            put(object, params[index], typeof value === 'string' ? value : [...value]);
+          for (let index = info.#headerEnd; index < pairs.length; index += 2) {
+            const value = pairs[index + 1];
+            put(object, pairs[index], typeof value === 'string' ? value : [...value]);
           }
           return object;
         }),
@@ -138,9 +142,8 @@ constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequ
           const Request = globalThis.Request;
           if (typeof Request !== 'function') noRequest(Request);
           const headers = {};
-          for (let index = 0; index < info.#headers.length; index += 2) {
-            put(headers, info.#headers[index], info.#headers[index + 1]);
-          }
+          const pairs = info.#pairs;
+          for (let index = 0; index < info.#headerEnd; index += 2) put(headers, pairs[index], pairs[index + 1]);
           const init = { method: info.#method, headers };
           if (info.#body !== undefined) init.body = info.#body;
           return new Request(info.#url, init);
@@ -151,7 +154,8 @@ constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequ
       });
     }
   }
-  return (id, method, url, headers, body, params) => new Fields(id, method, url, headers, body, params);
+  const listed = (id, method, url, body, headerEnd, pairs) => new Fields(id, method, url, body, headerEnd, pairs);
+  return [(id, method, url, body, headerEnd, ...pairs) => listed(id, method, url, body, headerEnd, pairs), listed];
 }))";
 
 // Every failure of a getter called on something other than a `RequestInfo` made for a resolver.
@@ -190,28 +194,36 @@ Napi::Value body_of(Napi::Env env, const types::RequestContext& context) {
   return env.Undefined();
 }
 
+constexpr std::size_t fixed_arguments = 5;
+constexpr std::size_t max_spread_pairs = 64;
+
 Napi::Object request_info(Napi::Env env, std::string request_id, const RequestData& data) {
   const types::RequestContext& context = data.context();
-  Napi::Array headers = Napi::Array::New(env, context.headers.size() * 2);
-  std::uint32_t index = 0;
-  for (const auto& [name, value] : context.headers) {
-    headers.Set(index++, text(env, name));
-    headers.Set(index++, text(env, value));
-  }
   const auto captured = types::path_params(context.captures);
-  Napi::Array params = Napi::Array::New(env, captured.size() * 2);
-  index = 0;
+  std::vector<napi_value> arguments{text(env, request_id), text(env, context.method), text(env, data.url()),
+                                    body_of(env, context),
+                                    Napi::Number::New(env, static_cast<double>(context.headers.size() * 2))};
+  arguments.reserve(arguments.size() + (context.headers.size() + captured.size()) * 2);
+  for (const auto& [name, value] : context.headers) {
+    arguments.push_back(text(env, name));
+    arguments.push_back(text(env, value));
+  }
   for (const auto& [name, value] : captured) {
-    params.Set(index++, text(env, name));
-    params.Set(index++, std::holds_alternative<std::string>(value)
+    arguments.push_back(text(env, name));
+    arguments.push_back(std::holds_alternative<std::string>(value)
                             ? Convert<std::string>::to_js(env, std::get<std::string>(value))
                             : Convert<std::vector<std::string>>::to_js(env, std::get<std::vector<std::string>>(value)));
   }
-  const Napi::Function make = environment_data(env).request_info_of.Value();
-  return make
-      .Call({text(env, request_id), text(env, context.method), text(env, data.url()), headers, body_of(env, context),
-             params})
-      .As<Napi::Object>();
+  const auto& make = environment_data(env).request_info_of;
+  if (arguments.size() <= fixed_arguments + max_spread_pairs)
+    return make.spread.Value().Call(arguments).As<Napi::Object>();
+  Napi::Array pairs = Napi::Array::New(env, arguments.size() - fixed_arguments);
+  for (std::size_t index = fixed_arguments; index < arguments.size(); ++index) {
+    pairs.Set(static_cast<std::uint32_t>(index - fixed_arguments), arguments[index]);
+  }
+  arguments.resize(fixed_arguments);
+  arguments.push_back(pairs);
+  return make.listed.Value().Call(arguments).As<Napi::Object>();
 }
 
 }  // namespace
@@ -315,11 +327,14 @@ void define_request_info(Napi::Env env) {
   napi_value factory = nullptr;
   NAPI_THROW_IF_FAILED_VOID(env, napi_run_script(env, Napi::String::New(env, request_info_source), &factory));
   const Napi::Value prototype = class_constructor(env, ClassId::RequestInfo).Get("prototype");
-  const Napi::Value make =
+  const Napi::Object makers =
       Napi::Function(env, factory)
           .Call({prototype, Napi::Function::New(env, &refuse_request_info),
-                 Napi::Function::New(env, &cookies_of_header), Napi::Function::New(env, &refuse_request_constructor)});
-  environment_data(env).request_info_of = Napi::Persistent(make.As<Napi::Function>());
+                 Napi::Function::New(env, &cookies_of_header), Napi::Function::New(env, &refuse_request_constructor)})
+          .As<Napi::Object>();
+  auto& make = environment_data(env).request_info_of;
+  make.spread = Napi::Persistent(makers.Get(0u).As<Napi::Function>());
+  make.listed = Napi::Persistent(makers.Get(1u).As<Napi::Function>());
 }
 
 }  // namespace tarnwhisk::addon

@@ -240,6 +240,13 @@ test('a RequestInfo reads afresh at each read and refuses any other receiver', a
   assert.deepEqual(info.params.rest, ['a', 'b']);
   assert.deepEqual(Reflect.ownKeys(info), []);
   assert.deepEqual(info.cookies, {});
+  // However many headers a request has.
+  for (const count of [1, 40, 100000]) {
+    const headers = Object.fromEntries(Array.from({ length: count }, (_, index) => [`x-h${index}`, `${index}`]));
+    await server.matchRequest('GET', '/q/r', null, { ...headers, cookie: 'k=v' });
+    assert.deepEqual([Object.entries(info.params), info.cookies], [[['__proto__', 'q'], ['rest', ['r']]], { k: 'v' }]);
+    assert.equal(info.request.headers.get(`x-h${count - 1}`), `${count - 1}`);
+  }
 
   for (const name of ['cookies', 'params', 'request', 'requestId']) {
     const { get, set, enumerable, configurable } = Object.getOwnPropertyDescriptor(RequestInfo.prototype, name);
