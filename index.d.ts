@@ -102,9 +102,9 @@ export type WsEvent =
   | { type: 'server-close'; connectionId: string };
 
 /**
- * Answers each event, at once or through a promise. `true` means the listener dealt with it. `false` passes a client message on to
- * the real server (when connected), a real server's message on to the client, and on `server-close` closes the client
- * with 1000. A listener that fails closes the client with 1011.
+ * Answers each event, at once or through a promise. `true` means the listener dealt with it. `false` passes a client
+ * message on to the real server (when connected), a real server's message on to the client, and on `server-close`
+ * closes the client with 1000. A listener that fails closes the client with 1011.
  */
 export type WsListener = (event: WsEvent) => boolean | Promise<boolean>;
 

@@ -39,7 +39,8 @@ runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> j
   switch (outcome->kind) {
     case ResolverOutcome::Kind::Declined: co_return types::DynamicResponse::fallthrough();
     case ResolverOutcome::Kind::Threw: co_return fail("ThreadsafeFunction call error: {}", outcome->message);
-    case ResolverOutcome::Kind::Rejected: co_return fail("JS handler error: {}", outcome->message);
+    case ResolverOutcome::Kind::Rejected:
+    case ResolverOutcome::Kind::Unread: co_return fail("JS handler error: {}", outcome->message);
     case ResolverOutcome::Kind::Invalid: co_return fail("JS handler error: {}", outcome->failure.message);
     case ResolverOutcome::Kind::Answered: break;
   }

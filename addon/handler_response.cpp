@@ -34,34 +34,52 @@ Napi::Value Convert<types::ResponseHeaders>::to_js(Napi::Env env, const types::R
 namespace {
 
 // Answers [status, statusText, headers, body, bodyJson text, bodyBytes], the headers as names and values each ended
-// by a NUL; { failure } when the JSON body is refused; undefined when the record is to be read field by field.
-constexpr char answer_reader_source[] = R"(((jsonText) => (record) => {
-  const status = record.status;
-  if (status !== undefined && typeof status !== 'number') return undefined;
-  const statusText = record.statusText;
-  if (statusText !== undefined && typeof statusText !== 'string') return undefined;
-  const headers = record.headers;
-  let pairs;
-  if (headers !== undefined) {
-    if (typeof headers !== 'object' || headers === null) return undefined;
-    pairs = '';
-    for (const name in headers) {
-      const value = headers[name];
-      if (value === undefined) continue;
-      if (typeof value !== 'string' || name.includes('\0') || value.includes('\0')) return undefined;
-      pairs += name + '\0' + value + '\0';
+// by a NUL, or as a list of names and values once one of them holds a NUL. Like the field-by-field reader, it stops at
+// the first field that fails, and answers { at, value }: the place of that field in `Refused`, and what was read.
+constexpr char answer_reader_source[] = R"(((jsonText) => {
+  const refuse = (at, value) => ({ at, value });
+  return (record) => {
+    const status = record.status;
+    // Whole and unsigned 32-bit, as the integer conversion takes it.
+    if (status !== undefined && (typeof status !== 'number' || status >>> 0 !== status)) return refuse(0, status);
+    const statusText = record.statusText;
+    if (statusText !== undefined && typeof statusText !== 'string') return refuse(1, statusText);
+    const headers = record.headers;
+    let pairs;
+    if (headers !== undefined) {
+      if ((typeof headers !== 'object' || headers === null) && typeof headers !== 'function') return refuse(2, headers);
+      pairs = '';
+      let list;
+      for (const name in headers) {
+        const value = headers[name];
+        if (value === undefined) continue;
+        if (typeof value !== 'string') return refuse(5, value);
+        if (list === undefined && (name.includes('\0') || value.includes('\0'))) {
+          list = pairs.split('\0');
+          list.length -= 1;
+        }
+        if (list === undefined) {
+          pairs += name + '\0' + value + '\0';
+        } else {
+          list.push(name, value);
+        }
+      }
+      if (list !== undefined) pairs = list;
     }
-  }
-  const body = record.body;
-  if (body !== undefined && typeof body !== 'string') return undefined;
-  const json = record.bodyJson;
-  let text;
-  if (json !== undefined) {
-    text = jsonText(json);
-    if (typeof text !== 'string') return { failure: text };
-  }
-  return [status, statusText, pairs, body, text, record.bodyBytes];
+    const body = record.body;
+    if (body !== undefined && typeof body !== 'string') return refuse(3, body);
+    const json = record.bodyJson;
+    let text;
+    if (json !== undefined) {
+      text = jsonText(json);
+      if (typeof text !== 'string') return refuse(4, text);
+    }
+    return [status, statusText, pairs, body, text, record.bodyBytes];
+  };
 }))";
+
+// The fields in the order they are read, and a value of `headers`.
+enum class Refused : std::uint8_t { Status, StatusText, Headers, Body, BodyJson, HeaderValue };
 
 Napi::Function answer_reader(Napi::Env env) {
   Napi::FunctionReference& reader = environment_data(env).answer_reader;
@@ -79,13 +97,43 @@ JsFail field_failure(JsFailure failure, std::string_view key) {
   return JsFail(std::move(failure));
 }
 
+// The reader refuses only values that their field's conversion refuses, so that this is its message.
+template <typename T>
+JsFail failure_of(Napi::Value value, std::string_view key) {
+  JsResult<T> read = Convert<T>::from_js(value);
+  return field_failure(read ? JsFailure{} : std::move(read).error(), key);
+}
+
+JsFail refused(Napi::Object refusal) {
+  const Napi::Value value = refusal.Get("value");
+  switch (static_cast<Refused>(refusal.Get("at").As<Napi::Number>().Uint32Value())) {
+    case Refused::Status: return failure_of<std::uint32_t>(value, "status");
+    case Refused::StatusText: return failure_of<std::string>(value, "statusText");
+    case Refused::Headers: return failure_of<types::ResponseHeaders>(value, "headers");
+    case Refused::Body: return failure_of<std::string>(value, "body");
+    case Refused::BodyJson: return field_failure(json_failure(value.As<Napi::Array>()).error(), "bodyJson");
+    case Refused::HeaderValue: break;
+  }
+  return failure_of<std::string>(value, "headers");
+}
+
 std::optional<std::string> text_of(Napi::Value value) {
   if (value.IsUndefined()) return std::nullopt;
   return value.As<Napi::String>().Utf8Value();
 }
 
-types::ResponseHeaders headers_of(std::string_view pairs) {
+types::ResponseHeaders headers_of(Napi::Value read) {
   types::ResponseHeaders headers;
+  if (read.IsArray()) {
+    const Napi::Array list = read.As<Napi::Array>();
+    for (std::uint32_t index = 0; index + 1 < list.Length(); index += 2) {
+      headers.insert_or_assign(list.Get(index).As<Napi::String>().Utf8Value(),
+                               list.Get(index + 1).As<Napi::String>().Utf8Value());
+    }
+    return headers;
+  }
+  const std::string text = read.As<Napi::String>().Utf8Value();
+  std::string_view pairs = text;
   while (!pairs.empty()) {
     const std::size_t name_end = pairs.find('\0');
     const std::size_t value_end = pairs.find('\0', name_end + 1);
@@ -100,10 +148,7 @@ types::ResponseHeaders headers_of(std::string_view pairs) {
 
 JsResult<HandlerResponse> read_answer(Napi::Value value) {
   const Napi::Value read = answer_reader(value.Env()).Call({value});
-  if (read.IsUndefined()) return Convert<HandlerResponse>::from_js(value);
-  if (!read.IsArray()) {
-    return field_failure(json_failure(read.As<Napi::Object>().Get("failure").As<Napi::Array>()).error(), "bodyJson");
-  }
+  if (!read.IsArray()) return refused(read.As<Napi::Object>());
   const Napi::Array fields = read.As<Napi::Array>();
   HandlerResponse response;
   if (const Napi::Value status = fields.Get(0U); !status.IsUndefined()) {
@@ -112,7 +157,7 @@ JsResult<HandlerResponse> read_answer(Napi::Value value) {
     response.status = *read_status;
   }
   response.status_text = text_of(fields.Get(1U));
-  if (const std::optional<std::string> pairs = text_of(fields.Get(2U))) response.headers = headers_of(*pairs);
+  if (const Napi::Value headers = fields.Get(2U); !headers.IsUndefined()) response.headers = headers_of(headers);
   response.body = text_of(fields.Get(3U));
   if (std::optional<std::string> json = text_of(fields.Get(4U))) response.body_json = JsonText{*std::move(json)};
   if (const Napi::Value bytes = fields.Get(5U); !bytes.IsUndefined()) {

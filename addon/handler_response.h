@@ -60,9 +60,8 @@ struct RecordFields<HandlerResponseInit> {
                  field("headers", &HandlerResponseInit::headers));
 };
 
-// A resolver's answer, an object, read as `Convert<HandlerResponse>` reads it. A record whose fields have their plain
-// types (and whose header names and values hold no NUL) is read in one JavaScript call; any other is read again field
-// by field, so that the first field that fails is the one named.
+// A resolver's answer, an object, read as `Convert<HandlerResponse>` reads it, in one JavaScript call: each property
+// is read once, in the same order, and none after the first field that fails, which is the one named.
 JsResult<HandlerResponse> read_answer(Napi::Value value);
 
 // The generated response of an answer: a status outside 100 to 999 is none (0), headers are taken as written, and

@@ -9,10 +9,10 @@ namespace {
 
 // Given the native writer of the numbers that JavaScript prints otherwise and the native array test (which, unlike
 // `Array.isArray`, takes a proxy for an object), returns two readers of one walk and `JSON.parse`: the first reader
-// answers the compact text, the second `{ copy }`, the value as it reads back from that text, built as it goes
-// without writing the text. Both
-// answer [0, value] for a value that JSON cannot hold, [1] past the value count and [2] past the nesting depth.
-// Everything they use is taken when they are made, so that user code replacing a built-in later changes nothing.
+// answers the compact text, the second `{ copy }`, the value as it reads back from that text (but for an integer that
+// no number holds, kept as its BigInt), built as it goes without writing the text. Both answer [0, value] for a value
+// that JSON cannot hold, [1] past the value count and [2] past the nesting depth. Everything they use is taken when
+// they are made, so that user code replacing a built-in later changes nothing.
 constexpr char functions_source[] = R"((numberText, isArray) => {
   const { apply, defineProperty } = Reflect;
   const { isSafeInteger } = Number;
@@ -24,10 +24,13 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
   const escaped = /["\\\x00-\x1f]/;
   const quote = (text) =>
     text.length <= 64 && apply(exec, escaped, [text]) === null ? '"' + text + '"' : stringify(text);
+  const Members = Map;
+  const { set: setMember, forEach: eachMember } = Map.prototype;
   const maxDepth = 128;
   const maxValues = 1000000;
   const lowest = -(2n ** 63n);
   const beyond = 2n ** 64n;
+  const safe = 2n ** 53n;
   let values = 0;
   let failure;
   // The value of the last leaf read, as it reads back, when copying.
@@ -60,27 +63,43 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
   };
   const objectText = (object, depth, copying) => {
     const entries = [];
-    for (const name in object) entries.push(name, object[name]);
+    // A name with a lone surrogate reads with U+FFFD in its place, and so may read as an earlier name: its value then
+    // takes the earlier member's place, as a repeated name's does in the general reader.
+    let renamed = false;
+    for (const name in object) {
+      renamed = renamed || !apply(isWellFormed, name, []);
+      entries.push(name, object[name]);
+    }
+    const members = renamed && !copying ? new Members() : undefined;
     const copy = copying ? {} : undefined;
     let out = '{';
     for (let index = 0; index < entries.length; index += 2) {
-      const name = wellFormed(entries[index]);
+      const name = renamed ? wellFormed(entries[index]) : entries[index];
       const value = standIn(entries[index + 1], entries[index]);
       if (value === undefined) continue;
       const item = text(value, depth, copying);
       if (item === undefined) return undefined;
-      if (!copying) {
+      if (copying) {
+        if (name !== '__proto__') {
+          copy[name] = leaf;
+        } else {
+          // Defined, so that it stays a member.
+          member.value = leaf;
+          defineProperty(copy, name, member);
+          member.value = undefined;
+        }
+      } else if (members === undefined) {
         out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
-      } else if (name !== '__proto__') {
-        copy[name] = leaf;
       } else {
-        // Defined, so that it stays a member.
-        member.value = leaf;
-        defineProperty(copy, name, member);
-        member.value = undefined;
+        apply(setMember, members, [name, item]);
       }
     }
     leaf = copy;
+    if (members !== undefined) {
+      apply(eachMember, members, [(item, name) => {
+        out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
+      }]);
+    }
     return out + '}';
   };
   const text = (value, depth, copying) => {
@@ -106,7 +125,8 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
         return value ? 'true' : 'false';
       case 'bigint': {
         const fits = value >= lowest && value < beyond;
-        leaf = fits ? Number(value) : '' + value;
+        // A number holds the integer only up to its safe bound; past it the copy keeps the BigInt, written whole.
+        leaf = fits ? (value > -safe && value < safe ? Number(value) : value) : '' + value;
         return fits ? '' + value : quote(leaf);
       }
       case 'object':

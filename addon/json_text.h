@@ -26,8 +26,8 @@ struct Convert<JsonText> {
   static Napi::Value to_js(Napi::Env env, const JsonText& json);
 };
 
-// A JSON value as it reads back from its compact text, made in the same walk without the text. Valid only in the
-// call that read it.
+// A JSON value as it reads back from its compact text, made in the same walk without the text; an integer that no
+// number holds stays a BigInt, so that the copy is written as the value was. Valid only in the call that read it.
 struct JsonCopy {
   Napi::Value copy;
 };

@@ -79,13 +79,26 @@ ResolverOutcome no_answer(std::string_view received) {
                       "InvalidArg"}};
 }
 
-ResolverOutcome answer_of(Napi::Value value) {
+// The pending exception, cleared, or undefined when the host left none.
+Napi::Value take_exception(Napi::Env env, const Napi::Error& error) {
+  if (env.IsExceptionPending()) return env.GetAndClearPendingException().Value();
+  return error.Value();
+}
+
+ResolverOutcome answer_of(Napi::Env env, Napi::Value value) {
   if (value.IsUndefined() || value.IsNull()) return {.kind = ResolverOutcome::Kind::Declined};
   // A record is an object of fields; a primitive, a function, an array or bytes would read as an empty one.
   if (value.Type() != napi_object || value.IsArray() || value.IsTypedArray() || value.IsArrayBuffer()) {
     return no_answer(describe(value));
   }
-  JsResult<HandlerResponse> response = read_answer(value);
+  JsResult<HandlerResponse> response;
+  try {
+    response = read_answer(value);
+  } catch (const Napi::Error& error) {
+    ResolverOutcome unread = thrown(env, take_exception(env, error), ResolverOutcome::Kind::Unread);
+    unread.message = fmt::format("Failed to get property: {}", unread.message);
+    return unread;
+  }
   if (!response) {
     if (is_fetch_response(value)) return no_answer("a fetch Response");
     return {.kind = ResolverOutcome::Kind::Invalid, .failure = std::move(response).error()};
@@ -131,12 +144,6 @@ void await_settled(Napi::Env env, PendingResolvers& pending, Napi::Value promise
     pending.callbacks = Napi::Persistent(make.As<Napi::Function>());
   }
   pending.callbacks.Call({promise, then, Napi::Number::New(env, static_cast<double>(token))});
-}
-
-// The pending exception, cleared, or undefined when the host left none.
-Napi::Value take_exception(Napi::Env env, const Napi::Error& error) {
-  if (env.IsExceptionPending()) return env.GetAndClearPendingException().Value();
-  return error.Value();
 }
 
 }  // namespace
@@ -197,7 +204,7 @@ void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list
                        case CallOutcome::Kind::Rejected:
                          return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Rejected));
                        case CallOutcome::Kind::Returned:
-                       case CallOutcome::Kind::Fulfilled: return done(answer_of(outcome_of_call.value));
+                       case CallOutcome::Kind::Fulfilled: return done(answer_of(at, outcome_of_call.value));
                      }
                    });
 }

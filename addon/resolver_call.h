@@ -27,6 +27,7 @@ struct ResolverOutcome {
     Threw,     // The call threw (`reason` and `message`), or could not be made (`message` alone).
     Rejected,  // The promise rejected: `reason` and `message`.
     Invalid,   // The answer is no record: `failure`.
+    Unread,    // Reading the answer threw, in a getter or a proxy: `reason`, and `message` after the read's failure.
   };
   Kind kind = Kind::Declined;
   std::optional<HandlerResponse> response;

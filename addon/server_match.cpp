@@ -256,6 +256,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         return resolve(
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
       case ResolverOutcome::Kind::Threw:
+      case ResolverOutcome::Kind::Unread:
         // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
         // with an Error of its own.
         if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());

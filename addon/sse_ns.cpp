@@ -97,7 +97,8 @@ runtime::Task<Result<void>> run_resolver(std::shared_ptr<JsThread> js_thread, st
   if (!outcome) co_return fail("sse ThreadsafeFunction call failed: oneshot canceled");
   switch (outcome->kind) {
     case ResolverOutcome::Kind::Threw: co_return fail("sse ThreadsafeFunction call failed: {}", outcome->message);
-    case ResolverOutcome::Kind::Rejected: co_return fail("sse resolver failed: {}", outcome->message);
+    case ResolverOutcome::Kind::Rejected:
+    case ResolverOutcome::Kind::Unread: co_return fail("sse resolver failed: {}", outcome->message);
     case ResolverOutcome::Kind::Invalid: co_return fail("sse resolver failed: {}", outcome->failure.message);
     case ResolverOutcome::Kind::Declined:
     case ResolverOutcome::Kind::Answered: break;

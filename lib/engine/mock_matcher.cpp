@@ -142,7 +142,10 @@ class RequestFacts {
   std::optional<json::Value> body_json_;
 };
 
-bool passes_extended_criteria(const MockDefinition& mock, const MatchRequest& request, RequestFacts& facts) {
+enum class GraphQLCriterion : std::uint8_t { Tested, Skipped };
+
+bool passes_extended_criteria(const MockDefinition& mock, const MatchRequest& request, RequestFacts& facts,
+                              GraphQLCriterion graphql = GraphQLCriterion::Tested) {
   const auto& matcher = mock.matcher;
   for (const auto& header : matcher.headers) {
     if (!header.matches(request.headers)) return false;
@@ -151,7 +154,7 @@ bool passes_extended_criteria(const MockDefinition& mock, const MatchRequest& re
     if (!parameter.matches(facts.query())) return false;
   }
   // A body that is not JSON fails every criterion that reads JSON; it is not parsed again for each of them.
-  if (matcher.graphql) {
+  if (matcher.graphql && graphql == GraphQLCriterion::Tested) {
     const json::Value* parsed = facts.body_json();
     if (!parsed || !matcher.graphql->matches(request.body, parsed)) return false;
   }
@@ -199,6 +202,9 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
   const types::HeaderMap* url_headers = snapshot.flags.has_href_patterns ? &request.headers : nullptr;
   bool decided_by_more_than_url = false;
   std::size_t examined = 0;
+  // The first GraphQL endpoint that this request reaches but for a body that is no GraphQL request; a once endpoint
+  // is not spent on a refusal.
+  const EnabledMock* refusing = nullptr;
   for (const std::uint32_t position : candidates) {
     ++examined;
     const EnabledMock& entry = snapshot.mocks[position];
@@ -208,6 +214,10 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     if (!matches_url(mock, request.path, request.query, url_headers, std::nullopt)) continue;
     if (!passes_extended_criteria(mock, request, facts)) {
       decided_by_more_than_url |= mock.matcher.has_extended_criteria();
+      if (!refusing && mock.matcher.graphql && mock.matcher.graphql->endpoint && !mock.once &&
+          passes_extended_criteria(mock, request, facts, GraphQLCriterion::Skipped)) {
+        refusing = &entry;
+      }
       continue;
     }
     if (mock.once && entry.slot->once_claimed.exchange(true, std::memory_order_acq_rel)) continue;
@@ -220,6 +230,7 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     }
     return match;
   }
+  if (refusing) return answer(*refusing);
   return std::nullopt;
 }
 

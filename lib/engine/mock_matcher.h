@@ -1,6 +1,7 @@
 // Decides which mock answers a request: the first enabled mock in answer order whose method, URL, header, query,
-// GraphQL and body criteria all hold, skipping the excluded ids. The candidate index and a per-thread request cache
-// only ever give that same answer.
+// GraphQL and body criteria all hold, skipping the excluded ids; failing that, the first GraphQL endpoint of a served
+// schema that only a body which is no GraphQL request keeps out, so that it can refuse it. The candidate index and a
+// per-thread request cache only ever give that same answer.
 //
 // A match counts the mock and, for a once mock, claims and disables it, before any response is produced; of
 // requests that race for a once mock exactly one wins, and the others go on as if it were not there. Copies of a

@@ -86,6 +86,13 @@ Relation make_relation(std::string target, std::vector<std::string> candidates, 
   return relation;
 }
 
+// The carrier of a link kept in `field`; a field declared as text keeps it as text.
+Carrier key_field_carrier(const FieldDef& field) {
+  const auto* scalar = std::get_if<core::world::Scalar>(&field.spec.form);
+  const bool text = scalar && std::holds_alternative<core::world::ScalarKind::String>(scalar->kind.form);
+  return {Carrier::KeyField{.field = field.name, .text = text}};
+}
+
 const Property* find_property(const SchemaNode& schema, auto&& accepts) {
   const auto found = std::ranges::find_if(schema.properties, accepts);
   return found == schema.properties.end() ? nullptr : &*found;
@@ -282,14 +289,14 @@ class Inference {
     for (const auto& [field_name, target] : pairs) {
       std::vector<std::size_t>& waiting = referring[target];
       while (!waiting.empty() && !takes_key_field(waiting.back(), target)) waiting.pop_back();
+      FieldDef& key_field = type.fields[by_name.at(field_name)];
       if (!waiting.empty()) {
-        mutable_relation(type.fields[waiting.back()].spec)->carrier = {Carrier::KeyField{field_name}};
+        mutable_relation(type.fields[waiting.back()].spec)->carrier = key_field_carrier(key_field);
         waiting.pop_back();
         continue;
       }
-      type.fields[by_name.at(field_name)].spec = {
-          Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name), kFieldNamingOrigin,
-                                      {Carrier::KeyField{field_name}}, 0.6F, false))};
+      key_field.spec = {Box<Relation>(make_relation(target, {}, fmt::format("{}.{}", type.name, field_name),
+                                                    kFieldNamingOrigin, key_field_carrier(key_field), 0.6F, false))};
     }
   }
 
@@ -354,9 +361,9 @@ class Inference {
         if (!type) continue;
         const auto field = std::ranges::find(type->fields, *field_name, &FieldDef::name);
         if (field == type->fields.end()) continue;
-        field->spec = {Box<Relation>(
-            make_relation(target->name, target->candidates, fmt::format("{} → {}", operation.path, link.name),
-                          kResponseLinkOrigin, {Carrier::KeyField{*field_name}}, 1.0F, false))};
+        field->spec = {Box<Relation>(make_relation(target->name, target->candidates,
+                                                   fmt::format("{} → {}", operation.path, link.name),
+                                                   kResponseLinkOrigin, key_field_carrier(*field), 1.0F, false))};
       }
     }
   }

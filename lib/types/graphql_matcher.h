@@ -26,6 +26,9 @@ struct GraphQLMatcher {
   std::optional<support::Regex> operation_name_regex;
   // Any body object with "query" or "operationName" passes, and nothing else is tested.
   bool any = false;
+  // The endpoint of a served schema: a request whose body is no GraphQL request, that no other mock answers, is still
+  // its own when its other criteria hold, so that the endpoint can say why it refuses it.
+  bool endpoint = false;
   std::optional<GraphQLOperationType> operation_type;
   std::optional<IntrospectionKind> introspection;
 

@@ -45,6 +45,8 @@ test('resolver failures become the texts the servers answer with', { skip }, asy
     [async () => { throw new Error('async', { cause }); }, 'JS handler error: async: the cause'],
     [async () => Promise.reject(5), 'JS handler error: GenericFailure'],
     [async () => ({ status: '200' }), /^JS handler error: .* on HandlerResponse\.status$/],
+    [() => ({ get body() { throw new Error('getter'); } }), 'JS handler error: Failed to get property: getter'],
+    [async () => ({ get body() { throw new Error('getter'); } }), 'JS handler error: Failed to get property: getter'],
     [
       async () => ({ headers: { 'x-tarnwhisk-stream-id': '' } }),
       'handler Response was routed to the interceptor stash while the standalone HTTP server was serving; run the TCP server without an active interceptor to get buffered Response bodies',

@@ -11,6 +11,7 @@ import { after, before, test } from 'node:test';
 
 import * as reference from 'graphql';
 
+import { checkAnswer } from './graphql_requests.mjs';
 import { packageMain, packageRoot, runScript } from './support.mjs';
 
 const { TarnwhiskServer, world } = createRequire(import.meta.url)(packageMain);
@@ -68,6 +69,10 @@ mocks:
   - id: api
     match: { url: /graphql }
     serve: graphql
+  - id: batch
+    priority: 10
+    match: { url: /graphql, body: { contains: '"batch"' } }
+    response: { status: 207, body: batched }
   - id: typed
     match: { url: /typed }
     response: { headers: { Content-Type: application/graphql-response+json } }
@@ -255,6 +260,10 @@ test('the endpoint reads GraphQL over HTTP POST and refuses what is no GraphQL r
     [{ query: 7 }, /^GraphQL request is missing `query`$/],
     [{ query: '{ stats { users } }', variables: [] }, /^GraphQL `variables` must be an object$/],
     [{ query: '{ stats { users } }', variables: 'x' }, /^GraphQL `variables` must be an object$/],
+    [JSON.stringify([{ query: '{ stats { users } }' }]), /^GraphQL request must be a JSON object$/],
+    ['"{ stats { users } }"', /^GraphQL request must be a JSON object$/],
+    ['', /^GraphQL request is not valid JSON: ./],
+    ['{"query": ', /^GraphQL request is not valid JSON: ./],
   ];
   for (const [body, message] of refusals) {
     const refused = await post(body);
@@ -263,10 +272,12 @@ test('the endpoint reads GraphQL over HTTP POST and refuses what is no GraphQL r
     assert.equal(Object.keys(parsed).join(), 'errors');
     assert.match(parsed.errors[0].message, message);
   }
-  // A batch, an empty body or text that is no JSON is not this mock's request at all, and neither is a GET.
-  for (const body of [JSON.stringify([{ query: '{ stats { users } }' }]), '', '{"query": ']) {
-    assert.equal((await post(body)).status, 404);
-  }
+  // A body that is no GraphQL request goes to a later mock that answers it; a GraphQL request stays the endpoint's.
+  const batch = await post(JSON.stringify(['batch']));
+  assert.deepEqual([batch.status, batch.headers.get('x-mock-id')], [207, 'batch']);
+  const tagged = await post({ query: '{ stats { users } }', variables: { tag: 'batch' } });
+  assert.deepEqual([tagged.status, tagged.headers.get('x-mock-id')], [200, 'api']);
+  // A GET is not this mock's request at all.
   assert.equal((await fetch(`${base}/graphql?query={stats{users}}`)).status, 404);
 
   // In process, with no socket, the endpoint answers the same.
@@ -394,44 +405,157 @@ test('an edited schema file is served anew under watch', async () => {
   assert.equal(typeof after.data.count, 'number');
 });
 
-test('a real public schema of a megabyte and a half loads, answers its introspection and serves', async () => {
-  const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
-  assert.ok(fs.statSync(schema).size > 1_000_000);
-  const result = await runScript(`
-    const fs = require('node:fs');
-    const path = require('node:path');
-    const os = require('node:os');
-    const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
-    (async () => {
-      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-public-'));
-      fs.writeFileSync(path.join(dir, 'api.yaml'),
-        'world: { viewer: User, schemas: [' + ${JSON.stringify(JSON.stringify(schema))} + '] }\\n' +
-        'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
-      const server = new TarnwhiskServer();
-      await server.loadMockFile(path.join(dir, 'api.yaml'));
-      const url = (await server.listen()) + '/graphql';
-      const ask = async (query) => (await fetch(url, {
-        method: 'POST', headers: { 'content-type': 'application/json', authorization: 'bearer t' },
-        body: JSON.stringify({ query }),
-      })).json();
-      const { getIntrospectionQuery } = await import('graphql');
-      const introspection = await ask(getIntrospectionQuery());
-      const records = await ask('{ viewer { login repositories(first: 2) { totalCount nodes { name owner { login } } } } }');
-      await server.close();
-      fs.rmSync(dir, { recursive: true, force: true });
-      // A large answer goes out before the process ends.
-      process.stdout.write(JSON.stringify({ introspection, records }), () => process.exit(0));
-    })();
-  `);
+// Serves one schema file in a process of its own (the world is process-wide), reads its introspection as a client
+// does, and sends it `extra`, then the requests a client would make of it.
+const CLIENT = (schema, world, extra = []) => `
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const os = require('node:os');
+  const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+  (async () => {
+    const graphql = await import('graphql');
+    const { collectIds, requestsFor } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-client-'));
+    fs.writeFileSync(path.join(dir, 'api.yaml'),
+      'world: ' + ${JSON.stringify(JSON.stringify({ ...world, schemas: [schema] }))} + '\\n' +
+      'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+    const server = new TarnwhiskServer();
+    await server.loadMockFile(path.join(dir, 'api.yaml'));
+    const url = (await server.listen()) + '/graphql';
+    const ask = async (query) => (await fetch(url, {
+      method: 'POST', headers: { 'content-type': 'application/json', authorization: 'bearer t' },
+      body: JSON.stringify({ query }),
+    })).json();
+    const introspection = await ask(graphql.getIntrospectionQuery({ inputValueDeprecation: true }));
+    const extras = [];
+    for (const request of ${JSON.stringify(extra)}) extras.push(await ask(request));
+    // Requests that name a record by its id go last, with the ids that the others answered.
+    const client = graphql.buildClientSchema(introspection.data);
+    const answers = [];
+    for (const { request } of requestsFor(graphql, client).filter(({ keyed }) => !keyed)) {
+      answers.push({ request, body: await ask(request) });
+    }
+    const ids = collectIds(answers.map(({ body }) => body.data), new Map());
+    for (const { request } of requestsFor(graphql, client, { ids }).filter(({ keyed }) => keyed)) {
+      answers.push({ request, body: await ask(request) });
+    }
+    await server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+    // A large answer goes out before the process ends.
+    process.stdout.write(JSON.stringify({ introspection, answers, extras }), () => process.exit(0));
+  })();
+`;
+
+// The schema a client builds from the introspection is valid, and every generated request answers without an
+// error and with a value in every non-null place, but for the root fields in `refused`.
+async function servedToClients(schema, world, { extra, refused = [] } = {}) {
+  const result = await runScript(CLIENT(schema, world, extra), { timeoutMs: 120_000 });
   assert.equal(result.code, 0, result.stderr);
-  const { introspection, records } = JSON.parse(result.stdout);
+  const { introspection, answers, extras } = JSON.parse(result.stdout);
   assert.equal(introspection.errors, undefined);
   const client = reference.buildClientSchema(introspection.data);
+  assert.deepEqual(reference.validateSchema(client).map(String), [], schema);
+  const problems = [];
+  for (const { request, body } of answers) {
+    if (refused.some((field) => request.includes(`{ ${field} `))) continue;
+    const messages = body.errors?.map((error) => error.message) ?? checkAnswer(reference, client, request, body.data);
+    for (const message of messages) problems.push(`${request}: ${message}`);
+  }
+  assert.deepEqual(problems, [], schema);
+  return { client, answers, extras };
+}
+
+test('a real public schema of a megabyte and a half is a valid schema to its clients, and answers what they ask', async () => {
+  const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
+  assert.ok(fs.statSync(schema).size > 1_000_000);
+  // A few records of each of its hundreds of types: `nodes` lists every one of them.
+  const { client, answers, extras } = await servedToClients(schema, { viewer: 'User', count: 3 }, {
+    extra: [
+      '{ viewer { login repositories(first: 2) { totalCount nodes { name owner { login } } } } }',
+      '{ search(query: "x", type: REPOSITORY, first: 2) { repositoryCount nodes { __typename } } }',
+    ],
+  });
   assert.ok(Object.keys(client.getTypeMap()).length > 1000);
-  // Interface fields are served without their arguments, so this schema's own check would refuse objects whose fields
-  // take required ones; the types and fields themselves are all there.
-  assert.ok(client.getType('Repository').getFields().stargazerCount);
+  assert.ok(answers.length > 40, `${answers.length} requests`);
+  // Arguments keep their declared defaults.
+  const orderBy = client.getType('Commit').getFields().associatedPullRequests.args.find((argument) => argument.name === 'orderBy');
+  assert.deepEqual({ ...orderBy.defaultValue }, { field: 'CREATED_AT', direction: 'ASC' });
+  const [records, search] = extras;
   assert.equal(records.errors, undefined, JSON.stringify(records.errors));
   assert.equal(typeof records.data.viewer.login, 'string');
   assert.ok(records.data.viewer.repositories.nodes.length <= 2);
+  assert.equal(search.errors, undefined, JSON.stringify(search.errors));
+  assert.equal(typeof search.data.search.repositoryCount, 'number');
+});
+
+test('the schemas of the project and its examples are valid schemas to their clients', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-own-'));
+  try {
+    const shop = path.join(root, 'shop.graphql');
+    fs.writeFileSync(shop, SCHEMA);
+    const examples = (name) => path.join(packageRoot, `examples/mocks/schema/${name}.graphql`);
+    for (const [schema, viewer] of [[shop, 'User'], [examples('blog'), 'Writer'], [examples('library')]]) {
+      // The shop's `latestPost` is a viewer field of a type that has no viewer: it refuses, as the shop's own test says.
+      const { answers } = await servedToClients(schema, { seed: 5, viewer }, { refused: ['latestPost'] });
+      assert.ok(answers.length > 1, `${schema}: ${answers.length} requests`);
+    }
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// An object that does not fit the interface it names, a create of an interface, a connection with a count of its
+// own, and arguments with defaults, one of which does not fit its type.
+const FITTING = `
+type Query {
+  nodes: [Node!]!
+  search(first: Int): SearchConnection!
+  gadgets(first: Int = 3, orderBy: Order = { field: "name", direction: DESC }, side: Direction = SIDEWAYS): [Gadget!]!
+}
+type Mutation { addStar(input: StarInput!): StarPayload }
+interface Node { id: ID! }
+interface Starrable { id: ID! stars(first: Int): Int! }
+type Widget implements Node { id: ID name: String! }
+type Gadget implements Node & Starrable { id: ID! name: String! stars(first: Int): Int! }
+type Gizmo implements Node & Starrable { id: ID! label: String! stars(first: Int, after: String): Int! }
+type Knob implements Starrable { id: ID! stars: Int! }
+type SearchConnection { edges: [SearchEdge!]! pageInfo: PageInfo! repositoryCount: Int! }
+type SearchEdge { node: Starrable! cursor: String! }
+type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }
+input StarInput { starrableId: ID! clientMutationId: String }
+type StarPayload { starrable: Starrable! clientMutationId: String }
+input Order { field: String! direction: Direction = ASC }
+enum Direction { ASC DESC }
+`;
+
+test('an interface serves only the objects that fit it, and arguments take their declared defaults', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-fitting-'));
+  try {
+    const schema = path.join(root, 'fitting.graphql');
+    fs.writeFileSync(schema, FITTING);
+    const { client, extras } = await servedToClients(schema, { seed: 9, count: 6 }, {
+      extra: [
+        '{ nodes { __typename id } }',
+        '{ gadgets { name } all: gadgets(first: 100, orderBy: { field: "name" }) { name } }',
+        ...Array.from({ length: 6 }, (_, n) => `mutation { addStar(input: { starrableId: "${n}" }) { starrable { __typename id } } }`),
+      ],
+    });
+    // Widget's `id` may be null where Node's may not, and Knob's `stars` lacks the interface's argument.
+    assert.deepEqual(client.getPossibleTypes(client.getType('Node')).map(String), ['Gadget', 'Gizmo']);
+    assert.deepEqual(client.getPossibleTypes(client.getType('Starrable')).map(String), ['Gadget', 'Gizmo']);
+    assert.equal(client.getType('Starrable').getFields().stars.args[0].name, 'first');
+    // A default that its type refuses is left out, so that a request that leaves the argument out still runs.
+    const side = client.getQueryType().getFields().gadgets.args.find((argument) => argument.name === 'side');
+    assert.equal(side.defaultValue, undefined);
+    const [nodes, gadgets, ...stars] = extras;
+    assert.deepEqual(new Set(nodes.data.nodes.map((node) => node.__typename)), new Set(['Gadget', 'Gizmo']));
+    assert.equal(nodes.data.nodes.length, 12);
+    const all = gadgets.data.all.map((gadget) => gadget.name);
+    assert.equal(all.length, 6);
+    assert.deepEqual(gadgets.data.gadgets.map((gadget) => gadget.name), [...all].sort().reverse().slice(0, 3));
+    const created = new Set(stars.map((star) => star.data.addStar.starrable.__typename));
+    assert.deepEqual(created, new Set(['Gadget', 'Gizmo']));
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
 });

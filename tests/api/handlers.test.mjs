@@ -273,11 +273,17 @@ test('a JSON body is read as every other JSON value, and its copy is what its te
   for (let level = 0; level < 126; ++level) nested = [nested];
   const values = [
     null, true, 0, -0, 7, -7, 1.5, 0.1, -123456789.125, 1e-5, 0.00001234, 1e-7, 1e15 + 0.5, 1e16, 1e21, 1.5e300,
-    2 ** 53, 2 ** 60, -(2 ** 60), 5e-324, 5n, -(2n ** 63n), 2n ** 64n - 1n, 2n ** 64n, -(2n ** 63n) - 1n,
+    2 ** 53, 2 ** 60, -(2 ** 60), 5e-324, 5n, 2n ** 53n - 1n, 2n ** 53n, -(2n ** 53n) - 1n, -(2n ** 63n), 2n ** 64n - 1n,
+    2n ** 64n, -(2n ** 63n) - 1n,
     '', 'plain', 'ctl \u0001\u001f\u007f "q" \\ / \n\t', 'lone \ud800 and \udc00 surrogates', 'emoji \u{1f600}',
     { b: 1, a: [1, 'x', { c: null }], 2: 'two', 1: 'one', u: undefined }, [], {}, JSON.parse('{"__proto__":1}'),
     { at: new Date(0), custom: { toJSON: (key) => `key ${key}` }, gone: { toJSON: () => undefined } },
-    [{ toJSON: (key) => key }], inherited, nested,
+    [{ toJSON: (key) => key }], { f: Object.assign(() => 1, { toJSON: (key) => `function ${key}` }) }, inherited, nested,
+    // Objects that are not plain read as for-in sees them; a proxy of an array is an object.
+    new Proxy({ p: 1, q: [2] }, {}), new Proxy([1, 2], {}), { get g() { return 'got'; } }, new Map([[1, 2]]),
+    new (class { constructor() { this.a = 1; } get b() { return 2; } })(), Object.assign(Object.create(null), { z: 1 }),
+    // Names that read alike once their lone surrogates are replaced.
+    { 'a\ud800': 1, 'a\ufffd': 2, b: 3 }, { 'a\ufffd': 1, b: 2, 'a\udc00': 3 },
   ];
   const refused = [NaN, Infinity, [undefined], [1, , 2], () => 1, Symbol("s"), { f() {} }, [[nested]], undefined];
   // The data of an event stream is read by the engine's general JSON reader, and written as compact text.
@@ -287,7 +293,7 @@ test('a JSON body is read as every other JSON value, and its copy is what its te
       for (const value of values) client.send({ data: [value] });
       client.close();
     }),
-    // What `HttpResponse.json` keeps is its copy, whose integers are numbers.
+    // What `HttpResponse.json` keeps is its copy, whose integers are numbers where a number holds them.
     sse('/copies', (info, client) => {
       for (const value of values) client.send({ data: HttpResponse.json([value]).bodyJson });
       client.close();
@@ -309,7 +315,10 @@ test('a JSON body is read as every other JSON value, and its copy is what its te
       const bare = (streamed) => streamed.replace(/(\d)e\+(\d)/g, '$1e$2');
       assert.equal(await body('record'), bare(text), `record ${index}`);
       assert.equal(await body('json'), bare(copies[index]), `json ${index}`);
-      assert.deepEqual(HttpResponse.json([values[index]]).bodyJson, JSON.parse(text), `copy ${index}`);
+      assert.equal(copies[index], text, `copy text ${index}`);
+      const value = values[index];
+      const whole = typeof value === 'bigint' && value >= -(2n ** 63n) && value < 2n ** 64n && (value >= 2n ** 53n || value <= -(2n ** 53n));
+      assert.deepEqual(HttpResponse.json([value]).bodyJson, whole ? [value] : JSON.parse(text), `copy ${index}`);
     }
   } finally {
     await server.close();

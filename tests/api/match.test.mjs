@@ -73,6 +73,9 @@ test('resolver failures reject with the thrown value itself, the record error, o
     [() => { throw thrown; }, (error) => error === thrown],
     [() => { throw 'a string'; }, (error) => error === 'a string'],
     [async () => Promise.reject(thrown), (error) => error === thrown],
+    // A getter of the answer that throws is a throw of the resolver's, and after its promise a failure of its own.
+    [() => ({ get body() { throw thrown; } }), (error) => error === thrown],
+    [async () => ({ get body() { throw thrown; } }), (error) => error !== thrown && error.message === 'Error: thrown'],
     [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     [() => ({ status: null }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     // A status is a whole number: none is cut to fit.
@@ -104,6 +107,49 @@ test('resolver failures reject with the thrown value itself, the record error, o
   for (const [resolver, check] of later) {
     const server = serverWith(http.get('/x', async () => undefined), http.get('/x', resolver));
     await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
+  }
+});
+
+test('an answer is read once a property, in field order, and no further than the first field that fails', async () => {
+  const reads = [];
+  const logged = (name, target) =>
+    new Proxy(target, { get: (object, key) => (typeof key === 'string' && reads.push(`${name}${key}`), object[key]) });
+  const json = { toJSON: () => (reads.push('toJSON'), 'j') };
+  const fields = ['then', 'status', 'statusText', 'headers'];
+  const cases = [
+    [{ status: '200', bodyJson: json }, ['then', 'status'], /received a string \("200"\) on HandlerResponse\.status$/],
+    [{ status: 200.5, bodyJson: json }, ['then', 'status'], /\(200\.5\) on HandlerResponse\.status$/],
+    [{ statusText: null, bodyJson: json }, ['then', 'status', 'statusText'], /null on HandlerResponse\.statusText$/],
+    [{ headers: 'h', bodyJson: json }, fields, /received a string \("h"\) on HandlerResponse\.headers$/],
+    [
+      { headers: logged('headers.', { a: 'x', b: 5, c: 'y' }), bodyJson: json },
+      [...fields, 'headers.a', 'headers.b'],
+      /received a number \(5\) on HandlerResponse\.headers$/,
+    ],
+    [{ body: 1, bodyJson: json }, [...fields, 'body'], /on HandlerResponse\.body$/],
+    [{ bodyJson: [json, undefined] }, [...fields, 'body', 'bodyJson', 'toJSON'], /on HandlerResponse\.bodyJson$/],
+    // Fields are properties, inherited or not enumerable as well.
+    [
+      Object.create({ status: 202 }, { body: { value: 'own' } }),
+      [...fields, 'body', 'bodyJson', 'bodyBytes'],
+      { status: 202, headers: {}, body: 'own' },
+    ],
+    [
+      { status: 201, headers: { 'x\0y': 'v\0w', z: 'z' }, bodyJson: json },
+      [...fields, 'body', 'bodyJson', 'toJSON', 'bodyBytes'],
+      { status: 201, headers: { 'x\0y': 'v\0w', z: 'z' }, body: '"j"' },
+    ],
+  ];
+  for (const [record, expectedReads, outcome] of cases) {
+    reads.length = 0;
+    const matched = serverWith(http.get('/x', () => logged('', record))).matchRequest('GET', '/x');
+    if (outcome instanceof RegExp) {
+      await assert.rejects(matched, (error) => outcome.test(error.message), String(outcome));
+    } else {
+      const answered = await matched;
+      assert.deepEqual({ status: answered.status, headers: answered.headers, body: text(answered) }, outcome);
+    }
+    assert.deepEqual(reads, expectedReads, String(outcome));
   }
 });
 

@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
+import { conformance } from './rest_conformance.mjs';
 import { packageMain, runScript } from './support.mjs';
 
 const require = createRequire(import.meta.url);
@@ -78,3 +79,22 @@ test('a document of many megabytes with circular references loads and answers ev
   assert.deepEqual(result.failures, []);
   assert.ok(result.requested > 400, `${result.requested} GET operations`);
 });
+
+test('the GET operations of a large public document answer their declared status with bodies of their declared schemas', async () => {
+  const document = require.resolve('@octokit/openapi/generated/api.github.com.json');
+  const run = await runScript(
+    `(${conformance})(${JSON.stringify(document)}, ${JSON.stringify(packageMain)})` +
+      '.then((results) => process.stdout.write(JSON.stringify(results), () => process.exit(0)))',
+    { timeoutMs: 120_000 },
+  );
+  assert.equal(run.code, 0, run.stderr);
+  const results = JSON.parse(run.stdout);
+  assert.ok(results.length > 600, `${results.length} GET operations`);
+  const failing = results.filter((result) => result.problem);
+  assert.deepEqual(failing.filter((result) => result.status >= 500), []);
+  // What still differs: members that one schema of an entity requires and the schema the entity was built from does
+  // not, records embedded three levels down (link stubs), fields that take the type of another schema of the same
+  // entity, and composite keys that the requests cannot name or the world cannot fill from an enumeration.
+  assert.ok(failing.length <= 37, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
+});
+

@@ -51,7 +51,9 @@ paths:
             application/json:
               schema:
                 type: object
-                properties: { data: { $ref: '#/components/schemas/User' } }
+                properties:
+                  data: { $ref: '#/components/schemas/User' }
+                  meta: { type: object, required: [version], properties: { version: { type: integer } } }
     put:
       operationId: replaceUser
       parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
@@ -75,6 +77,22 @@ paths:
       parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
       responses:
         '204': { description: gone }
+    post:
+      operationId: pokeUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '201':
+          description: poked
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+    options:
+      operationId: describeUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: who else
+          content:
+            application/json:
+              schema: { type: array, items: { $ref: '#/components/schemas/User' } }
   /users/{user-id}/orders:
     get:
       operationId: listUserOrders
@@ -116,6 +134,29 @@ paths:
         '200':
           description: updated
           content: { application/json: { schema: { $ref: '#/components/schemas/Order' } } }
+  /coupons/{couponId}:
+    get:
+      operationId: getCoupon
+      parameters: [{ name: couponId, in: path, required: true, schema: { type: integer } }]
+      responses:
+        '200':
+          description: one coupon
+          content: { application/json: { schema: { $ref: '#/components/schemas/Coupon' } } }
+  /badges/{badgeId}:
+    get:
+      operationId: getBadge
+      parameters: [{ name: badgeId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: one badge
+          content: { application/json: { schema: { $ref: '#/components/schemas/Badge' } } }
+    options:
+      operationId: describeBadge
+      parameters: [{ name: badgeId, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: what a badge holds
+          content: { application/json: { schema: { $ref: '#/components/schemas/Badge' } } }
   /users/me:
     get:
       operationId: usersMe
@@ -191,8 +232,20 @@ components:
       properties:
         id: { type: string }
         userId: { type: string }
+        couponId: { type: string }
         total: { type: number, minimum: 1, maximum: 500 }
         status: { type: string }
+    Coupon:
+      type: object
+      properties:
+        id: { type: integer }
+        percent: { type: integer, minimum: 5, maximum: 50 }
+    Badge:
+      type: object
+      properties:
+        id: { type: string }
+        label: { type: string }
+        level: { type: integer, minimum: 1, maximum: 3 }
     Orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
     Product:
       type: object
@@ -206,6 +259,7 @@ const COLLECTION = (behaviour) => `
 world:
   seed: 7
   count: 20
+  counts: { Badge: 0 }
   viewer: User
   schemas: [shop.openapi.yaml]
   cascade_delete: false
@@ -309,11 +363,33 @@ test('an enveloped list carries its total, limit and offset', async () => {
   assert.equal(page.body.offset, 2);
 });
 
-test('item reads keep the declared wrapper and address dashed parameters', async () => {
+test('an operation that reads no record by its path answers records of its declared entity type', async () => {
+  const ids = new Set((await json('/users?limit=100')).body.map((user) => user.id));
+  const poked = await json('/users/anybody', send('POST', {}));
+  assert.equal(poked.status, 201);
+  assert.ok(ids.has(poked.body.id), JSON.stringify(poked.body));
+  assert.equal(typeof poked.body.name, 'string');
+  assert.deepEqual((await json('/users/anybody', send('POST', {}))).body, poked.body);
+  const described = await json('/users/anybody', { method: 'OPTIONS' });
+  assert.equal(described.status, 200);
+  assert.ok(described.body.length > 1 && described.body.every((user) => ids.has(user.id)), JSON.stringify(described.body));
+  // A type without records answers its declared shape, made up, the same for the same path.
+  const badge = await json('/badges/any', { method: 'OPTIONS' });
+  assert.equal(badge.status, 200);
+  assert.deepEqual([typeof badge.body.label, typeof badge.body.level], ['string', 'number'], JSON.stringify(badge.body));
+  assert.deepEqual((await json('/badges/any', { method: 'OPTIONS' })).body, badge.body);
+  assert.equal((await json('/badges/any')).status, 404);
+});
+
+test('item reads keep the declared wrapper and its other members, and address dashed parameters', async () => {
   const [first] = (await json('/users?limit=1')).body;
   const one = await json(`/users/${encodeURIComponent(first.id)}`);
   assert.equal(one.status, 200);
-  assert.deepEqual(one.body, { data: first });
+  // The members declared beside the record are made up, the same at every read.
+  assert.deepEqual(Object.keys(one.body), ['data', 'meta']);
+  assert.deepEqual(one.body.data, first);
+  assert.equal(typeof one.body.meta.version, 'number');
+  assert.deepEqual((await json(`/users/${encodeURIComponent(first.id)}`)).body, one.body);
 
   const missing = await json('/users/nobody-here');
   assert.equal(missing.status, 404);
@@ -391,6 +467,18 @@ test('a record created under its parent belongs to it, and lists under the paren
   const orders = (await json(`/users/${owner}/orders?limit=100`)).body;
   assert.ok(orders.some((order) => order.id === created.body.id));
   assert.deepEqual((await json('/users/nobody-here/orders')).body, [], 'an unknown parent lists nothing');
+});
+
+test('a link declared as text holds the numeric key of the record it names as text', async () => {
+  const users = (await json('/users?limit=100')).body;
+  const orders = (await Promise.all(users.map((user) => json(`/users/${encodeURIComponent(user.id)}/orders`))))
+    .flatMap((page) => page.body)
+    .filter((order) => order.couponId != null);
+  assert.ok(orders.length > 0);
+  for (const order of orders.slice(0, 5)) {
+    assert.equal(typeof order.couponId, 'string', JSON.stringify(order));
+    assert.equal((await json(`/coupons/${order.couponId}`)).body.id, Number(order.couponId));
+  }
 });
 
 test('a refused move or delete answers 409, and only the delete says "conflict: "', async () => {

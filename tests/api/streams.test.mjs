@@ -511,7 +511,8 @@ test('every close code a peer may send reaches the listener and is answered; cod
       assert.equal(seen.code, code);
     }
     for (let i = 0; i < 100 && closes.length < codes.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
-    assert.deepEqual(closes, codes.map((code) => [code, `r${code}`]));
+    // Each connection's close event reaches the listener on its own, so they may arrive out of order.
+    assert.deepEqual(closes.sort(([a], [b]) => a - b), codes.map((code) => [code, `r${code}`]));
     assert.deepEqual(refused.slice(0, 4), [1004, 1005, 1006, 1015].map((code) => [`Invalid WebSocket close code: ${code}`, 'InvalidArg']));
   } finally {
     await server.close();

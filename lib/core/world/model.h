@@ -95,6 +95,8 @@ struct Carrier {
   // In the record field of this name.
   struct KeyField {
     std::string field;
+    // The field is declared as text: it holds the target's key as text, whatever the type of that key.
+    bool text = false;
   };
   // Declared by a response link; kept under the relation field's own name.
   struct Linked {

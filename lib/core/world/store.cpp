@@ -121,6 +121,12 @@ json::Value key_value_json(const EntityType& entity, std::string_view text) {
   return values::key_json(kind_of_field(entity, entity.key.front().field), text);
 }
 
+json::Value link_value_json(const Relation& relation, const EntityType& target, std::string_view text) {
+  const auto* key_field = std::get_if<Carrier::KeyField>(&relation.carrier.form);
+  if (key_field && key_field->text) return json::Value(text);
+  return key_value_json(target, text);
+}
+
 std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph) {
   std::map<std::string, std::uint32_t> depths;
   for (const EntityType* type : dependency_order(graph)) {

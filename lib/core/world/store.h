@@ -135,6 +135,8 @@ EntityKey derive_key(std::uint64_t seed, const EntityType& entity, const KeyScal
 void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields);
 // A key text as it stands in a link field to a record of `entity`.
 json::Value key_value_json(const EntityType& entity, std::string_view text);
+// The link to a record of `target` with the key `text`, as a record of the relation keeps it.
+json::Value link_value_json(const Relation& relation, const EntityType& target, std::string_view text);
 
 // The key a key text denotes for `type`: split at "/" into at most as many parts as the type's key has, the last
 // part keeping any further "/".

@@ -164,7 +164,7 @@ void EntityStore::read_links(const EntityType& type, json::Object& body) const {
     }
     if (!text) continue;
     if (source != link) body.erase(source);
-    body[link] = key_value_json(*target, *text);
+    body[link] = link_value_json(*relation, *target, *text);
   }
 }
 
@@ -177,7 +177,7 @@ void EntityStore::write_links(const EntityType& type, std::uint64_t ordinal, boo
     const std::string_view member = chosen_member(type.name, ordinal, field, *relation);
     if (const EntityType* target = graph_->find(member); target && derive) {
       if (const auto owner = owner_key(type.name, position, field.name, member)) {
-        fields[link] = key_value_json(*target, owner->text());
+        fields[link] = link_value_json(*relation, *target, owner->text());
         continue;
       }
     }

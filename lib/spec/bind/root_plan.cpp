@@ -1,5 +1,7 @@
 #include "spec/bind/root_plan.h"
 
+#include <type_traits>
+
 namespace tarnwhisk::spec::bind {
 
 const std::string& RootPlan::entity() const {
@@ -15,11 +17,28 @@ const std::string& RootPlan::entity() const {
       form);
 }
 
+namespace {
+
+template <typename Form>
+auto* variants_of(Form& form) {
+  using Variants = std::conditional_t<std::is_const_v<Form>, const std::vector<std::string>, std::vector<std::string>>;
+  return std::visit(
+      []<typename Plan>(Plan& plan) -> Variants* {
+        if constexpr (requires { plan.variants; }) {
+          return &plan.variants;
+        } else {
+          return nullptr;
+        }
+      },
+      form);
+}
+
+}  // namespace
+
+std::vector<std::string>* RootPlan::variants() { return variants_of(form); }
+
 std::vector<std::string> RootPlan::candidates() const {
-  const std::vector<std::string>* variants = nullptr;
-  if (const auto* item = std::get_if<Item>(&form)) variants = &item->variants;
-  if (const auto* list = std::get_if<List>(&form)) variants = &list->variants;
-  if (const auto* viewer = std::get_if<Viewer>(&form)) variants = &viewer->variants;
+  const std::vector<std::string>* variants = variants_of(form);
   if (variants && !variants->empty()) return *variants;
   return {entity()};
 }

@@ -31,6 +31,8 @@ struct RootPlan {
     std::optional<std::string> request_wrapper;
     std::optional<std::string> response_wrapper;
     std::string entity;
+    // The entity types a create of an interface or a union chooses from.
+    std::vector<std::string> variants;
   };
   // A replace for PUT, an update for every other method.
   struct Write {
@@ -54,8 +56,10 @@ struct RootPlan {
 
   // The entity type the plan serves; empty for `Declared`.
   const std::string& entity() const;
-  // The types an answer tries in order: the variants, else the entity alone.
+  // The types an answer tries in order, or a create chooses from: the variants, else the entity alone.
   std::vector<std::string> candidates() const;
+  // The variants of the forms that have them; null for the others.
+  std::vector<std::string>* variants();
   // The member of the declared answer that holds the record or list, where the plan has one.
   const std::optional<std::string>& response_wrapper() const;
 };

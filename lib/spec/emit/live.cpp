@@ -68,7 +68,9 @@ DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, con
 
 void bind_graphql(types::MockDefinition& definition, std::shared_ptr<const bind::graphql::GraphQLBackend> backend) {
   if (definition.matcher.methods.empty()) definition.matcher.methods.push_back(types::Method::post());
-  if (!definition.matcher.graphql) definition.matcher.graphql = types::GraphQLMatcher{.any = true};
+  // Every GraphQL request, and what no other mock answers of the rest: the handler refuses that with a 400 that says
+  // why.
+  if (!definition.matcher.graphql) definition.matcher.graphql = types::GraphQLMatcher{.any = true, .endpoint = true};
   types::ResponseGenerator& old = definition.response;
   auto handler = std::make_shared<const std::function<runtime::Task<Result<DynamicResponse>>(types::RequestContext)>>(
       [backend = std::move(backend)](types::RequestContext request) { return answer(backend, std::move(request)); });

@@ -15,8 +15,9 @@
 
 namespace tarnwhisk::spec::emit {
 
-// POST when the mock names no method, every GraphQL body when it has no GraphQL criterion, and a response of status
-// 200 whose body the handler writes, as JSON unless the mock sets its own "content-type".
+// POST when the mock names no method; when it has no GraphQL criterion, every GraphQL request and any other body that
+// no other mock answers; and a response of status 200 whose body the handler writes, as JSON unless the mock sets its
+// own "content-type".
 void bind_graphql(types::MockDefinition& definition, std::shared_ptr<const bind::graphql::GraphQLBackend> backend);
 
 // One request: its body read as a GraphQL request and executed, with the request's credential. A body that is no

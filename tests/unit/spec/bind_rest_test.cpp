@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/world/world.h"
+#include "json/writer.h"
 #include "spec/bind/rest/backend.h"
 #include "spec/entity_inference.h"
 #include "tests/unit/testing/testing.h"
@@ -163,8 +164,8 @@ TEST(RestBinding, KeyHoldingRelationsFilterWithTheTargetKeyKind) {
   EXPECT_THAT(kinds, testing::Not(testing::Contains(testing::Key("reviewer"))));
 }
 
-// Records carry their related records one level deep, and link stubs below that.
-TEST(RestShaping, EmbedsOneLevelWithStubsBelow) {
+// Records carry their related records, and those their one related record each; below that, link stubs.
+TEST(RestShaping, EmbedsRelatedRecordsWithStubsBelow) {
   const RestBackend backend = bound_over(R"(
   /users/{id}:
     get:
@@ -185,12 +186,20 @@ TEST(RestShaping, EmbedsOneLevelWithStubsBelow) {
                                          R"(
     Post:
       type: object
+      required: [review]
       properties:
         id: { type: string }
         userId: { type: string }
         title: { type: string }
         reviewer: { $ref: '#/components/schemas/User' }
         related: { type: array, items: { $ref: '#/components/schemas/Post' } }
+        review:
+          type: object
+          required: [by, seen]
+          properties:
+            by: { $ref: '#/components/schemas/User' }
+            seen: { type: array, items: { $ref: '#/components/schemas/User' } }
+            also: { $ref: '#/components/schemas/User' }
 )");
   const BoundOperation& post = operation(backend, "post");
   const auto store = post.world->store();
@@ -206,14 +215,26 @@ TEST(RestShaping, EmbedsOneLevelWithStubsBelow) {
   EXPECT_EQ(*json::find(top, "reviewer"), expected_user);
   EXPECT_EQ(*json::find(top, "related"), json::Array());
 
-  // One level down, to-one relations are stubs of their key and to-many relations empty.
+  // One level down a to-one relation is still the related record and to-many relations are empty; two levels down
+  // to-one relations are stubs of their key.
   const json::Value below = post.expand_with(*store, "Post", record, 1);
+  EXPECT_EQ(*json::find(below, "reviewer"), expected_user);
+  EXPECT_EQ(*json::find(below, "related"), json::Array());
   json::Object stub;
   stub["id"] = owner;
-  EXPECT_EQ(*json::find(below, "reviewer"), json::Value(stub));
-  EXPECT_EQ(*json::find(below, "related"), json::Array());
+  EXPECT_EQ(*json::find(post.expand_with(*store, "Post", record, 2), "reviewer"), json::Value(stub));
 
   EXPECT_FALSE(json::find(post.expand_with(*store, "User", user, 0), "posts"));
+
+  // No link fills a relation inside a nested object: a required one holds a record of its type, the same at every
+  // read; one that is not required stays out.
+  const json::Value& review = *json::find(top, "review");
+  const json::Value* by = json::find(review, "by");
+  ASSERT_TRUE(by && by->is_object()) << json::to_string(review);
+  EXPECT_TRUE(store->get("User", core::world::EntityKey{{std::string(*json::as_string(*json::find(*by, "id")))}}));
+  EXPECT_EQ(*json::find(review, "seen"), json::Array());
+  EXPECT_FALSE(json::find(review, "also"));
+  EXPECT_EQ(post.expand_with(*store, "Post", record, 0), top);
 }
 
 }  // namespace

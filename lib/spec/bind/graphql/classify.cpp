@@ -145,7 +145,8 @@ RootPlan mutation_plan(const FieldDefinition& field, Target target, const Entity
     case Verb::Create:
       return {RootPlan::Create{.request_wrapper = std::move(input),
                                .response_wrapper = std::move(target.wrapper),
-                               .entity = std::move(target.entity)}};
+                               .entity = std::move(target.entity),
+                               .variants = std::move(target.variants)}};
     case Verb::Update:
       if (!key) break;
       return {RootPlan::Write{.request_wrapper = std::move(input),

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/world/query.h"
+#include "core/world/scope.h"
 #include "core/world/store.h"
 #include "core/world/values.h"
 #include "core/world/viewer.h"
@@ -72,8 +73,17 @@ class RootCall {
   }
 
   Result<Resolved> answer(const RootPlan::Create& plan) {
-    json::Value created = TRY(world_.create(plan.entity, input_values(context_.arguments, plan.request_wrapper)));
-    return written(record_of(plan.entity, std::move(created)));
+    const std::string& entity = created_type(plan);
+    json::Value created = TRY(world_.create(entity, input_values(context_.arguments, plan.request_wrapper)));
+    return written(record_of(entity, std::move(created)));
+  }
+
+  // A create of an interface or a union makes one of its entity types, the same for the same arguments and seed.
+  const std::string& created_type(const RootPlan::Create& plan) const {
+    if (plan.variants.empty()) return plan.entity;
+    const std::uint64_t ordinal = args_ordinal(context_.field.name, context_.arguments);
+    const std::uint64_t draw = core::world::scope_hash(store_->config().seed, "__create", ordinal);
+    return plan.variants[draw % plan.variants.size()];
   }
 
   Result<Resolved> answer(const RootPlan::Write& plan) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/world/world.h"
+#include "graphql/coercion.h"
+#include "graphql/parser.h"
 #include "spec/bind/graphql/classify.h"
 #include "spec/bind/graphql/type_shape.h"
 #include "spec/bind/graphql/value.h"
@@ -29,22 +31,80 @@ bool fits(const TypeRef& field, const TypeRef& wanted) {
   return !wanted.inner() && wanted.name() == field.name();
 }
 
+bool same_type(const TypeRef& a, const TypeRef& b) {
+  if (a.is_non_null() != b.is_non_null() || a.is_list() != b.is_list()) return false;
+  if (a.inner()) return same_type(*a.inner(), *b.inner());
+  return a.name() == b.name();
+}
+
+// A client checks arguments too: the object field takes each argument of the interface field with the same type,
+// and every argument of its own that it adds is optional.
+const InputValueDefinition* argument_of(const FieldDefinition& field, std::string_view name) {
+  const auto found = std::ranges::find(field.args, name, &InputValueDefinition::name);
+  return found == field.args.end() ? nullptr : &*found;
+}
+
+bool arguments_fit(const FieldDefinition& field, const FieldDefinition& wanted) {
+  const bool takes_all = std::ranges::all_of(wanted.args, [&](const InputValueDefinition& argument) {
+    const InputValueDefinition* own = argument_of(field, argument.name);
+    return own && same_type(own->type, argument.type);
+  });
+  return takes_all && std::ranges::all_of(field.args, [&](const InputValueDefinition& argument) {
+           return !argument.type.is_non_null() || argument.default_value || argument_of(wanted, argument.name);
+         });
+}
+
 bool implements_fit(const TypeDefinition& object, const TypeDefinition* interface) {
   if (!interface) return false;
   if (object.fields.empty()) return interface->fields.empty();
   return std::ranges::all_of(interface->fields, [&](const FieldDefinition& wanted) {
     const FieldDefinition* field = object.field(wanted.name);
-    return field && fits(field->type, wanted.type);
+    return field && fits(field->type, wanted.type) && arguments_fit(*field, wanted);
   });
+}
+
+// A default that is no GraphQL value is left out, as if the schema declared none.
+std::optional<gql::Value> default_of(const InputValueDefinition& definition) {
+  if (!definition.default_value) return std::nullopt;
+  auto value = gql::parse_value(*definition.default_value);
+  if (!value) return std::nullopt;
+  return *std::move(value);
 }
 
 std::vector<gql::InputValue> input_values_of(const std::vector<InputValueDefinition>& definitions) {
   std::vector<gql::InputValue> values;
   values.reserve(definitions.size());
   for (const InputValueDefinition& definition : definitions) {
-    values.push_back({.name = definition.name, .type = dyn_type_ref(definition.type)});
+    values.push_back(
+        {.name = definition.name, .type = dyn_type_ref(definition.type), .default_value = default_of(definition)});
   }
   return values;
+}
+
+// A default that does not fit its type would fail every request that leaves the argument out: it is left out, as if
+// the schema declared none. The defaults are judged by a schema of the input types alone.
+void drop_unfit_defaults(gql::SchemaModel& model) {
+  gql::SchemaModel inputs{.query_type = model.query_type};
+  for (const gql::Type& type : model.types) {
+    if (type.is_input()) inputs.types.push_back(type);
+  }
+  gql::Type& root = inputs.types.emplace_back();
+  root.kind = gql::TypeKind::Object;
+  root.name = model.query_type.value_or("Query");
+  root.fields.push_back({.name = "inputs", .type = {.name = "Boolean"}});
+  const auto judge = gql::Schema::make(std::move(inputs));
+  if (!judge) return;
+  const auto fit = [&](std::vector<gql::InputValue>& values) {
+    for (gql::InputValue& value : values) {
+      if (value.default_value && !gql::coerce_literal(**judge, *value.default_value, value.type, nullptr)) {
+        value.default_value.reset();
+      }
+    }
+  };
+  for (gql::Type& type : model.types) {
+    fit(type.input_fields);
+    for (gql::Field& field : type.fields) fit(field.arguments);
+  }
 }
 
 class Builder {
@@ -67,6 +127,7 @@ class Builder {
       if (type->kind == TypeKind::Scalar && support::is_one_of(type->name, kBuiltinScalars)) continue;
       model.types.push_back(is_root(*type) ? root_type(*type) : registered(*type));
     }
+    drop_unfit_defaults(model);
     auto executable = gql::Schema::make(std::move(model));
     if (!executable) return fail("Could not build an executable schema: {}", executable.error().text());
     return GraphQLBackend{*std::move(executable), std::move(coverage_), std::move(world_)};
@@ -97,8 +158,37 @@ class Builder {
         }
         kept.push_back(name);
         first_implementer_.try_emplace(name, type->name);
+        possible_of(name).push_back(type->name);
       }
     }
+    for (const TypeDefinition* type : types_) {
+      if (type->kind != TypeKind::Union) continue;
+      for (const TypeRef& member : type->possible_types) possible_of(type->name).push_back(member.name());
+    }
+  }
+
+  std::vector<std::string>& possible_of(const std::string& abstract) {
+    auto& possible = possible_[abstract];
+    if (!possible) possible = std::make_shared<std::vector<std::string>>();
+    return *possible;
+  }
+
+  // The object types an interface or a union stands for in the served schema; null for any other type.
+  std::shared_ptr<const std::vector<std::string>> possible(std::string_view abstract) const {
+    const auto* found = support::lookup(possible_, abstract);
+    return found ? *found : nullptr;
+  }
+
+  // A plan over an interface or a union answers only the types that still stand for it; with none left, the field
+  // is answered from its declared type.
+  RootPlan served_plan(RootPlan plan) const {
+    std::vector<std::string>* variants = plan.variants();
+    const auto standing = possible(plan.entity());
+    if (!variants || !standing) return plan;
+    std::erase_if(*variants,
+                  [&](const std::string& name) { return std::ranges::find(*standing, name) == standing->end(); });
+    if (variants->empty() && !graph_.contains(plan.entity())) return {RootPlan::Declared{}};
+    return plan;
   }
 
   gql::Type registered(const TypeDefinition& type) {
@@ -113,7 +203,8 @@ class Builder {
         break;
       case TypeKind::Interface:
         for (const FieldDefinition& field : type.fields) {
-          registered.fields.push_back({.name = field.name, .type = dyn_type_ref(field.type)});
+          registered.fields.push_back(
+              {.name = field.name, .arguments = input_values_of(field.args), .type = dyn_type_ref(field.type)});
         }
         break;
       case TypeKind::Union:
@@ -148,7 +239,7 @@ class Builder {
     const std::string& named = field.type.name();
     const TypeDefinition* type = schema_.type(named);
     return {
-        .plan = classify_root_field(field, on_mutation_root, schema_, graph_, facts_.objects),
+        .plan = served_plan(classify_root_field(field, on_mutation_root, schema_, graph_, facts_.objects)),
         .payload = type && type->kind == TypeKind::Object && !graph_.contains(named),
         .spec = spec_of(field),
         .list = is_list(field.type),
@@ -176,6 +267,7 @@ class Builder {
         .list = is_list(field.type),
         .abstract = is_abstract(type),
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
+        .possible = possible(named),
     };
     return {.name = field.name,
             .arguments = input_values_of(field.args),
@@ -228,6 +320,7 @@ class Builder {
   std::vector<const TypeDefinition*> types_;
   support::StringMap<std::vector<std::string>> kept_;
   support::StringMap<std::string> first_implementer_;
+  support::StringMap<std::shared_ptr<std::vector<std::string>>> possible_;
 };
 
 }  // namespace

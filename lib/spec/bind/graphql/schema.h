@@ -26,8 +26,9 @@ struct GraphQLBackend {
   std::shared_ptr<core::world::World> world;
 
   // Fails with "Schema has no query root", or "Could not build an executable schema: {}" when the executor refuses
-  // what the schema declares. Subscriptions are never served; descriptions, deprecations, defaults and the
-  // arguments of interface fields are not carried; an object's `implements` that its fields do not fit is dropped.
+  // what the schema declares. Subscriptions are never served; descriptions and deprecations are not carried, nor a
+  // default that does not fit its type; an object's `implements` that its fields or their arguments do not fit is
+  // dropped, and the object no longer stands for that interface.
   static Result<GraphQLBackend> build(const ParsedSchema& schema, std::shared_ptr<core::world::World> world);
 };
 

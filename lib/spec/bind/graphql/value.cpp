@@ -1,5 +1,6 @@
 #include "spec/bind/graphql/value.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,9 @@ Resolved records_value(const PageResult& page, bool abstract) {
   return Resolved::of_list(std::move(items));
 }
 
-Resolved optional_text(const std::optional<std::string>& text) {
-  return text ? Resolved::of_json(json::Value(*text)) : Resolved::null();
+std::optional<Resolved> optional_text(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return Resolved::of_json(json::Value(*text));
 }
 
 std::optional<Resolved> page_field(const std::shared_ptr<const PageResult>& page, const EntityFieldData& data) {
@@ -52,12 +54,17 @@ std::optional<Resolved> page_field(const std::shared_ptr<const PageResult>& page
   if (field == "hasPreviousPage") return Resolved::of_json(json::Value(page->has_previous));
   if (field == "startCursor") return optional_text(page->start_cursor);
   if (field == "endCursor") return optional_text(page->end_cursor);
-  return Resolved::null();
+  // Nothing of a page answers any other field: a non-null one gets a generated value.
+  return std::nullopt;
 }
 
 std::optional<Resolved> wrapped_field(const Parent& inner, const EntityFieldData& data) {
   if (data.entity || data.abstract) {
-    if (const auto* record = std::get_if<Record>(&inner.form)) return entity_value(*record, data.abstract);
+    if (const auto* record = std::get_if<Record>(&inner.form)) {
+      Resolved value = entity_value(*record, data.abstract);
+      if (data.list) return Resolved::of_list({std::move(value)});
+      return value;
+    }
     if (const auto* page = std::get_if<Parent::Page>(&inner.form)) return records_value(*page->page, data.abstract);
     return parent_value(inner);
   }
@@ -111,6 +118,23 @@ Result<std::optional<Resolved>> resolve_from(const core::world::World& world, co
       parent.form);
 }
 
+// What a non-null field of records answers when nothing else does: no records for a list, else one record of its
+// type (of one of the types an interface or union stands for), the same for the same arguments.
+std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, const EntityFieldData& data,
+                                         const gql::Arguments& arguments) {
+  if (!data.entity && !data.possible) return std::nullopt;
+  if (data.list) return Resolved::of_list({});
+  const std::vector<std::string> types = data.entity ? std::vector{data.type_name} : *data.possible;
+  const std::uint64_t ordinal = args_ordinal(data.field, arguments);
+  for (const std::string& type : types) {
+    const std::vector<core::world::EntityKey> keys = store.keys(type);
+    if (keys.empty()) continue;
+    if (auto record = store.get(type, keys[ordinal % keys.size()]))
+      return entity_value(*std::move(record), data.abstract);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void stand_in(Resolved& value, const std::string& type) {
@@ -120,6 +144,14 @@ void stand_in(Resolved& value, const std::string& type) {
              (value.kind == Resolved::Kind::Object || (value.kind == Resolved::Kind::Json && value.json.is_object()))) {
     value.concrete_type = type;
   }
+}
+
+bool keep_possible(Resolved& value, const std::vector<std::string>& possible) {
+  if (value.kind == Resolved::Kind::List) {
+    std::erase_if(value.items, [&](Resolved& item) { return !keep_possible(item, possible); });
+    return true;
+  }
+  return value.concrete_type.empty() || std::ranges::find(possible, value.concrete_type) != possible.end();
 }
 
 Resolved parent_value(Parent parent, std::string concrete_type) {
@@ -168,6 +200,7 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
       auto resolved = resolve_from(*world, *parent, data, context.arguments);
       if (!resolved) return std::unexpected(TarnwhiskError::msg(resolved.error()));
       answer = *std::move(resolved);
+      if (answer && data.possible && !keep_possible(*answer, *data.possible)) answer.reset();
     } else if (const auto* json = std::any_cast<json::Value>(&context.parent)) {
       answer = field_of_json(*json, data.field);
     } else {
@@ -175,8 +208,10 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
     }
     if (!answer) {
       if (!data.spec) return Resolved::null();
-      answer =
-          json_field_value(generated_value(*data.spec, data.field, "__declared", *world->store(), context.arguments));
+      const auto store = world->store();
+      answer = stand_in_records(*store, data, context.arguments);
+      if (!answer)
+        answer = json_field_value(generated_value(*data.spec, data.field, "__declared", *store, context.arguments));
     }
     if (data.abstract && !data.fallback_type.empty()) stand_in(*answer, data.fallback_type);
     return *std::move(answer);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "core/world/model.h"
 #include "core/world/query.h"
@@ -66,6 +67,8 @@ struct EntityFieldData {
   bool abstract = false;
   // The object type that stands for an embedded JSON object under an interface or a union.
   std::string fallback_type;
+  // The object types that an interface or a union stands for; a related record of any other type is not answered.
+  std::shared_ptr<const std::vector<std::string>> possible;
 };
 
 // The resolver of a field below the roots.
@@ -83,6 +86,9 @@ std::optional<gql::Resolved> field_of_json(const json::Value& value, std::string
 // Marks every object of `value` that names no concrete type with `type`: an embedded or generated object under an
 // interface or a union has none of its own.
 void stand_in(gql::Resolved& value, const std::string& type);
+
+// Leaves out of `value` every object whose concrete type is none of `possible`; false when `value` itself is one.
+bool keep_possible(gql::Resolved& value, const std::vector<std::string>& possible);
 
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});

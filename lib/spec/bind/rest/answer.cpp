@@ -255,7 +255,9 @@ types::DynamicResponse BoundOperation::answer_create(const RootPlan::Create& for
                          body.contains(fmt::format("{}Id", back->name)) ||
                          body.contains(fmt::format("{}_id", back->name));
       const world::EntityType* owner = store->graph().find(parent->parent_type);
-      if (!named && owner) body[link] = world::key_value_json(*owner, types::decode_param(*captured));
+      if (!named && owner) {
+        body[link] = world::link_value_json(*back->spec.relation(), *owner, types::decode_param(*captured));
+      }
     }
   }
   auto created = world->create(form.entity, std::move(input));
@@ -332,20 +334,54 @@ types::DynamicResponse BoundOperation::answer_declared(const types::RequestConte
 }
 
 json::Value BoundOperation::declared_value(const types::RequestContext& request) const {
-  if (!declared_body) return json::Object();
-  return generated(*declared_body, operation_id, text_hash(request.path));
+  const std::uint64_t ordinal = text_hash(request.path);
+  if (!declared_body) {
+    // A viewer read with no viewer to read answers a record of the type it reads.
+    if (plan.entity().empty()) return json::Object();
+    const std::vector<std::string> candidates = plan.candidates();
+    return declared_records({candidates.begin(), candidates.end()}, false, ordinal);
+  }
+  if (const world::Relation* relation = declared_body->relation()) {
+    const bool listed = std::holds_alternative<world::ValueSpec::List>(declared_body->form);
+    return declared_records(relation->candidates(), listed, ordinal);
+  }
+  return generated(*declared_body, operation_id, ordinal);
+}
+
+// A declared answer of an entity type is one of its records, the one the path picks, and a declared list of them the
+// first records; a type without records answers its declared shape, made up.
+json::Value BoundOperation::declared_records(const std::vector<std::string_view>& types, bool listed,
+                                             std::uint64_t ordinal) const {
+  const std::shared_ptr<const world::EntityStore> store = world->store();
+  if (listed) {
+    json::Array records;
+    for (const std::string_view type : types) {
+      for (const world::EntityKey& key : store->keys(type)) {
+        if (records.size() == kDefaultLimit) return records;
+        if (auto record = store->get(type, key)) records.push_back(expand_with(*store, type, *record, 0));
+      }
+    }
+    return records;
+  }
+  if (auto record = picked_record(*store, types, ordinal, 0)) return *std::move(record);
+  const world::EntityType* type = types.empty() ? nullptr : store->graph().find(types.front());
+  if (!type) return json::Object();
+  return expand_object(*store, type->name, world::values::generate_fields(type->fields, "", context_of(ordinal)), 0);
+}
+
+world::values::ValueContext BoundOperation::context_of(std::uint64_t ordinal) const {
+  const std::uint64_t seed = world->store()->config().seed;
+  const std::uint64_t place = world::scope_hash(seed, fmt::format("{}#place", operation_id), ordinal);
+  return {.type = operation_id,
+          .place = &fake_data::place::places()[place & 7],
+          .seed = seed,
+          .ordinal = ordinal,
+          .moment = world::clock::moment_of(seed, operation_id, ordinal)};
 }
 
 json::Value BoundOperation::generated(const world::ValueSpec& spec, std::string_view scope,
                                       std::uint64_t ordinal) const {
-  const std::uint64_t seed = world->store()->config().seed;
-  const std::uint64_t place = world::scope_hash(seed, fmt::format("{}#place", operation_id), ordinal);
-  const world::values::ValueContext context{.type = operation_id,
-                                            .place = &fake_data::place::places()[place & 7],
-                                            .seed = seed,
-                                            .ordinal = ordinal,
-                                            .moment = world::clock::moment_of(seed, operation_id, ordinal)};
-  return world::values::generate(spec, scope, context);
+  return world::values::generate(spec, scope, context_of(ordinal));
 }
 
 std::vector<std::pair<std::string, world::ScalarKind>> filterable_fields(const world::EntityType& entity,

@@ -115,8 +115,9 @@ bool is_served(const RootPlan& plan, const std::optional<std::string>& viewer) {
   return std::ranges::find(candidates, *viewer) != candidates.end();
 }
 
-EnvelopeSlot::Role role_of(std::string_view name, const std::string& wrapper) {
+EnvelopeSlot::Role role_of(std::string_view name, const std::string& wrapper, bool listed) {
   if (name == wrapper) return EnvelopeSlot::Role::Items;
+  if (!listed) return EnvelopeSlot::Role::Other;
   static constexpr std::array<std::string_view, 5> kTotal{"count", "total", "size", "totalcount", "total_count"};
   static constexpr std::array<std::string_view, 5> kLimit{"take", "first", "limit", "per_page", "page_size"};
   static constexpr std::array<std::string_view, 4> kOffset{"from", "skip", "start", "offset"};
@@ -131,14 +132,16 @@ bool is_object(const SchemaNode& node) {
   return node.kind == SchemaKind::Object || (!node.kind && !node.properties.empty());
 }
 
+// The members of a declared answer around the record or the list it holds under `wrapper`; only a list's counts
+// take the roles of its paging.
 std::vector<std::pair<std::string, EnvelopeSlot>> envelope_of(const Context& context, const ResponseSpec& success,
-                                                              const std::string& wrapper) {
+                                                              const std::string& wrapper, bool listed) {
   std::vector<std::pair<std::string, EnvelopeSlot>> envelope;
   if (!success.schema) return envelope;
   const auto node = context.table.schemas.effective(*success.schema);
   if (!node || !is_object(*node)) return envelope;
   for (const Property& property : node->properties) {
-    EnvelopeSlot slot{.role = role_of(property.name, wrapper)};
+    EnvelopeSlot slot{.role = role_of(property.name, wrapper, listed)};
     if (slot.role == EnvelopeSlot::Role::Other) {
       slot.spec =
           std::make_shared<const world::ValueSpec>(context.value_spec(property.schema, property.name, "envelope"));
@@ -220,8 +223,11 @@ RestBackend RestBackend::build_with(const OperationTable& table, const std::shar
       bound->declared_body = std::make_shared<const world::ValueSpec>(
           context.value_spec(*success->schema, operation.operation_id, operation.operation_id));
     }
-    if (const auto* list = std::get_if<RootPlan::List>(&plan.form)) {
-      if (list->response_wrapper && success) bound->envelope = envelope_of(context, *success, *list->response_wrapper);
+    const auto* list = std::get_if<RootPlan::List>(&plan.form);
+    if (plan.response_wrapper() && success) {
+      bound->envelope = envelope_of(context, *success, *plan.response_wrapper(), list != nullptr);
+    }
+    if (list) {
       if (const world::EntityType* entity = graph->find(list->entity)) {
         bound->filterable = filterable_fields(*entity, *graph);
         const bool declares_query = std::ranges::any_of(operation.parameters, [](const Parameter& parameter) {

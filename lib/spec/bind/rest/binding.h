@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/world/generate.h"
 #include "core/world/model.h"
 #include "core/world/store.h"
 #include "json/value.h"
@@ -32,7 +33,7 @@ class World;
 
 namespace tarnwhisk::spec::bind::rest {
 
-// The role of one member of an enveloped list answer; `Other` members are generated from their schema.
+// The role of one member of an answer that wraps a list or a record; `Other` members are generated from their schema.
 struct EnvelopeSlot {
   enum class Role : std::uint8_t { Items, Total, Limit, Offset, Other };
   Role role = Role::Other;
@@ -101,12 +102,17 @@ class BoundOperation {
 
   // The request body as creates and writes use it: {} for no body or a body that is not JSON.
   json::Value input_values(const types::RequestContext& request) const;
-  // The value generated from the declared answer for the request's path; {} without one.
+  // The value of the declared answer for the request's path: records of a declared entity type, or of the type a
+  // viewer read reads, else a value generated from the declared schema; {} without any.
   json::Value declared_value(const types::RequestContext& request) const;
 
   // Shaping: trims a record to the declared members, embeds its related records one level deep, and leaves link
   // stubs below that.
   json::Value expand(std::string_view type, json::Value record) const;
+  // One record of the first of `types` that has any, the one `ordinal` picks, shaped at `depth`.
+  std::optional<json::Value> picked_record(const core::world::EntityStore& store,
+                                           const std::vector<std::string_view>& types, std::uint64_t ordinal,
+                                           std::uint32_t depth) const;
   json::Value expand_with(const core::world::EntityStore& store, std::string_view type,
                           const core::world::Record& record, std::uint32_t depth) const;
   json::Value expand_object(const core::world::EntityStore& store, std::string_view type, json::Value value,
@@ -137,6 +143,14 @@ class BoundOperation {
   // Withholds from a list page the records created within `replica_lag` writes of now.
   void hold_back_the_lag(const core::world::EntityStore& store, std::string_view type, json::Array& records,
                          std::uint64_t& total) const;
+  json::Value declared_records(const std::vector<std::string_view>& types, bool listed, std::uint64_t ordinal) const;
+  // Fills the required relation members that no link fills, in `object` and the objects nested in it; of `object`'s
+  // own members only those of `only`, when given.
+  void fill_required_relations(const core::world::EntityStore& store, const std::vector<core::world::FieldDef>& fields,
+                               json::Object& object, std::uint64_t place, std::uint32_t depth,
+                               const support::StringSet* only = nullptr) const;
+  // How values of this operation are made for the ordinal.
+  core::world::values::ValueContext context_of(std::uint64_t ordinal) const;
   json::Value generated(const core::world::ValueSpec& spec, std::string_view scope, std::uint64_t ordinal) const;
 };
 

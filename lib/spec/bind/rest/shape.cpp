@@ -10,6 +10,7 @@
 #include "json/writer.h"
 #include "spec/bind/rest/binding.h"
 #include "spec/bind/rest/protocol.h"
+#include "support/hash.h"
 #include "support/text.h"
 
 namespace tarnwhisk::spec::bind::rest {
@@ -46,6 +47,52 @@ json::Value BoundOperation::expand(std::string_view type, json::Value record) co
   return expand_object(*store, type, std::move(record), 0);
 }
 
+std::optional<json::Value> BoundOperation::picked_record(const world::EntityStore& store,
+                                                         const std::vector<std::string_view>& types,
+                                                         std::uint64_t ordinal, std::uint32_t depth) const {
+  for (const std::string_view type : types) {
+    const std::vector<world::EntityKey> keys = store.keys(type);
+    if (keys.empty()) continue;
+    if (auto record = store.get(type, keys[ordinal % keys.size()])) return expand_with(store, type, *record, depth);
+  }
+  return std::nullopt;
+}
+
+// A relation inside a nested object has no link of its own, and one that the world does not relate has none either:
+// where the schema requires the member, it holds a record of its type, the one its place picks, so that a client
+// finds every member it requires.
+void BoundOperation::fill_required_relations(const world::EntityStore& store,
+                                             const std::vector<world::FieldDef>& fields, json::Object& object,
+                                             std::uint64_t place, std::uint32_t depth,
+                                             const support::StringSet* only) const {
+  for (const world::FieldDef& field : fields) {
+    const world::Relation* relation = field.spec.relation();
+    const auto* nested = std::get_if<world::ValueSpec::Object>(&field.spec.innermost().form);
+    if ((relation && !field.required) || (!relation && !nested)) continue;
+    if (only && !only->contains(std::string_view(field.name))) continue;
+    const std::uint64_t here = support::fnv1a64(field.name, place);
+    json::Value* member = object.if_contains(field.name);
+    if (relation) {
+      if (member || std::holds_alternative<world::Carrier::Linked>(relation->carrier.form)) continue;
+      if (relation->many) {
+        object[field.name] = json::Array();
+      } else if (auto record = picked_record(store, relation->candidates(), here, depth + 1)) {
+        object[field.name] = *std::move(record);
+      } else if (field.nullable) {
+        object[field.name] = nullptr;
+      }
+      continue;
+    }
+    if (!member) continue;
+    if (json::Object* inner = member->if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
+    if (json::Array* items = member->if_array()) {
+      for (json::Value& item : *items) {
+        if (json::Object* inner = item.if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
+      }
+    }
+  }
+}
+
 json::Value BoundOperation::expand_with(const world::EntityStore& store, std::string_view type,
                                         const world::Record& record, std::uint32_t depth) const {
   return expand_object(store, type, json::Value(record.fields), depth);
@@ -79,7 +126,9 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
     }
     const auto* key_field = std::get_if<world::Carrier::KeyField>(&carrier);
     if (key_field && key_field->field == field.name) continue;
-    if (depth == 0) {
+    // A record embeds its related records, and those their one related record each: a declared answer holds whole
+    // objects there. Below that, and for the many of an embedded record, only keys.
+    if (depth == 0 || (depth == 1 && !relation->many)) {
       world::Selection selection{.page = {world::Page::Offset{.offset = 0, .limit = relation->many ? 3U : 1U}}};
       auto page = store.related(type, key, field.name, selection);
       if (!page) continue;
@@ -103,6 +152,10 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
     const std::optional<std::string> key_text = link ? world::values::key_text(*link) : std::nullopt;
     if (key_text) set_member(*record, field.name, link_stub(graph, relation->target, *key_text));
   }
+  if (depth <= 1) {
+    const support::StringSet* only = depth == 0 && declared_fields ? &*declared_fields : nullptr;
+    fill_required_relations(store, entity->fields, *record, support::fnv1a64(key.parts.front()), depth, only);
+  }
   return value;
 }
 
@@ -112,6 +165,11 @@ json::Value BoundOperation::wrap_payload(json::Value value) const {
   const std::optional<std::string>& wrapper = plan.response_wrapper();
   if (!wrapper) return value;
   json::Object wrapped;
+  // The other members that the answer declares around the record are made up, in their declared order, so that a
+  // client finds them all.
+  for (const auto& [name, slot] : envelope) {
+    wrapped[name] = slot.role == EnvelopeSlot::Role::Other ? generated(*slot.spec, name, 0) : json::Value(nullptr);
+  }
   wrapped[*wrapper] = std::move(value);
   return wrapped;
 }
