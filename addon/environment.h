@@ -35,6 +35,11 @@ struct EnvironmentData {
   } json_text;
   // Makes the records of `HttpResponse.json` without an init record.
   Napi::FunctionReference json_record_of;
+  // Make the `RequestInfo` of a resolver call, from arguments and from a list (see `define_request_info`).
+  struct {
+    Napi::FunctionReference spread;
+    Napi::FunctionReference listed;
+  } request_info_of;
   // See `read_answer`.
   Napi::FunctionReference answer_reader;
   // See `property_key`: the keys in the order they were first asked for, and the place of each by its literal.

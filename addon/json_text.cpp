@@ -10,14 +10,20 @@ namespace {
 // Given the native writer of the numbers that JavaScript prints otherwise and the native array test (which, unlike
 // `Array.isArray`, takes a proxy for an object), returns two readers of one walk and `JSON.parse`: the first reader
 // answers the compact text, the second `{ copy }`, the value as it reads back from that text (but for an integer that
-// no number holds, kept as its BigInt), built as it goes. Both answer [0, value] for a value that JSON cannot hold, [1]
-// past the value count and [2] past the nesting depth. Everything they use is taken when they are made, so that user
-// code replacing a built-in later changes nothing.
+// no number holds, kept as its BigInt), built as it goes without writing the text. Both answer [0, value] for a value
+// that JSON cannot hold, [1] past the value count and [2] past the nesting depth. Everything they use is taken when
+// they are made, so that user code replacing a built-in later changes nothing.
 constexpr char functions_source[] = R"((numberText, isArray) => {
   const { apply, defineProperty } = Reflect;
   const { isSafeInteger } = Number;
   const { isWellFormed, toWellFormed } = String.prototype;
-  const quote = JSON.stringify;
+  const stringify = JSON.stringify;
+  const { exec } = RegExp.prototype;
+  // What `JSON.stringify` escapes in a well-formed text. A short text without any is quoted as it stands: a call to
+  // `JSON.stringify` costs more than the test, and the text is the same.
+  const escaped = /["\\\x00-\x1f]/;
+  const quote = (text) =>
+    text.length <= 64 && apply(exec, escaped, [text]) === null ? '"' + text + '"' : stringify(text);
   const Members = Map;
   const { set: setMember, forEach: eachMember } = Map.prototype;
   const maxDepth = 128;
@@ -49,8 +55,8 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
     for (let index = 0; index < length; ++index) {
       const item = text(standIn(array[index], '' + index), depth, copying);
       if (item === undefined) return undefined;
-      out += index === 0 ? item : ',' + item;
       if (copying) copy.push(leaf);
+      else out += index === 0 ? item : ',' + item;
     }
     leaf = copy;
     return out + ']';
@@ -64,7 +70,7 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
       renamed = renamed || !apply(isWellFormed, name, []);
       entries.push(name, object[name]);
     }
-    const members = renamed ? new Members() : undefined;
+    const members = renamed && !copying ? new Members() : undefined;
     const copy = copying ? {} : undefined;
     let out = '{';
     for (let index = 0; index < entries.length; index += 2) {
@@ -73,11 +79,6 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
       if (value === undefined) continue;
       const item = text(value, depth, copying);
       if (item === undefined) return undefined;
-      if (members === undefined) {
-        out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
-      } else {
-        apply(setMember, members, [name, item]);
-      }
       if (copying) {
         if (name !== '__proto__') {
           copy[name] = leaf;
@@ -87,6 +88,10 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
           defineProperty(copy, name, member);
           member.value = undefined;
         }
+      } else if (members === undefined) {
+        out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
+      } else {
+        apply(setMember, members, [name, item]);
       }
     }
     leaf = copy;
@@ -103,7 +108,7 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
       case 'string': {
         const formed = wellFormed(value);
         leaf = formed;
-        return quote(formed);
+        return copying ? '' : quote(formed);
       }
       case 'number': {
         // A safe integer reads back as itself, but -0 as 0.
@@ -112,7 +117,8 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
         const magnitude = value < 0 ? -value : value;
         // Printed positionally, with the shortest digits that read back, by both.
         if (magnitude >= 1e-5 && magnitude < 9007199254740992) return '' + value;
-        return magnitude === magnitude && magnitude !== Infinity ? numberText(value) : fail(0, value);
+        if (magnitude !== magnitude || magnitude === Infinity) return fail(0, value);
+        return copying ? '' : numberText(value);
       }
       case 'boolean':
         leaf = value;

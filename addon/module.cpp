@@ -12,6 +12,7 @@
 #include "addon/environment.h"
 #include "addon/js_error.h"
 #include "addon/registry.h"
+#include "addon/request_info.h"
 #include "template/engine.h"
 
 namespace tarnwhisk::addon {
@@ -37,6 +38,7 @@ Napi::Object initialise(Napi::Env env, Napi::Object exports) {
     templates::install_world_template_renderer();
     define_exports(env, exports);
     define_classes(env, exports);
+    define_request_info(env);
     environment_data(env).js_thread = JsThread::create(env);
     join_runtime(env);
   } catch (const Napi::Error&) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "addon/classes.h"
+#include "addon/environment.h"
 #include "addon/function.h"
 #include "addon/handler_response.h"
 #include "json/reader.h"
@@ -38,22 +39,11 @@ std::string_view type_name(Napi::Value value) {
   return "Unknown";
 }
 
-template <typename Info>
-types::ResponseHeaders cookies(Info& info) {
-  return info.data->cookies();
-}
+types::ResponseHeaders cookies(GraphQlRequestInfo& info) { return info.data->cookies(); }
 
-PathParams params(RequestInfo& info) { return {types::path_params(info.data->context().captures)}; }
+FetchRequest request(GraphQlRequestInfo& info) { return {info.data}; }
 
-template <typename Info>
-FetchRequest request(Info& info) {
-  return {info.data};
-}
-
-template <typename Info>
-std::string request_id(Info& info) {
-  return info.request_id;
-}
+std::string request_id(GraphQlRequestInfo& info) { return info.request_id; }
 
 const json::Object* body_object(const GraphQlRequestInfo& info) {
   const auto& body = info.data->body_json();
@@ -85,17 +75,156 @@ json::Value variables(GraphQlRequestInfo& info) {
 }
 
 const Registration entries[] = {
-    js_getter<&cookies<RequestInfo>>("cookies"),
-    js_getter<&params>("params"),
-    js_getter<&request<RequestInfo>>("request"),
-    js_getter<&request_id<RequestInfo>>("requestId"),
-    js_getter<&cookies<GraphQlRequestInfo>>("cookies"),
-    js_getter<&operation_name>("operationName"),
-    js_getter<&query>("query"),
-    js_getter<&request<GraphQlRequestInfo>>("request"),
-    js_getter<&request_id<GraphQlRequestInfo>>("requestId"),
-    js_getter<&variables>("variables"),
+    js_getter<&cookies>("cookies"), js_getter<&operation_name>("operationName"), js_getter<&query>("query"),
+    js_getter<&request>("request"), js_getter<&request_id>("requestId"),         js_getter<&variables>("variables"),
 };
+
+// A `RequestInfo` holds its request as JavaScript values in private fields of an object of the native class's
+// prototype: made in one call, it needs no native wrap and leaves no finalizer for the collector to run, and the
+// getters read it without crossing into native code, except for the cookies. It is made for every resolver call,
+// so this is most of what a call costs beyond the resolver itself. The body is there only when a `Request` may carry
+// one. The last arguments are the headers' names and values in turn, `headerEnd` of them, then the parameters' names
+// and values, a value being a string or an array of strings: one list, which JavaScript makes faster than native code
+// fills two. A request with more than a few headers hands them in an array, the first function's arguments being on
+// the stack.
+constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequest) => {
+  const { create, defineProperty, defineProperties } = Object;
+  // A data property as an object literal makes it, whatever `Object.prototype` holds under the same name.
+  const put = (object, key, value) => {
+    if (key in object) defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
+    else object[key] = value;
+  };
+  class Adopting {
+    constructor(object) {
+      return object;
+    }
+  }
+  class Fields extends Adopting {
+    #id;
+    #method;
+    #url;
+    #body;
+    #headerEnd;
+    #pairs;
+    constructor(id, method, url, body, headerEnd, pairs) {
+      super(create(prototype));
+      this.#id = id;
+      this.#method = method;
+      this.#url = url;
+      this.#body = body;
+      this.#headerEnd = headerEnd;
+      this.#pairs = pairs;
+    }
+    static {
+      const own = (info) => (typeof info === 'object' && info !== null && #id in info ? info : refuse(info));
+      const getter = (get) => ({ get, enumerable: true, configurable: true });
+      defineProperties(prototype, {
+        cookies: getter(function () {
+          const info = own(this);
+          const pairs = info.#pairs;
+          for (let index = 0; index < info.#headerEnd; index += 2) {
+            if (pairs[index] === 'cookie') return cookiesOf(pairs[index + 1]);
+          }
+          return {};
+        }),
+        params: getter(function () {
+          const info = own(this);
+          const pairs = info.#pairs;
+          const object = {};
+          for (let index = info.#headerEnd; index < pairs.length; index += 2) {
+            const value = pairs[index + 1];
+            put(object, pairs[index], typeof value === 'string' ? value : [...value]);
+          }
+          return object;
+        }),
+        request: getter(function () {
+          const info = own(this);
+          const Request = globalThis.Request;
+          if (typeof Request !== 'function') noRequest(Request);
+          const headers = {};
+          const pairs = info.#pairs;
+          for (let index = 0; index < info.#headerEnd; index += 2) put(headers, pairs[index], pairs[index + 1]);
+          const init = { method: info.#method, headers };
+          if (info.#body !== undefined) init.body = info.#body;
+          return new Request(info.#url, init);
+        }),
+        requestId: getter(function () {
+          return own(this).#id;
+        }),
+      });
+    }
+  }
+  const listed = (id, method, url, body, headerEnd, pairs) => new Fields(id, method, url, body, headerEnd, pairs);
+  return [(id, method, url, body, headerEnd, ...pairs) => listed(id, method, url, body, headerEnd, pairs), listed];
+}))";
+
+// Every failure of a getter called on something other than a `RequestInfo` made for a resolver.
+void refuse_request_info(const Napi::CallbackInfo& info) {
+  JsResult<void*> native = native_of(info[0], ClassId::RequestInfo);
+  throw_failure(
+      info.Env(),
+      native ? JsFailure{fmt::format("The object holds no native `{}`", class_name(ClassId::RequestInfo)), "InvalidArg"}
+             : std::move(native).error());
+}
+
+Napi::Value cookies_of_header(const Napi::CallbackInfo& info) {
+  const JsResult<std::string> header = Convert<std::string>::from_js(info[0]);
+  if (!header) {
+    throw_failure(info.Env(), header.error());
+    return {};
+  }
+  return Convert<types::ResponseHeaders>::to_js(info.Env(), cookies_of(*header));
+}
+
+void refuse_request_constructor(const Napi::CallbackInfo& info) {
+  throw_failure(info.Env(), {fmt::format("Object property '{}' type mismatch. Expect value to be {}, but received {}",
+                                         "Request", "Function", type_name(info[0])),
+                             "FunctionExpected"});
+}
+
+Napi::String text(Napi::Env env, std::string_view value) { return Napi::String::New(env, value.data(), value.size()); }
+
+Napi::Value body_of(Napi::Env env, const types::RequestContext& context) {
+  if (context.method == "GET" || context.method == "HEAD") return env.Undefined();
+  if (context.body) return text(env, *context.body);
+  if (context.raw_body) {
+    const std::string& bytes = **context.raw_body;
+    return Convert<Bytes>::to_js(env, Bytes(bytes.begin(), bytes.end()));
+  }
+  return env.Undefined();
+}
+
+constexpr std::size_t fixed_arguments = 5;
+constexpr std::size_t max_spread_pairs = 64;
+
+Napi::Object request_info(Napi::Env env, std::string request_id, const RequestData& data) {
+  const types::RequestContext& context = data.context();
+  const auto captured = types::path_params(context.captures);
+  std::vector<napi_value> arguments{text(env, request_id), text(env, context.method), text(env, data.url()),
+                                    body_of(env, context),
+                                    Napi::Number::New(env, static_cast<double>(context.headers.size() * 2))};
+  arguments.reserve(arguments.size() + (context.headers.size() + captured.size()) * 2);
+  for (const auto& [name, value] : context.headers) {
+    arguments.push_back(text(env, name));
+    arguments.push_back(text(env, value));
+  }
+  for (const auto& [name, value] : captured) {
+    arguments.push_back(text(env, name));
+    arguments.push_back(std::holds_alternative<std::string>(value)
+                            ? Convert<std::string>::to_js(env, std::get<std::string>(value))
+                            : Convert<std::vector<std::string>>::to_js(env, std::get<std::vector<std::string>>(value)));
+  }
+  const auto& make = environment_data(env).request_info_of;
+  if (arguments.size() <= fixed_arguments + max_spread_pairs)
+    return make.spread.Value().Call(arguments).As<Napi::Object>();
+  Napi::Array pairs = Napi::Array::New(env, arguments.size() - fixed_arguments);
+  for (std::size_t index = fixed_arguments; index < arguments.size(); ++index) {
+    pairs.Set(static_cast<std::uint32_t>(index - fixed_arguments), arguments[index]);
+  }
+  arguments.resize(fixed_arguments);
+  arguments.push_back(pairs);
+  return make.listed.Value().Call(arguments).As<Napi::Object>();
+}
 
 }  // namespace
 
@@ -117,10 +246,13 @@ std::string RequestData::url() const {
 }
 
 types::ResponseHeaders RequestData::cookies() const {
-  types::ResponseHeaders cookies;
   const std::string* header = support::lookup(context_.headers, "cookie");
-  if (!header) return cookies;
-  for (const std::string_view piece : support::split(*header, ";")) {
+  return header ? cookies_of(*header) : types::ResponseHeaders();
+}
+
+types::ResponseHeaders cookies_of(std::string_view header) {
+  types::ResponseHeaders cookies;
+  for (const std::string_view piece : support::split(header, ";")) {
     const auto halves = support::split_once(piece, "=");
     if (!halves) continue;
     const std::string_view name = support::trim(halves->first);
@@ -188,7 +320,21 @@ Napi::Object resolver_argument(Napi::Env env, bool graphql, std::shared_ptr<cons
                                std::optional<std::string> request_id) {
   std::string id = request_id ? *std::move(request_id) : next_request_id();
   if (graphql) return new_instance(env, std::make_unique<GraphQlRequestInfo>(std::move(id), std::move(data)));
-  return new_instance(env, std::make_unique<RequestInfo>(std::move(id), std::move(data)));
+  return request_info(env, std::move(id), *data);
+}
+
+void define_request_info(Napi::Env env) {
+  napi_value factory = nullptr;
+  NAPI_THROW_IF_FAILED_VOID(env, napi_run_script(env, Napi::String::New(env, request_info_source), &factory));
+  const Napi::Value prototype = class_constructor(env, ClassId::RequestInfo).Get("prototype");
+  const Napi::Object makers =
+      Napi::Function(env, factory)
+          .Call({prototype, Napi::Function::New(env, &refuse_request_info),
+                 Napi::Function::New(env, &cookies_of_header), Napi::Function::New(env, &refuse_request_constructor)})
+          .As<Napi::Object>();
+  auto& make = environment_data(env).request_info_of;
+  make.spread = Napi::Persistent(makers.Get(0u).As<Napi::Function>());
+  make.listed = Napi::Persistent(makers.Get(1u).As<Napi::Function>());
 }
 
 }  // namespace tarnwhisk::addon

@@ -1,6 +1,6 @@
 // The one argument a resolver is called with: a `RequestInfo` for the `http` handlers, a `GraphQlRequestInfo` for the
-// `graphql` ones. Both hold a request id and a shared, immutable copy of the request; every getter computes its value
-// when read, so an argument kept after the answer still reads the same.
+// `graphql` ones. Both hold a request id and their own copy of the request; every getter computes its value when read,
+// so an argument kept after the answer still reads the same.
 //
 // Request ids are "req:" and a process-wide number in lower-case hexadecimal, unless the caller names the request.
 
@@ -44,6 +44,9 @@ class RequestData {
   mutable std::optional<json::Value> body_json_;
 };
 
+// The cookies of a `cookie` header, as `RequestData::cookies` reads them.
+types::ResponseHeaders cookies_of(std::string_view header);
+
 // Path parameters: one text, or the segments of a repeatable parameter; written as a string or an array of strings.
 struct PathParams {
   std::vector<std::pair<std::string, types::PathParamValue>> entries;
@@ -64,12 +67,6 @@ struct Convert<FetchRequest> {
   static Napi::Value to_js(Napi::Env env, const FetchRequest& request);
 };
 
-struct RequestInfo {
-  static constexpr ClassId class_id = ClassId::RequestInfo;
-  std::string request_id;
-  std::shared_ptr<const RequestData> data;
-};
-
 struct GraphQlRequestInfo {
   static constexpr ClassId class_id = ClassId::GraphQlRequestInfo;
   std::string request_id;
@@ -83,5 +80,9 @@ std::string next_request_id();
 // `RequestInfo`. Without `request_id` it takes the next number.
 Napi::Object resolver_argument(Napi::Env env, bool graphql, std::shared_ptr<const RequestData> data,
                                std::optional<std::string> request_id);
+
+// Gives the `RequestInfo` class its getters and keeps the function that makes its instances. Once an environment,
+// after the classes are defined.
+void define_request_info(Napi::Env env);
 
 }  // namespace tarnwhisk::addon

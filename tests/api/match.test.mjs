@@ -275,6 +275,39 @@ test('a RequestInfo shows the request as received', async () => {
   }
 });
 
+test('a RequestInfo reads afresh at each read and refuses any other receiver', async () => {
+  let info;
+  const server = serverWith(http.get('/:__proto__/:rest*', (argument) => void (info = argument)));
+  await server.matchRequest('GET', '/p/a/b');
+  const params = info.params;
+  assert.deepEqual(Object.entries(params), [['__proto__', 'p'], ['rest', ['a', 'b']]]);
+  assert.equal(Object.getPrototypeOf(params), Object.prototype);
+  params.rest.push('c');
+  assert.deepEqual(info.params.rest, ['a', 'b']);
+  assert.deepEqual(Reflect.ownKeys(info), []);
+  assert.deepEqual(info.cookies, {});
+  // However many headers a request has.
+  for (const count of [1, 40, 100000]) {
+    const headers = Object.fromEntries(Array.from({ length: count }, (_, index) => [`x-h${index}`, `${index}`]));
+    await server.matchRequest('GET', '/q/r', null, { ...headers, cookie: 'k=v' });
+    assert.deepEqual([Object.entries(info.params), info.cookies], [[['__proto__', 'q'], ['rest', ['r']]], { k: 'v' }]);
+    assert.equal(info.request.headers.get(`x-h${count - 1}`), `${count - 1}`);
+  }
+
+  for (const name of ['cookies', 'params', 'request', 'requestId']) {
+    const { get, set, enumerable, configurable } = Object.getOwnPropertyDescriptor(RequestInfo.prototype, name);
+    assert.deepEqual([typeof get, set, enumerable, configurable], ['function', undefined, true, true], name);
+    for (const [receiver, message] of [
+      [{}, 'The object holds no native `RequestInfo`'],
+      [5, 'The object holds no native `RequestInfo`'],
+      [server, 'Value is not an instance of class `RequestInfo`'],
+      [Object.create(RequestInfo.prototype), 'The object holds no native `RequestInfo`'],
+    ]) {
+      assert.throws(() => get.call(receiver), { code: 'InvalidArg', message }, name);
+    }
+  }
+});
+
 test('request ids count up in lower-case hexadecimal, one per resolver call', async () => {
   const ids = [];
   const record = (argument) => void ids.push(argument.requestId);
