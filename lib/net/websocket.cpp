@@ -97,7 +97,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     std::optional<WsReceived> received = co_await read_message();
     if (!received && !interrupted_) {
       // Answers to the frames before a violation still go out.
-      co_await uncork();
+      co_await write_queued();
       fail();
     }
     co_return received;
@@ -121,7 +121,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     ended_ = true;
     more_.wake();
     if (broken_ || !tcp_of(socket_).is_open()) co_return;
-    co_await uncork();
+    co_await write_queued();
     if (close_sent_ && !close_received_) co_await await_peer_close();
     close_socket(tcp_of(socket_));
   }
@@ -310,6 +310,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     }
     writing_ = false;
     if (!written) broken_ = true;
+    written_.wake();
     co_return written;
   }
 
@@ -318,6 +319,13 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     if (!corked_ || broken_) co_return;
     corked_ = false;
     std::ignore = co_await write_through({}, {});
+  }
+
+  // Writes every frame queued so far, also those behind a write that another task has in flight, before the
+  // socket closes.
+  runtime::Task<> write_queued() {
+    co_await uncork();
+    while (writing_ && !broken_) co_await written_.wait();
   }
 
   runtime::Task<bool> write_all(std::string_view first, std::string_view second) {
@@ -355,6 +363,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   std::uint8_t message_opcode_ = 0;
   std::string pending_;
   runtime::Waiter more_;
+  // Woken when a write ends.
+  runtime::Waiter written_;
   asio::cancellation_signal read_cancel_;
   const bool server_;
   const WsLimits limits_;

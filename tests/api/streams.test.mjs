@@ -202,16 +202,31 @@ test('protocol violations end that connection only', async () => {
     const early = await raw(port, Buffer.concat([Buffer.from(handshake('/v')), frame(0x81, 'hey'), frame(0x88, [3, 232])]));
     assert.ok(early.includes(Buffer.from([0x81, 3, ...Buffer.from('hey')])));
     // Frames that arrive together are all answered, in order, also when a Close or a violation comes right behind.
-    const echoed = (text) => Buffer.from([0x81, text.length, ...Buffer.from(text)]);
+    const length = (size, mask) => {
+      if (size < 126) return Buffer.from([mask | size]);
+      const wide = Buffer.alloc(9);
+      wide[0] = mask | 127;
+      wide.writeBigUInt64BE(BigInt(size), 1);
+      return wide;
+    };
+    const echoed = (text) => Buffer.concat([Buffer.from([0x81]), length(text.length, 0), Buffer.from(text)]);
+    const masked = (text) => {
+      const key = Buffer.from([1, 2, 3, 4]);
+      const payload = Buffer.from(text).map((byte, i) => byte ^ key[i % 4]);
+      return Buffer.concat([Buffer.from([0x81]), length(text.length, 0x80), key, payload]);
+    };
+    // Answers large enough to outlast one write are still all sent before the Close.
+    const large = ['a', 'b', 'c', 'd'].map((letter) => letter.repeat(1 << 20));
     const bursts = {
       'a Close': [[frame(0x81, 'a'), frame(0x81, 'bb'), frame(0x81, 'c'), frame(0x88, [3, 232])], ['a', 'bb', 'c']],
       'a violation': [[frame(0x81, 'a'), frame(0x81, 'bb'), frame(0x81 | 0x40, 'x')], ['a', 'bb']],
+      'a Close behind large answers': [[...large.map(masked), frame(0x88, [3, 232])], large],
     };
     for (const [behind, [frames, texts]] of Object.entries(bursts)) {
       const answer = await raw(port, Buffer.concat([Buffer.from(handshake('/v')), ...frames]));
-      const closing = behind === 'a Close' ? [Buffer.from([0x88, 2, 3, 232])] : [];
+      const closing = behind.startsWith('a Close') ? [Buffer.from([0x88, 2, 3, 232])] : [];
       const expected = Buffer.concat([...texts.map(echoed), ...closing]);
-      assert.deepEqual(answer.subarray(answer.indexOf('\r\n\r\n') + 4), expected, behind);
+      assert.ok(answer.subarray(answer.indexOf('\r\n\r\n') + 4).equals(expected), behind);
     }
     // A connection opened before the violations is served as ever.
     while (!open) await new Promise((resolve) => setTimeout(resolve, 10));
