@@ -18,12 +18,19 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
   const { isSafeInteger } = Number;
   const { isWellFormed, toWellFormed } = String.prototype;
   const stringify = JSON.stringify;
-  const { exec } = RegExp.prototype;
-  // What `JSON.stringify` escapes in a well-formed text. A short text without any is quoted as it stands: a call to
-  // `JSON.stringify` costs more than the test, and the text is the same.
-  const escaped = /["\\\x00-\x1f]/;
-  const quote = (text) =>
-    text.length <= 64 && apply(exec, escaped, [text]) === null ? '"' + text + '"' : stringify(text);
+  const { charCodeAt } = String.prototype;
+  // A short well-formed text without anything that `JSON.stringify` escapes (a quote, a backslash, a control) is quoted
+  // as it stands: a call to `JSON.stringify` costs more than the test, and the text is the same. A loop, where a
+  // regular expression would set the legacy `RegExp` statics that user code can read.
+  const plain = (text) => {
+    if (text.length > 64) return false;
+    for (let index = 0; index < text.length; ++index) {
+      const unit = apply(charCodeAt, text, [index]);
+      if (unit < 0x20 || unit === 0x22 || unit === 0x5c) return false;
+    }
+    return true;
+  };
+  const quote = (text) => (plain(text) ? '"' + text + '"' : stringify(text));
   const Members = Map;
   const { set: setMember, forEach: eachMember } = Map.prototype;
   const maxDepth = 128;

@@ -89,6 +89,8 @@ const Registration entries[] = {
 // the stack.
 constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequest) => {
   const { create, defineProperty, defineProperties } = Object;
+  const { slice } = Array.prototype;
+  const { apply } = Reflect;
   // A data property as an object literal makes it, whatever `Object.prototype` holds under the same name.
   const put = (object, key, value) => {
     if (key in object) defineProperty(object, key, { value, writable: true, enumerable: true, configurable: true });
@@ -133,7 +135,7 @@ constexpr char request_info_source[] = R"(((prototype, refuse, cookiesOf, noRequ
           const object = {};
           for (let index = info.#headerEnd; index < pairs.length; index += 2) {
             const value = pairs[index + 1];
-            put(object, pairs[index], typeof value === 'string' ? value : [...value]);
+            put(object, pairs[index], typeof value === 'string' ? value : apply(slice, value, []));
           }
           return object;
         }),
