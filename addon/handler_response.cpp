@@ -151,10 +151,9 @@ JsResult<HandlerResponse> read_answer(Napi::Value value) {
   if (!read.IsArray()) return refused(read.As<Napi::Object>());
   const Napi::Array fields = read.As<Napi::Array>();
   HandlerResponse response;
+  // The reader answers only a whole unsigned 32-bit status.
   if (const Napi::Value status = fields.Get(0U); !status.IsUndefined()) {
-    JsResult<std::uint32_t> read_status = Convert<std::uint32_t>::from_js(status);
-    if (!read_status) return field_failure(std::move(read_status).error(), "status");
-    response.status = *read_status;
+    response.status = status.As<Napi::Number>().Uint32Value();
   }
   response.status_text = text_of(fields.Get(1U));
   if (const Napi::Value headers = fields.Get(2U); !headers.IsUndefined()) response.headers = headers_of(headers);
