@@ -139,7 +139,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
 
   void abort() override {
     // On the socket's own executor, since the caller may be elsewhere.
-    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->fail(); });
+    spawn_here(drop(shared_from_this()));
   }
 
   void start_reader(WsDeliver deliver) override {
@@ -157,6 +157,18 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
       if (last) co_return;
       co_await self->more_.wait();
     }
+  }
+
+  // Frames already sent, a batch held back among them, still go out, for as long as a closing end waits; then the
+  // connection drops.
+  static runtime::Task<> drop(std::shared_ptr<BasicWebSocket> self) {
+    asio::steady_timer timer(self->socket_.get_executor(), kCloseWait);
+    timer.async_wait([weak = self->weak_from_this()](const boost::system::error_code& error) {
+      if (auto open = weak.lock(); open && !error) open->fail();
+    });
+    co_await self->write_queued();
+    timer.cancel();
+    self->fail();
   }
 
   void fail() {

@@ -86,7 +86,8 @@ class WebSocket {
   virtual runtime::Task<> finish() = 0;
   // Runs `task` on the connection's executor, where its members may be used.
   virtual void spawn_here(runtime::Task<> task) = 0;
-  // Drops the connection at once, without a closing handshake.
+  // Drops the connection without a closing handshake, once the frames sent before have gone out (or a moment has
+  // passed).
   virtual void abort() = 0;
 
   // From any thread: a read in progress, and every later one, gives none, without touching the connection otherwise,

@@ -716,7 +716,9 @@ test('commands queued by the listener go before the next client message, and ser
       headers: { host: new URL(upstream.url).host },
     });
     socket.on('open', () => socket.send('first'));
-    for (let i = 0; i < 300 && types.filter((type) => type === 'server-open').length < 2; ++i) {
+    // The forwarded message may reach the real server a moment after the listener hears of the second opening.
+    const opened = () => types.filter((type) => type === 'server-open').length;
+    for (let i = 0; i < 300 && (opened() < 2 || upstream.heard.length === 0); ++i) {
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
     socket.close();
