@@ -183,7 +183,7 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
 
   const auto answer = [&](const EnabledMock& entry) {
     entry.slot->counter->add();
-    return MockMatch{entry.mock, extract_url_captures(*entry.mock, request.path)};
+    return MockMatch{entry.mock, extract_url_captures(*entry.mock, request.path), entry.fixed};
   };
 
   if (cacheable) {

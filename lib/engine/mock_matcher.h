@@ -26,6 +26,8 @@ namespace tarnwhisk::engine {
 struct MockMatch {
   SharedMock mock;  // As it was when chosen: a once mock from before its disabling.
   types::Captures captures;
+  // Set for a mock whose answer is the same for every request.
+  std::shared_ptr<const FixedAnswer> fixed;
 };
 
 struct MatchRequest {

@@ -111,11 +111,13 @@ struct MockRegistry::Changes {
 
   void store(types::MockDefinition mock) {
     auto keys = std::make_shared<const RouteKeys>(RouteKeys::of(mock.matcher));
+    auto fixed = fixed_answer_of(mock);
     const std::string id(mock.id.view());
     auto slot = std::make_shared<MockSlot>();
     slot->counter = state.counter_of(id);
-    state.mocks.insert_or_assign(id, StoredMock{std::make_shared<const types::MockDefinition>(std::move(mock)),
-                                                state.next_sequence++, std::move(slot), std::move(keys)});
+    state.mocks.insert_or_assign(
+        id, StoredMock{std::make_shared<const types::MockDefinition>(std::move(mock)), state.next_sequence++,
+                       std::move(slot), std::move(keys), std::move(fixed)});
   }
 
   SharedMock erase(std::string_view id) {

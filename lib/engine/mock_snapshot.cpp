@@ -44,7 +44,7 @@ std::shared_ptr<const MockSnapshot> MockSnapshot::build(std::uint64_t version, s
     add_flags(snapshot->flags, *entry.mock);
     snapshot->index.add(position, *entry.keys);
     list->push_back(entry.mock);
-    snapshot->mocks.push_back({std::move(entry.mock), std::move(entry.slot)});
+    snapshot->mocks.push_back({std::move(entry.mock), std::move(entry.slot), std::move(entry.fixed)});
   }
   snapshot->list = std::move(list);
   return snapshot;

@@ -12,6 +12,7 @@
 
 #include "engine/candidate_index.h"
 #include "engine/match_counter.h"
+#include "engine/mock_answer.h"
 #include "types/mock_definition.h"
 
 namespace tarnwhisk::engine {
@@ -31,11 +32,14 @@ struct StoredMock {
   std::uint64_t sequence = 0;
   std::shared_ptr<MockSlot> slot;
   std::shared_ptr<const RouteKeys> keys;
+  // Made with the keys from the definition that `mock` holds, and kept while only its enabling changes.
+  std::shared_ptr<const FixedAnswer> fixed;
 };
 
 struct EnabledMock {
   SharedMock mock;
   std::shared_ptr<MockSlot> slot;
+  std::shared_ptr<const FixedAnswer> fixed;
 };
 
 struct MockFlags {

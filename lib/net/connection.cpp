@@ -201,7 +201,12 @@ runtime::Task<> Connection::serve_http1() {
       open->watch_->on_gone = std::move(gone);
       asio::co_spawn(open->socket_.get_executor(), watch_client(open, open->watch_), asio::detached);
     };
-    Response response = co_await core_->answer(std::move(*request));
+    Response response;
+    try {
+      response = co_await core_->handler(std::move(*request));
+    } catch (...) {
+      response = Response{.status = 500};
+    }
     answering_ = 0;
     if (watch_) {
       co_await stop_watch(*watch_);

@@ -17,6 +17,13 @@ constexpr std::array<bool, 256> kTokenCharacters = [] {
   return table;
 }();
 
+// Any byte but the controls, tab excepted, and DEL.
+constexpr std::array<bool, 256> kValueCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = c == '\t' || (c >= 0x20 && c != 0x7f);
+  return table;
+}();
+
 }  // namespace
 
 bool is_token(std::string_view text) {
@@ -25,10 +32,7 @@ bool is_token(std::string_view text) {
 }
 
 bool is_header_value(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
-  });
+  return std::ranges::all_of(text, [](char c) { return kValueCharacters[static_cast<unsigned char>(c)]; });
 }
 
 bool are_valid_headers(const Headers& headers) {

@@ -1,5 +1,6 @@
 #include "net/http1_head.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -11,6 +12,8 @@
 
 namespace tarnwhisk::net {
 
+using namespace std::string_view_literals;
+
 std::string_view reason_phrase(std::uint16_t status) {
   namespace http = boost::beast::http;
   const http::status known = http::int_to_status(status);
@@ -20,9 +23,14 @@ std::string_view reason_phrase(std::uint16_t status) {
 }
 
 std::string_view http_date() {
-  thread_local std::time_t cached_second = 0;
-  thread_local char text[32];
-  thread_local std::size_t size = 0;
+  // One thread-local object, looked up once a call.
+  struct CachedDate {
+    std::time_t second = 0;
+    char text[32];
+    std::size_t size = 0;
+  };
+  thread_local CachedDate cached;
+  auto& [cached_second, text, size] = cached;
   const std::time_t now = std::time(nullptr);
   if (now != cached_second) {
     cached_second = now;
@@ -42,23 +50,58 @@ std::string_view http_date() {
 
 void write_http1_head(std::string& out, const Response& response, const Framing& framing, BodyEncoding encoding,
                       std::string_view connection) {
-  // By hand rather than formatted: this runs for every answer.
-  char status[8];
-  const auto status_end = std::to_chars(status, status + sizeof status, response.status).ptr;
-  out.append("HTTP/1.1 ").append(status, status_end).append(" ").append(reason_phrase(response.status));
-  out.append("\r\n");
+  char status_digits[8];
+  const std::string_view status(
+      status_digits, std::to_chars(status_digits, status_digits + sizeof status_digits, response.status).ptr);
+  const std::string_view reason = reason_phrase(response.status);
+  const std::string_view date = http_date();
+  const std::string_view chunked = encoding == BodyEncoding::Chunked ? "transfer-encoding: chunked\r\n" : "";
+
+  std::size_t size = "HTTP/1.1 "sv.size() + status.size() + 1 + reason.size() + 2;
   for (const Header& header : response.headers) {
-    if (is_framing_header(header.name)) continue;
-    const std::size_t name_at = out.size();
-    out.append(header.name);
-    for (std::size_t i = name_at; i < out.size(); ++i) out[i] = support::ascii_lower(out[i]);
-    out.append(": ").append(header.value).append("\r\n");
+    if (!is_framing_header(header.name)) size += header.name.size() + 2 + header.value.size() + 2;
   }
-  out.append("date: ").append(http_date()).append("\r\n");
-  if (framing.content_length) out.append("content-length: ").append(*framing.content_length).append("\r\n");
-  if (encoding == BodyEncoding::Chunked) out.append("transfer-encoding: chunked\r\n");
-  if (!connection.empty()) out.append("connection: ").append(connection).append("\r\n");
-  out.append("\r\n");
+  size += "date: "sv.size() + date.size() + 2;
+  if (framing.content_length) size += "content-length: "sv.size() + framing.content_length->size() + 2;
+  size += chunked.size();
+  if (!connection.empty()) size += "connection: "sv.size() + connection.size() + 2;
+  size += 2;
+
+  // Written into a string grown once: this runs for every answer, and a checked append for each piece costs more
+  // than the copying.
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + size, [&](char* data, std::size_t) {
+    char* at = data + start;
+    const auto put = [&at](std::string_view piece) { at = std::ranges::copy(piece, at).out; };
+    put("HTTP/1.1 ");
+    put(status);
+    put(" ");
+    put(reason);
+    put("\r\n");
+    for (const Header& header : response.headers) {
+      if (is_framing_header(header.name)) continue;
+      at = std::ranges::transform(header.name, at, support::ascii_lower).out;
+      put(": ");
+      put(header.value);
+      put("\r\n");
+    }
+    put("date: ");
+    put(date);
+    put("\r\n");
+    if (framing.content_length) {
+      put("content-length: ");
+      put(*framing.content_length);
+      put("\r\n");
+    }
+    put(chunked);
+    if (!connection.empty()) {
+      put("connection: ");
+      put(connection);
+      put("\r\n");
+    }
+    put("\r\n");
+    return start + size;
+  });
 }
 
 }  // namespace tarnwhisk::net

@@ -268,7 +268,12 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
       open->on_client_gone = std::move(gone);
     }
   };
-  Response response = co_await self->core_->answer(std::move(stream->request));
+  Response response;
+  try {
+    response = co_await self->core_->handler(std::move(stream->request));
+  } catch (...) {
+    response = Response{.status = 500};
+  }
   if (self->closed_ || stream->closed) co_return;
   self->submit(id, *stream, response);
   self->flush();

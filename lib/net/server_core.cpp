@@ -16,14 +16,6 @@ void post_drain(const std::weak_ptr<Drainable>& connection, const runtime::Execu
 
 }  // namespace
 
-runtime::Task<Response> ServerCore::answer(Request request) const {
-  try {
-    co_return co_await handler(std::move(request));
-  } catch (...) {
-    co_return Response{.status = 500};
-  }
-}
-
 void ServerCore::join(const std::shared_ptr<Drainable>& connection, const runtime::Executor& executor) {
   std::lock_guard lock(mutex_);
   if (draining_) post_drain(connection, executor);

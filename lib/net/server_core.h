@@ -26,11 +26,10 @@ class ServerCore {
   ServerCore(Handler handler, Limits limits, runtime::OneshotSender<> finished)
       : handler(std::move(handler)), limits(limits), finished_(std::move(finished)) {}
 
+  // Awaited by the connections themselves, which saves a coroutine for every answer: what it throws, which is a bug,
+  // they answer with a bare 500.
   const Handler handler;
   const Limits limits;
-
-  // The handler's answer; a handler that throws, which is a bug, gives a bare 500.
-  runtime::Task<Response> answer(Request request) const;
 
   // A connection that joins after the shutdown began is drained at once.
   void join(const std::shared_ptr<Drainable>& connection, const runtime::Executor& executor);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/mock_answer.h"
 #include "engine/response_generation.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -80,64 +81,28 @@ runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher,
       [](const auto&) { return build_error(); });
 }
 
-// Appends `name: value`, one header per non-empty line of a generated `set-cookie`. False for a header that HTTP
-// does not allow.
-bool append_header(net::Headers& headers, std::string_view name, std::string_view value, bool split_cookies) {
-  std::string lowered = support::to_ascii_lower(name);
-  if (!net::is_token(lowered)) return false;
-  if (split_cookies && lowered == "set-cookie" && value.find('\n') != std::string_view::npos) {
-    std::size_t start = 0;
-    while (start <= value.size()) {
-      const std::size_t end = std::min(value.find('\n', start), value.size());
-      const std::string_view piece = value.substr(start, end - start);
-      if (!piece.empty()) {
-        if (!net::is_header_value(piece)) return false;
-        headers.push_back({lowered, std::string(piece)});
-      }
-      start = end + 1;
-    }
-    return true;
-  }
-  if (!net::is_header_value(value)) return false;
-  headers.push_back({std::move(lowered), std::string(value)});
-  return true;
+// The answer that needs no waiting: the report when no mock matched, or the answer of a fixed mock.
+std::optional<net::Response> immediate_answer(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
+                                              const std::optional<engine::MockMatch>& match) {
+  if (!match) return unmatched(matcher, request, false);
+  if (match->fixed) return match->fixed->response();
+  return std::nullopt;
 }
 
-// The answer of a mock whose response was generated and not declined.
-net::Response final_response(const types::MockDefinition& mock, types::DynamicResponse generated) {
-  net::Response response;
-  response.status = generated.status != 0 ? generated.status : mock.response.status;
-  // A 1xx cannot end an exchange, and the server frames nothing beyond 999.
-  if (response.status < 200 || response.status > 999) return build_error();
-  response.headers.reserve(mock.response.headers.size() + (generated.headers ? generated.headers->size() : 0) + 1);
-  for (const auto& [name, value] : mock.response.headers) {
-    if (!append_header(response.headers, name, value, false)) return build_error();
-  }
-  if (generated.headers) {
-    for (const auto& [name, value] : *generated.headers) {
-      if (!append_header(response.headers, name, value, true)) return build_error();
-    }
-  }
-  if (!append_header(response.headers, "x-mock-id", mock.id.view(), false)) return build_error();
-  response.body = generated.body ? *std::move(generated.body) : std::string();
-  return response;
-}
-
-// `uri` is the path with its query, as templates see it.
+// The answer of `match`, the first mock that matched, or of the next one that a declining mock lets answer. `uri` is
+// the path with its query, as templates see it.
 runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
-                                     std::string_view method, std::string_view uri, bool can_upgrade,
-                                     const decltype(net::Request::watch_client)& watch_client) {
+                                     engine::MockMatch match, std::string_view method, std::string_view uri,
+                                     bool can_upgrade, const decltype(net::Request::watch_client)& watch_client) {
   std::vector<std::string> excluded;
   for (;;) {
-    std::optional<engine::MockMatch> match = matcher.find_match_excluding(request, excluded);
-    if (!match) co_return unmatched(matcher, request, false);
-    const types::MockDefinition& mock = *match->mock;
+    const types::MockDefinition& mock = *match.mock;
     if (mock.streaming) {
-      co_return co_await stream_response(matcher, *std::move(match), request, method, uri, can_upgrade, watch_client);
+      co_return co_await stream_response(matcher, std::move(match), request, method, uri, can_upgrade, watch_client);
     }
 
     Result<types::DynamicResponse> generated =
-        co_await engine::generate_dynamic(mock.response, std::move(match->captures), method, uri, request.query,
+        co_await engine::generate_dynamic(mock.response, std::move(match.captures), method, uri, request.query,
                                           request.headers, request.body, mock.vars ? &*mock.vars : nullptr);
     if (!generated) co_return generation_failed(mock.id.view(), generated.error());
 
@@ -151,12 +116,16 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
           matcher.clear_cache();
         }
         excluded.push_back(mock.id.str());
+        std::optional<engine::MockMatch> next = matcher.find_match_excluding(request, excluded);
+        if (auto answer = immediate_answer(matcher, request, next)) co_return *std::move(answer);
+        match = *std::move(next);
         continue;
       }
       if (is_set(headers, passthrough_header)) co_return unmatched(matcher, request, true);
       if (is_set(headers, network_error_header)) co_return network_error_response(mock.id.view());
     }
-    co_return final_response(mock, *std::move(generated));
+    std::optional<net::Response> answer = engine::mock_answer(mock, *std::move(generated));
+    co_return answer ? *std::move(answer) : build_error();
   }
 }
 
@@ -188,6 +157,7 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   Result<types::Method> method = types::Method::parse(request.method);
   if (!method) co_return net::text_response(400, "invalid HTTP method");
   types::HeaderMap headers;
+  headers.reserve(request.headers.size());
   for (const net::Header& header : request.headers) headers.add(header.name, header.value);
   // An empty path is "/", for matching and for templates alike.
   if (request.target.empty() || request.target.front() == '?') request.target.insert(0, "/");
@@ -204,7 +174,10 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
     if (target.query) origin_form.append("?").append(*target.query);
   }
   const std::string_view uri = origin_form.empty() ? std::string_view(request.target) : origin_form;
-  co_return co_await respond(matcher, view, request.method, uri, request.can_upgrade, request.watch_client);
+  std::optional<engine::MockMatch> match = matcher.find_match_excluding(view, {});
+  if (auto answer = immediate_answer(matcher, view, match)) co_return *std::move(answer);
+  co_return co_await respond(matcher, view, *std::move(match), request.method, uri, request.can_upgrade,
+                             request.watch_client);
 }
 
 net::Response network_error_response(std::string_view mock_id) {

@@ -60,6 +60,7 @@ class HeaderMap {
 
   // Lowers `name`.
   void add(std::string_view name, std::string_view value);
+  void reserve(std::size_t count) { entries_.reserve(count); }
 
   // The value that arrived first.
   std::optional<std::string_view> first(std::string_view lower_name) const;

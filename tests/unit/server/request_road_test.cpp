@@ -63,6 +63,43 @@ TEST_F(RequestRoad, SendsConfiguredThenGeneratedHeadersAndTheMockId) {
                                           net::Header{"x-mock-id", "both"}));
 }
 
+// A fixed mock's answer is made when the mock is stored; each change to the mock must show in the next answer.
+TEST_F(RequestRoad, AnswersAFixedMockAsItNowStands) {
+  types::MockDefinition first = mock("fixed", {"/fixed"});
+  first.response.headers = {{"Content-Type", "text/plain"}};
+  registry.add_mock(std::move(first));
+  net::Response answer = get("/fixed");
+  EXPECT_EQ(body_of(answer), "fixed");
+  EXPECT_THAT(answer.headers,
+              ElementsAre(net::Header{"content-type", "text/plain"}, net::Header{"x-mock-id", "fixed"}));
+
+  types::MockDefinition second = mock("fixed", {"/fixed"});
+  second.response.status = 201;
+  second.response.headers = {{"X-Second", "1"}};
+  second.response.body = {types::BodySource::Bytes{types::make_bytes("second")}};
+  registry.add_mock(std::move(second));
+  answer = get("/fixed");
+  EXPECT_EQ(answer.status, 201);
+  EXPECT_EQ(body_of(answer), "second");
+  EXPECT_THAT(answer.headers, ElementsAre(net::Header{"x-second", "1"}, net::Header{"x-mock-id", "fixed"}));
+
+  ASSERT_TRUE(registry.disable_mock("fixed"));
+  EXPECT_EQ(get("/fixed").status, 404);
+  ASSERT_TRUE(registry.enable_mock("fixed"));
+  EXPECT_EQ(body_of(get("/fixed")), "second");
+
+  types::MockDefinition rendered = mock("fixed", {"/fixed"});
+  const std::string text = "{{ path }}";
+  rendered.response.body = {types::BodySource::Template{.text = text, .hash = templates::template_hash(text)}};
+  registry.add_mock(std::move(rendered));
+  EXPECT_EQ(body_of(get("/fixed")), "/fixed");
+
+  registry.add_mock(mock("fixed", {"/fixed"}));
+  EXPECT_EQ(body_of(get("/fixed")), "fixed");
+  ASSERT_TRUE(registry.remove_mock("fixed"));
+  EXPECT_EQ(get("/fixed").status, 404);
+}
+
 TEST_F(RequestRoad, RefusesAnswersThatCannotBeSent) {
   registry.add_mock(generating("crlf", "/crlf", {{"set-cookie", "a=1\r\nb=2"}}));
   registry.add_mock(generating("control", "/control", {{"x-bad", "a\x01"}}));
