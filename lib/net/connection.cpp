@@ -128,15 +128,31 @@ runtime::Task<bool> Connection::is_http2_preface() {
   }
 }
 
+// Waits for the socket to be readable, then reads as `read_now` does. Bytes that are there already are better read
+// with `read_now` alone: an asynchronous read would complete through the scheduler even then.
 runtime::Task<bool> Connection::fill() {
-  if (read_ended_ || (draining_ && idle_)) co_return false;
-  const auto [error, count] = co_await socket_.async_read_some(in_.prepare(kReadSize), kNoThrow);
+  for (;;) {
+    if (read_ended_ || (draining_ && idle_)) co_return false;
+    const auto [error] = co_await socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
+    if (error) {
+      read_ended_ = true;
+      co_return false;
+    }
+    if (read_now()) co_return true;
+  }
+}
+
+bool Connection::read_now() {
+  if (read_ended_ || (draining_ && idle_)) return false;
+  boost::system::error_code error;
+  const std::size_t count = socket_.read_some(in_.prepare(kReadSize), error);
+  if (error == asio::error::would_block || error == asio::error::try_again) return false;
   if (error) {
     read_ended_ = true;
-    co_return false;
+    return false;
   }
   in_.commit(count);
-  co_return true;
+  return true;
 }
 
 runtime::Task<std::optional<Request>> Connection::read_request() {
@@ -156,9 +172,9 @@ runtime::Task<std::optional<Request>> Connection::read_request() {
         continued = true;
       }
     }
-    if (!co_await flush()) co_return std::nullopt;
+    if (!out_.empty() && !co_await flush()) co_return std::nullopt;
     idle_ = in_.size() == 0 && !parser_.head_done();
-    const bool more = co_await fill();
+    const bool more = read_now() || co_await fill();
     idle_ = false;
     if (!more) co_return std::nullopt;
   }
@@ -246,7 +262,7 @@ runtime::Task<> Connection::serve_http1() {
         out_.append(body);
         // Answers to pipelined requests go out together, once no further request is waiting whole.
         const bool more_waiting = in_.size() > 0 && !closing && !upgrading;
-        sent = more_waiting && out_.size() < kBatch ? true : co_await flush();
+        sent = more_waiting && out_.size() < kBatch ? true : write_now() && (out_.empty() || co_await flush());
       }
     } else {
       sent = co_await flush();
@@ -275,6 +291,14 @@ runtime::Task<bool> Connection::flush() {
   const bool sent = co_await write(out_);
   out_.clear();
   co_return sent;
+}
+
+bool Connection::write_now() {
+  boost::system::error_code error;
+  const std::size_t written = socket_.write_some(asio::buffer(out_), error);
+  if (error && error != asio::error::would_block && error != asio::error::try_again) return false;
+  out_.erase(0, written);
+  return true;
 }
 
 runtime::Task<bool> Connection::send_stream(BodyStream& stream, bool chunked,

@@ -32,8 +32,10 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<> serve_http1();
   // Reads until the first bytes are or cannot be the HTTP/2 preface.
   runtime::Task<bool> is_http2_preface();
-  // Reads more bytes into the buffer; false when the connection is done.
+  // Waits for more bytes and reads them into the buffer; false when the connection is done.
   runtime::Task<bool> fill();
+  // Reads what has already arrived, without waiting: whether it read anything. A failure or the end ends reading.
+  bool read_now();
   // Reads one request; none when the connection is done, or it was refused.
   runtime::Task<std::optional<Request>> read_request();
   // Answers a request that cannot be read, and ends the connection.
@@ -48,6 +50,9 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<> stop_watch(ClientWatch& watch);
   // Writes and empties what has gathered in the output buffer.
   runtime::Task<bool> flush();
+  // Writes what the socket takes at once of the output buffer, and drops that from it; false when the connection
+  // failed.
+  bool write_now();
   // Writes all of the bytes, trying a direct write first; false when the connection failed.
   runtime::Task<bool> write(std::string_view first, std::string_view second = {}, std::string_view third = {});
   void close();
