@@ -66,6 +66,7 @@ net::Response FixedAnswer::response() const {
   response.status = status;
   response.headers = headers;
   response.body = *body;
+  response.checked = true;
   return response;
 }
 

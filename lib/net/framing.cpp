@@ -12,6 +12,7 @@ bool is_framing_header(std::string_view name) {
 }
 
 void make_sendable(Response& response, bool upgrade_allowed) {
+  if (response.checked) return;
   const bool upgrade = response.status == 101 && response.upgrade && upgrade_allowed;
   const bool status_ok = upgrade || (response.status >= 200 && response.status <= 999);
   if (status_ok && are_valid_headers(response.headers)) return;

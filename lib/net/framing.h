@@ -15,7 +15,8 @@ namespace tarnwhisk::net {
 bool is_framing_header(std::string_view name);
 
 // Replaces a response that cannot be sent as it stands with a bare 500: a status outside 200 to 999 (101 only with
-// an upgrade that the connection allows), or a header name or value that HTTP does not allow.
+// an upgrade that the connection allows), or a header name or value that HTTP does not allow. A `checked` response
+// is taken as it is.
 void make_sendable(Response& response, bool upgrade_allowed);
 
 struct Framing {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include <boost/beast/http/status.hpp>
@@ -72,7 +73,11 @@ void write_http1_head(std::string& out, const Response& response, const Framing&
   const std::size_t start = out.size();
   out.resize_and_overwrite(start + size, [&](char* data, std::size_t) {
     char* at = data + start;
-    const auto put = [&at](std::string_view piece) { at = std::ranges::copy(piece, at).out; };
+    // memcpy, which the compiler would otherwise turn into a loop of single bytes for such short pieces.
+    const auto put = [&at](std::string_view piece) {
+      std::memcpy(at, piece.data(), piece.size());
+      at += piece.size();
+    };
     put("HTTP/1.1 ");
     put(status);
     put(" ");
