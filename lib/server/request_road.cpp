@@ -89,11 +89,13 @@ std::optional<net::Response> immediate_answer(const engine::MockMatcher& matcher
   return std::nullopt;
 }
 
-// The answer of `match`, the first mock that matched, or of the next one that a declining mock lets answer. `uri` is
-// the path with its query, as templates see it.
+// The answer of `first`, the first mock that matched, or of the next one that a declining mock lets answer. `uri` is
+// the path with its query, as templates see it. `first` is taken by reference so that the caller's coroutine holds no
+// copy of it: Asio reuses the memory of coroutines of up to 1020 bytes, and every request makes one of the caller's.
 runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
-                                     engine::MockMatch match, std::string_view method, std::string_view uri,
+                                     engine::MockMatch&& first, std::string_view method, std::string_view uri,
                                      bool can_upgrade, const decltype(net::Request::watch_client)& watch_client) {
+  engine::MockMatch match = std::move(first);
   std::vector<std::string> excluded;
   for (;;) {
     const types::MockDefinition& mock = *match.mock;
