@@ -32,7 +32,8 @@ struct StoredMock {
   std::uint64_t sequence = 0;
   std::shared_ptr<MockSlot> slot;
   std::shared_ptr<const RouteKeys> keys;
-  // Made with the keys from the definition that `mock` holds, and kept while only its enabling changes.
+  // The answer of a fixed mock, made with the keys when the definition was stored, and kept while only its enabling
+  // changes; none for any other mock.
   std::shared_ptr<const FixedAnswer> fixed;
 };
 

@@ -129,21 +129,28 @@ runtime::Task<bool> Connection::is_http2_preface() {
 }
 
 // Waits for the socket to be readable, then reads as `read_now` does. Bytes that are there already are better read
-// with `read_now` alone: an asynchronous read would complete through the scheduler even then.
+// with `read_now` alone: an asynchronous read would complete through the scheduler even then. After a read of
+// `read_now`'s, the connection goes through the scheduler before it reads again, so that a client that never stops
+// sending still leaves the thread to the other connections on it.
 runtime::Task<bool> Connection::fill() {
   for (;;) {
     if (read_ended_ || (draining_ && idle_)) co_return false;
-    const auto [error] = co_await socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
-    if (error) {
-      read_ended_ = true;
-      co_return false;
+    if (read_directly_) {
+      co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    } else {
+      const auto [error] = co_await socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
+      if (error) {
+        read_ended_ = true;
+        co_return false;
+      }
     }
+    read_directly_ = false;
     if (read_now()) co_return true;
   }
 }
 
 bool Connection::read_now() {
-  if (read_ended_ || (draining_ && idle_)) return false;
+  if (read_ended_ || (draining_ && idle_) || read_directly_) return false;
   boost::system::error_code error;
   const std::size_t count = socket_.read_some(in_.prepare(kReadSize), error);
   if (error == asio::error::would_block || error == asio::error::try_again) return false;
@@ -152,6 +159,7 @@ bool Connection::read_now() {
     return false;
   }
   in_.commit(count);
+  read_directly_ = true;
   return true;
 }
 
@@ -281,7 +289,10 @@ runtime::Task<> Connection::serve_http1() {
     if (!sent || closing) break;
     // The client can hardly have sent its next request yet: reading at once would mostly find nothing and cost a
     // system call. The handlers already queued on this thread, and the reactor's poll among them, go first.
-    if (in_.size() == 0) co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    if (in_.size() == 0) {
+      co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+      read_directly_ = false;
+    }
   }
   close();
 }

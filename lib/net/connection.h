@@ -34,7 +34,8 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<bool> is_http2_preface();
   // Waits for more bytes and reads them into the buffer; false when the connection is done.
   runtime::Task<bool> fill();
-  // Reads what has already arrived, without waiting: whether it read anything. A failure or the end ends reading.
+  // Reads what has already arrived, without waiting: whether it read anything. A failure or the end ends reading. It
+  // reads nothing when it has read since the connection last went through the scheduler.
   bool read_now();
   // Reads one request; none when the connection is done, or it was refused.
   runtime::Task<std::optional<Request>> read_request();
@@ -69,6 +70,8 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   std::uint64_t answering_ = 0;
   std::uint64_t requests_ = 0;
   std::shared_ptr<ClientWatch> watch_;
+  // Set by a read that `read_now` made since the connection last let the other tasks of its thread go first.
+  bool read_directly_ = false;
   // Waiting for a request with none of it read: a drain may end the connection there.
   bool idle_ = false;
   // Set once a read has failed or met the end: the socket is not read again, since a read after the end waits for

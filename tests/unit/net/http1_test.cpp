@@ -1,7 +1,10 @@
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
 
 #include "net/request_parser.h"
 #include "tests/unit/net/client.h"
@@ -50,6 +53,39 @@ TEST(Http1, KeepsTheConnectionAndAnswersPipelinedRequestsInOrder) {
   const auto last = parse_responses(old.read_to_end());
   ASSERT_EQ(last.size(), 1U);
   EXPECT_EQ(last[0].header("connection"), "close");
+}
+
+// The bytes of a client that pipelines without end are always there to read; the connections that share its worker
+// must be answered all the same.
+TEST(Http1, AnswersOtherConnectionsWhileAClientNeverStopsSending) {
+  RunningServer server(testing::test_handler());
+  Client endless(server.port());
+  std::string requests;
+  for (int index = 0; index < 4096; ++index) requests += get("/status/200");
+  std::jthread sender([&](const std::stop_token& stop) {
+    for (std::size_t at = 0; !stop.stop_requested();) {
+      const ssize_t sent = ::send(endless.fd(), requests.data() + at, requests.size() - at, MSG_NOSIGNAL);
+      if (sent < 0) break;
+      at = (at + static_cast<std::size_t>(sent)) % requests.size();
+    }
+  });
+  std::jthread reader([&](const std::stop_token& stop) {
+    std::array<char, 65536> discarded;
+    while (!stop.stop_requested() && ::recv(endless.fd(), discarded.data(), discarded.size(), 0) > 0) {
+    }
+  });
+  // Ends both threads' calls first, however the test ends.
+  const struct Ender {
+    int fd;
+    ~Ender() { ::shutdown(fd, SHUT_RDWR); }
+  } ender{endless.fd()};
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The server's two workers take the connections in turn, so one of these shares the endless client's.
+  for (int index = 0; index < 2; ++index) {
+    const auto answers = exchange(server.port(), get("/status/201", "connection: close\r\n"));
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(answers[0].status, 201);
+  }
 }
 
 TEST(Http1, KeepsMethodTargetAndHeadersAsReceived) {
