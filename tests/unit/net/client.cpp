@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <stdexcept>
 #include <tuple>
 
 #include <arpa/inet.h>
@@ -173,6 +174,7 @@ Handler test_handler() {
       response.headers.push_back({"x-broken", "a\r\nb"});
       co_return response;
     }
+    if (target == "/throw") throw std::logic_error("a handler with a bug");
     if (target == "/slow") {
       co_await runtime::sleep_for(300ms);
       co_return text_response(200, "slow");

@@ -59,8 +59,8 @@ std::vector<ParsedResponse> parse_responses(std::string_view bytes, bool head_on
 // Answers by target: "/echo" describes the request, ending in "body: " and the body or in "absent"; "/stream" streams
 // "one", "two", "three"; "/fail" streams "one" and then fails; "/status/N" answers status N with the body "body";
 // "/framing" gives its own framing headers;
-// "/bad-header" a value with a line break; "/slow" answers "slow" after 300 ms; "/upgrade" switches protocols and
-// echoes what it reads after "upgraded:".
+// "/bad-header" a value with a line break; "/throw" throws, as a handler with a bug would; "/slow" answers "slow" after
+// 300 ms; "/upgrade" switches protocols and echoes what it reads after "upgraded:".
 Handler test_handler();
 
 // A server on a runtime of two workers, shut down at the end of the scope.

@@ -202,8 +202,8 @@ TEST(Http1, OwnsTheFramingOfResponses) {
   RunningServer server(testing::test_handler());
   const auto responses =
       exchange(server.port(), get("/framing") + get("/status/204") + get("/status/304") + get("/status/102") +
-                                  get("/bad-header") + get("/status/1000", "connection: close\r\n"));
-  ASSERT_EQ(responses.size(), 6U);
+                                  get("/bad-header") + get("/throw") + get("/status/1000", "connection: close\r\n"));
+  ASSERT_EQ(responses.size(), 7U);
   EXPECT_EQ(responses[0].body, "hello");
   EXPECT_EQ(responses[0].header("content-length"), "5");
   EXPECT_EQ(responses[0].header("transfer-encoding"), std::nullopt);
@@ -211,8 +211,9 @@ TEST(Http1, OwnsTheFramingOfResponses) {
   EXPECT_EQ(responses[1].status, 204);
   EXPECT_EQ(responses[1].header("content-length"), std::nullopt);
   EXPECT_EQ(responses[2].status, 304);
-  // A final 1xx, a header with a line break and a status past 999 cannot go out as given.
-  for (int index : {3, 4, 5}) {
+  // A final 1xx, a header with a line break, a handler that throws and a status past 999 cannot go out as given; the
+  // connection goes on.
+  for (int index : {3, 4, 5, 6}) {
     EXPECT_EQ(responses[index].status, 500) << index;
     EXPECT_EQ(responses[index].body, "") << index;
   }

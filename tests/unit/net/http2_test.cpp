@@ -38,6 +38,7 @@ TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
   const auto streamed = client.request("GET", "/stream");
   const auto failed = client.request("GET", "/fail");
   const auto broken = client.request("GET", "/bad-header");
+  const auto thrown = client.request("GET", "/throw");
   const auto upgrade = client.request("GET", "/upgrade");
   const auto oversized = client.request("GET", "/echo", {{"x-large", std::string(std::size_t{20} * 1024, 'a')}});
   client.run();
@@ -47,6 +48,7 @@ TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
   EXPECT_EQ(client.answers[failed].body, "one");
   EXPECT_NE(client.answers[failed].end_code, 0U);
   EXPECT_EQ(client.answers[broken].status, 500);
+  EXPECT_EQ(client.answers[thrown].status, 500);
   EXPECT_EQ(client.answers[upgrade].status, 500);
   EXPECT_EQ(client.answers[oversized].status, 0);
   EXPECT_NE(client.answers[oversized].end_code, 0U);
