@@ -204,6 +204,24 @@ paths:
           content:
             application/json:
               schema: { type: object, properties: { archived: { type: boolean } } }
+  /users/{user-id}/summary:
+    get:
+      operationId: summarizeUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200': { description: a summary, content: { application/json: { schema: { $ref: '#/components/schemas/Summary' } } } }
+  /spotlight:
+    get:
+      operationId: spotlight
+      responses:
+        '200':
+          description: the product of the day
+          content:
+            application/json:
+              schema:
+                type: object
+                required: [product, note]
+                properties: { product: { $ref: '#/components/schemas/Product' }, note: { type: string } }
   /status:
     get:
       operationId: status
@@ -247,6 +265,16 @@ components:
         label: { type: string }
         level: { type: integer, minimum: 1, maximum: 3 }
     Orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
+    Summary:
+      type: object
+      required: [owner, orders, best]
+      properties:
+        owner: { $ref: '#/components/schemas/User' }
+        orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
+        best:
+          type: object
+          required: [product]
+          properties: { product: { $ref: '#/components/schemas/Product' }, score: { type: integer } }
     Product:
       type: object
       properties:
@@ -397,6 +425,25 @@ test('item reads keep the declared wrapper and its other members, and address da
   assert.deepEqual(missing.body, {
     type: 'about:blank', title: 'Not Found', status: 404, detail: 'no User with key `nobody-here`',
   });
+});
+
+test('declared answers hold the records their schema requires, and keep the wrapper of a viewer read', async () => {
+  const users = new Set((await json('/users?limit=100')).body.map((user) => user.id));
+  const products = new Set((await json('/products?limit=100')).body.items.map((product) => product.id));
+  const summary = await json('/users/anybody/summary');
+  assert.equal(summary.status, 200);
+  assert.ok(users.has(summary.body.owner?.id), JSON.stringify(summary.body));
+  assert.deepEqual(summary.body.orders, []);
+  assert.ok(products.has(summary.body.best?.product?.id), JSON.stringify(summary.body));
+  assert.deepEqual((await json('/users/anybody/summary')).body, summary.body);
+
+  // The world's viewer is a user, so a read of the viewer's product answers one of the products, where the schema
+  // places it.
+  const spotlight = await json('/spotlight');
+  assert.equal(spotlight.status, 200);
+  assert.deepEqual(Object.keys(spotlight.body), ['product', 'note'], JSON.stringify(spotlight.body));
+  assert.ok(products.has(spotlight.body.product.id));
+  assert.equal(typeof spotlight.body.note, 'string');
 });
 
 test('a literal suffix after a parameter matches literally, and a shared operation id mounts twice', async () => {

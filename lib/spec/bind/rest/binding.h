@@ -149,6 +149,9 @@ class BoundOperation {
   void fill_required_relations(const core::world::EntityStore& store, const std::vector<core::world::FieldDef>& fields,
                                json::Object& object, std::uint64_t place, std::uint32_t depth,
                                const support::StringSet* only = nullptr) const;
+  // The same in an object, or in each object of an array, whose fields are `fields`.
+  void fill_nested_relations(const core::world::EntityStore& store, const std::vector<core::world::FieldDef>& fields,
+                             json::Value& value, std::uint64_t place, std::uint32_t depth) const;
   // How values of this operation are made for the ordinal.
   core::world::values::ValueContext context_of(std::uint64_t ordinal) const;
   json::Value generated(const core::world::ValueSpec& spec, std::string_view scope, std::uint64_t ordinal) const;

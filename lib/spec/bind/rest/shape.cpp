@@ -83,12 +83,16 @@ void BoundOperation::fill_required_relations(const world::EntityStore& store,
       }
       continue;
     }
-    if (!member) continue;
-    if (json::Object* inner = member->if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
-    if (json::Array* items = member->if_array()) {
-      for (json::Value& item : *items) {
-        if (json::Object* inner = item.if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
-      }
+    if (member) fill_nested_relations(store, nested->fields, *member, here, depth);
+  }
+}
+
+void BoundOperation::fill_nested_relations(const world::EntityStore& store, const std::vector<world::FieldDef>& fields,
+                                           json::Value& value, std::uint64_t place, std::uint32_t depth) const {
+  if (json::Object* object = value.if_object()) fill_required_relations(store, fields, *object, place, depth);
+  if (json::Array* items = value.if_array()) {
+    for (json::Value& item : *items) {
+      if (json::Object* object = item.if_object()) fill_required_relations(store, fields, *object, place, depth);
     }
   }
 }
