@@ -210,6 +210,12 @@ paths:
       parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
       responses:
         '200': { description: a summary, content: { application/json: { schema: { $ref: '#/components/schemas/Summary' } } } }
+  /profiles/{user-id}:
+    get:
+      operationId: getProfile
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200': { description: a profile, content: { application/json: { schema: { $ref: '#/components/schemas/Profile' } } } }
   /spotlight:
     get:
       operationId: spotlight
@@ -265,6 +271,15 @@ components:
         label: { type: string }
         level: { type: integer, minimum: 1, maximum: 3 }
     Orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
+    Profile:
+      type: object
+      required: [name, email, bio, favourite]
+      properties:
+        name: { type: string }
+        email: { type: string, format: email }
+        bio: { type: string, minLength: 3 }
+        favourite: { $ref: '#/components/schemas/Product' }
+        latest: { $ref: '#/components/schemas/Order' }
     Summary:
       type: object
       required: [owner, orders, best]
@@ -446,6 +461,25 @@ test('declared answers hold the records their schema requires, and keep the wrap
   assert.equal(typeof spotlight.body.note, 'string');
 });
 
+test('an item read draws the members its declared record requires and the entity lacks, once for each record', async () => {
+  const users = (await json('/users?limit=100')).body;
+  const products = new Set((await json('/products?limit=100')).body.items.map((product) => product.id));
+  const bios = new Set();
+  for (const user of [users.find((one) => one.email === undefined), ...users.slice(0, 3)]) {
+    const profile = await json(`/profiles/${encodeURIComponent(user.id)}`);
+    assert.equal(profile.status, 200);
+    assert.deepEqual(Object.keys(profile.body).sort(), ['bio', 'email', 'favourite', 'name'], JSON.stringify(profile.body));
+    assert.equal(profile.body.name, user.name);
+    if (user.email !== undefined) assert.equal(profile.body.email, user.email);
+    assert.match(profile.body.email, /@/);
+    assert.ok(profile.body.bio.length >= 3);
+    assert.ok(products.has(profile.body.favourite.id), JSON.stringify(profile.body));
+    assert.deepEqual((await json(`/profiles/${encodeURIComponent(user.id)}`)).body, profile.body);
+    bios.add(profile.body.bio);
+  }
+  assert.ok(bios.size > 1, 'each record draws its own');
+});
+
 test('a literal suffix after a parameter matches literally, and a shared operation id mounts twice', async () => {
   const [product] = (await json('/products?limit=1')).body.items;
   const archived = await json(`/products/${product.id}:archive`, { method: 'POST' });
@@ -496,6 +530,10 @@ test('creates answer with a location that reads the record back, and writes foll
   assert.equal(malformed.body.detail, '`User` can only be updated from an object');
   assert.equal((await json('/users/a%20b', send('PUT', '[1]'))).status, 400);
   assert.equal((await json('/users/a%20b')).body.data.name, 'Bea', 'a refused write changes nothing');
+  await json('/users/a%20b', send('PATCH', { email: 'bea@example.com' }));
+  const profile = await json('/profiles/a%20b');
+  assert.equal(profile.body.email, 'bea@example.com', 'a member the record holds keeps its value');
+  assert.equal(typeof profile.body.bio, 'string');
 
   const removed = await api('/users/a%20b', { method: 'DELETE' });
   assert.equal(removed.status, 204);

@@ -106,6 +106,7 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
                                           std::uint32_t depth) const {
   json::Object* record = value.if_object();
   if (!record) return value;
+  if (depth == 0 && !declared_extras.empty()) draw_declared_extras(store, type, *record);
   if (depth == 0 && declared_fields) {
     json::Object kept;
     for (const auto& member : *record) {
@@ -161,6 +162,29 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
     fill_required_relations(store, entity->fields, *record, support::fnv1a64(key.parts.front()), depth, only);
   }
   return value;
+}
+
+void BoundOperation::draw_declared_extras(const world::EntityStore& store, std::string_view type,
+                                          json::Object& record) const {
+  const world::EntityType* entity = store.graph().find(type);
+  if (!entity) return;
+  world::EntityKey key;
+  for (const world::KeyPart& part : entity->key) {
+    const json::Value* member = record.if_contains(part.field);
+    if (!member) return;
+    key.parts.push_back(own_key_text(*member));
+  }
+  support::StringSet absent;
+  for (const world::FieldDef& field : declared_extras) {
+    if (!record.contains(field.name)) absent.insert(field.name);
+  }
+  if (absent.empty()) return;
+  auto drawn = store.drawn_fields(*entity, key, declared_extras);
+  if (!drawn) return;
+  for (auto& member : *drawn) {
+    if (absent.contains(std::string_view(member.key()))) record[member.key()] = std::move(member.value());
+  }
+  fill_required_relations(store, declared_extras, record, support::fnv1a64(key.text()), 0, &absent);
 }
 
 json::Value BoundOperation::wrap_payload(json::Value value) const {
