@@ -264,6 +264,8 @@ components:
       properties:
         id: { type: integer }
         percent: { type: integer, minimum: 5, maximum: 50 }
+        badge: { $ref: '#/components/schemas/Badge' }
+        ribbon: { nullable: true, allOf: [{ $ref: '#/components/schemas/Badge' }] }
     Badge:
       type: object
       properties:
@@ -564,6 +566,13 @@ test('a link declared as text holds the numeric key of the record it names as te
     assert.equal(typeof order.couponId, 'string', JSON.stringify(order));
     assert.equal((await json(`/coupons/${order.couponId}`)).body.id, Number(order.couponId));
   }
+});
+
+test('a relation to no record is null where the schema lets it be null, and left out where not', async () => {
+  const coupon = await json('/coupons/1');
+  assert.equal(coupon.status, 200);
+  assert.equal(coupon.body.ribbon, null, JSON.stringify(coupon.body));
+  assert.ok(!('badge' in coupon.body), JSON.stringify(coupon.body));
 });
 
 test('a refused move or delete answers 409, and only the delete says "conflict: "', async () => {

@@ -143,8 +143,13 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
       }
       if (relation->many) {
         set_member(*record, field.name, std::move(embedded));
+      } else if (!embedded.empty()) {
+        set_member(*record, field.name, std::move(embedded.front()));
+      } else if (field.nullable) {
+        set_member(*record, field.name, nullptr);
       } else {
-        set_member(*record, field.name, embedded.empty() ? json::Value(nullptr) : std::move(embedded.front()));
+        // The schema does not let the member be null: it stays out, or holds a record when it is required.
+        record->erase(field.name);
       }
       continue;
     }
