@@ -204,13 +204,22 @@ class Inference {
       if (*param == item.param) break;
       const Property* holder =
           find_property(schema, [&](const Property& p) { return support::equals_ignore_case(p.name, *param); });
-      if (holder) choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
+      if (holder && holds_scalar(holder->schema))
+        choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
     }
     choice.key.push_back({KeySource{KeySource::Param{item.param}}, key_field->name});
     choice.note = sighting.collection_paths.empty()
                       ? item.operation->path
                       : fmt::format("{} and {}", sighting.collection_paths.front(), item.operation->path);
     return choice;
+  }
+
+  // Whether a field can hold a parent's key: an object or a list, such as an embedded owner, cannot.
+  bool holds_scalar(const SchemaRef& schema) const {
+    const std::shared_ptr<const SchemaNode> node = book_.effective(schema);
+    if (!node) return true;
+    return node->kind != SchemaKind::Object && node->kind != SchemaKind::Array && node->properties.empty() &&
+           node->alternatives.empty();
   }
 
   static std::optional<KeyChoice> key_without_item_path(const SchemaNode& schema, const Sighting& sighting) {

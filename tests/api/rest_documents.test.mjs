@@ -95,6 +95,6 @@ test('the GET operations of a large public document answer their declared status
   // What still differs: members that one schema of an entity requires and the schema the entity was built from does
   // not, records embedded three levels down (link stubs), fields that take the type of another schema of the same
   // entity, and composite keys that the requests cannot name or the world cannot fill from an enumeration.
-  assert.ok(failing.length <= 11, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
+  assert.ok(failing.length <= 8, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
 });
 
