@@ -204,8 +204,9 @@ class Inference {
       if (*param == item.param) break;
       const Property* holder =
           find_property(schema, [&](const Property& p) { return support::equals_ignore_case(p.name, *param); });
-      if (holder && holds_scalar(holder->schema))
+      if (holder && holds_scalar(holder->schema)) {
         choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
+      }
     }
     choice.key.push_back({KeySource{KeySource::Param{item.param}}, key_field->name});
     choice.note = sighting.collection_paths.empty()
