@@ -204,7 +204,7 @@ class Inference {
       if (*param == item.param) break;
       const Property* holder =
           find_property(schema, [&](const Property& p) { return support::equals_ignore_case(p.name, *param); });
-      if (holder && holds_scalar(holder->schema)) {
+      if (holder && holds_key(holder->schema)) {
         choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
       }
     }
@@ -215,12 +215,13 @@ class Inference {
     return choice;
   }
 
-  // Whether a field can hold a parent's key: an object or a list, such as an embedded owner, cannot.
-  bool holds_scalar(const SchemaRef& schema) const {
+  // Whether a field can hold a parent's key: an object or a list, such as an embedded owner, cannot, nor can one of
+  // a few named values, such as a kind of package, whose records the world could not key apart by it.
+  bool holds_key(const SchemaRef& schema) const {
     const std::shared_ptr<const SchemaNode> node = book_.effective(schema);
     if (!node) return true;
     return node->kind != SchemaKind::Object && node->kind != SchemaKind::Array && node->properties.empty() &&
-           node->alternatives.empty();
+           node->alternatives.empty() && node->enum_values.empty();
   }
 
   static std::optional<KeyChoice> key_without_item_path(const SchemaNode& schema, const Sighting& sighting) {

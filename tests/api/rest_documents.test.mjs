@@ -92,9 +92,8 @@ test('the GET operations of a large public document answer their declared status
   assert.ok(results.length > 600, `${results.length} GET operations`);
   const failing = results.filter((result) => result.problem);
   assert.deepEqual(failing.filter((result) => result.status >= 500), []);
-  // What still differs: a key part that the world fills with generated ids where its field is an enumeration (so the
-  // lists show ids there and the requests, which name the first value, find no record), a member that a later allOf
-  // member requires while the first one does not, and a truth value that its description calls "always" a text.
-  assert.ok(failing.length <= 8, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
+  // What still differs: a member that a later allOf member requires while the first one does not, and a truth value
+  // whose description calls it "always" something, which makes it that text.
+  assert.ok(failing.length <= 2, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
 });
 
