@@ -216,12 +216,19 @@ class Inference {
   }
 
   // Whether a field can hold a parent's key: an object or a list, such as an embedded owner, cannot, nor can one of
-  // a few named values, such as a kind of package, whose records the world could not key apart by it.
-  bool holds_key(const SchemaRef& schema) const {
+  // a few named values, such as a kind of package, whose records the world could not key apart by it. A choice can
+  // when each of its schemas can, as a text that may be null.
+  bool holds_key(const SchemaRef& schema, bool in_choice = false) const {
     const std::shared_ptr<const SchemaNode> node = book_.effective(schema);
     if (!node) return true;
-    return node->kind != SchemaKind::Object && node->kind != SchemaKind::Array && node->properties.empty() &&
-           node->alternatives.empty() && node->enum_values.empty();
+    if (node->kind == SchemaKind::Object || node->kind == SchemaKind::Array || !node->properties.empty() ||
+        !node->enum_values.empty()) {
+      return false;
+    }
+    if (node->alternatives.empty()) return true;
+    return !in_choice && std::ranges::all_of(node->alternatives, [&](const SchemaRef& alternative) {
+      return holds_key(alternative, true);
+    });
   }
 
   static std::optional<KeyChoice> key_without_item_path(const SchemaNode& schema, const Sighting& sighting) {

@@ -107,6 +107,11 @@ TEST(EntityInference, ChoosesKeysFromPathsAndFields) {
       {"/repos/{owner}/{id}", "{owner: {type: array, items: {type: string}}, id: {type: integer}}", "param:id=id"},
       {"/packages/{kind}/{name}", "{kind: {type: string, enum: [npm, maven]}, name: {type: string}}",
        "param:name=name"},
+      {"/packages/{kind}/{name}", "{kind: {oneOf: [{type: string}, {type: object}]}, name: {type: string}}",
+       "param:name=name"},
+      // A choice of scalars, such as a text that may be null, does.
+      {"/packages/{kind}/{name}", "{kind: {anyOf: [{type: string}, {type: 'null'}]}, name: {type: string}}",
+       "param:kind=kind param:name=name"},
   };
   for (const Case& c : cases) {
     const InferredGraph inferred = infer(fmt::format(R"(
