@@ -86,7 +86,8 @@ class BoundOperation {
   std::optional<ParentLink> parent;
   std::shared_ptr<const core::world::ValueSpec> declared_body;
   std::optional<support::StringSet> declared_fields;
-  // Members that the declared record requires and the entity type lacks, drawn per record as its own fields are.
+  // Members that the declared record requires and the entity's records may not hold, drawn per record as its own
+  // fields are.
   std::vector<core::world::FieldDef> declared_extras;
   std::uint64_t replica_lag = 0;
   bool conditional = false;
