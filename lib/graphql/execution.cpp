@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "graphql/coercion.h"
-#include "graphql/parser.h"
+#include "graphql/prepared_request.h"
 #include "graphql/printer.h"
 #include "graphql/response_groups.h"
-#include "graphql/validation.h"
 #include "json/writer.h"
 
 namespace tarnwhisk::graphql {
@@ -252,9 +251,9 @@ Response request_error(std::string message, std::vector<Location> locations = {}
 }  // namespace
 
 Response execute(const Schema& schema, const ExecutionRequest& request) {
-  auto document = read_request(request.query);
-  if (!document) return request_error(document.error().message, document.error().locations);
-  if (auto errors = validate(schema, *document); !errors.empty()) return {std::nullopt, std::move(errors)};
+  const std::shared_ptr<const PreparedRequest> prepared = prepare(schema, request.query);
+  if (!prepared->errors.empty()) return {std::nullopt, prepared->errors};
+  const RequestDocument* document = &prepared->document;
   const OperationDefinition* operation = nullptr;
   if (request.operation_name) {
     const auto found = std::ranges::find(document->operations, *request.operation_name,
@@ -279,9 +278,9 @@ Response execute(const Schema& schema, const ExecutionRequest& request) {
   return response;
 }
 
-json::Value to_json(const Response& response) {
+json::Value to_json(Response response) {
   json::Object body;
-  body["data"] = response.data ? *response.data : json::Value(nullptr);
+  body["data"] = response.data ? *std::move(response.data) : json::Value(nullptr);
   if (response.errors.empty()) return body;
   json::Array& errors = body["errors"].emplace_array();
   for (const RequestError& error : response.errors) {
