@@ -1,6 +1,7 @@
 #include "graphql/execution.h"
 
 #include <algorithm>
+#include <span>
 
 #include "graphql/coercion.h"
 #include "graphql/prepared_request.h"
@@ -12,6 +13,27 @@ namespace tarnwhisk::graphql {
 namespace {
 
 using FieldGroups = ResponseGroups<const FieldNode*>;
+
+// A type reference with some of its outer wrappers taken off, without copying it: completing a value walks in
+// through the wrappers of its field's type.
+class TypeView {
+ public:
+  explicit TypeView(const TypeRef& type) : type_(&type), wrappers_(type.wrappers.size()) {}
+
+  bool is_non_null() const { return wrappers_ > 0 && type_->wrappers[wrappers_ - 1] == TypeRef::Wrapper::NonNull; }
+  bool is_list() const { return wrappers_ > 0 && type_->wrappers[wrappers_ - 1] == TypeRef::Wrapper::List; }
+  const std::string& name() const { return type_->name; }
+  // The view without its outermost wrapper; the view itself when it has none.
+  TypeView inner() const {
+    TypeView view = *this;
+    if (view.wrappers_ > 0) --view.wrappers_;
+    return view;
+  }
+
+ private:
+  const TypeRef* type_;
+  std::size_t wrappers_;
+};
 
 std::string describe(const Resolved& value) {
   switch (value.kind) {
@@ -90,13 +112,13 @@ class Executor {
 
   // None: a non-null field failed, so the object itself is null.
   std::optional<json::Object> execute_fields(const Type& object, const std::any& parent, const FieldGroups& groups) {
-    json::Object result;
+    json::Object result(groups.size());
     for (const auto& group : groups) {
       if (too_large || ++resolved_ > request_.max_fields) {
         too_large = true;
         return std::nullopt;
       }
-      path_.emplace_back(group.response_name);
+      path_.emplace_back(std::string(group.response_name));
       const Field* definition = schema_.field(object, group.items.front()->name);
       std::optional<json::Value> value =
           definition ? execute_field(object, *definition, parent, group.items) : std::optional<json::Value>(nullptr);
@@ -110,12 +132,12 @@ class Executor {
     return result;
   }
 
-  void field_error(const std::vector<const FieldNode*>& nodes, std::string message) {
+  void field_error(std::span<const FieldNode* const> nodes, std::string message) {
     errors.push_back({std::move(message), {nodes.front()->location}, path_});
   }
 
   std::optional<json::Value> execute_field(const Type& object, const Field& definition, const std::any& parent,
-                                           const std::vector<const FieldNode*>& nodes) {
+                                           std::span<const FieldNode* const> nodes) {
     auto arguments = coerce_arguments(schema_, definition.arguments, nodes.front()->arguments, variables_);
     if (!arguments) {
       field_error(nodes, arguments.error().text());
@@ -127,7 +149,7 @@ class Executor {
       field_error(nodes, resolved.error().text());
       return std::nullopt;
     }
-    return complete(object, definition, definition.type, *std::move(resolved), nodes);
+    return complete(object, definition, TypeView(definition.type), *std::move(resolved), nodes);
   }
 
   static Result<Resolved> default_resolve(const ResolveContext& context) {
@@ -137,8 +159,8 @@ class Executor {
   }
 
   // None: null because of an error already reported; the caller decides whether null may stand there.
-  std::optional<json::Value> complete(const Type& object, const Field& definition, const TypeRef& type, Resolved value,
-                                      const std::vector<const FieldNode*>& nodes) {
+  std::optional<json::Value> complete(const Type& object, const Field& definition, TypeView type, Resolved value,
+                                      std::span<const FieldNode* const> nodes) {
     if (type.is_non_null()) {
       auto completed = complete(object, definition, type.inner(), std::move(value), nodes);
       if (completed && completed->is_null()) {
@@ -152,7 +174,7 @@ class Executor {
       return json::Value(nullptr);
     }
     if (type.is_list()) return complete_list(object, definition, type, std::move(value), nodes);
-    const Type* named = schema_.type(type.name);
+    const Type* named = schema_.type(type.name());
     if (!named) return json::Value(nullptr);
     auto wrong = [&](std::string_view expected) -> std::optional<json::Value> {
       field_error(nodes, fmt::format("Field {}.{} expected {}, but the resolver gave {}", object.name, definition.name,
@@ -206,8 +228,8 @@ class Executor {
     return json::Value(*std::move(fields));
   }
 
-  std::optional<json::Value> complete_list(const Type& object, const Field& definition, const TypeRef& type,
-                                           Resolved value, const std::vector<const FieldNode*>& nodes) {
+  std::optional<json::Value> complete_list(const Type& object, const Field& definition, TypeView type, Resolved value,
+                                           std::span<const FieldNode* const> nodes) {
     std::vector<Resolved> items;
     if (value.kind == Resolved::Kind::List) {
       items = std::move(value.items);
@@ -218,7 +240,7 @@ class Executor {
                                      definition.name, describe(value)));
       return std::nullopt;
     }
-    const TypeRef item_type = type.inner();
+    const TypeView item_type = type.inner();
     json::Array list;
     list.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
