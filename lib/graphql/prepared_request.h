@@ -28,8 +28,8 @@ struct PreparedRequest {
 
 // Each thread keeps this many prepared texts, and none longer than the limit: a longer one is prepared anew each
 // time, so that the cache of a thread stays within a few megabytes.
-inline constexpr std::size_t kPreparedRequests = 128;
-inline constexpr std::size_t kLongestPreparedText = 16 * 1024;
+inline constexpr std::size_t kPreparedRequests = 64;
+inline constexpr std::size_t kLongestPreparedText = 8 * 1024;
 
 // The prepared form of `query` on `schema`, from this thread's cache when it holds one.
 std::shared_ptr<const PreparedRequest> prepare(const Schema& schema, std::string_view query);
