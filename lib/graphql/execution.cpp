@@ -264,9 +264,9 @@ class Executor {
   std::size_t resolved_ = 0;
 };
 
-Response request_error(std::string message, std::vector<Location> locations = {}) {
+Response request_error(std::string message) {
   Response response;
-  response.errors.push_back({std::move(message), std::move(locations), {}});
+  response.errors.push_back({std::move(message), {}, {}});
   return response;
 }
 
