@@ -149,7 +149,7 @@ class Executor {
       field_error(nodes, resolved.error().text());
       return std::nullopt;
     }
-    return complete(object, definition, TypeView(definition.type), *std::move(resolved), nodes);
+    return complete(object, definition, TypeView(definition.type), *resolved, nodes);
   }
 
   static Result<Resolved> default_resolve(const ResolveContext& context) {
@@ -158,11 +158,12 @@ class Executor {
     return member ? Resolved::of_json(*member) : Resolved::null();
   }
 
-  // None: null because of an error already reported; the caller decides whether null may stand there.
-  std::optional<json::Value> complete(const Type& object, const Field& definition, TypeView type, Resolved value,
+  // None: null because of an error already reported; the caller decides whether null may stand there. The value is
+  // taken apart, not copied.
+  std::optional<json::Value> complete(const Type& object, const Field& definition, TypeView type, Resolved& value,
                                       std::span<const FieldNode* const> nodes) {
     if (type.is_non_null()) {
-      auto completed = complete(object, definition, type.inner(), std::move(value), nodes);
+      auto completed = complete(object, definition, type.inner(), value, nodes);
       if (completed && completed->is_null()) {
         field_error(nodes,
                     fmt::format("Cannot return null for non-nullable field {}.{}", object.name, definition.name));
@@ -173,7 +174,7 @@ class Executor {
     if (value.kind == Resolved::Kind::Null || (value.kind == Resolved::Kind::Json && value.json.is_null())) {
       return json::Value(nullptr);
     }
-    if (type.is_list()) return complete_list(object, definition, type, std::move(value), nodes);
+    if (type.is_list()) return complete_list(object, definition, type, value, nodes);
     const Type* named = schema_.type(type.name());
     if (!named) return json::Value(nullptr);
     auto wrong = [&](std::string_view expected) -> std::optional<json::Value> {
@@ -228,7 +229,7 @@ class Executor {
     return json::Value(*std::move(fields));
   }
 
-  std::optional<json::Value> complete_list(const Type& object, const Field& definition, TypeView type, Resolved value,
+  std::optional<json::Value> complete_list(const Type& object, const Field& definition, TypeView type, Resolved& value,
                                            std::span<const FieldNode* const> nodes) {
     std::vector<Resolved> items;
     if (value.kind == Resolved::Kind::List) {
@@ -245,7 +246,7 @@ class Executor {
     list.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       path_.emplace_back(static_cast<std::uint64_t>(i));
-      auto completed = complete(object, definition, item_type, std::move(items[i]), nodes);
+      auto completed = complete(object, definition, item_type, items[i], nodes);
       path_.pop_back();
       if (!completed) {
         if (item_type.is_non_null()) return std::nullopt;
