@@ -52,10 +52,10 @@ std::shared_ptr<const PreparedRequest> prepare_anew(const Schema& schema, std::s
 
 std::shared_ptr<const PreparedRequest> prepare(const Schema& schema, std::string_view query) {
   if (query.size() > kLongestPreparedText) return prepare_anew(schema, query);
-  [[clang::always_destroy]] thread_local Cache cache(kPreparedRequests);
+  [[clang::always_destroy]] thread_local Cache cache(kPreparedRequests, kPreparedTextBytes);
   const KeyView key{schema.id(), query};
   if (const auto* held = cache.get(key)) return *held;
-  return cache.put(Key{key.schema, std::string(query)}, prepare_anew(schema, query));
+  return cache.put(Key{key.schema, std::string(query)}, prepare_anew(schema, query), query.size());
 }
 
 }  // namespace tarnwhisk::graphql

@@ -26,9 +26,11 @@ struct PreparedRequest {
   std::vector<RequestError> errors;
 };
 
-// Each thread keeps this many prepared texts, and none longer than the limit: a longer one is prepared anew each
-// time, so that the cache of a thread stays within a few megabytes.
+// Each thread keeps at most this many prepared texts, of this many bytes in all, and none longer than the limit: a
+// longer one is prepared anew each time. A document takes up to about a hundred times the bytes of its text (a
+// text of nothing but short field names), so that the cache of a thread stays within a few megabytes.
 inline constexpr std::size_t kPreparedRequests = 64;
+inline constexpr std::size_t kPreparedTextBytes = 32 * 1024;
 inline constexpr std::size_t kLongestPreparedText = 8 * 1024;
 
 // The prepared form of `query` on `schema`, from this thread's cache when it holds one.

@@ -106,5 +106,20 @@ TEST(PreparedRequestTest, ATextPastTheLimitIsPreparedEachTime) {
   EXPECT_EQ(run(*schema, query), R"({"data":{"a":1,"b":"x"}})");
 }
 
+// Long texts of many short fields make documents far larger than their texts: a thread keeps only a few of them.
+TEST(PreparedRequestTest, LongTextsAreKeptWithinTheBytesOfAThread) {
+  const auto schema = schema_of("type Query { a: Int b: String }");
+  std::vector<std::string> texts;
+  std::vector<std::shared_ptr<const PreparedRequest>> prepared;
+  for (std::size_t i = 0; texts.size() * (kLongestPreparedText - 16) <= kPreparedTextBytes; ++i) {
+    std::string text = fmt::format("{{ n{}: a", i);
+    while (text.size() < kLongestPreparedText - 16) text += " a";
+    texts.push_back(text + " }");
+    prepared.push_back(prepare(*schema, texts.back()));
+  }
+  EXPECT_EQ(prepare(*schema, texts.back()), prepared.back());
+  EXPECT_NE(prepare(*schema, texts.front()), prepared.front());
+}
+
 }  // namespace
 }  // namespace tarnwhisk::graphql
