@@ -55,7 +55,11 @@ TEST(PreparedRequestTest, ATextIsPreparedOncePerSchemaWithTheErrorsValidationGiv
   const auto broken = prepare(*schema, "{ a");
   ASSERT_EQ(broken->errors.size(), 1u);
   EXPECT_EQ(broken->errors.front().message, read_request("{ a").error().message);
-  EXPECT_EQ(run(*schema, "{ a"), run(*schema, "{ a"));
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_EQ(
+        run(*schema, "{ a"),
+        R"({"data":null,"errors":[{"message":"Syntax error at line 1, column 4: expected a name, found the end of the document","locations":[{"line":1,"column":4}]}]})");
+  }
 }
 
 // A mock reloaded with another schema must not be answered from what was checked against the old one, even when
