@@ -214,14 +214,19 @@ test('responses merge the mock headers with the answer headers', async () => {
   const { headers } = await named.matchRequest('GET', '/n');
   assert.deepEqual(Object.entries(headers), [['__proto__', 'p'], ['constructor', 'c']]);
   assert.equal(Object.getPrototypeOf(headers), Object.prototype);
-  // Inherited names count, undefined values do not, and a NUL is kept as written.
+  // Inherited names count, undefined values do not, and a NUL or any other control is kept as written, beside a JSON
+  // body too.
   const inherited = Object.assign(Object.create({ 'x-inherited': 'i' }), { 'x-own': 'o', 'x-none': undefined });
-  for (const [answered, expected] of [
+  const json = { 'content-type': 'application/json' };
+  for (const [answered, expected, body = ''] of [
     [{ headers: inherited }, [['x-inherited', 'i'], ['x-own', 'o']]],
     [{ headers: { 'x-nul': 'a\0b', 'x-b': '' } }, [['x-b', ''], ['x-nul', 'a\0b']]],
+    [HttpResponse.json(['\u0001'], { headers: { 'x-\u0001': '\u0001v\u0001' } }), [...Object.entries(json), ['x-\u0001', '\u0001v\u0001']], '["\\u0001"]'],
+    [{ headers: { 'x-nul': '\0', 'x-one': '\u0001' }, bodyJson: '\u0001' }, [['x-nul', '\0'], ['x-one', '\u0001']], '"\\u0001"'],
+    [{ headers: {}, bodyJson: [] }, [], '[]'],
   ]) {
     const response = await serverWith(http.get('/i', () => answered)).matchRequest('GET', '/i');
-    assert.deepEqual(Object.entries(response.headers), expected);
+    assert.deepEqual([Object.entries(response.headers), text(response)], [expected, body]);
   }
 });
 
