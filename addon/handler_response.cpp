@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "addon/environment.h"
+#include "support/text.h"
 
 namespace tarnwhisk::addon {
 
@@ -41,6 +42,8 @@ namespace {
 // answers { at, value }: the place of that field in `Refused`, and what was read.
 constexpr char answer_reader_source[] = R"(((jsonText) => {
   const refuse = (at, value) => ({ at, value });
+  // Far below the longest string the engine makes, so that joining never fails where the list would answer.
+  const joinedBound = 2 ** 28;
   return (record) => {
     const status = record.status;
     // Whole and unsigned 32-bit, as the integer conversion takes it.
@@ -79,7 +82,7 @@ constexpr char answer_reader_source[] = R"(((jsonText) => {
     }
     const bytes = record.bodyBytes;
     if (typeof pairs === 'string' && text !== undefined && status === undefined && statusText === undefined &&
-        body === undefined && bytes === undefined) {
+        body === undefined && bytes === undefined && pairs.length + text.length < joinedBound) {
       return pairs + '\u0001' + text;
     }
     return [status, statusText, pairs, body, text, bytes];
@@ -130,15 +133,16 @@ std::optional<std::string> text_of(Napi::Value value) {
   return value.As<Napi::String>().Utf8Value();
 }
 
-// Names and values each ended by a NUL.
+// Names and values each ended by a NUL. Each turn takes at least one character, so that text without its last NUL
+// ends the list too, its remainder then running to the end.
 types::ResponseHeaders headers_of(std::string_view pairs) {
+  constexpr std::string_view nul{"\0", 1};
   types::ResponseHeaders headers;
   while (!pairs.empty()) {
-    const std::size_t name_end = pairs.find('\0');
-    const std::size_t value_end = pairs.find('\0', name_end + 1);
-    headers.insert_or_assign(std::string(pairs.substr(0, name_end)),
-                             std::string(pairs.substr(name_end + 1, value_end - name_end - 1)));
-    pairs.remove_prefix(value_end + 1);
+    const auto [name, after_name] = support::split_once(pairs, nul).value_or(support::Halves{pairs, {}});
+    const auto [value, rest] = support::split_once(after_name, nul).value_or(support::Halves{after_name, {}});
+    headers.insert_or_assign(std::string(name), std::string(value));
+    pairs = rest;
   }
   return headers;
 }
