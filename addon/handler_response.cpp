@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "addon/environment.h"
+#include "support/text.h"
 
 namespace tarnwhisk::addon {
 
@@ -34,10 +35,15 @@ Napi::Value Convert<types::ResponseHeaders>::to_js(Napi::Env env, const types::R
 namespace {
 
 // Answers [status, statusText, headers, body, bodyJson text, bodyBytes], the headers as names and values each ended
-// by a NUL, or as a list of names and values once one of them holds a NUL. Like the field-by-field reader, it stops at
-// the first field that fails, and answers { at, value }: the place of that field in `Refused`, and what was read.
+// by a NUL, or as a list of names and values once one of them holds a NUL. A record of headers and a JSON body alone,
+// as `HttpResponse.json` builds it, is answered as one string instead, the headers, U+0001 and the text: a JSON text
+// holds no control character unescaped, so the last U+0001 ends the headers, and one string costs one conversion
+// where the list costs one a field. Like the field-by-field reader, it stops at the first field that fails, and
+// answers { at, value }: the place of that field in `Refused`, and what was read.
 constexpr char answer_reader_source[] = R"(((jsonText) => {
   const refuse = (at, value) => ({ at, value });
+  // Far below the longest string the engine makes, so that joining never fails where the list would answer.
+  const joinedBound = 2 ** 28;
   return (record) => {
     const status = record.status;
     // Whole and unsigned 32-bit, as the integer conversion takes it.
@@ -74,7 +80,12 @@ constexpr char answer_reader_source[] = R"(((jsonText) => {
       text = jsonText(json);
       if (typeof text !== 'string') return refuse(4, text);
     }
-    return [status, statusText, pairs, body, text, record.bodyBytes];
+    const bytes = record.bodyBytes;
+    if (typeof pairs === 'string' && text !== undefined && status === undefined && statusText === undefined &&
+        body === undefined && bytes === undefined && pairs.length + text.length < joinedBound) {
+      return pairs + '\u0001' + text;
+    }
+    return [status, statusText, pairs, body, text, bytes];
   };
 }))";
 
@@ -122,32 +133,41 @@ std::optional<std::string> text_of(Napi::Value value) {
   return value.As<Napi::String>().Utf8Value();
 }
 
-types::ResponseHeaders headers_of(Napi::Value read) {
+// Names and values each ended by a NUL. Each turn takes at least one character, so that text without its last NUL
+// ends the list too, its remainder then running to the end.
+types::ResponseHeaders headers_of(std::string_view pairs) {
+  constexpr std::string_view nul{"\0", 1};
   types::ResponseHeaders headers;
-  if (read.IsArray()) {
-    const Napi::Array list = read.As<Napi::Array>();
-    for (std::uint32_t index = 0; index + 1 < list.Length(); index += 2) {
-      headers.insert_or_assign(list.Get(index).As<Napi::String>().Utf8Value(),
-                               list.Get(index + 1).As<Napi::String>().Utf8Value());
-    }
-    return headers;
-  }
-  const std::string text = read.As<Napi::String>().Utf8Value();
-  std::string_view pairs = text;
   while (!pairs.empty()) {
-    const std::size_t name_end = pairs.find('\0');
-    const std::size_t value_end = pairs.find('\0', name_end + 1);
-    headers.insert_or_assign(std::string(pairs.substr(0, name_end)),
-                             std::string(pairs.substr(name_end + 1, value_end - name_end - 1)));
-    pairs.remove_prefix(value_end + 1);
+    const auto [name, after_name] = support::split_once(pairs, nul).value_or(support::Halves{pairs, {}});
+    const auto [value, rest] = support::split_once(after_name, nul).value_or(support::Halves{after_name, {}});
+    headers.insert_or_assign(std::string(name), std::string(value));
+    pairs = rest;
   }
   return headers;
+}
+
+types::ResponseHeaders headers_of(Napi::Value read) {
+  if (!read.IsArray()) return headers_of(read.As<Napi::String>().Utf8Value());
+  types::ResponseHeaders headers;
+  const Napi::Array list = read.As<Napi::Array>();
+  for (std::uint32_t index = 0; index + 1 < list.Length(); index += 2) {
+    headers.insert_or_assign(list.Get(index).As<Napi::String>().Utf8Value(),
+                             list.Get(index + 1).As<Napi::String>().Utf8Value());
+  }
+  return headers;
+}
+
+HandlerResponse json_answer(std::string_view whole) {
+  const std::size_t end = whole.rfind('\x01');
+  return {.headers = headers_of(whole.substr(0, end)), .body_json = JsonText{std::string(whole.substr(end + 1))}};
 }
 
 }  // namespace
 
 JsResult<HandlerResponse> read_answer(Napi::Value value) {
   const Napi::Value read = answer_reader(value.Env()).Call({value});
+  if (read.IsString()) return json_answer(read.As<Napi::String>().Utf8Value());
   if (!read.IsArray()) return refused(read.As<Napi::Object>());
   const Napi::Array fields = read.As<Napi::Array>();
   HandlerResponse response;

@@ -31,6 +31,25 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
     return true;
   };
   const quote = (text) => (plain(text) ? '"' + text + '"' : stringify(text));
+  // Member names repeat from one value to the next, so the short ones are quoted once: a lookup costs less than the
+  // test of each unit. The cache starts afresh once full, so that names that do not repeat cannot grow it.
+  const { get: quotedName, set: keepName, clear: forgetNames } = Map.prototype;
+  const quotedNames = new Map();
+  const maxQuotedNames = 1024;
+  let namesKept = 0;
+  const quoteName = (name) => {
+    if (name.length > 64) return quote(name);
+    let quoted = apply(quotedName, quotedNames, [name]);
+    if (quoted === undefined) {
+      quoted = quote(name);
+      if (++namesKept > maxQuotedNames) {
+        apply(forgetNames, quotedNames, []);
+        namesKept = 1;
+      }
+      apply(keepName, quotedNames, [name, quoted]);
+    }
+    return quoted;
+  };
   const Members = Map;
   const { set: setMember, forEach: eachMember } = Map.prototype;
   const maxDepth = 128;
@@ -96,7 +115,7 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
           member.value = undefined;
         }
       } else if (members === undefined) {
-        out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
+        out += (out.length === 1 ? '' : ',') + quoteName(name) + ':' + item;
       } else {
         apply(setMember, members, [name, item]);
       }
@@ -104,7 +123,7 @@ constexpr char functions_source[] = R"((numberText, isArray) => {
     leaf = copy;
     if (members !== undefined) {
       apply(eachMember, members, [(item, name) => {
-        out += (out.length === 1 ? '' : ',') + quote(name) + ':' + item;
+        out += (out.length === 1 ? '' : ',') + quoteName(name) + ':' + item;
       }]);
     }
     return out + '}';

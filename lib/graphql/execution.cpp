@@ -1,18 +1,39 @@
 #include "graphql/execution.h"
 
 #include <algorithm>
+#include <span>
 
 #include "graphql/coercion.h"
-#include "graphql/parser.h"
+#include "graphql/prepared_request.h"
 #include "graphql/printer.h"
 #include "graphql/response_groups.h"
-#include "graphql/validation.h"
 #include "json/writer.h"
 
 namespace tarnwhisk::graphql {
 namespace {
 
 using FieldGroups = ResponseGroups<const FieldNode*>;
+
+// A type reference with some of its outer wrappers taken off, without copying it: completing a value walks in
+// through the wrappers of its field's type.
+class TypeView {
+ public:
+  explicit TypeView(const TypeRef& type) : type_(&type), wrappers_(type.wrappers.size()) {}
+
+  bool is_non_null() const { return wrappers_ > 0 && type_->wrappers[wrappers_ - 1] == TypeRef::Wrapper::NonNull; }
+  bool is_list() const { return wrappers_ > 0 && type_->wrappers[wrappers_ - 1] == TypeRef::Wrapper::List; }
+  const std::string& name() const { return type_->name; }
+  // The view without its outermost wrapper; the view itself when it has none.
+  TypeView inner() const {
+    TypeView view = *this;
+    if (view.wrappers_ > 0) --view.wrappers_;
+    return view;
+  }
+
+ private:
+  const TypeRef* type_;
+  std::size_t wrappers_;
+};
 
 std::string describe(const Resolved& value) {
   switch (value.kind) {
@@ -91,13 +112,13 @@ class Executor {
 
   // None: a non-null field failed, so the object itself is null.
   std::optional<json::Object> execute_fields(const Type& object, const std::any& parent, const FieldGroups& groups) {
-    json::Object result;
+    json::Object result(groups.size());
     for (const auto& group : groups) {
       if (too_large || ++resolved_ > request_.max_fields) {
         too_large = true;
         return std::nullopt;
       }
-      path_.emplace_back(group.response_name);
+      path_.emplace_back(std::string(group.response_name));
       const Field* definition = schema_.field(object, group.items.front()->name);
       std::optional<json::Value> value =
           definition ? execute_field(object, *definition, parent, group.items) : std::optional<json::Value>(nullptr);
@@ -111,12 +132,12 @@ class Executor {
     return result;
   }
 
-  void field_error(const std::vector<const FieldNode*>& nodes, std::string message) {
+  void field_error(std::span<const FieldNode* const> nodes, std::string message) {
     errors.push_back({std::move(message), {nodes.front()->location}, path_});
   }
 
   std::optional<json::Value> execute_field(const Type& object, const Field& definition, const std::any& parent,
-                                           const std::vector<const FieldNode*>& nodes) {
+                                           std::span<const FieldNode* const> nodes) {
     auto arguments = coerce_arguments(schema_, definition.arguments, nodes.front()->arguments, variables_);
     if (!arguments) {
       field_error(nodes, arguments.error().text());
@@ -128,7 +149,7 @@ class Executor {
       field_error(nodes, resolved.error().text());
       return std::nullopt;
     }
-    return complete(object, definition, definition.type, *std::move(resolved), nodes);
+    return complete(object, definition, TypeView(definition.type), *resolved, nodes);
   }
 
   static Result<Resolved> default_resolve(const ResolveContext& context) {
@@ -137,11 +158,12 @@ class Executor {
     return member ? Resolved::of_json(*member) : Resolved::null();
   }
 
-  // None: null because of an error already reported; the caller decides whether null may stand there.
-  std::optional<json::Value> complete(const Type& object, const Field& definition, const TypeRef& type, Resolved value,
-                                      const std::vector<const FieldNode*>& nodes) {
+  // None: null because of an error already reported; the caller decides whether null may stand there. The value is
+  // taken apart, not copied.
+  std::optional<json::Value> complete(const Type& object, const Field& definition, TypeView type, Resolved& value,
+                                      std::span<const FieldNode* const> nodes) {
     if (type.is_non_null()) {
-      auto completed = complete(object, definition, type.inner(), std::move(value), nodes);
+      auto completed = complete(object, definition, type.inner(), value, nodes);
       if (completed && completed->is_null()) {
         field_error(nodes,
                     fmt::format("Cannot return null for non-nullable field {}.{}", object.name, definition.name));
@@ -152,8 +174,8 @@ class Executor {
     if (value.kind == Resolved::Kind::Null || (value.kind == Resolved::Kind::Json && value.json.is_null())) {
       return json::Value(nullptr);
     }
-    if (type.is_list()) return complete_list(object, definition, type, std::move(value), nodes);
-    const Type* named = schema_.type(type.name);
+    if (type.is_list()) return complete_list(object, definition, type, value, nodes);
+    const Type* named = schema_.type(type.name());
     if (!named) return json::Value(nullptr);
     auto wrong = [&](std::string_view expected) -> std::optional<json::Value> {
       field_error(nodes, fmt::format("Field {}.{} expected {}, but the resolver gave {}", object.name, definition.name,
@@ -207,8 +229,8 @@ class Executor {
     return json::Value(*std::move(fields));
   }
 
-  std::optional<json::Value> complete_list(const Type& object, const Field& definition, const TypeRef& type,
-                                           Resolved value, const std::vector<const FieldNode*>& nodes) {
+  std::optional<json::Value> complete_list(const Type& object, const Field& definition, TypeView type, Resolved& value,
+                                           std::span<const FieldNode* const> nodes) {
     std::vector<Resolved> items;
     if (value.kind == Resolved::Kind::List) {
       items = std::move(value.items);
@@ -219,12 +241,12 @@ class Executor {
                                      definition.name, describe(value)));
       return std::nullopt;
     }
-    const TypeRef item_type = type.inner();
+    const TypeView item_type = type.inner();
     json::Array list;
     list.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       path_.emplace_back(static_cast<std::uint64_t>(i));
-      auto completed = complete(object, definition, item_type, std::move(items[i]), nodes);
+      auto completed = complete(object, definition, item_type, items[i], nodes);
       path_.pop_back();
       if (!completed) {
         if (item_type.is_non_null()) return std::nullopt;
@@ -243,18 +265,18 @@ class Executor {
   std::size_t resolved_ = 0;
 };
 
-Response request_error(std::string message, std::vector<Location> locations = {}) {
+Response request_error(std::string message) {
   Response response;
-  response.errors.push_back({std::move(message), std::move(locations), {}});
+  response.errors.push_back({std::move(message), {}, {}});
   return response;
 }
 
 }  // namespace
 
 Response execute(const Schema& schema, const ExecutionRequest& request) {
-  auto document = read_request(request.query);
-  if (!document) return request_error(document.error().message, document.error().locations);
-  if (auto errors = validate(schema, *document); !errors.empty()) return {std::nullopt, std::move(errors)};
+  const std::shared_ptr<const PreparedRequest> prepared = prepare(schema, request.query);
+  if (!prepared->errors.empty()) return {std::nullopt, prepared->errors};
+  const RequestDocument* document = &prepared->document;
   const OperationDefinition* operation = nullptr;
   if (request.operation_name) {
     const auto found = std::ranges::find(document->operations, *request.operation_name,
@@ -279,9 +301,9 @@ Response execute(const Schema& schema, const ExecutionRequest& request) {
   return response;
 }
 
-json::Value to_json(const Response& response) {
+json::Value to_json(Response response) {
   json::Object body;
-  body["data"] = response.data ? *response.data : json::Value(nullptr);
+  body["data"] = response.data ? *std::move(response.data) : json::Value(nullptr);
   if (response.errors.empty()) return body;
   json::Array& errors = body["errors"].emplace_array();
   for (const RequestError& error : response.errors) {

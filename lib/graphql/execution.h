@@ -1,5 +1,5 @@
-// Execution of a GraphQL request on a schema: parse, validate, choose the operation, coerce the variables, then
-// resolve the selected fields.
+// Execution of a GraphQL request on a schema: parse and validate (once for each text on a thread, as
+// `prepared_request.h` keeps it), choose the operation, coerce the variables, then resolve the selected fields.
 //
 // Nothing resolves unless the whole request is valid; a request error gives "data": null and errors without a
 // path. During execution a field error is recorded with its path and the field's place, and null climbs to the
@@ -44,6 +44,6 @@ Response execute(const Schema& schema, const ExecutionRequest& request);
 
 // The response as a JSON object: "data", then "errors" when there are any, each with "message", "locations"
 // and "path" as they apply.
-json::Value to_json(const Response& response);
+json::Value to_json(Response response);
 
 }  // namespace tarnwhisk::graphql

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "graphql/contains.h"
 #include "graphql/introspection.h"
@@ -108,6 +109,11 @@ Failure error_at(Location location, std::string_view message) {
   return fail("{} (line {}, column {})", message, location.line, location.column);
 }
 
+std::uint64_t next_schema_id() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 const InputValue* Field::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
@@ -180,6 +186,8 @@ Result<std::shared_ptr<const Schema>> build_schema(std::string_view sdl) {
   const SchemaDocument document = TRY(parse_schema(sdl));
   return Schema::make(TRY(model_from_document(document)));
 }
+
+Schema::Schema(SchemaModel model) : model_(std::move(model)), id_(next_schema_id()) {}
 
 Result<std::shared_ptr<const Schema>> Schema::make(SchemaModel model) {
   for (const std::string_view name : kBuiltinScalars) {

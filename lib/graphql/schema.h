@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -114,12 +115,14 @@ class Schema {
   // The object types that `type` stands for: itself, an interface's implementers, a union's members.
   const std::vector<const Type*>& possible_types(const Type& type) const;
   bool is_possible(const Type& abstract, const Type& object) const;
+  // Unique among the schemas that this process ever made, so that what is kept of one never passes for another.
+  std::uint64_t id() const { return id_; }
 
   Schema(const Schema&) = delete;
   Schema& operator=(const Schema&) = delete;
 
  private:
-  explicit Schema(SchemaModel model) : model_(std::move(model)) {}
+  explicit Schema(SchemaModel model);
   const Type* root(const std::optional<std::string>& name) const { return name ? type(*name) : nullptr; }
   Result<void> check() const;
   Result<void> check_implementation(const Type& type, const Type& interface) const;
@@ -127,6 +130,7 @@ class Schema {
   void index();
 
   SchemaModel model_;
+  std::uint64_t id_;
   support::StringMap<std::size_t> type_index_;
   support::StringMap<std::vector<const Type*>> possible_;
   Field typename_field_;

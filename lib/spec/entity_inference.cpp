@@ -204,13 +204,31 @@ class Inference {
       if (*param == item.param) break;
       const Property* holder =
           find_property(schema, [&](const Property& p) { return support::equals_ignore_case(p.name, *param); });
-      if (holder) choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
+      if (holder && holds_key(holder->schema)) {
+        choice.key.push_back({KeySource{KeySource::Param{*param}}, holder->name});
+      }
     }
     choice.key.push_back({KeySource{KeySource::Param{item.param}}, key_field->name});
     choice.note = sighting.collection_paths.empty()
                       ? item.operation->path
                       : fmt::format("{} and {}", sighting.collection_paths.front(), item.operation->path);
     return choice;
+  }
+
+  // Whether a field can hold a parent's key: an object or a list, such as an embedded owner, cannot, nor can one of
+  // a few named values, such as a kind of package, whose records the world could not key apart by it. A choice can
+  // when each of its schemas can, as a text that may be null.
+  bool holds_key(const SchemaRef& schema, bool in_choice = false) const {
+    const std::shared_ptr<const SchemaNode> node = book_.effective(schema);
+    if (!node) return true;
+    if (node->kind == SchemaKind::Object || node->kind == SchemaKind::Array || !node->properties.empty() ||
+        !node->enum_values.empty()) {
+      return false;
+    }
+    if (node->alternatives.empty()) return true;
+    return !in_choice && std::ranges::all_of(node->alternatives, [&](const SchemaRef& alternative) {
+      return holds_key(alternative, true);
+    });
   }
 
   static std::optional<KeyChoice> key_without_item_path(const SchemaNode& schema, const Sighting& sighting) {

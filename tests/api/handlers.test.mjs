@@ -284,6 +284,9 @@ test('a JSON body is read as every other JSON value, and its copy is what its te
     new (class { constructor() { this.a = 1; } get b() { return 2; } })(), Object.assign(Object.create(null), { z: 1 }),
     // Names that read alike once their lone surrogates are replaced.
     { 'a\ud800': 1, 'a\ufffd': 2, b: 3 }, { 'a\ufffd': 1, b: 2, 'a\udc00': 3 },
+    // More names than are kept quoted, twice over, and a long one.
+    ...[0, 1].map(() => Object.fromEntries(Array.from({ length: 1500 }, (_, index) => [`name ${index}`, index]))),
+    { ['long "name" '.repeat(8)]: 1, b: 2 },
   ];
   const refused = [NaN, Infinity, [undefined], [1, , 2], () => 1, Symbol("s"), { f() {} }, [[nested]], undefined];
   // The data of an event stream is read by the engine's general JSON reader, and written as compact text.

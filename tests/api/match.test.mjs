@@ -67,6 +67,36 @@ test('resolvers answer with values or promises; undefined and null fall through 
   }
 });
 
+test('a JSON record is answered as it stands when returned, whatever was done to it after it was built', async () => {
+  const source = { user: { name: 'Ada', roles: ['admin'] }, n: 1 };
+  const json = 'application/json';
+  const edits = [
+    ['untouched', () => {}, [200, json, '{"user":{"name":"Ada","roles":["admin"]},"n":1}']],
+    ['source changed', () => void (source.user.name = 'Changed'), [200, json, '{"user":{"name":"Ada","roles":["admin"]},"n":1}']],
+    ['read', (record) => assert.deepEqual(record.bodyJson.user.roles, ['admin']), [200, json, '{"user":{"name":"Ada","roles":["admin"]},"n":1}']],
+    ['nested mutated', (record) => record.bodyJson.user.roles.push('author'), [200, json, '{"user":{"name":"Ada","roles":["admin","author"]},"n":1}']],
+    ['replaced', (record) => void (record.bodyJson = [2n ** 64n - 1n]), [200, json, '[18446744073709551615]']],
+    ['deleted', (record) => void delete record.bodyJson, [200, json, '']],
+    ['status added', (record) => void (record.status = 201), [201, json, '{"user":{"name":"Ada","roles":["admin"]},"n":1}']],
+    ['headers replaced', (record) => void (record.headers = { 'content-type': 'text/x' }), [200, 'text/x', '{"user":{"name":"Ada","roles":["admin"]},"n":1}']],
+    ['headers deleted', (record) => void delete record.headers, [200, undefined, '{"user":{"name":"Ada","roles":["admin"]},"n":1}']],
+  ];
+  for (const [name, edit, expected] of edits) {
+    source.user.name = 'Ada';
+    const server = serverWith(
+      http.get('/j', () => {
+        const record = HttpResponse.json(source);
+        edit(record);
+        return record;
+      }),
+    );
+    const response = await server.matchRequest('GET', '/j');
+    assert.deepEqual([response.status, response.headers['content-type'], text(response)], expected, name);
+  }
+  const spread = await serverWith(http.get('/s', () => ({ ...HttpResponse.json({ a: [1] }), status: 202 }))).matchRequest('GET', '/s');
+  assert.deepEqual([spread.status, spread.headers['content-type'], text(spread)], [202, json, '{"a":[1]}']);
+});
+
 test('resolver failures reject with the thrown value itself, the record error, or after a promise an Error of its own', async () => {
   const thrown = new Error('thrown');
   const cases = [
@@ -214,14 +244,19 @@ test('responses merge the mock headers with the answer headers', async () => {
   const { headers } = await named.matchRequest('GET', '/n');
   assert.deepEqual(Object.entries(headers), [['__proto__', 'p'], ['constructor', 'c']]);
   assert.equal(Object.getPrototypeOf(headers), Object.prototype);
-  // Inherited names count, undefined values do not, and a NUL is kept as written.
+  // Inherited names count, undefined values do not, and a NUL or any other control is kept as written, beside a JSON
+  // body too.
   const inherited = Object.assign(Object.create({ 'x-inherited': 'i' }), { 'x-own': 'o', 'x-none': undefined });
-  for (const [answered, expected] of [
+  const json = { 'content-type': 'application/json' };
+  for (const [answered, expected, body = ''] of [
     [{ headers: inherited }, [['x-inherited', 'i'], ['x-own', 'o']]],
     [{ headers: { 'x-nul': 'a\0b', 'x-b': '' } }, [['x-b', ''], ['x-nul', 'a\0b']]],
+    [HttpResponse.json(['\u0001'], { headers: { 'x-\u0001': '\u0001v\u0001' } }), [...Object.entries(json), ['x-\u0001', '\u0001v\u0001']], '["\\u0001"]'],
+    [{ headers: { 'x-nul': '\0', 'x-one': '\u0001' }, bodyJson: '\u0001' }, [['x-nul', '\0'], ['x-one', '\u0001']], '"\\u0001"'],
+    [{ headers: {}, bodyJson: [] }, [], '[]'],
   ]) {
     const response = await serverWith(http.get('/i', () => answered)).matchRequest('GET', '/i');
-    assert.deepEqual(Object.entries(response.headers), expected);
+    assert.deepEqual([Object.entries(response.headers), text(response)], [expected, body]);
   }
 });
 

@@ -92,9 +92,8 @@ test('the GET operations of a large public document answer their declared status
   assert.ok(results.length > 600, `${results.length} GET operations`);
   const failing = results.filter((result) => result.problem);
   assert.deepEqual(failing.filter((result) => result.status >= 500), []);
-  // What still differs: members that one schema of an entity requires and the schema the entity was built from does
-  // not, records embedded three levels down (link stubs), fields that take the type of another schema of the same
-  // entity, and composite keys that the requests cannot name or the world cannot fill from an enumeration.
-  assert.ok(failing.length <= 37, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
+  // What still differs: a member that a later allOf member requires while the first one does not, and a truth value
+  // whose description calls it "always" something, which makes it that text.
+  assert.ok(failing.length <= 2, failing.map((result) => `${result.route}: ${result.problem}`).join('\n'));
 });
 

@@ -204,6 +204,30 @@ paths:
           content:
             application/json:
               schema: { type: object, properties: { archived: { type: boolean } } }
+  /users/{user-id}/summary:
+    get:
+      operationId: summarizeUser
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200': { description: a summary, content: { application/json: { schema: { $ref: '#/components/schemas/Summary' } } } }
+  /profiles/{user-id}:
+    get:
+      operationId: getProfile
+      parameters: [{ name: user-id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200': { description: a profile, content: { application/json: { schema: { $ref: '#/components/schemas/Profile' } } } }
+  /spotlight:
+    get:
+      operationId: spotlight
+      responses:
+        '200':
+          description: the product of the day
+          content:
+            application/json:
+              schema:
+                type: object
+                required: [product, note]
+                properties: { product: { $ref: '#/components/schemas/Product' }, note: { type: string } }
   /status:
     get:
       operationId: status
@@ -240,6 +264,8 @@ components:
       properties:
         id: { type: integer }
         percent: { type: integer, minimum: 5, maximum: 50 }
+        badge: { $ref: '#/components/schemas/Badge' }
+        ribbon: { nullable: true, allOf: [{ $ref: '#/components/schemas/Badge' }] }
     Badge:
       type: object
       properties:
@@ -247,6 +273,25 @@ components:
         label: { type: string }
         level: { type: integer, minimum: 1, maximum: 3 }
     Orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
+    Profile:
+      type: object
+      required: [name, email, bio, favourite]
+      properties:
+        name: { type: string }
+        email: { type: string, format: email }
+        bio: { type: string, minLength: 3 }
+        favourite: { $ref: '#/components/schemas/Product' }
+        latest: { $ref: '#/components/schemas/Order' }
+    Summary:
+      type: object
+      required: [owner, orders, best]
+      properties:
+        owner: { $ref: '#/components/schemas/User' }
+        orders: { type: array, items: { $ref: '#/components/schemas/Order' } }
+        best:
+          type: object
+          required: [product]
+          properties: { product: { $ref: '#/components/schemas/Product' }, score: { type: integer } }
     Product:
       type: object
       properties:
@@ -399,6 +444,44 @@ test('item reads keep the declared wrapper and its other members, and address da
   });
 });
 
+test('declared answers hold the records their schema requires, and keep the wrapper of a viewer read', async () => {
+  const users = new Set((await json('/users?limit=100')).body.map((user) => user.id));
+  const products = new Set((await json('/products?limit=100')).body.items.map((product) => product.id));
+  const summary = await json('/users/anybody/summary');
+  assert.equal(summary.status, 200);
+  assert.ok(users.has(summary.body.owner?.id), JSON.stringify(summary.body));
+  assert.deepEqual(summary.body.orders, []);
+  assert.ok(products.has(summary.body.best?.product?.id), JSON.stringify(summary.body));
+  assert.deepEqual((await json('/users/anybody/summary')).body, summary.body);
+
+  // The world's viewer is a user, so a read of the viewer's product answers one of the products, where the schema
+  // places it.
+  const spotlight = await json('/spotlight');
+  assert.equal(spotlight.status, 200);
+  assert.deepEqual(Object.keys(spotlight.body), ['product', 'note'], JSON.stringify(spotlight.body));
+  assert.ok(products.has(spotlight.body.product.id));
+  assert.equal(typeof spotlight.body.note, 'string');
+});
+
+test('an item read draws the members its declared record requires and the entity lacks, once for each record', async () => {
+  const users = (await json('/users?limit=100')).body;
+  const products = new Set((await json('/products?limit=100')).body.items.map((product) => product.id));
+  const bios = new Set();
+  for (const user of [users.find((one) => one.email === undefined), ...users.slice(0, 3)]) {
+    const profile = await json(`/profiles/${encodeURIComponent(user.id)}`);
+    assert.equal(profile.status, 200);
+    assert.deepEqual(Object.keys(profile.body).sort(), ['bio', 'email', 'favourite', 'name'], JSON.stringify(profile.body));
+    assert.equal(profile.body.name, user.name);
+    if (user.email !== undefined) assert.equal(profile.body.email, user.email);
+    assert.match(profile.body.email, /@/);
+    assert.ok(profile.body.bio.length >= 3);
+    assert.ok(products.has(profile.body.favourite.id), JSON.stringify(profile.body));
+    assert.deepEqual((await json(`/profiles/${encodeURIComponent(user.id)}`)).body, profile.body);
+    bios.add(profile.body.bio);
+  }
+  assert.ok(bios.size > 1, 'each record draws its own');
+});
+
 test('a literal suffix after a parameter matches literally, and a shared operation id mounts twice', async () => {
   const [product] = (await json('/products?limit=1')).body.items;
   const archived = await json(`/products/${product.id}:archive`, { method: 'POST' });
@@ -449,6 +532,10 @@ test('creates answer with a location that reads the record back, and writes foll
   assert.equal(malformed.body.detail, '`User` can only be updated from an object');
   assert.equal((await json('/users/a%20b', send('PUT', '[1]'))).status, 400);
   assert.equal((await json('/users/a%20b')).body.data.name, 'Bea', 'a refused write changes nothing');
+  await json('/users/a%20b', send('PATCH', { email: 'bea@example.com' }));
+  const profile = await json('/profiles/a%20b');
+  assert.equal(profile.body.email, 'bea@example.com', 'a member the record holds keeps its value');
+  assert.equal(typeof profile.body.bio, 'string');
 
   const removed = await api('/users/a%20b', { method: 'DELETE' });
   assert.equal(removed.status, 204);
@@ -479,6 +566,13 @@ test('a link declared as text holds the numeric key of the record it names as te
     assert.equal(typeof order.couponId, 'string', JSON.stringify(order));
     assert.equal((await json(`/coupons/${order.couponId}`)).body.id, Number(order.couponId));
   }
+});
+
+test('a relation to no record is null where the schema lets it be null, and left out where not', async () => {
+  const coupon = await json('/coupons/1');
+  assert.equal(coupon.status, 200);
+  assert.equal(coupon.body.ribbon, null, JSON.stringify(coupon.body));
+  assert.ok(!('badge' in coupon.body), JSON.stringify(coupon.body));
 });
 
 test('a refused move or delete answers 409, and only the delete says "conflict: "', async () => {

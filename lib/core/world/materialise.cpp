@@ -94,9 +94,35 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const Slot* slot = known ? known : counted ? counted->slot(key) : nullptr;
   const auto ordinal = slot ? std::optional(slot->ordinal) : ordinal_of(entity.name, key);
   if (!ordinal) return std::nullopt;
-  const std::int64_t moment = moment_of(entity.name, *ordinal);
+  const values::ValueContext context = value_context(entity, *ordinal, slot);
+  const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
+  json::Object fields = values::generate_fields(generated, "", context);
+  write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
+  write_counts(entity, key, fields, generated);
+  write_key_fields(entity, key, fields);
 
-  std::uint64_t place_draw = scope_hash(config_.seed, entity.name + "#place", *ordinal);
+  // A record must keep showing the key and links it is found under.
+  std::vector<std::string> fixed;
+  for (const KeyPart& part : entity.key) fixed.push_back(part.field);
+  for (const FieldDef& field : entity.fields) {
+    if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
+  }
+  values::wire(generated, fields, fixed);
+  return fields;
+}
+
+std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, const EntityKey& key,
+                                                      const std::vector<FieldDef>& fields) const {
+  const Census* counted = census(entity.name);
+  const Slot* slot = counted ? counted->slot(key) : nullptr;
+  const auto ordinal = slot ? std::optional(slot->ordinal) : ordinal_of(entity.name, key);
+  if (!ordinal) return std::nullopt;
+  return values::generate_fields(fields, "", value_context(entity, *ordinal, slot));
+}
+
+values::ValueContext EntityStore::value_context(const EntityType& entity, std::uint64_t ordinal,
+                                                const Slot* slot) const {
+  std::uint64_t place_draw = scope_hash(config_.seed, entity.name + "#place", ordinal);
   if (slot) {
     std::optional<EntityKey> owner;
     std::string_view owner_type;
@@ -118,25 +144,11 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
       place_draw = scope_hash(config_.seed, std::string(owner_type) + "#place", owner_slot->ordinal);
     }
   }
-  const values::ValueContext context{.type = entity.name,
-                                     .place = &fake_data::place::places()[place_draw & 7],
-                                     .seed = config_.seed,
-                                     .ordinal = *ordinal,
-                                     .moment = moment};
-  const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
-  json::Object fields = values::generate_fields(generated, "", context);
-  write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
-  write_counts(entity, key, fields, generated);
-  write_key_fields(entity, key, fields);
-
-  // A record must keep showing the key and links it is found under.
-  std::vector<std::string> fixed;
-  for (const KeyPart& part : entity.key) fixed.push_back(part.field);
-  for (const FieldDef& field : entity.fields) {
-    if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
-  }
-  values::wire(generated, fields, fixed);
-  return fields;
+  return {.type = entity.name,
+          .place = &fake_data::place::places()[place_draw & 7],
+          .seed = config_.seed,
+          .ordinal = ordinal,
+          .moment = moment_of(entity.name, ordinal)};
 }
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {

@@ -30,6 +30,10 @@
 
 namespace tarnwhisk::core::world {
 
+namespace values {
+struct ValueContext;
+}
+
 struct Selection;
 struct PageResult;
 
@@ -198,6 +202,10 @@ class EntityStore {
   // `known` is the key's slot when the caller has it already.
   std::optional<json::Object> base_fields(const EntityType& entity, const EntityKey& key,
                                           const Projection* projection = nullptr, const Slot* known = nullptr) const;
+  // Values for `fields`, which need not be fields of the type, drawn for the record under `key` as its own fields
+  // are drawn: the same at every read. None for a key that is neither generated nor created.
+  std::optional<json::Object> drawn_fields(const EntityType& entity, const EntityKey& key,
+                                           const std::vector<FieldDef>& fields) const;
   // The live keys of a type: generated ones in position order, then created ones in creation order.
   std::vector<EntityKey> keys(std::string_view type) const;
   // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
@@ -256,6 +264,9 @@ class EntityStore {
                    json::Object& fields) const;
 
  private:
+  // How the values of the record with `ordinal` are drawn; a generated record (`slot`) takes its owner's place.
+  values::ValueContext value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot) const;
+
   std::shared_ptr<const EntityGraph> graph_;
   StoreConfig config_;
   std::unordered_map<std::string, Census> census_;

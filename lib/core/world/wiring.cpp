@@ -44,6 +44,16 @@ const std::string* first_present(const bus::Bus& bus, std::initializer_list<std:
 
 const std::string* own_value(const bus::Bus& bus, std::string_view key) { return first_present(bus, {key}); }
 
+// One character in lower case, appended. Every record read lowers the names on its bus one character at a time,
+// and nearly all of them are ASCII, which needs no case tables.
+void append_lower(std::string& out, std::string_view character) {
+  if (character.size() == 1 && support::is_ascii(character.front())) {
+    out += support::ascii_lower(character.front());
+  } else {
+    out += support::to_lower(character);
+  }
+}
+
 // The first character in upper case, whole when its upper case is several characters.
 std::string first_upper(std::string_view text) {
   std::size_t position = 0;
@@ -217,7 +227,7 @@ std::string bus::bus_key(std::string_view name) {
   for (std::size_t position = 0; position < name.size();) {
     const std::size_t start = position;
     const char32_t c = support::next_char(name, position);
-    if (support::is_alphanumeric(c)) key += support::to_lower(name.substr(start, position - start));
+    if (support::is_alphanumeric(c)) append_lower(key, name.substr(start, position - start));
   }
   return key;
 }
@@ -233,7 +243,7 @@ std::string bus::slugify(std::string_view text, char separator) {
       continue;
     }
     if (pending && !slug.empty()) slug += separator;
-    slug += support::to_lower(text.substr(start, position - start));
+    append_lower(slug, text.substr(start, position - start));
     pending = false;
   }
   return slug;

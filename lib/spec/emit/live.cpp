@@ -62,8 +62,7 @@ DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, con
       .variables = variables ? variables->if_object() : nullptr,
       .context = credential_of(request),
   };
-  const graphql::Response response = graphql::execute(*backend.schema, execution);
-  return {.body = types::make_bytes(json::to_string(graphql::to_json(response)))};
+  return {.body = types::make_bytes(json::to_string(graphql::to_json(graphql::execute(*backend.schema, execution))))};
 }
 
 void bind_graphql(types::MockDefinition& definition, std::shared_ptr<const bind::graphql::GraphQLBackend> backend) {

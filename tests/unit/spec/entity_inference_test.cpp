@@ -100,6 +100,18 @@ TEST(EntityInference, ChoosesKeysFromPathsAndFields) {
       {"/me", "{ID: {type: string}}", "field:ID=ID"},
       {"/me", "{iD: {type: array}, id: {type: string}}", "field:id=id"},
       {"/widgets/{slug}", "{name: {type: string}, id: {type: string}}", "param:slug=id"},
+      // A parent's field that embeds an object or a list, or holds one of a few named values, holds no key part.
+      {"/repos/{owner}/{repo}/{id}", "{owner: {type: object, properties: {login: {type: string}}}, repo: {}, id: {}}",
+       "param:repo=repo param:id=id"},
+      {"/repos/{owner}/{id}", "{owner: {$ref: '#/components/schemas/Member'}, id: {type: integer}}", "param:id=id"},
+      {"/repos/{owner}/{id}", "{owner: {type: array, items: {type: string}}, id: {type: integer}}", "param:id=id"},
+      {"/packages/{kind}/{name}", "{kind: {type: string, enum: [npm, maven]}, name: {type: string}}",
+       "param:name=name"},
+      {"/packages/{kind}/{name}", "{kind: {oneOf: [{type: string}, {type: object}]}, name: {type: string}}",
+       "param:name=name"},
+      // A choice of scalars, such as a text that may be null, does.
+      {"/packages/{kind}/{name}", "{kind: {anyOf: [{type: string}, {type: 'null'}]}, name: {type: string}}",
+       "param:kind=kind param:name=name"},
   };
   for (const Case& c : cases) {
     const InferredGraph inferred = infer(fmt::format(R"(

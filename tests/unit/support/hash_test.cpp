@@ -32,5 +32,20 @@ TEST(LruCache, ForgetsTheEntryUsedLongestAgo) {
   EXPECT_EQ(cache.get(std::string("a")), nullptr);
 }
 
+TEST(LruCache, ForgetsTheOldestEntriesUntilTheWeightsFitTheBudget) {
+  LruCache<std::string, int> cache(10, 10);
+  cache.put("a", 1, 4);
+  cache.put("b", 2, 4);
+  cache.put("c", 3, 6);  // "a" goes; "b" and "c" weigh 10.
+  EXPECT_EQ(cache.get(std::string("a")), nullptr);
+  ASSERT_NE(cache.get(std::string("b")), nullptr);
+  cache.put("c", 30, 2);  // A replaced entry gives back its weight: "b" stays.
+  EXPECT_EQ(*cache.get(std::string("b")), 2);
+  cache.put("d", 4, 10);
+  EXPECT_EQ(cache.get(std::string("b")), nullptr);
+  EXPECT_EQ(cache.get(std::string("c")), nullptr);
+  EXPECT_EQ(*cache.get(std::string("d")), 4);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::support

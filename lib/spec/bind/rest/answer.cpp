@@ -336,16 +336,21 @@ types::DynamicResponse BoundOperation::answer_declared(const types::RequestConte
 json::Value BoundOperation::declared_value(const types::RequestContext& request) const {
   const std::uint64_t ordinal = text_hash(request.path);
   if (!declared_body) {
-    // A viewer read with no viewer to read answers a record of the type it reads.
+    // A viewer read with no viewer to read answers a record of the type it reads, as a viewer read places it.
     if (plan.entity().empty()) return json::Object();
     const std::vector<std::string> candidates = plan.candidates();
-    return declared_records({candidates.begin(), candidates.end()}, false, ordinal);
+    return wrap_payload(declared_records({candidates.begin(), candidates.end()}, false, ordinal));
   }
   if (const world::Relation* relation = declared_body->relation()) {
     const bool listed = std::holds_alternative<world::ValueSpec::List>(declared_body->form);
     return declared_records(relation->candidates(), listed, ordinal);
   }
-  return generated(*declared_body, operation_id, ordinal);
+  // Generated values leave relations out: a client still finds every related record that the schema requires.
+  json::Value value = generated(*declared_body, operation_id, ordinal);
+  if (const auto* object = std::get_if<world::ValueSpec::Object>(&declared_body->innermost().form)) {
+    fill_nested_relations(*world->store(), object->fields, value, ordinal, 0);
+  }
+  return value;
 }
 
 // A declared answer of an entity type is one of its records, the one the path picks, and a declared list of them the

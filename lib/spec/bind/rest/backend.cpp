@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <ranges>
 #include <set>
 #include <utility>
@@ -151,29 +152,70 @@ std::vector<std::pair<std::string, EnvelopeSlot>> envelope_of(const Context& con
   return envelope;
 }
 
-std::optional<support::StringSet> declared_fields_of(const Context& context, const RootPlan& plan,
-                                                     const ResponseSpec* success) {
-  if (std::holds_alternative<RootPlan::Declared>(plan.form) || !success || !success->schema) return std::nullopt;
+// The schema of the record an answer declares: the body itself, its items, or what its wrapper holds.
+std::shared_ptr<const SchemaNode> declared_item(const Context& context, const RootPlan& plan,
+                                                const ResponseSpec* success) {
+  if (std::holds_alternative<RootPlan::Declared>(plan.form) || !success || !success->schema) return nullptr;
   const SchemaBook& book = context.table.schemas;
   auto node = book.effective(*success->schema);
-  if (!node) return std::nullopt;
+  if (!node) return nullptr;
   const std::optional<std::string>& wrapper = plan.response_wrapper();
   if (is_object(*node)) {
     if (wrapper) {
       const auto property = std::ranges::find(node->properties, *wrapper, &Property::name);
-      if (property == node->properties.end()) return std::nullopt;
+      if (property == node->properties.end()) return nullptr;
       node = book.effective(property->schema);
       if (node && node->kind == SchemaKind::Array) node = node->items ? book.effective(*node->items) : nullptr;
     }
   } else if (node->kind == SchemaKind::Array) {
     node = node->items ? book.effective(*node->items) : nullptr;
-  } else {
-    return std::nullopt;
+  } else if (node->alternatives.empty()) {
+    return nullptr;
   }
-  if (!node || node->properties.empty()) return std::nullopt;
+  return node;
+}
+
+std::optional<support::StringSet> declared_fields_of(const SchemaNode* item) {
+  if (!item || item->properties.empty()) return std::nullopt;
   support::StringSet names;
-  for (const Property& property : node->properties) names.insert(property.name);
+  for (const Property& property : item->properties) names.insert(property.name);
   return names;
+}
+
+// The members that the declared record requires and the entity's records may not hold: fields the entity lacks,
+// and fields it may leave out, which keep the value they have when the record holds them. Of a choice of schemas,
+// the one whose requirements the entity's fields cover best is taken.
+std::vector<world::FieldDef> declared_extras_of(const Context& context, const SchemaNode* item,
+                                                const world::EntityType* entity) {
+  if (!item || !entity) return {};
+  const auto lacking = [&](const SchemaNode& node) {
+    return std::ranges::count_if(
+        node.properties, [&](const Property& property) { return property.required && !entity->field(property.name); });
+  };
+  std::shared_ptr<const SchemaNode> chosen;
+  if (item->properties.empty()) {
+    for (const SchemaRef& alternative : item->alternatives) {
+      auto node = context.table.schemas.effective(alternative);
+      if (node && !node->properties.empty() && (!chosen || lacking(*node) < lacking(*chosen))) chosen = std::move(node);
+    }
+  }
+  const SchemaNode& declared = chosen ? *chosen : *item;
+  std::vector<Property> absent;
+  std::vector<world::FieldDef> optional;
+  for (const Property& property : declared.properties) {
+    if (!property.required) continue;
+    const world::FieldDef* field = entity->field(property.name);
+    if (!field) {
+      absent.push_back(property);
+    } else if (!field->required && !field->spec.relation()) {
+      optional.push_back(*field);
+      optional.back().required = true;
+    }
+  }
+  std::vector<std::string> path;
+  std::vector<world::FieldDef> fields = openapi::object_fields(absent, context.values, entity->name, path);
+  std::ranges::move(optional, std::back_inserter(fields));
+  return fields;
 }
 
 std::optional<ParentLink> parent_of(const Context& context, const Operation& operation, const RootPlan& plan) {
@@ -243,7 +285,9 @@ RestBackend RestBackend::build_with(const OperationTable& table, const std::shar
       }
     }
     bound->parent = parent_of(context, operation, plan);
-    bound->declared_fields = declared_fields_of(context, plan, success);
+    const std::shared_ptr<const SchemaNode> item = declared_item(context, plan, success);
+    bound->declared_fields = declared_fields_of(item.get());
+    bound->declared_extras = declared_extras_of(context, item.get(), graph->find(plan.entity()));
     bound->pagination = pagination;
     bound->replica_lag = behaviour.replica_lag;
     bound->conditional = behaviour.conditional;

@@ -86,6 +86,9 @@ class BoundOperation {
   std::optional<ParentLink> parent;
   std::shared_ptr<const core::world::ValueSpec> declared_body;
   std::optional<support::StringSet> declared_fields;
+  // Members that the declared record requires and the entity's records may not hold, drawn per record as its own
+  // fields are.
+  std::vector<core::world::FieldDef> declared_extras;
   std::uint64_t replica_lag = 0;
   bool conditional = false;
   bool soft_delete = false;
@@ -149,6 +152,11 @@ class BoundOperation {
   void fill_required_relations(const core::world::EntityStore& store, const std::vector<core::world::FieldDef>& fields,
                                json::Object& object, std::uint64_t place, std::uint32_t depth,
                                const support::StringSet* only = nullptr) const;
+  // The same in an object, or in each object of an array, whose fields are `fields`.
+  void fill_nested_relations(const core::world::EntityStore& store, const std::vector<core::world::FieldDef>& fields,
+                             json::Value& value, std::uint64_t place, std::uint32_t depth) const;
+  // Adds the declared extras that `record`, a record of `type`, does not hold, with their required relations.
+  void draw_declared_extras(const core::world::EntityStore& store, std::string_view type, json::Object& record) const;
   // How values of this operation are made for the ordinal.
   core::world::values::ValueContext context_of(std::uint64_t ordinal) const;
   json::Value generated(const core::world::ValueSpec& spec, std::string_view scope, std::uint64_t ordinal) const;

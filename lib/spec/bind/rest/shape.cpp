@@ -83,12 +83,16 @@ void BoundOperation::fill_required_relations(const world::EntityStore& store,
       }
       continue;
     }
-    if (!member) continue;
-    if (json::Object* inner = member->if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
-    if (json::Array* items = member->if_array()) {
-      for (json::Value& item : *items) {
-        if (json::Object* inner = item.if_object()) fill_required_relations(store, nested->fields, *inner, here, depth);
-      }
+    if (member) fill_nested_relations(store, nested->fields, *member, here, depth);
+  }
+}
+
+void BoundOperation::fill_nested_relations(const world::EntityStore& store, const std::vector<world::FieldDef>& fields,
+                                           json::Value& value, std::uint64_t place, std::uint32_t depth) const {
+  if (json::Object* object = value.if_object()) fill_required_relations(store, fields, *object, place, depth);
+  if (json::Array* items = value.if_array()) {
+    for (json::Value& item : *items) {
+      if (json::Object* object = item.if_object()) fill_required_relations(store, fields, *object, place, depth);
     }
   }
 }
@@ -102,6 +106,7 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
                                           std::uint32_t depth) const {
   json::Object* record = value.if_object();
   if (!record) return value;
+  if (depth == 0 && !declared_extras.empty()) draw_declared_extras(store, type, *record);
   if (depth == 0 && declared_fields) {
     json::Object kept;
     for (const auto& member : *record) {
@@ -138,8 +143,13 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
       }
       if (relation->many) {
         set_member(*record, field.name, std::move(embedded));
+      } else if (!embedded.empty()) {
+        set_member(*record, field.name, std::move(embedded.front()));
+      } else if (field.nullable) {
+        set_member(*record, field.name, nullptr);
       } else {
-        set_member(*record, field.name, embedded.empty() ? json::Value(nullptr) : std::move(embedded.front()));
+        // The schema does not let the member be null: it stays out, or holds a record when it is required.
+        record->erase(field.name);
       }
       continue;
     }
@@ -157,6 +167,29 @@ json::Value BoundOperation::expand_object(const world::EntityStore& store, std::
     fill_required_relations(store, entity->fields, *record, support::fnv1a64(key.parts.front()), depth, only);
   }
   return value;
+}
+
+void BoundOperation::draw_declared_extras(const world::EntityStore& store, std::string_view type,
+                                          json::Object& record) const {
+  const world::EntityType* entity = store.graph().find(type);
+  if (!entity) return;
+  world::EntityKey key;
+  for (const world::KeyPart& part : entity->key) {
+    const json::Value* member = record.if_contains(part.field);
+    if (!member) return;
+    key.parts.push_back(own_key_text(*member));
+  }
+  support::StringSet absent;
+  for (const world::FieldDef& field : declared_extras) {
+    if (!record.contains(field.name)) absent.insert(field.name);
+  }
+  if (absent.empty()) return;
+  auto drawn = store.drawn_fields(*entity, key, declared_extras);
+  if (!drawn) return;
+  for (auto& member : *drawn) {
+    if (absent.contains(std::string_view(member.key()))) record[member.key()] = std::move(member.value());
+  }
+  fill_required_relations(store, declared_extras, record, support::fnv1a64(key.text()), 0, &absent);
 }
 
 json::Value BoundOperation::wrap_payload(json::Value value) const {
