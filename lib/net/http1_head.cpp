@@ -73,8 +73,10 @@ void write_http1_head(std::string& out, const Response& response, const Framing&
   const std::size_t start = out.size();
   out.resize_and_overwrite(start + size, [&](char* data, std::size_t) {
     char* at = data + start;
-    // memcpy, which the compiler would otherwise turn into a loop of single bytes for such short pieces.
+    // memcpy, which the compiler would otherwise turn into a loop of single bytes for such short pieces; an empty
+    // piece (an unknown status's reason, an empty value) may have no data at all, which memcpy must not be given.
     const auto put = [&at](std::string_view piece) {
+      if (piece.empty()) return;
       std::memcpy(at, piece.data(), piece.size());
       at += piece.size();
     };
