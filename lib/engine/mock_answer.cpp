@@ -58,6 +58,8 @@ std::optional<net::Response> mock_answer(const types::MockDefinition& mock, type
   }
   if (!append_header(response.headers, "x-mock-id", mock.id.view(), false)) return std::nullopt;
   response.body = generated.body ? *std::move(generated.body) : std::string();
+  // Every header and the status were checked here, as the server would check them again.
+  response.checked = true;
   return response;
 }
 

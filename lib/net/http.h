@@ -92,9 +92,9 @@ struct Response {
   // For a streamed body that may wait long between chunks, such as an event stream: called at most once, on the
   // connection's executor, when the client goes away while the body is being sent. The body should then end soon.
   std::move_only_function<void()> on_client_gone;
-  // Set on an answer made from a status and headers that were checked once, when it was prepared, for answers that
-  // repeat: the server then does not check them again. Whoever changes the headers of such an answer must keep them
-  // valid.
+  // Set on an answer whose status and headers were checked when it was made (a mock's answer, made once or for each
+  // request): the server then does not check them again. Whoever changes the headers of such an answer must keep
+  // them valid.
   bool checked = false;
 };
 
