@@ -1,6 +1,7 @@
 #include "core/world/world.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -309,6 +310,8 @@ TEST(World, WritersDoNotLoseWritesToRebuildsOrExports) {
     while (!done) {
       unwrap(world.rebuild());
       unwrap(world.save());
+      // The writer lock is not fair: taken again at once, it could keep the writers waiting for minutes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   std::vector<std::thread> writers;
