@@ -117,6 +117,18 @@ void Machines::forget_declarations() {
   }
 }
 
+Machines::Declarations Machines::declarations() const {
+  const std::shared_lock lock(mutex_);
+  return declared_;
+}
+
+void Machines::restore_declarations(Declarations declarations) {
+  {
+    const std::unique_lock lock(mutex_);
+    declared_.swap(declarations);
+  }
+}
+
 std::optional<std::string> Machines::state_at(std::string_view name, std::string_view key, std::uint64_t now) {
   const std::shared_ptr<const Machine> machine = get(name);
   if (!machine) return std::nullopt;

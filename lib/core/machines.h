@@ -62,6 +62,11 @@ class Machines {
   // Drops every declaration; instance records stay.
   void forget_declarations();
 
+  // Every declaration as it stands, and putting them back so; instance records are left alone.
+  using Declarations = support::StringMap<std::shared_ptr<const Machine>>;
+  Declarations declarations() const;
+  void restore_declarations(Declarations declarations);
+
   // The state of the instance after the timers due at `now`; none when no machine of that name is declared, or it
   // has no states. Stores the record when it has none (or one without a usable `since`) and after timers moved it.
   std::optional<std::string> state_at(std::string_view name, std::string_view key, std::uint64_t now);
@@ -81,7 +86,7 @@ class Machines {
 
  private:
   mutable std::shared_mutex mutex_;
-  support::StringMap<std::shared_ptr<const Machine>> declared_;
+  Declarations declared_;
   std::shared_ptr<PersistenceStore> store_;
 };
 

@@ -78,6 +78,45 @@ std::size_t add_all(MockRegistry& registry, std::vector<types::MockDefinition> d
   return definitions.size();
 }
 
+// Whether loading the collection changes the process's machines or world before its mocks compile.
+bool has_sections(const config::MockCollectionConfig& collection) {
+  return collection.machines.has_value() || collection.world.has_value();
+}
+
+// The machine declarations and the world as they stand, to go back to when a load that applied a collection's
+// sections fails after all.
+class SectionsCheckpoint {
+ public:
+  void roll_back() const {
+    core::global_machines()->restore_declarations(machines_);
+    core::world::global_world()->roll_back(world_);
+  }
+
+ private:
+  core::Machines::Declarations machines_ = core::global_machines()->declarations();
+  core::world::World::Checkpoint world_ = core::world::global_world()->checkpoint();
+};
+
+// Declares the machines and applies the world section of every collection, then fills the world from the schema
+// files beside them; a section or schema file that does not apply is left out without a word. A schema that a world
+// section names was read there already, with that section's leniency.
+runtime::Task<> apply_sections(const std::vector<std::pair<support::Path, config::MockCollectionConfig>>& collections,
+                               const std::vector<support::Path>& schema_files) {
+  std::vector<std::string> read_by_sections;
+  for (const auto& [path, collection] : collections) {
+    apply_collection_machines(collection);
+    if (co_await apply_collection_world(collection, path) && collection.world) {
+      for (const std::string& schema : collection.world->schemas) {
+        read_by_sections.push_back(support::file_identity(path.parent_path() / schema).native());
+      }
+    }
+  }
+  for (const support::Path& path : schema_files) {
+    if (std::ranges::find(read_by_sections, support::file_identity(path).native()) != read_by_sections.end()) continue;
+    (void)co_await spec::source::load_schema_file(path, *core::world::global_world(), false);
+  }
+}
+
 using Read = Result<config::MockCollectionConfig>;
 
 // Reads and parses every file at once on the blocking pool, or in place where there is none; the results come in the
@@ -143,29 +182,33 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
   if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
-  // Every world section is applied before any mock is registered, so that all of them see the whole world; a
-  // section that does not apply is left out without a word.
-  std::vector<std::string> read_by_sections;
-  for (const auto& [path, collection] : accepted) {
-    apply_collection_machines(collection);
-    if (co_await apply_collection_world(collection, path) && collection.world) {
-      for (const std::string& schema : collection.world->schemas) {
-        read_by_sections.push_back(support::file_identity(path.parent_path() / schema).native());
+  // Every section is applied before any mock compiles, so that all of them see the whole world. A collection whose
+  // mocks then fail to compile is left out without a word, and so are its sections: the world goes back and the
+  // others apply again, until every collection left compiles.
+  const SectionsCheckpoint before;
+  std::vector<std::vector<types::MockDefinition>> compiled;
+  for (;;) {
+    co_await apply_sections(accepted, schema_files);
+    compiled.clear();
+    std::vector<std::pair<support::Path, config::MockCollectionConfig>> compiling;
+    bool dropped_sections = false;
+    for (auto& [path, collection] : accepted) {
+      auto definitions = co_await compile_collection(collection, path);
+      if (definitions) {
+        compiled.push_back(*std::move(definitions));
+        compiling.emplace_back(std::move(path), std::move(collection));
+      } else {
+        dropped_sections |= has_sections(collection);
       }
     }
-  }
-  // The schema files beside the collections fill the world before any mock is registered; one that does not load is
-  // left out without a word. One that a world section names was read there already, with that section's leniency.
-  for (support::Path& path : schema_files) {
-    if (std::ranges::find(read_by_sections, support::file_identity(path).native()) != read_by_sections.end()) continue;
-    (void)co_await spec::source::load_schema_file(std::move(path), *core::world::global_world(), false);
+    accepted = std::move(compiling);
+    if (!dropped_sections) break;
+    before.roll_back();
   }
 
   std::size_t registered = 0;
-  for (auto& [path, collection] : accepted) {
-    const auto count = co_await register_collection(registry, std::move(collection), path);
-    if (count) registered += *count;
-  }
+  for (std::vector<types::MockDefinition>& definitions : compiled)
+    registered += add_all(registry, std::move(definitions));
   // One after another, so that which recording keeps an id both hold does not depend on which was read first.
   for (support::Path& path : har_files) {
     const auto count = co_await load_har_file(registry, std::move(path));
@@ -206,11 +249,14 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   auto collection = co_await config::collection_from_file(path);
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return std::vector<types::MockDefinition>{};
+  std::optional<SectionsCheckpoint> before;
+  if (has_sections(*collection)) before.emplace();
   apply_collection_machines(*collection);
-  if (auto applied = co_await apply_collection_world(*collection, path); !applied) {
-    co_return Failure(std::move(applied).error());
-  }
-  co_return co_await compile_collection(*std::move(collection), path);
+  auto applied = co_await apply_collection_world(*collection, path);
+  auto definitions = applied ? co_await compile_collection(*std::move(collection), path)
+                             : Result<std::vector<types::MockDefinition>>(Failure(std::move(applied).error()));
+  if (!definitions && before) before->roll_back();
+  co_return definitions;
 }
 
 runtime::Task<Result<std::size_t>> load_collection_file(MockRegistry registry, support::Path path) {

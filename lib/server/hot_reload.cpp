@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,23 +22,105 @@ std::string identity_text(const support::Path& path) {
   return support::to_valid_utf8(support::file_identity(path).native());
 }
 
-// Reads the file system, once for each distinct source.
-std::vector<std::string> ids_from_file(const engine::MockRegistry& registry, const support::Path& path) {
-  const std::string identity = identity_text(path);
-  support::StringMap<bool> same_file;
+// The identity of each mock source, found once: a burst that touches every file of a directory would otherwise resolve
+// every source again for each file. A source names the file it named when its mocks were loaded.
+class SourceIdentities {
+ public:
+  const std::string& of(const std::string& source) {
+    auto [entry, inserted] = identities_.try_emplace(source);
+    if (inserted) entry->second = identity_text(source);
+    return entry->second;
+  }
+
+ private:
+  support::StringMap<std::string> identities_;
+};
+
+// The ids of the mocks loaded from any of `paths`, found by the source text as given or by identity.
+std::vector<std::string> ids_from_files(const engine::MockRegistry& registry, const std::vector<support::Path>& paths,
+                                        SourceIdentities& identities) {
+  support::StringMap<bool> wanted;
+  for (const support::Path& path : paths) {
+    wanted.emplace(support::to_valid_utf8(path.native()), true);
+    wanted.emplace(identity_text(path), true);
+  }
   std::vector<std::string> ids;
   for (const engine::SharedMock& mock : registry.get_all_mocks()) {
     if (!mock->source) continue;
-    auto [entry, inserted] = same_file.try_emplace(*mock->source);
-    if (inserted) entry->second = *mock->source == path.native() || identity_text(*mock->source) == identity;
-    if (entry->second) ids.emplace_back(mock->id.view());
+    if (wanted.contains(*mock->source) || wanted.contains(identities.of(*mock->source)))
+      ids.emplace_back(mock->id.view());
   }
   return ids;
 }
 
+std::vector<std::string> ids_from_file(const engine::MockRegistry& registry, const support::Path& path) {
+  SourceIdentities identities;
+  return ids_from_files(registry, {path}, identities);
+}
+
+// What a file gives when it is read again; a schema file gives none of its own and is reloaded apart.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_file(const engine::MockRegistry& registry,
+                                                                       const support::Path& path) {
+  switch (engine::kind_of(path)) {
+    case engine::MockFileKind::Collection: co_return co_await engine::compile_collection_file(path);
+    case engine::MockFileKind::Har: {
+      std::vector<types::MockDefinition> definitions;
+      auto recording = co_await engine::compile_har_file(
+          registry, path, [&definitions](types::MockDefinition mock) { definitions.push_back(std::move(mock)); });
+      // A recording that fails at an entry keeps those before it.
+      (void)recording;
+      co_return definitions;
+    }
+    case engine::MockFileKind::Schema:
+    case engine::MockFileKind::Script:
+    case engine::MockFileKind::None: co_return std::vector<types::MockDefinition>{};
+  }
+  co_return std::vector<types::MockDefinition>{};
+}
+
+// Applies a run of events as one registry change: each file is compiled again (or, removed, compiled to nothing), in
+// the order of its last event, and the mocks of every file in the run give way to what they gave now. A schema file
+// is reloaded on its own, after the events before it, since the collections that serve it are compiled against it.
+runtime::Task<> apply_file_events(engine::MockRegistry registry, std::vector<FileEvent> events,
+                                  std::shared_ptr<SourceIdentities> identities) {
+  std::vector<FileEvent> run;
+  const auto flush = [&]() -> runtime::Task<> {
+    if (run.empty()) co_return;
+    std::vector<support::Path> paths;
+    std::vector<types::MockDefinition> added;
+    for (FileEvent& event : run) {
+      if (event.kind != FileEvent::Kind::Removed) {
+        if (auto definitions = co_await compile_file(registry, event.path)) {
+          for (types::MockDefinition& definition : *definitions) added.push_back(std::move(definition));
+        }
+      }
+      paths.push_back(std::move(event.path));
+    }
+    run.clear();
+    // Copies, since a task that is ended while it waits leaves the work running.
+    const std::vector<std::string> ids = co_await runtime::run_blocking(
+        [registry, paths = std::move(paths), identities] { return ids_from_files(registry, paths, *identities); });
+    registry.replace_mocks(ids, std::move(added));
+  };
+  for (FileEvent& event : events) {
+    if (event.kind != FileEvent::Kind::Removed && engine::kind_of(event.path) == engine::MockFileKind::Schema) {
+      co_await flush();
+      co_await apply_file_event(registry, std::move(event));
+      continue;
+    }
+    // A file changed twice in one run is read once, in the place of its last change.
+    std::erase_if(run, [&](const FileEvent& earlier) { return earlier.path == event.path; });
+    run.push_back(std::move(event));
+  }
+  co_await flush();
+}
+
 runtime::Task<> reload_task(FileWatcher watcher, engine::MockRegistry registry) {
+  const auto identities = std::make_shared<SourceIdentities>();
   while (std::optional<FileEvent> event = co_await watcher.next_event()) {
-    co_await apply_file_event(registry, *std::move(event));
+    std::vector<FileEvent> events{*std::move(event)};
+    while (std::optional<FileEvent> queued = watcher.try_next_event()) events.push_back(*std::move(queued));
+    co_await apply_file_events(registry, std::move(events), identities);
   }
 }
 

@@ -310,3 +310,33 @@ test('with watch, edits of the mocks directory are served', async () => {
   await served('/edited', '404 ');
   await served('/recorded', '404 ');
 });
+
+test('with watch, a burst of edits, removals and renames ends as the files do', async () => {
+  const dir = mocksDir({});
+  const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  const collection = (index, body) => `mocks:\n  - id: burst-${index}\n    match: GET /b${index}\n    response: { body: "${body}" }\n`;
+  const COUNT = 200;
+  const file = (index) => path.join(dir, `b${index}.yaml`);
+  for (let index = 0; index < COUNT; index += 1) fs.writeFileSync(file(index), collection(index, 'first'));
+  for (let index = 0; index < COUNT; index += 1) {
+    if (index % 4 === 0) fs.rmSync(file(index));
+    else if (index % 4 === 1) fs.renameSync(file(index), path.join(dir, `b${index}.moved`));
+    else fs.writeFileSync(file(index), collection(index, index % 4 === 2 ? 'second' : 'third'));
+  }
+  const expected = (index) => ['404', '404', '200 second', '200 third'][index % 4];
+  const answers = async () =>
+    Promise.all(
+      Array.from({ length: COUNT }, async (_, index) => {
+        const response = await fetch(`${watched.url}/b${index}`);
+        const text = await response.text();
+        return response.status === 200 ? `200 ${text}` : String(response.status);
+      }),
+    );
+  let seen = [];
+  for (let attempt = 0; attempt < 300; attempt += 1) {
+    seen = await answers();
+    if (seen.every((answer, index) => answer === expected(index))) break;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.deepEqual(seen, Array.from({ length: COUNT }, (_, index) => expected(index)));
+});

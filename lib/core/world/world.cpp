@@ -405,8 +405,39 @@ std::vector<std::string> World::entities() const {
   return names;
 }
 
+World::Checkpoint World::checkpoint() const {
+  std::scoped_lock writer(writer_);
+  Checkpoint checkpoint;
+  checkpoint.draft = draft();
+  checkpoint.graph = graph();
+  checkpoint.store = snapshot();
+  checkpoint.rejected = rejected_overrides();
+  checkpoint.anchor = anchor_;
+  checkpoint.consulted = consulted_;
+  checkpoint.writes = writes_;
+  return checkpoint;
+}
+
+void World::roll_back(Checkpoint checkpoint) {
+  std::scoped_lock writer(writer_);
+  // The sources of then built a store once, so building one again over the live writes cannot fail for them.
+  if (writes_ != checkpoint.writes && apply(checkpoint.draft)) return;
+  {
+    std::scoped_lock locks(settings_lock_, graphs_lock_, schemas_lock_, graph_lock_, rejected_lock_, store_lock_);
+    settings_ = std::move(checkpoint.draft.settings);
+    graphs_ = std::move(checkpoint.draft.graphs);
+    schemas_ = std::move(checkpoint.draft.schemas);
+    graph_ = std::move(checkpoint.graph);
+    rejected_ = std::move(checkpoint.rejected);
+    store_ = std::move(checkpoint.store);
+  }
+  anchor_ = checkpoint.anchor;
+  consulted_ = std::move(checkpoint.consulted);
+}
+
 Result<json::Value> World::write(std::string_view type, Mutation mutation, bool creation) {
   std::scoped_lock writer(writer_);
+  ++writes_;
   Written written = TRY(snapshot()->apply(type, std::move(mutation)));
   if (creation) {
     if (auto* created = std::get_if<Written::Created>(&written.form)) return record_json(std::move(created->record));
@@ -436,12 +467,14 @@ Result<json::Value> World::replace(std::string_view type, std::string_view key, 
 Result<void> World::remove(std::string_view type, std::string_view key) {
   EntityKey entity_key = this->entity_key(type, key);
   std::scoped_lock writer(writer_);
+  ++writes_;
   TRY(snapshot()->apply(type, Mutation{Mutation::Delete{std::move(entity_key)}}));
   return {};
 }
 
 void World::reset() {
   std::scoped_lock writer(writer_);
+  ++writes_;
   snapshot()->clear_writes();
 }
 

@@ -188,6 +188,24 @@ class World {
     std::vector<LoadedSchema> schemas;
   };
 
+ public:
+  // The world as it stands, to go back to when a load that changed its sources fails after all.
+  class Checkpoint {
+    friend class World;
+    Draft draft;
+    std::shared_ptr<const EntityGraph> graph;
+    std::shared_ptr<EntityStore> store;
+    std::vector<RejectedRule> rejected;
+    std::optional<std::int64_t> anchor;
+    std::optional<std::filesystem::path> consulted;
+    std::uint64_t writes = 0;
+  };
+  Checkpoint checkpoint() const;
+  // Puts the world back as it stood at `checkpoint`: the very store of then when nothing was written since, else a
+  // store over the sources of then that carries the live writes over.
+  void roll_back(Checkpoint checkpoint);
+
+ private:
   std::shared_ptr<EntityStore> snapshot() const;
   Draft draft() const;
   // Puts the schema into the draft, over an earlier one of the same path.
@@ -214,6 +232,8 @@ class World {
 
   // Held by every writer: mutations, reset, export and rebuild.
   mutable std::recursive_mutex writer_;
+  // Counts the record operations and resets, under the writer lock.
+  std::uint64_t writes_ = 0;
   // Arrivals count back from this instant once a world file restored it.
   std::optional<std::int64_t> anchor_;
   // The world file the last rebuild read or found missing. A file that failed to load, or that no rebuild read

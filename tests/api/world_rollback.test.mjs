@@ -1,0 +1,70 @@
+// A collection file that fails to load changes nothing: not the world its `world:` section would have changed, nor the
+// machines it declares. In a process of its own, since the world is the process's.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { packageMain } from './support.mjs';
+
+const { world, TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
+
+function folder(files) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-rollback-'));
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, name), text);
+  }
+  return dir;
+}
+
+test('a collection whose mocks are refused leaves the world and the machines as they were', async () => {
+  const dir = folder({
+    'users.graphql': 'type Member { id: ID! name: String! }\ntype Query { members: [Member!]! }\n',
+    'schemas/crates.graphql': 'type Crate { id: ID! label: String! }\ntype Query { crates: [Crate!]! }\n',
+    'users.yaml': 'world: { schemas: [users.graphql], counts: { Member: 30 } }\nmocks: []\n',
+    'bad.yaml': `world:
+  schemas: [schemas/crates.graphql]
+  counts: { Crate: 5, Member: 5 }
+machines:
+  door: { states: [{ name: shut, on: { open: open } }, { name: open }] }
+mocks:
+  - { id: slow, match: GET /slow, delay: 9223372036854776us, response: { status: 200 } }
+`,
+    'door.yaml': `mocks:
+  - id: door
+    match: GET /door
+    response: { status: 200, template: '{{ machine_can(machine="door", key="k", event="open") }}' }
+`,
+  });
+  const server = new TarnwhiskServer();
+  await server.loadMockFile(path.join(dir, 'users.yaml'));
+  await world.create('Member', { name: 'kept' });
+  const before = { types: world.types(), members: world.count('Member'), written: world.pendingWrites() };
+  assert.equal(before.members, 31);
+  const unchanged = () => {
+    assert.deepEqual(world.types(), before.types);
+    assert.equal(world.count('Member'), before.members);
+    assert.equal(world.pendingWrites(), before.written);
+  };
+  await assert.rejects(server.loadMockFile(path.join(dir, 'bad.yaml')), /Invalid duration: 9223372036854776us$/);
+  unchanged();
+  // A directory load leaves the refused collection's sections out too, and loads the rest.
+  fs.mkdirSync(path.join(dir, 'project', 'schemas'), { recursive: true });
+  for (const name of ['schemas/crates.graphql', 'bad.yaml', 'door.yaml']) {
+    fs.copyFileSync(path.join(dir, name), path.join(dir, 'project', name));
+  }
+  assert.equal(await server.loadMocks(path.join(dir, 'project')), 1);
+  unchanged();
+  const url = await server.listen();
+  try {
+    const door = await fetch(`${url}/door`);
+    assert.equal(door.status, 500);
+    assert.match(await door.text(), /no machine `door`/);
+  } finally {
+    await server.close();
+  }
+});
