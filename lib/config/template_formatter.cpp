@@ -14,6 +14,7 @@
 #include "json/writer.h"
 #include "support/text.h"
 #include "support/unicode.h"
+#include "template/bytes_marker.h"
 
 namespace tarnwhisk::config {
 namespace {
@@ -458,23 +459,36 @@ Chars normalize_tags(const TagIndex& tags) {
 
 }  // namespace
 
+std::string format_literal_body(std::string_view body) {
+  const std::string_view trimmed = support::trim(body);
+  if (trimmed.empty()) return std::string(body);
+  // A number or string that the writer would spell otherwise ("1.50", an escape, an integer past 64 bits) would
+  // change what the mock serves.
+  const auto value = json::parse(trimmed);
+  return value && json::writes_as(*value, trimmed) ? json::to_pretty_string(*value) : std::string(body);
+}
+
 std::string format_body(std::string_view body) {
   const std::string_view trimmed = support::trim(body);
   if (trimmed.empty()) return std::string(body);
-  if (!support::contains_any(trimmed, {"{{", "{%", "{#"})) {
-    // A number or string that the writer would spell otherwise ("1.50", an escape, an integer past 64 bits) would
-    // change what the mock serves.
-    const auto value = json::parse(trimmed);
-    return value && json::writes_as(*value, trimmed) ? json::to_pretty_string(*value) : std::string(body);
-  }
+  if (!support::contains_any(trimmed, {"{{", "{%", "{#"})) return format_literal_body(body);
+  if (body.size() >= std::numeric_limits<std::uint32_t>::max()) return std::string(body);
+  std::string formatted;
   const Chars text = support::to_chars(trimmed);
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return std::string(body);
-  const TagIndex tags(text);
-  if (takes_structured_layout(tags)) {
+  if (const TagIndex tags(text); takes_structured_layout(tags)) {
     const auto laid_out = StructuredLayout(tags).run();
-    return laid_out ? support::to_utf8(*laid_out) : std::string(body);
+    if (!laid_out) return std::string(body);
+    formatted = support::to_utf8(*laid_out);
+  } else {
+    // Text around the tags is output as it stands, its white space at either end too.
+    const Chars whole = support::to_chars(body);
+    formatted = support::to_utf8(normalize_tags(TagIndex(whole)));
   }
-  return support::to_utf8(normalize_tags(tags));
+  // The opening comment that makes a template answer bytes is neither made nor unmade by the layout.
+  if (formatted.starts_with(templates::kBytesMarker) != body.starts_with(templates::kBytesMarker)) {
+    return std::string(body);
+  }
+  return formatted;
 }
 
 }  // namespace tarnwhisk::config

@@ -60,6 +60,13 @@ const std::array<ContextOrder, 7>& key_orders() {
   return orders;
 }
 
+// Values that a mock serves or renders as they stand (bodies, JSON answers, stream data and messages, variables that
+// templates may encode, constant field values), whose members keep their written order.
+bool is_served_as_written(std::string_view key) {
+  static constexpr std::array<std::string_view, 6> kKeys{"body", "json", "data", "send", "vars", "constant"};
+  return std::ranges::find(kKeys, key) != kKeys.end();
+}
+
 bool holds_template_tags(std::string_view text) {
   return text.find("{{") != std::string_view::npos || text.find("{%") != std::string_view::npos;
 }
@@ -94,8 +101,9 @@ void expand_section_body(json::Value& section, int enclosing) {
 // Lays out the response bodies and templates; true when any text changed.
 bool format_response_bodies(config::MockCollectionConfig& collection) {
   bool changed = false;
-  const auto reformat = [&](const std::string& text, auto replace) {
-    auto formatted = config::format_body(text);
+  // A body is served as written, so only a template has its tags laid out.
+  const auto reformat = [&](const std::string& text, auto replace, bool is_template = false) {
+    auto formatted = is_template ? config::format_body(text) : config::format_literal_body(text);
     if (formatted == text) return;
     replace(std::move(formatted));
     changed = true;
@@ -114,7 +122,8 @@ bool format_response_bodies(config::MockCollectionConfig& collection) {
       auto& structured = std::get<config::StructuredResponse>(response.form);
       if (structured.body) reformat(*structured.body, set_body);
       if (structured.template_text) {
-        reformat(*structured.template_text, [&](std::string text) { structured.template_text = std::move(text); });
+        reformat(
+            *structured.template_text, [&](std::string text) { structured.template_text = std::move(text); }, true);
       }
     }
   }
@@ -188,8 +197,7 @@ void sort_keys_inner(json::Value& value, KeyContext context) {
   std::vector<std::pair<std::string, json::Value>> members;
   members.reserve(object->size());
   for (auto& member : *object) {
-    // A body is served as written, so its members keep their order.
-    if (member.key() != "body" && member.key() != "json") {
+    if (!is_served_as_written(member.key())) {
       sort_keys_inner(member.value(), child_context(context, member.key()));
     }
     members.emplace_back(std::string(member.key()), std::move(member.value()));

@@ -1,6 +1,7 @@
-// The canonical text of a collection: what the collection model holds, written back with response bodies laid out,
-// JSON bodies of response sections held as structures, and one fixed key order in every object. It depends only on
-// what the model reads, never on the input's layout, comments or key order. Pure: no files, no state.
+// The canonical text of a collection: what the collection model holds, written back with JSON bodies and templates
+// laid out, JSON bodies of response sections held as structures, and one fixed key order in every object but those
+// that a mock serves. Every mock loaded from it answers as before, up to the white space between JSON tokens. It
+// depends only on what the model reads, never on the input's layout, comments or key order. Pure: no files, no state.
 
 #pragma once
 
@@ -24,7 +25,8 @@ Result<std::string> format_yaml(std::string_view text);
 // object or array, and is no template, by that structure. Nothing inside a body is touched.
 void expand_json_body_values(json::Value& document);
 
-// Orders the keys of every object in `value`, which sits in `context`.
+// Orders the keys of every object in `value`, which sits in `context`, but inside the values that a mock serves as
+// written (`body`, `json`, stream `data` and `send`, `vars`, constant field values), whose members keep their order.
 void sort_keys_inner(json::Value& value, KeyContext context);
 
 unsigned json_key_order(std::string_view key, KeyContext context);

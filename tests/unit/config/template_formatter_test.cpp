@@ -46,7 +46,9 @@ TEST(FormatBody, PrettyPrintsJsonWithoutTags) {
 
 TEST(FormatBody, NormalizesTagsInOtherText) {
   expect_layouts({
-      {"  Hello {{name}}!  ", "Hello {{ name }}!"},
+      // The text around the tags is output, its ends too.
+      {"  Hello {{name}}!  ", "  Hello {{ name }}!  "},
+      {"line {{x}}\n", "line {{ x }}\n"},
       {"{{-name-}}", "{{- name -}}"},
       {"{%if x%}a{%endif%}", "{% if x %}a{% endif %}"},
       {"{{}} {%%} {##} {{   }}", "{{}} {%%} {##} {{  }}"},
@@ -84,6 +86,31 @@ TEST(FormatBody, LaysOutJsonWithTags) {
       {"{\"a\": {% if x %}{% if y 5}1{% endif %}", "{\n  \"a\": {% if x %}{% if y 5}1{% endif %}"},
       {"{\"a\": \"open {{x}}", "{\n  \"a\": \"open {{x}}"},
   });
+}
+
+// A template that opens with exactly this comment answers bytes; the layout neither makes nor unmakes it.
+TEST(FormatBody, KeepsWhetherATemplateAnswersBytes) {
+  expect_layouts({
+      {"{#base64#}SGVsbG8=", "{#base64#}SGVsbG8="},
+      {"{#  base64 #}SGVsbG8=", "{#  base64 #}SGVsbG8="},
+      {" {# base64 #}SGVsbG8=", " {# base64 #}SGVsbG8="},
+      {"{# base64 #}SGVsbG8={{x}}", "{# base64 #}SGVsbG8={{ x }}"},
+      {"{#base64#}[{{x}}]", "{#base64#}[{{x}}]"},
+  });
+}
+
+TEST(FormatLiteralBody, LaysOutJsonAndNothingElse) {
+  for (const Case& c : std::initializer_list<Case>{
+           {"a {{1}} b", "a {{1}} b"},
+           {"Dear {{name}},", "Dear {{name}},"},
+           {"{#c#}", "{#c#}"},
+           {"two lines\n", "two lines\n"},
+           {R"({"a":"{{1}}"})", "{\n  \"a\": \"{{1}}\"\n}"},
+           {R"([1,2.50])", R"([1,2.50])"},
+           {" [1, 2] ", "[\n  1,\n  2\n]"},
+       }) {
+    EXPECT_EQ(format_literal_body(c.body), c.formatted) << c.body;
+  }
 }
 
 // Openers without closers and long runs of inline conditionals are each looked at once.
