@@ -28,8 +28,11 @@ export type Json<T> = unknown extends T
         : T extends readonly unknown[]
           ? { [K in keyof T]: Json<T[K]> }
           : T extends object
-            ? { [K in keyof T]: K extends symbol ? T[K] : T[K] extends undefined ? T[K] : Json<Exclude<T[K], undefined>> | Extract<T[K], undefined> }
+            ? { [K in keyof T]: K extends symbol ? T[K] : JsonMember<T[K]> }
             : never;
+
+/** A member of an object that JSON holds: a JSON value, or undefined, which leaves the member out. */
+export type JsonMember<T> = T extends undefined ? T : Json<T>;
 
 /** An object that JSON can hold, as `Json` checks it, and not an array. */
 export type JsonObject<T> = T extends readonly unknown[] ? never : Json<T>;

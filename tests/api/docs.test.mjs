@@ -1,6 +1,6 @@
 // The examples of the guides work: every YAML collection, list of mocks or part of a mock shown in README.md and docs/
 // validates without errors and, unless it names files of a project of its own, loads into a server; every JavaScript
-// example runs.
+// example runs and fits the declared types.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
