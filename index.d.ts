@@ -6,6 +6,37 @@ export type HeaderRecord = Record<string, string>;
 /** Any value that JSON can hold; an object's `toJSON` is honoured, as by `JSON.stringify`. */
 export type JsonValue = null | boolean | number | bigint | string | Date | JsonValue[] | { [key: string]: JsonValue | undefined };
 
+/** A value as JSON text reads back: what the module hands over of a request's JSON. */
+export type JsonData = null | boolean | number | string | JsonData[] | { [key: string]: JsonData };
+
+/**
+ * `T` itself when the module can write every value of it as JSON, so that interfaces and the records of `world` are
+ * taken as they are typed; otherwise `T` with `never` where JSON cannot hold a value. JSON holds null, booleans,
+ * finite numbers, BigInts, strings, arrays of JSON values, and objects whose members are JSON values or undefined
+ * (left out); an object with a `toJSON` method is written as what that method answers. A function, a symbol, an
+ * undefined array item or a method among an object's members fails (write a class instance through `toJSON`), and so
+ * does an undefined value itself. A value typed `unknown` or `any` is checked when it is written.
+ */
+export type Json<T> = unknown extends T
+  ? T
+  : T extends JsonValue
+    ? T
+    : T extends { toJSON(key: string): unknown }
+      ? T
+      : T extends ((...args: never[]) => unknown) | symbol | undefined
+        ? never
+        : T extends readonly unknown[]
+          ? { [K in keyof T]: Json<T[K]> }
+          : T extends object
+            ? { [K in keyof T]: K extends symbol ? T[K] : JsonMember<T[K]> }
+            : never;
+
+/** A member of an object that JSON holds: a JSON value, or undefined, which leaves the member out. */
+export type JsonMember<T> = T extends undefined ? T : Json<T>;
+
+/** An object that JSON can hold, as `Json` checks it, and not an array. */
+export type JsonObject<T> = T extends readonly unknown[] ? never : Json<T>;
+
 /**
  * What a resolver answers with. A status is a whole number from 0 to 4294967295, and one outside 100 to 999 leaves
  * the mock's own; the body is taken from `bodyBytes`, else `bodyJson` (compact JSON text), else `body`.
@@ -36,7 +67,10 @@ export interface RequestHandlerOptions {
  * A resolver: answers with a record (most easily one of `HttpResponse`), or undefined or null to pass the request on
  * to the next mock; either at once or through a promise. Any other answer, a fetch `Response` or a number, fails.
  */
-export type Resolver<Info> = (info: Info) => HandlerResponse | null | undefined | Promise<HandlerResponse | null | undefined>;
+export type Resolver<Info> = (info: Info) => ResolverAnswer | Promise<ResolverAnswer>;
+
+/** What a resolver may answer: a response record, or nothing to pass the request on. */
+export type ResolverAnswer = HandlerResponse | null | undefined | void;
 
 /** A path in the handler syntax ("/users/:id", "/files/:path*", "/api/*", "*", or an absolute URL), or a RegExp. */
 export type HandlerPath = string | RegExp | { source: string; flags?: string };
@@ -55,9 +89,13 @@ export interface HttpNamespace {
   all: HttpFactory;
 }
 
-export type GraphqlFactory = (
+/**
+ * `Variables` names the type of the operation's variables as the resolver sees them; the module does not check it
+ * against the request.
+ */
+export type GraphqlFactory = <Variables = JsonData>(
   operationName: string | RegExp | { source: string; flags?: string },
-  resolver: Resolver<GraphQlRequestInfo>,
+  resolver: Resolver<GraphQlRequestInfo<Variables>>,
   options?: RequestHandlerOptions | null,
   endpoint?: string | null,
 ) => RequestHandler;
@@ -66,11 +104,16 @@ export interface GraphqlNamespace {
   query: GraphqlFactory;
   mutation: GraphqlFactory;
   /** Every GraphQL request. */
-  operation(resolver: Resolver<GraphQlRequestInfo>, options?: RequestHandlerOptions | null, endpoint?: string | null): RequestHandler;
+  operation<Variables = JsonData>(
+    resolver: Resolver<GraphQlRequestInfo<Variables>>,
+    options?: RequestHandlerOptions | null,
+    endpoint?: string | null,
+  ): RequestHandler;
 }
 
 export interface HttpResponseNamespace {
-  json(value: JsonValue, init?: HandlerResponseInit | null): HandlerResponse;
+  /** `value` as compact JSON text, with the content type application/json. */
+  json<T>(value: T & Json<T>, init?: HandlerResponseInit | null): HandlerResponse;
   text(body: string, init?: HandlerResponseInit | null): HandlerResponse;
   xml(body: string, init?: HandlerResponseInit | null): HandlerResponse;
   html(body: string, init?: HandlerResponseInit | null): HandlerResponse;
@@ -151,11 +194,11 @@ export interface WorldNamespace {
   reset(): void;
   /** The entity type names in the world's order: each schema's types by name, schemas in the order they loaded. */
   types(): string[];
-  create(type: string, values?: Record<string, unknown> | null): WorldRecord;
+  create<T extends object>(type: string, values?: (T & JsonObject<T>) | null): WorldRecord;
   /** Changes the fields given. */
-  update(type: string, id: string, values?: Record<string, unknown> | null): WorldRecord;
+  update<T extends object>(type: string, id: string, values?: (T & JsonObject<T>) | null): WorldRecord;
   /** Makes the record hold only the fields given, and its key. */
-  replace(type: string, id: string, values?: Record<string, unknown> | null): WorldRecord;
+  replace<T extends object>(type: string, id: string, values?: (T & JsonObject<T>) | null): WorldRecord;
   /** The records that the relation field reaches from the record. */
   related(type: string, id: string, relation: string, query?: WorldQuery | null): WorldPage;
   delete(type: string, id: string): void;
@@ -468,7 +511,7 @@ export interface TarnwhiskConfig {
 
 export interface ServicesNamespace {
   /** Serves a mocks directory until the process ends. */
-  serve(options?: ServeOptions): Promise<{ port: number; url: string }>;
+  serve(options: ServeOptions): Promise<{ port: number; url: string }>;
   /** The template rendered `count` times against the request of `context`. */
   renderTemplate(input: TemplateInput): string[];
   /** `count` values of one generator, each as text. */
@@ -588,14 +631,14 @@ export declare const graphql: GraphqlNamespace;
 export declare const HttpResponse: HttpResponseNamespace;
 export declare const ws: WsNamespace;
 
-/** One event as `SseClientHandle.send` takes it. */
-export interface SseMessagePayload {
+/** One event as `SseClientHandle.send` takes it; `Data` is the type of its `data`. */
+export interface SseMessagePayload<Data = JsonValue> {
   /** Must not contain a line break. */
   id?: string;
   /** Must not contain a line break. */
   event?: string;
   /** A string is sent as it is; any other JSON value as compact JSON; null or none as empty data. */
-  data?: JsonValue;
+  data?: Data;
   /** The reconnection time in milliseconds: a whole number from 0 to 4294967295. */
   retry?: number;
 }
@@ -608,9 +651,12 @@ export interface SseMessagePayload {
  */
 export declare function sse(
   path: HandlerPath,
-  resolver: (info: RequestInfo, client: SseClientHandle) => unknown,
+  resolver: SseResolver,
   options?: RequestHandlerOptions | null,
 ): RequestHandler;
+
+/** The resolver of an `sse` mock: it sends through `client`, and answers nothing, null or a record, which is unused. */
+export type SseResolver = (info: RequestInfo, client: SseClientHandle) => ResolverAnswer | Promise<ResolverAnswer>;
 export declare const world: WorldNamespace;
 export declare const fake: FakeNamespace;
 export declare const services: ServicesNamespace;
@@ -734,14 +780,15 @@ export declare class RequestInfo {
   readonly requestId: string;
 }
 /** What a GraphQL resolver receives about a request. */
-export declare class GraphQlRequestInfo {
+export declare class GraphQlRequestInfo<Variables = JsonData> {
   private constructor();
   readonly cookies: Record<string, string>;
   readonly operationName: string | null;
   readonly query: string | null;
   readonly request: Request;
   readonly requestId: string;
-  readonly variables: unknown;
+  /** The body's `variables`, whatever JSON they hold; an empty object when the body has none. */
+  readonly variables: Variables;
 }
 /** The client side of a mocked WebSocket connection. */
 export declare class WebSocketClientHandle {
@@ -769,7 +816,7 @@ export declare class WebSocketServerHandle {
 export declare class SseClientHandle {
   private constructor();
   /** Queues one event; throws when the payload is not an object, or its `id` or `event` holds a line break. */
-  send(payload: SseMessagePayload): void;
+  send<T>(payload: SseMessagePayload<T & Json<T>>): void;
   /** Ends the stream after what was queued. */
   close(): void;
   /** Cuts the stream off after what was queued. */

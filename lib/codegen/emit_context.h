@@ -33,6 +33,18 @@ struct EchoedField {
   // The template expression that writes the request's value. A text echo is JSON-escaped inside its quotes; a bare
   // echo is a number when the value is one, or text that reads as an integer, and a JSON string otherwise.
   std::string expression() const;
+  // The template variable path of the request's value, as "query.page" or "headers['x-id']".
+  std::string request_path() const;
+  // A query parameter or header may be missing from a request that the mock answers; a capture never is, and a body
+  // path is left to the template.
+  bool may_be_missing() const { return source == EchoSource::Query || source == EchoSource::Header; }
+};
+
+// An echo as an object member writes it: its expression, and the test that the request holds the value, when the
+// request may lack it and nothing stands in for it. A member whose test fails is left out.
+struct EchoMember {
+  std::string expression;
+  std::optional<std::string> present;
 };
 
 // Echoes by response field path: "name", "parent.name", and "items[]" for the elements of an array.
@@ -41,13 +53,23 @@ class EmitContext {
   EmitContext() = default;
 
   void add(std::string path, EchoedField field) { echoes_.insert_or_assign(std::move(path), std::move(field)); }
+  // The query parameter `parameter` is read by the template's preamble into `variable`, with its default: an echo of
+  // the parameter writes that variable when the request lacks it.
+  void settle(std::string parameter, std::string variable) {
+    settled_.insert_or_assign(std::move(parameter), std::move(variable));
+  }
   const EchoedField* echo(std::string_view path) const;
+  // The echo at `path` as an object member.
+  std::optional<EchoMember> member(std::string_view path) const;
+  // The echo at `path` where no member can be left out, as an array element: null stands in for a missing value.
+  std::optional<std::string> value(std::string_view path) const;
   bool empty() const { return echoes_.empty(); }
 
   static const EmitContext& none();
 
  private:
   boost::unordered_flat_map<std::string, EchoedField> echoes_;
+  boost::unordered_flat_map<std::string, std::string> settled_;
 };
 
 struct GraphQLVariableInfo {

@@ -231,7 +231,7 @@ std::string field_type_to_template_expr_with_context(std::string_view name, cons
 std::string field_type_to_template_expr_at(std::string_view name, const FieldType& field_type, std::string_view path,
                                            std::optional<std::string_view> extension, const EmitContext& echoes,
                                            const GraphQLVariableInfo& graphql) {
-  if (const EchoedField* echo = echoes.echo(path)) return echo->expression();
+  if (std::optional<std::string> echo = echoes.value(path)) return *std::move(echo);
   if (field_type.is<FieldType::DownloadUrl>() && extension) {
     return field_type_to_template_expr_with_context(name, field_type, extension);
   }
@@ -285,12 +285,14 @@ std::string generate_template_object_with_extension(const types::ObjectAnalysis&
   if (analysis.fields.empty() && analysis.fixed_values.empty()) return "{}";
   const std::optional<std::string> detected = FileDetectors::global().in_object(analysis, extension);
   const std::optional<std::string_view> known = detected ? std::optional<std::string_view>(*detected) : extension;
-  std::vector<std::string> entries;
+  std::vector<MemberText> entries;
   for (const auto& [name, type] : analysis.fields) {
     const std::string child = path.empty() ? name : fmt::format("{}.{}", path, name);
     std::string expression;
-    if (const EchoedField* echo = echoes.echo(child)) {
-      expression = echo->expression();
+    std::optional<std::string> present;
+    if (std::optional<EchoMember> echo = echoes.member(child)) {
+      expression = std::move(echo->expression);
+      present = std::move(echo->present);
     } else if (auto variable = graphql_variable_expression(name, graphql)) {
       expression = *std::move(variable);
     } else if (known && type.is<FieldType::Url>() && name.contains("download")) {
@@ -304,12 +306,14 @@ std::string generate_template_object_with_extension(const types::ObjectAnalysis&
     } else {
       expression = field_type_to_template_expr_at(name, type, child, std::nullopt, echoes, graphql);
     }
-    entries.push_back(fmt::format("\"{}\": {}", json_string_content(name), expression));
+    entries.push_back({fmt::format("\"{}\": {}", json_string_content(name), expression), std::move(present)});
   }
   for (const auto& [name, value] : analysis.fixed_values) {
-    entries.push_back(fmt::format("\"{}\": {}", json_string_content(name), json_value_text(value)));
+    entries.push_back({fmt::format("\"{}\": {}", json_string_content(name), json_value_text(value)), std::nullopt});
   }
-  return "{" + support::join(entries, ", ") + "}";
+  const std::string members = join_members(entries, ", ");
+  // A member left out when absent opens with a tag, which must not follow the brace.
+  return (members.starts_with('{') ? "{ " : "{") + members + "}";
 }
 
 std::optional<std::string> graphql_variable_expression(std::string_view path, const GraphQLVariableInfo& graphql) {

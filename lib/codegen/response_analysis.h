@@ -20,6 +20,8 @@ enum class PaginationStyle : std::uint8_t { ByOffset, ByCursor, ByPage };
 struct PaginationPattern {
   PaginationStyle style = PaginationStyle::ByOffset;
   std::optional<std::int64_t> observed_total;
+  // The page size that every recorded envelope gave, which a request without the size parameter gets.
+  std::optional<std::int64_t> recorded_limit;
   // Query text that links carry besides the paging parameters.
   std::string static_query;
   std::optional<std::string> total_field;

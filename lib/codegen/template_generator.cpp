@@ -21,8 +21,8 @@ constexpr std::string_view kCursorSeparator = "_";
 std::string query_of(std::string_view name) { return "query" + access(name); }
 
 std::string limit_line(const PaginationPattern& pattern) {
-  return fmt::format("{{%- set limit = {} | default(value=\"20\") | int -%}}\n",
-                     query_of(pattern.limit_field.value_or("limit")));
+  return fmt::format("{{%- set limit = {} | default(value=\"{}\") | int -%}}\n",
+                     query_of(pattern.limit_field.value_or("limit")), pattern.recorded_limit.value_or(20));
 }
 
 std::string offset_line(const PaginationPattern& pattern) {
@@ -106,6 +106,16 @@ std::string line(std::string_view name, std::string_view expression, std::string
   return fmt::format("{}\"{}\": {}", indent, json_string_content(name), expression);
 }
 
+// The query parameters that the preamble of a paged envelope reads, by the variable it reads each into.
+void settle_paging_parameters(const PaginationPattern& pattern, EmitContext& echoes) {
+  echoes.settle(pattern.limit_field.value_or("limit"), "limit");
+  switch (pattern.style) {
+    case PaginationStyle::ByPage: echoes.settle("page", "page"); break;
+    case PaginationStyle::ByOffset: echoes.settle(pattern.offset_field.value_or("offset"), "offset"); break;
+    case PaginationStyle::ByCursor: break;
+  }
+}
+
 constexpr std::array<std::string_view, 7> kResultsNames = {"data",    "list",    "items",  "results",
                                                            "entries", "records", "objects"};
 
@@ -144,21 +154,31 @@ std::string TemplateGenerator::generate_template(const ResponseAnalysis& analysi
                                                  const GraphQLVariableInfo& graphql) const {
   if (analysis.shape == "array") {
     if (analysis.fields.empty() && analysis.fixed_values.empty()) return "[]";
-    std::vector<std::string> lines;
+    std::vector<MemberText> lines;
     for (const auto& [name, type] : analysis.fields) {
       const std::string field_path = "[]." + name;
-      lines.push_back(line(name,
-                           field_type_to_template_expr_at(name, type, field_path, std::nullopt, analysis.echoes,
-                                                          GraphQLVariableInfo::none()),
-                           "    "));
+      if (std::optional<EchoMember> echo = analysis.echoes.member(field_path)) {
+        lines.push_back({line(name, echo->expression, "    "), std::move(echo->present)});
+        continue;
+      }
+      lines.push_back({line(name,
+                            field_type_to_template_expr_at(name, type, field_path, std::nullopt, analysis.echoes,
+                                                           GraphQLVariableInfo::none()),
+                            "    "),
+                       std::nullopt});
     }
-    for (const auto& [name, value] : analysis.fixed_values) lines.push_back(line(name, json_value_text(value), "    "));
-    return "[\n  {% for i in range(end=get_random(start=5, end=15)) %}\n  {\n" + support::join(lines, ",\n") +
+    for (const auto& [name, value] : analysis.fixed_values) {
+      lines.push_back({line(name, json_value_text(value), "    "), std::nullopt});
+    }
+    return "[\n  {% for i in range(end=get_random(start=5, end=15)) %}\n  {\n" + join_members(lines, ",\n") +
            "\n  }{% if not loop.last %},{% endif %}\n  {% endfor %}\n]";
   }
   if (analysis.shape != "object") return "{}";
 
-  std::vector<std::string> lines;
+  // An echo of a paging parameter that the request lacks writes what the preamble settled on.
+  EmitContext echoes = analysis.echoes;
+  if (const auto& pagination = analysis.pagination) settle_paging_parameters(*pagination, echoes);
+  std::vector<MemberText> lines;
   std::vector<std::string_view> skipped;
   std::string preamble;
   std::optional<std::string> results;
@@ -181,18 +201,21 @@ std::string TemplateGenerator::generate_template(const ResponseAnalysis& analysi
       skipped.push_back(*field);
       write(*field);
     };
-    envelope(pagination->total_field, [&](const std::string& field) { lines.push_back(line(field, "{{ total }}")); });
+    envelope(pagination->total_field,
+             [&](const std::string& field) { lines.push_back({line(field, "{{ total }}"), std::nullopt}); });
     envelope(pagination->offset_field, [&](const std::string& field) {
-      if (pagination->style == PaginationStyle::ByCursor) lines.push_back(line(field, "{{ (page_num - 1) * limit }}"));
-      if (pagination->style == PaginationStyle::ByOffset) lines.push_back(line(field, "{{ offset }}"));
+      if (pagination->style == PaginationStyle::ByCursor)
+        lines.push_back({line(field, "{{ (page_num - 1) * limit }}"), std::nullopt});
+      if (pagination->style == PaginationStyle::ByOffset) lines.push_back({line(field, "{{ offset }}"), std::nullopt});
     });
-    envelope(pagination->limit_field, [&](const std::string& field) { lines.push_back(line(field, "{{ limit }}")); });
+    envelope(pagination->limit_field,
+             [&](const std::string& field) { lines.push_back({line(field, "{{ limit }}"), std::nullopt}); });
     envelope(pagination->has_more_field,
-             [&](const std::string& field) { lines.push_back(line(field, "{{ has_more }}")); });
+             [&](const std::string& field) { lines.push_back({line(field, "{{ has_more }}"), std::nullopt}); });
     envelope(pagination->next_field,
-             [&](const std::string& field) { lines.push_back(link_line(*pagination, field, true)); });
+             [&](const std::string& field) { lines.push_back({link_line(*pagination, field, true), std::nullopt}); });
     envelope(pagination->prev_field,
-             [&](const std::string& field) { lines.push_back(link_line(*pagination, field, false)); });
+             [&](const std::string& field) { lines.push_back({link_line(*pagination, field, false), std::nullopt}); });
     results = detect_results_array_field(analysis);
   } else {
     extension = FileDetectors::global().in_response(analysis);
@@ -202,26 +225,28 @@ std::string TemplateGenerator::generate_template(const ResponseAnalysis& analysi
   for (const auto& [name, type] : analysis.fields) {
     if (is_skipped(name)) continue;
     std::string expression;
-    if (const EchoedField* echo = analysis.echoes.echo(name)) {
-      expression = echo->expression();
+    std::optional<std::string> present;
+    if (std::optional<EchoMember> echo = echoes.member(name)) {
+      expression = std::move(echo->expression);
+      present = std::move(echo->present);
     } else if (auto variable = try_graphql_variable_expression(name, graphql)) {
       expression = *std::move(variable);
     } else if (results && name == *results) {
-      expression = field_type_to_template_expr_with_limit(name, type, analysis.echoes, graphql);
+      expression = field_type_to_template_expr_with_limit(name, type, echoes, graphql);
     } else if (known && type.is<FieldType::DownloadUrl>()) {
       expression = field_type_to_template_expr_with_context(name, type, known);
     } else if (known && type.is<FieldType::Url>() && name.contains("download")) {
       expression = field_type_to_template_expr_with_context(name, FieldType::DownloadUrl{}, known);
     } else {
-      expression = field_type_to_template_expr_at(name, type, name, known, analysis.echoes, graphql);
+      expression = field_type_to_template_expr_at(name, type, name, known, echoes, graphql);
     }
-    lines.push_back(line(name, expression));
+    lines.push_back({line(name, expression), std::move(present)});
   }
   for (const auto& [name, value] : analysis.fixed_values) {
-    if (!is_skipped(name)) lines.push_back(line(name, json_value_text(value)));
+    if (!is_skipped(name)) lines.push_back({line(name, json_value_text(value)), std::nullopt});
   }
   if (!analysis.pagination && lines.empty()) return "{}";
-  return preamble + "{\n" + support::join(lines, ",\n") + "\n}";
+  return preamble + "{\n" + join_members(lines, ",\n") + "\n}";
 }
 
 std::optional<std::string> detect_results_array_field(const ResponseAnalysis& analysis) {

@@ -4,6 +4,7 @@
 
 #include "json/writer.h"
 #include "support/ascii.h"
+#include "support/text.h"
 
 namespace tarnwhisk::codegen {
 namespace {
@@ -60,6 +61,32 @@ std::string access(std::string_view segment) {
     return "['" + escaped(segment, '\'') + "']";
   }
   return "." + std::string(segment);
+}
+
+std::string join_members(const std::vector<MemberText>& members, std::string_view separator) {
+  std::string joined;
+  // The tests of the members before this one, of which one must hold for a separator to stand before it; none are
+  // needed once a member before it is always written.
+  std::vector<std::string_view> earlier;
+  bool written_before = false;
+  for (std::size_t index = 0; index < members.size(); ++index) {
+    const MemberText& member = members[index];
+    std::string piece;
+    if (written_before) {
+      piece = separator;
+    } else if (index > 0) {
+      piece = "{% if " + support::join(earlier, " or ") + " %}" + std::string(separator) + "{% endif %}";
+    }
+    piece += member.text;
+    if (member.present) {
+      joined += "{% if " + *member.present + " %}" + piece + "{% endif %}";
+      earlier.push_back(*member.present);
+    } else {
+      joined += piece;
+      written_before = true;
+    }
+  }
+  return joined;
 }
 
 }  // namespace tarnwhisk::codegen

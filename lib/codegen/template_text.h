@@ -4,8 +4,10 @@
 
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/value.h"
 
@@ -23,5 +25,14 @@ std::string template_string(std::string_view text);
 
 // One step of a variable path: ".id", or "['x-id']" for a name that is not a plain identifier.
 std::string access(std::string_view segment);
+
+// One member of a generated JSON object, "\"name\": expression", written only when its `present` test holds.
+struct MemberText {
+  std::string text;
+  std::optional<std::string> present;
+};
+
+// The members joined by `separator`, which stands only between members that are written.
+std::string join_members(const std::vector<MemberText>& members, std::string_view separator);
 
 }  // namespace tarnwhisk::codegen

@@ -485,6 +485,13 @@ std::optional<codegen::PaginationPattern> ResponseAnalyzer::find_pagination(
     const auto total = json::as_i64(member(object, pattern.total_field));
     if (total && (!pattern.observed_total || *total > *pattern.observed_total)) pattern.observed_total = total;
   }
+  if (pattern.limit_field && !objects.empty()) {
+    const auto size = json::as_i64(member(objects.front(), pattern.limit_field));
+    const bool agreed = std::all_of(objects.begin(), objects.end(), [&](const json::Object* object) {
+      return json::as_i64(member(object, pattern.limit_field)) == size;
+    });
+    if (size && agreed) pattern.recorded_limit = size;
+  }
 
   const auto query = analyze_query_param_variations(mocks);
   static constexpr std::array<std::string_view, 6> kPagingNames = {"page",   "limit",  "offset",

@@ -109,6 +109,41 @@ test('a consolidated, formatted recording gives its kept answers in the recorded
     }
   }));
 
+// The most common requests to a paged API leave the page, and often the size, out: the consolidated page answers them
+// with the first page of the recorded size, in the recorded shape.
+test('a consolidated page answers without its page parameter', () => {
+  const pages = [1, 2, 3, 4].map((page) =>
+    entry('GET', `http://api.example/orders?page=${page}&per_page=2`, 200, JSON.stringify({
+      page,
+      per_page: 2,
+      total: 8,
+      next: page < 4 ? `/orders?page=${page + 1}&per_page=2` : null,
+      data: [{ id: 2 * page - 1, item: `item ${page}a` }, { id: 2 * page, item: `item ${page}b` }],
+    })));
+  const recorded = JSON.parse(pages[0].response.content.text);
+  return withFolder({ 'orders.har': har(pages) }, async (folder) => {
+    writeFileSync(join(folder, 'orders.yaml'), (await services.convert({ input: join(folder, 'orders.har') })).content);
+    const consolidated = await services.consolidate({ input: join(folder, 'orders.yaml') });
+    assert.equal(consolidated.mocksAfter, 1, consolidated.content);
+    writeFileSync(join(folder, 'consolidated.json'), consolidated.content);
+    const server = new TarnwhiskServer();
+    await server.loadMockFile(join(folder, 'consolidated.json'));
+    const base = await server.listen();
+    try {
+      for (const [query, page, size] of [['', 1, 2], ['?per_page=2', 1, 2], ['?page=3', 3, 2], ['?per_page=3&page=2', 2, 3]]) {
+        const answer = await fetch(`${base}/orders${query}`);
+        const text = await answer.text();
+        assert.equal(answer.status, 200, `${query}: ${text}`);
+        const body = JSON.parse(text);
+        assert.deepEqual(shapeOf(body), shapeOf(recorded), query);
+        assert.deepEqual([body.page, body.per_page, body.data.length], [page, size, size], query);
+      }
+    } finally {
+      await server.close();
+    }
+  });
+});
+
 test('options, output formats and the sections carried over', () =>
   withFolder(
     {

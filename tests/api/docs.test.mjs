@@ -1,6 +1,6 @@
 // The examples of the guides work: every YAML collection, list of mocks or part of a mock shown in README.md and docs/
 // validates without errors and, unless it names files of a project of its own, loads into a server; every JavaScript
-// example runs.
+// example runs and fits the declared types.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -10,6 +10,8 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+
+import ts from 'typescript';
 
 import { TarnwhiskServer, services } from '../../index.mjs';
 
@@ -53,9 +55,13 @@ for (const { where, block } of examples) {
   });
 }
 
-// Every JavaScript example runs as written, in a Node process of its own whose working directory holds the files that
-// its guide shows: a block after `<!-- file: mocks/shop.yaml -->` is written to that path. The package is found there
-// as `tarnwhisk`. A block after `<!-- fragment -->` shows part of a program and is only compiled.
+// Every JavaScript example runs as written: a fenced block marked `js`, `javascript`, `mjs` or `cjs`, in a Node process
+// of its own whose working directory holds the files that its guide shows (a block after `<!-- file: mocks/shop.yaml
+// -->` is written to that path). The package is found there as `tarnwhisk`, beside the packages it is tested with
+// (`ws`, `eventsource` …). A block after `<!-- fragment -->` shows part of a program and is only compiled; a block
+// marked otherwise (`sh`, `yaml`, none) is not JavaScript. An example shows what it gets with `assert`, so that an
+// answer that changes fails it, and one whose top-level `await` never settles ends with an error too.
+const runnable = new Set(['js', 'javascript', 'mjs', 'cjs']);
 const blocks = (text) =>
   [...text.matchAll(/(?:^<!-- (fragment|file: (\S+)) -->\n)?^```(\w+)\n([\s\S]*?)^```/gm)].map((match) => ({
     fragment: match[1] === 'fragment',
@@ -80,6 +86,20 @@ process.once('beforeExit', async () => {
 });
 `;
 
+// The package as `tarnwhisk`, and the packages the tests use under their own names.
+function linkPackages(directory) {
+  mkdirSync(join(directory, 'node_modules'));
+  symlinkSync(root, join(directory, 'node_modules', 'tarnwhisk'));
+  for (const name of readdirSync(join(root, 'node_modules'))) {
+    if (!name.startsWith('.')) symlinkSync(join(root, 'node_modules', name), join(directory, 'node_modules', name));
+  }
+}
+
+const exampleName = (language, code) => {
+  if (language === 'mjs' || language === 'cjs') return `example.${language}`;
+  return /^(import|export) /m.test(code) ? 'example.mjs' : 'example.cjs';
+};
+
 function run(args, cwd) {
   const child = spawnSync(process.execPath, args, { cwd, encoding: 'utf8', timeout: 60_000 });
   return { code: child.status, signal: child.signal, output: `${child.stdout}${child.stderr}` };
@@ -89,7 +109,7 @@ const scripts = guides.flatMap((guide) => {
   const all = blocks(readFileSync(join(root, guide), 'utf8'));
   const files = all.filter((block) => block.file);
   return all
-    .filter((block) => block.language === 'js')
+    .filter((block) => runnable.has(block.language))
     .map((block, index) => ({ where: `${guide} js #${index + 1}`, ...block, files }));
 });
 
@@ -97,18 +117,16 @@ test('the guides show JavaScript examples', () => {
   assert.ok(scripts.length >= 5);
 });
 
-for (const { where, fragment, code, files } of scripts) {
+for (const { where, fragment, language, code, files } of scripts) {
   test(`the JavaScript example of ${where} ${fragment ? 'compiles' : 'runs'}`, (t) => {
     const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-docs-'));
     t.after(() => rmSync(directory, { recursive: true, force: true }));
-    mkdirSync(join(directory, 'node_modules'));
-    symlinkSync(root, join(directory, 'node_modules', 'tarnwhisk'));
+    linkPackages(directory);
     for (const { file, code: content } of files) {
       mkdirSync(dirname(join(directory, file)), { recursive: true });
       writeFileSync(join(directory, file), content);
     }
-    const module = /^(import|export) /m.test(code);
-    const script = join(directory, module ? 'example.mjs' : 'example.cjs');
+    const script = join(directory, exampleName(language, code));
     writeFileSync(script, code);
     if (fragment) {
       const checked = run(['--check', script], directory);
@@ -121,6 +139,36 @@ for (const { where, fragment, code, files } of scripts) {
     assert.match(ran.output, /^closed \d+$/m, `${where} did not finish its own work\n${ran.output}`);
   });
 }
+
+// The examples agree with index.d.ts: checked as JavaScript under --strict, every call of the package fits its types.
+test('the JavaScript examples of the guides fit the declared types', (t) => {
+  const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-docs-'));
+  t.after(() => rmSync(directory, { recursive: true, force: true }));
+  linkPackages(directory);
+  const paths = scripts.map(({ language, code }, index) => {
+    const path = join(directory, `${index}-${exampleName(language, code)}`);
+    writeFileSync(path, code);
+    return path;
+  });
+  const program = ts.createProgram(paths, {
+    allowJs: true,
+    checkJs: true,
+    strict: true,
+    // A package without types of its own, such as `ws`, is taken as it comes.
+    noImplicitAny: false,
+    noEmit: true,
+    target: ts.ScriptTarget.ES2022,
+    module: ts.ModuleKind.NodeNext,
+    moduleResolution: ts.ModuleResolutionKind.NodeNext,
+    types: ['node'],
+  });
+  const problems = ts.getPreEmitDiagnostics(program).map((diagnostic) => {
+    const index = Number(diagnostic.file?.fileName.slice(directory.length + 1).split('-')[0]);
+    const line = diagnostic.file ? diagnostic.file.getLineAndCharacterOfPosition(diagnostic.start).line + 1 : 0;
+    return `${scripts[index]?.where ?? diagnostic.file?.fileName} line ${line}: ${ts.flattenDiagnosticMessageText(diagnostic.messageText, '\n')}`;
+  });
+  assert.deepEqual(problems, []);
+});
 
 // A link between the guides leads to a file that exists and, with a `#`, to one of its headings.
 test('the links between the guides lead somewhere', () => {

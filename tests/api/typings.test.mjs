@@ -14,9 +14,23 @@ const runtime = require('../../index.js');
 const program = ts.createProgram([declarations], { strict: true, noEmit: true, types: [] });
 const checker = program.getTypeChecker();
 
+const problemsOf = (compiled) =>
+  ts.getPreEmitDiagnostics(compiled).map((d) => {
+    const where = d.file ? `${d.file.fileName}:${d.file.getLineAndCharacterOfPosition(d.start).line + 1}: ` : '';
+    return where + ts.flattenDiagnosticMessageText(d.messageText, '\n');
+  });
+
 test('index.d.ts compiles under --strict', () => {
-  const problems = ts.getPreEmitDiagnostics(program).map((d) => ts.flattenDiagnosticMessageText(d.messageText, '\n'));
-  assert.deepEqual(problems, []);
+  assert.deepEqual(problemsOf(program), []);
+});
+
+// Handlers, resolvers, helpers, stream handles, services, world and fake as users type them compile without a cast,
+// and each value that fails at run time is refused where the fixture expects an error.
+test('typical user code compiles under --strict, and what fails at run time does not', () => {
+  const userCode = fileURLToPath(new URL('../fixtures/typings/user-code.ts', import.meta.url));
+  const options = { strict: true, noEmit: true, target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.ESNext,
+    moduleResolution: ts.ModuleResolutionKind.Bundler, types: [] };
+  assert.deepEqual(problemsOf(ts.createProgram([userCode], options)), []);
 });
 
 function declaredValues() {

@@ -233,3 +233,53 @@ TEST(GenerateTemplate, AsksFileDetectorsForTheExtension) {
 
 }  // namespace
 }  // namespace tarnwhisk::codegen
+
+namespace tarnwhisk::codegen {
+namespace {
+
+// A request may lack a query parameter or header that every recording echoed: an echo of a paging parameter writes
+// what the preamble settled on, and any other is left out, wherever it stands, so that the body stays JSON.
+TEST(GenerateTemplate, AnswersARequestThatLacksAnEchoedValue) {
+  const types::ObjectAnalysis meta{{{"tenant", FieldType::String{}}, {"trace", FieldType::String{}}}, {}};
+  ResponseAnalysis analysis{.fields = {{"page", FieldType::Integer{}},
+                                       {"per_page", FieldType::Integer{}},
+                                       {"search", FieldType::String{}},
+                                       {"meta", FieldType::Object{meta}},
+                                       {"data", numbers_array()}},
+                            .shape = "object"};
+  analysis.pagination = PaginationPattern{
+      .style = PaginationStyle::ByPage, .recorded_limit = 2, .limit_field = "per_page", .next_field = "next"};
+  analysis.echoes.add("page", EchoedField{"page", "", "", false, EchoSource::Query});
+  analysis.echoes.add("search", EchoedField{"q", "for ", "", false, EchoSource::Query});
+  analysis.echoes.add("meta.tenant", EchoedField{"x-tenant", "", "", true, EchoSource::Header});
+  analysis.echoes.add("meta.trace", EchoedField{"x-trace", "", "", true, EchoSource::Header});
+  const std::string text = generate(analysis, "/orders");
+
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> query;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string_view expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, R"({"page":1,"per_page":2,"meta":{},"size":2})"},
+      {{{"per_page", "3"}}, {}, R"({"page":1,"per_page":3,"meta":{},"size":3})"},
+      {{{"page", "3"}, {"q", "shoes"}}, {}, R"({"page":3,"per_page":2,"search":"for shoes","meta":{},"size":2})"},
+      {{}, {{"x-trace", "t1"}}, R"({"page":1,"per_page":2,"meta":{"trace":"t1"},"size":2})"},
+      {{},
+       {{"x-tenant", "acme"}, {"x-trace", "t1"}},
+       R"({"page":1,"per_page":2,"meta":{"tenant":"acme","trace":"t1"},"size":2})"},
+  };
+  for (const auto& [query, headers, expected] : cases) {
+    types::RequestContext request = request_with(query);
+    for (const auto& [name, value] : headers) request.headers.emplace(name, value);
+    json::Value body = render(text, request);
+    json::Object& object = body.as_object();
+    object["size"] = object.at("data").as_array().size();
+    object.erase("data");
+    object.erase("next");
+    EXPECT_EQ(body, unwrap(json::parse(expected))) << text;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwhisk::codegen
