@@ -460,8 +460,11 @@ Chars normalize_tags(const TagIndex& tags) {
 }  // namespace
 
 std::string format_literal_body(std::string_view body) {
-  const std::string_view trimmed = support::trim(body);
-  if (trimmed.empty()) return std::string(body);
+  // Only the white space that JSON itself skips goes: anything else around a body is part of what it serves.
+  static constexpr std::string_view kJsonSpace = " \t\n\r";
+  const std::size_t first = body.find_first_not_of(kJsonSpace);
+  if (first == std::string_view::npos) return std::string(body);
+  const std::string_view trimmed = body.substr(first, body.find_last_not_of(kJsonSpace) + 1 - first);
   // A number or string that the writer would spell otherwise ("1.50", an escape, an integer past 64 bits) would
   // change what the mock serves.
   const auto value = json::parse(trimmed);

@@ -108,6 +108,8 @@ TEST(FormatLiteralBody, LaysOutJsonAndNothingElse) {
            {R"({"a":"{{1}}"})", "{\n  \"a\": \"{{1}}\"\n}"},
            {R"([1,2.50])", R"([1,2.50])"},
            {" [1, 2] ", "[\n  1,\n  2\n]"},
+           // A form feed is no JSON white space: the body is no JSON, and is served with it.
+           {"0\f", "0\f"},
        }) {
     EXPECT_EQ(format_literal_body(c.body), c.formatted) << c.body;
   }
