@@ -1,11 +1,11 @@
 // `matchRequest`: one request answered in process, without HTTP. Each mock answered by a JavaScript resolver is
 // offered to that resolver, and only when it declines is the next mock matched, with the declined ones excluded; so a
-// request counts, uses up and generates only the mocks it reaches. Matching, resolvers and fixed bodies stay on the
-// JavaScript thread, where nothing has to be waited for; files, templates and delays are generated on a worker.
+// request counts, uses up and generates only the mocks it reaches. The chain starts once the call has returned its
+// promise. Matching, resolvers and fixed bodies stay on the JavaScript thread, where nothing has to be waited for;
+// files, templates and delays are generated on a worker.
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,19 +119,6 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
   return map;
 }
 
-// The text of a thrown value once the chain has waited on a promise: its string form, or a fixed text when that is
-// empty or cannot be had (a symbol, a `toString` that throws in turn).
-std::string text_of(Napi::Value thrown) {
-  constexpr std::string_view no_text = "Error in Promise.then";
-  napi_value text = nullptr;
-  if (napi_coerce_to_string(thrown.Env(), thrown, &text) != napi_ok) {
-    if (thrown.Env().IsExceptionPending()) thrown.Env().GetAndClearPendingException();
-    return std::string(no_text);
-  }
-  std::string form = Napi::String(thrown.Env(), text).Utf8Value();
-  return form.empty() ? std::string(no_text) : form;
-}
-
 bool answered_by_resolver(const types::MockDefinition& mock) {
   const auto* handler = std::get_if<types::BodySource::Handler>(&mock.response.body.source);
   return handler && handler->origin == types::HandlerOrigin::JavaScript;
@@ -236,7 +223,6 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
                     if (!slot->waiting) {
                       slot->outcome = std::move(outcome);
                     } else {
-                      self->resumed_ = true;
                       self->guarded([&] {
                         if (self->decline(*mock, outcome)) self->run();
                       });
@@ -255,14 +241,15 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       case ResolverOutcome::Kind::Answered:
         return resolve(
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
+      // What was thrown or rejected, in the call, a getter or a trap, is what the call rejects with: reading
+      // anything of it would run the program's code.
       case ResolverOutcome::Kind::Threw:
       case ResolverOutcome::Kind::Unread:
-        // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
-        // with an Error of its own.
-        if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());
-        return reject(outcome.reason->value(env_));
-      case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
+      case ResolverOutcome::Kind::Rejected:
+        return reject(outcome.reason ? outcome.reason->value(env_) : make_error(env_, {outcome.message}).Value());
       case ResolverOutcome::Kind::Invalid: return reject(make_error(env_, outcome.failure).Value());
+      // A promise that never settles: neither does the call.
+      case ResolverOutcome::Kind::Forgotten: return false;
       case ResolverOutcome::Kind::Declined: break;
     }
     if (mock.once) {
@@ -290,7 +277,6 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   std::vector<std::string> excluded_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
-  bool resumed_ = false;
 };
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,
@@ -314,10 +300,12 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       // As on the HTTP road, an empty body is none.
       .body = body && !body->bytes.empty() ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
-  std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
-                               std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,
-                               server.resolvers)
-      ->run();
+  auto chain = std::make_shared<MatchChain>(
+      env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
+      std::move(exclude).value_or(std::vector<std::string>{}), server.matcher, server.resolvers);
+  // The promise goes back before any resolver runs, and a resolver that forwards to `matchRequest` starts the next
+  // chain on a stack of its own, however long the line of them.
+  run_soon(env, [chain = std::move(chain)](Napi::Env) { chain->run(); });
   return {env, promise};
 }
 

@@ -97,15 +97,22 @@ test('a JSON record is answered as it stands when returned, whatever was done to
   assert.deepEqual([spread.status, spread.headers['content-type'], text(spread)], [202, json, '{"a":[1]}']);
 });
 
-test('resolver failures reject with the thrown value itself, the record error, or after a promise an Error of its own', async () => {
+test('resolver failures reject with the thrown value itself or the record error, before and after a promise', async () => {
   const thrown = new Error('thrown');
+  class Refusal extends Error {}
+  const refusal = new Refusal('no');
+  const symbol = Symbol('s');
   const cases = [
     [() => { throw thrown; }, (error) => error === thrown],
     [() => { throw 'a string'; }, (error) => error === 'a string'],
+    [() => { throw 7; }, (error) => error === 7],
+    [() => { throw ''; }, (error) => error === ''],
+    [() => { throw symbol; }, (error) => error === symbol],
+    [() => { throw refusal; }, (error) => error === refusal],
     [async () => Promise.reject(thrown), (error) => error === thrown],
-    // A getter of the answer that throws is a throw of the resolver's, and after its promise a failure of its own.
+    // A getter of the answer that throws is a throw of the resolver's.
     [() => ({ get body() { throw thrown; } }), (error) => error === thrown],
-    [async () => ({ get body() { throw thrown; } }), (error) => error !== thrown && error.message === 'Error: thrown'],
+    [async () => ({ get body() { throw thrown; } }), (error) => error === thrown],
     [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     [() => ({ status: null }), (error) => /on HandlerResponse\.status$/.test(error.message)],
     // A status is a whole number: none is cut to fit.
@@ -119,25 +126,38 @@ test('resolver failures reject with the thrown value itself, the record error, o
     [() => ({ bodyBytes: new Int8Array(1) }), (error) => /on HandlerResponse\.bodyBytes$/.test(error.message)],
   ];
   for (const [resolver, check] of cases) {
-    const server = serverWith(http.get('/x', resolver));
-    await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
+    await assert.rejects(serverWith(http.get('/x', resolver)).matchRequest('GET', '/x'), check, resolver.toString());
+    // The same once the chain has waited on the promise of an earlier resolver.
+    const behind = serverWith(http.get('/x', async () => undefined), http.get('/x', resolver));
+    await assert.rejects(behind.matchRequest('GET', '/x'), check, `behind a declined one: ${resolver}`);
   }
+});
 
-  // Once the chain has waited on the promise of an earlier resolver, a throw rejects with an Error of its own.
-  class Refusal extends Error {}
-  const later = [
-    [() => { throw 7; }, (error) => error instanceof Error && error.message === '7' && error.code === 'GenericFailure'],
-    [() => { throw new Refusal('no'); }, (error) => !(error instanceof Refusal) && error.message === 'Error: no'],
-    [() => { throw 'a string'; }, (error) => error instanceof Error && error.message === 'a string'],
-    [() => { throw ''; }, (error) => error instanceof Error && error.message === 'Error in Promise.then'],
-    [() => { throw Symbol('s'); }, (error) => error instanceof Error && error.message === 'Error in Promise.then'],
-    [async () => Promise.reject(thrown), (error) => error === thrown],
-    [() => ({ status: '200' }), (error) => /on HandlerResponse\.status$/.test(error.message)],
-  ];
-  for (const [resolver, check] of later) {
-    const server = serverWith(http.get('/x', async () => undefined), http.get('/x', resolver));
-    await assert.rejects(server.matchRequest('GET', '/x'), check, resolver.toString());
+test('the promise comes back before any resolver runs, so forwarding chains of any length answer', async () => {
+  const server = new TarnwhiskServer();
+  let calls = 0;
+  server.use([
+    http.get('/hop/:n', async ({ params }) => {
+      calls += 1;
+      const n = Number(params.n);
+      if (n === 0) return HttpResponse.text('end');
+      const inner = await server.matchRequest('GET', `/hop/${n - 1}`);
+      return { status: inner.status, bodyBytes: inner.body };
+    }),
+    // Forwarding without awaiting: the promise of the next call is the answer.
+    http.get('/pass/:n', ({ params }) =>
+      params.n === '0'
+        ? HttpResponse.text('passed')
+        : server.matchRequest('GET', `/pass/${params.n - 1}`).then((inner) => ({ bodyBytes: inner.body })),
+    ),
+  ]);
+  const pending = server.matchRequest('GET', '/hop/0');
+  assert.equal(calls, 0);
+  assert.equal(text(await pending), 'end');
+  for (const [path, body] of [['/hop/10000', 'end'], ['/pass/10000', 'passed']]) {
+    assert.equal(text(await server.matchRequest('GET', path)), body, path);
   }
+  assert.equal(calls, 10002);
 });
 
 test('an answer is read once a property, in field order, and no further than the first field that fails', async () => {
