@@ -4,7 +4,7 @@
 //
 // Whatever user code does in the call, in a `then`, a getter or a Proxy trap, is an outcome of that call: nothing
 // thrown there reaches the host as an uncaught exception, and the texts of thrown values are read without running any
-// JavaScript.
+// of the program's code.
 
 #pragma once
 
@@ -88,10 +88,10 @@ void define_resolver_calls(Napi::Env env);
 void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_list<napi_value> arguments,
                       CallDone done);
 
-// The text of a thrown or rejected value, read without running any JavaScript: the `message` of an Error ("JavaScript
-// Error" when it has no string message), a string itself, else the code name "GenericFailure"; then ": " and the text
-// of each `cause` in turn, up to eight deep. Only data properties are read, and nothing of a Proxy, so a revoked one
-// reads as "GenericFailure". Never throws, and leaves no exception pending.
+// The text of a thrown or rejected value, read without running any of the program's code: the `message` of an Error
+// ("JavaScript Error" when it has no string message), a string itself, else the code name "GenericFailure"; then ": "
+// and the text of each `cause` in turn, up to eight deep. Only data properties are read, and nothing of a Proxy, so a
+// revoked one reads as "GenericFailure". Never throws, and leaves no exception pending.
 std::string js_error_message(Napi::Value error);
 
 // Runs `job` on the JavaScript thread once the JavaScript running now has returned, in a microtask: before timers and
