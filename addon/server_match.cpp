@@ -1,6 +1,6 @@
 // `matchRequest`: one request answered in process, without HTTP. Each mock answered by a JavaScript resolver is
 // offered to that resolver, and only when it declines is the next mock matched, with the declined ones excluded; so a
-// request counts, uses up and generates only the mocks it reaches. The chain starts once the call has returned its
+// request counts, uses up and generates only the mocks it reaches. No resolver runs before the call has returned its
 // promise. Matching, resolvers and fixed bodies stay on the JavaScript thread, where nothing has to be waited for;
 // files, templates and delays are generated on a worker.
 
@@ -165,6 +165,13 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         matcher_(std::move(matcher)),
         resolvers_(std::move(resolvers)) {}
 
+  // The call's own part: matching up to the first resolver, which is called once the promise has gone back.
+  void start() {
+    run();
+    returned_ = true;
+  }
+
+ private:
   void run() {
     guarded([&] {
       while (step()) {
@@ -172,7 +179,6 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     });
   }
 
- private:
   // Whatever goes wrong on the way rejects the call: nothing may escape into a promise callback unseen.
   template <typename Body>
   void guarded(Body&& body) {
@@ -208,13 +214,28 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       return resolve(promise_of<MatchedResponse>(env_, generate(mock, std::move(found->captures), request_)));
     }
     excluded_.push_back(mock->id.str());
+    types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
+        request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
+    context.captures = std::move(found->captures);
+    if (!returned_) {
+      // The promise goes back before any resolver runs, so that a resolver that forwards to `matchRequest` starts the
+      // next chain on a stack of its own, however long the line of them.
+      run_soon(env_, [self = shared_from_this(), mock, context = std::move(context)](Napi::Env) mutable {
+        self->guarded([&] {
+          if (self->offer(mock, std::move(context))) self->run();
+        });
+      });
+      return false;
+    }
+    return offer(mock, std::move(context));
+  }
+
+  // Calls the resolver of `mock`; true when it declined at once and the next mock is to be tried now.
+  bool offer(const engine::SharedMock& mock, types::RequestContext context) {
     const std::optional<std::shared_ptr<JsReference>> resolver = resolvers_->find(mock->id);
     if (!resolver) {
       return reject(make_error(env_, {fmt::format("No FunctionRef for handler: {}", mock->id)}).Value());
     }
-    types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
-        request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
-    context.captures = std::move(found->captures);
     const Napi::Object argument = resolver_argument(
         env_, mock->matcher.graphql.has_value(), std::make_shared<const RequestData>(std::move(context)), request_id_);
     auto slot = std::make_shared<Slot>();
@@ -277,6 +298,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   std::vector<std::string> excluded_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
+  bool returned_ = false;
 };
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,
@@ -300,12 +322,10 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       // As on the HTTP road, an empty body is none.
       .body = body && !body->bytes.empty() ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
-  auto chain = std::make_shared<MatchChain>(
-      env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
-      std::move(exclude).value_or(std::vector<std::string>{}), server.matcher, server.resolvers);
-  // The promise goes back before any resolver runs, and a resolver that forwards to `matchRequest` starts the next
-  // chain on a stack of its own, however long the line of them.
-  run_soon(env, [chain = std::move(chain)](Napi::Env) { chain->run(); });
+  std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
+                               std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,
+                               server.resolvers)
+      ->start();
   return {env, promise};
 }
 
