@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,19 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
   }
   for (const auto& [name, value] : kept) map.add(name, value);
   return map;
+}
+
+// The text of a thrown value once the chain has waited on a promise: its string form, or a fixed text when that is
+// empty or cannot be had (a symbol, a `toString` that throws in turn, a revoked Proxy).
+std::string text_of(Napi::Value thrown) {
+  constexpr std::string_view no_text = "Error in Promise.then";
+  napi_value text = nullptr;
+  if (napi_coerce_to_string(thrown.Env(), thrown, &text) != napi_ok) {
+    if (thrown.Env().IsExceptionPending()) thrown.Env().GetAndClearPendingException();
+    return std::string(no_text);
+  }
+  std::string form = Napi::String(thrown.Env(), text).Utf8Value();
+  return form.empty() ? std::string(no_text) : form;
 }
 
 bool answered_by_resolver(const types::MockDefinition& mock) {
@@ -244,6 +258,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
                     if (!slot->waiting) {
                       slot->outcome = std::move(outcome);
                     } else {
+                      self->resumed_ = true;
                       self->guarded([&] {
                         if (self->decline(*mock, outcome)) self->run();
                       });
@@ -262,12 +277,14 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       case ResolverOutcome::Kind::Answered:
         return resolve(
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
-      // What was thrown or rejected, in the call, a getter or a trap, is what the call rejects with: reading
-      // anything of it would run the program's code.
       case ResolverOutcome::Kind::Threw:
       case ResolverOutcome::Kind::Unread:
-      case ResolverOutcome::Kind::Rejected:
-        return reject(outcome.reason ? outcome.reason->value(env_) : make_error(env_, {outcome.message}).Value());
+        if (!outcome.reason) return reject(make_error(env_, {outcome.message}).Value());
+        // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
+        // with an Error of its own.
+        if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());
+        return reject(outcome.reason->value(env_));
+      case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Invalid: return reject(make_error(env_, outcome.failure).Value());
       // A promise that never settles: neither does the call.
       case ResolverOutcome::Kind::Forgotten: return false;
@@ -299,6 +316,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
   bool returned_ = false;
+  bool resumed_ = false;
 };
 
 Napi::Value match_request(Server& server, Napi::Env env, std::string method, std::string url,

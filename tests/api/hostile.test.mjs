@@ -239,12 +239,13 @@ const converting = {
 };
 const unreadMessage = Object.defineProperty(new Error('hidden'), 'message', { get() { throw revoked; } });
 const revokedCause = new Error('outer', { cause: revoked });
+// Each value, the text a server reads of it, and its string form, which `matchRequest` gives once its chain has waited.
 const thrownValues = [
-  [revoked, 'GenericFailure'],
-  [trapping, 'GenericFailure'],
-  [converting, 'GenericFailure'],
-  [unreadMessage, 'JavaScript Error'],
-  [revokedCause, 'outer: GenericFailure'],
+  [revoked, 'GenericFailure', 'Error in Promise.then'],
+  [trapping, 'GenericFailure', 'Error in Promise.then'],
+  [converting, 'GenericFailure', 'Error in Promise.then'],
+  [unreadMessage, 'JavaScript Error', 'Error in Promise.then'],
+  [revokedCause, 'outer: GenericFailure', 'Error: outer'],
 ];
 
 // Runs `body` and fails if anything reached the host as an uncaught exception or rejection meanwhile.
@@ -265,22 +266,23 @@ async function withoutUncaught(body) {
 
 // Each resolver, what `matchRequest` rejects with, and the failure text of the 500 answer over HTTP.
 const resolverCases = [
-  ...thrownValues.flatMap(([value, text]) => [
+  ...thrownValues.flatMap(([value, text, stringForm]) => [
     [() => { throw value; }, (error) => error === value, `ThreadsafeFunction call error: ${text}`],
     [async () => { throw value; }, (error) => error === value, `JS handler error: ${text}`],
     [() => Promise.reject(value), (error) => error === value, `JS handler error: ${text}`],
     [() => ({ then() { throw value; } }), (error) => error === value, `ThreadsafeFunction call error: ${text}`],
     [() => ({ get then() { throw value; } }), (error) => error === value, `ThreadsafeFunction call error: ${text}`],
-    [async () => ({ get status() { throw value; } }), (error) => error === value, `JS handler error: Failed to get property: ${text}`],
+    // Read after the resolver's own promise: a failure of the chain's, as its string form.
+    [async () => ({ get status() { throw value; } }), (error) => error.message === stringForm, `JS handler error: Failed to get property: ${text}`],
   ]),
   // Answers that cannot be read: the host's TypeError is what was thrown.
   [async () => revoked, (error) => error instanceof TypeError, /^JS handler error: Cannot perform 'get' on a proxy/],
   [() => revoked, (error) => error instanceof TypeError, /^ThreadsafeFunction call error: Cannot perform 'get' on a proxy/],
   [() => ({ then: (resolve) => resolve(revoked) }), (error) => error instanceof TypeError, /^JS handler error: Failed to get property: /],
-  [async () => ({ headers: revoked }), (error) => error instanceof TypeError, /^JS handler error: Failed to get property: /],
+  [async () => ({ headers: revoked }), (error) => /^TypeError: Cannot perform/.test(error.message), /^JS handler error: Failed to get property: /],
   [async () => trapping, (error) => error.message === 'proxy says no', 'JS handler error: proxy says no'],
   [() => ({ then: (resolve) => resolve(trapping) }), (error) => error.message === 'proxy says no', 'JS handler error: Failed to get property: proxy says no'],
-  [async () => ({ bodyJson: converting }), (error) => error === revoked, 'JS handler error: Failed to get property: GenericFailure'],
+  [async () => ({ bodyJson: converting }), (error) => error.message === 'Error in Promise.then', 'JS handler error: Failed to get property: GenericFailure'],
   // Values of the wrong type are refused as they stand: nothing converts them.
   [async () => ({ status: converting }), (error) => /an object on HandlerResponse\.status$/.test(error.message), /an object on HandlerResponse\.status$/],
   [async () => ({ body: converting }), (error) => /an object on HandlerResponse\.body$/.test(error.message), /an object on HandlerResponse\.body$/],
