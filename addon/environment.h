@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <napi.h>
@@ -23,6 +24,9 @@ struct EnvironmentData {
   std::array<Napi::FunctionReference, class_count> constructors;
   std::shared_ptr<JsThread> js_thread;
   PendingResolvers pending_resolvers;
+  // The repliers of requests whose resolver's promise was collected unsettled. Such a promise never settles, and the
+  // request waits for it as for any other, until the environment goes.
+  std::vector<std::shared_ptr<void>> unsettled;
   // See `enumerable_entries`.
   Napi::FunctionReference entries_of;
   // Makes the results of `matchRequest`.

@@ -37,6 +37,11 @@
 
 namespace tarnwhisk::addon {
 
+// The object a method was called on, for a method that holds on to it. Valid only during the call.
+struct This {
+  Napi::Object object;
+};
+
 namespace detail {
 
 template <typename... T>
@@ -159,6 +164,11 @@ std::tuple<std::decay_t<A>...> read_arguments(const Napi::CallbackInfo& info, Ty
 template <typename... A>
 auto read_arguments(const Napi::CallbackInfo& info, Types<Napi::Env, A...>) {
   return std::tuple_cat(std::tuple<Napi::Env>(info.Env()), read_arguments(info, Types<A...>{}));
+}
+
+template <typename... A>
+auto read_arguments(const Napi::CallbackInfo& info, Types<This, A...>) {
+  return std::tuple_cat(std::tuple<This>(This{info.This().As<Napi::Object>()}), read_arguments(info, Types<A...>{}));
 }
 
 template <typename... A>

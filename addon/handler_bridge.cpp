@@ -12,6 +12,7 @@ namespace tarnwhisk::addon {
 namespace {
 
 constexpr std::string_view stream_id_header = "x-tarnwhisk-stream-id";
+constexpr std::string_view closing = "ThreadsafeFunction call error: the JavaScript environment is closing";
 
 runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> js_thread,
                                                      std::shared_ptr<JsReference> resolver, bool graphql,
@@ -31,11 +32,17 @@ runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> j
           return;
         }
         call_resolver(env, resolver->value(env).As<Napi::Function>(), argument,
-                      [sender](ResolverOutcome outcome) { std::move(*sender).send(std::move(outcome)); });
+                      [env, sender](ResolverOutcome outcome) mutable {
+                        if (outcome.kind == ResolverOutcome::Kind::Forgotten) {
+                          environment_data(env).unsettled.push_back(std::move(sender));
+                        } else {
+                          std::move(*sender).send(std::move(outcome));
+                        }
+                      });
       });
-  if (!queued) co_return fail("ThreadsafeFunction call error: the JavaScript environment is closing");
+  if (!queued) co_return fail(closing);
   std::optional<ResolverOutcome> outcome = co_await receiver.receive();
-  if (!outcome) co_return fail("ThreadsafeFunction call error: the JavaScript environment is closing");
+  if (!outcome) co_return fail(closing);
   switch (outcome->kind) {
     case ResolverOutcome::Kind::Declined: co_return types::DynamicResponse::fallthrough();
     case ResolverOutcome::Kind::Threw: co_return fail("ThreadsafeFunction call error: {}", outcome->message);
@@ -43,6 +50,8 @@ runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> j
     case ResolverOutcome::Kind::Unread: co_return fail("JS handler error: {}", outcome->message);
     case ResolverOutcome::Kind::Invalid: co_return fail("JS handler error: {}", outcome->failure.message);
     case ResolverOutcome::Kind::Answered: break;
+    // Never sent: the request waits on in `unsettled`.
+    case ResolverOutcome::Kind::Forgotten: co_return fail(closing);
   }
   types::DynamicResponse response = to_dynamic_response(*outcome->response);
   if (response.headers && response.headers->contains(stream_id_header)) {

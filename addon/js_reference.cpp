@@ -5,8 +5,9 @@
 namespace tarnwhisk::addon {
 
 std::shared_ptr<JsReference> JsReference::make(Napi::Env env, Napi::Value value) {
-  Napi::Array holder = Napi::Array::New(env, 1);
-  holder.Set(0U, value);
+  // Defined, not set: a setter on the prototype would run the program's code.
+  Napi::Object holder = Napi::Object::New(env);
+  holder.DefineProperty(Napi::PropertyDescriptor::Value("0", value, napi_default_jsproperty));
   napi_ref reference = nullptr;
   NAPI_THROW_IF_FAILED(env, napi_create_reference(env, holder, 1, &reference), nullptr);
   return std::shared_ptr<JsReference>(new JsReference(environment_data(env).js_thread, reference));

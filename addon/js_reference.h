@@ -32,7 +32,7 @@ class JsReference {
       : js_thread_(std::move(js_thread)), holder_(holder) {}
 
   std::shared_ptr<JsThread> js_thread_;
-  // A one-element array that holds the value, since Node-API references only objects.
+  // An object that holds the value, since Node-API references only objects.
   napi_ref holder_;
 };
 

@@ -13,6 +13,7 @@
 #include "addon/js_error.h"
 #include "addon/registry.h"
 #include "addon/request_info.h"
+#include "addon/resolver_call.h"
 #include "template/engine.h"
 
 namespace tarnwhisk::addon {
@@ -39,6 +40,7 @@ Napi::Object initialise(Napi::Env env, Napi::Object exports) {
     define_exports(env, exports);
     define_classes(env, exports);
     define_request_info(env);
+    define_resolver_calls(env);
     environment_data(env).js_thread = JsThread::create(env);
     join_runtime(env);
   } catch (const Napi::Error&) {

@@ -14,23 +14,17 @@ namespace {
 
 constexpr int max_causes = 8;
 
-// A data property of `object`, or undefined: getters and proxies are never run.
+// A data property of `object`, or undefined: getters and Proxy traps are never run.
 Napi::Value own_data_property(Napi::Object object, const char* name) {
   Napi::Env env = object.Env();
-  bool has = false;
-  if (napi_has_own_property(env, object, Napi::String::New(env, name), &has) != napi_ok || !has) {
+  napi_value value = nullptr;
+  const napi_value arguments[] = {object, Napi::String::New(env, name)};
+  const PendingResolvers& helpers = environment_data(env).pending_resolvers;
+  if (napi_call_function(env, env.Undefined(), helpers.data_property.Value(), 2, arguments, &value) != napi_ok) {
+    env.GetAndClearPendingException();
     return env.Undefined();
   }
-  napi_value descriptor_function = nullptr;
-  // Object.getOwnPropertyDescriptor reads the descriptor without calling an accessor.
-  const Napi::Object object_constructor = env.Global().Get("Object").As<Napi::Object>();
-  descriptor_function = object_constructor.Get("getOwnPropertyDescriptor");
-  const Napi::Value descriptor =
-      Napi::Function(env, descriptor_function).Call(object_constructor, {object, Napi::String::New(env, name)});
-  if (!descriptor.IsObject()) return env.Undefined();
-  const Napi::Object fields = descriptor.As<Napi::Object>();
-  if (!fields.Has("value")) return env.Undefined();
-  return fields.Get("value");
+  return {env, value};
 }
 
 bool is_error(Napi::Value value) {
@@ -57,17 +51,15 @@ ResolverOutcome thrown(Napi::Env env, Napi::Value reason, ResolverOutcome::Kind 
 // Whether `value` is an instance of the host's fetch `Response`. Its `headers` never read as a record, so this is
 // asked only of an answer that failed to read.
 bool is_fetch_response(Napi::Value value) {
-  napi_env env = value.Env();
-  napi_value global = nullptr;
-  napi_value constructor = nullptr;
-  napi_valuetype type = napi_undefined;
-  bool instance = false;
-  const bool asked = napi_get_global(env, &global) == napi_ok &&
-                     napi_get_named_property(env, global, "Response", &constructor) == napi_ok &&
-                     napi_typeof(env, constructor, &type) == napi_ok && type == napi_function &&
-                     napi_instanceof(env, value, constructor, &instance) == napi_ok;
-  if (!asked) Napi::Env(env).GetAndClearPendingException();
-  return asked && instance;
+  Napi::Env env = value.Env();
+  napi_value answer = nullptr;
+  const napi_value arguments[] = {value};
+  const PendingResolvers& helpers = environment_data(env).pending_resolvers;
+  if (napi_call_function(env, env.Undefined(), helpers.is_fetch_response.Value(), 1, arguments, &answer) != napi_ok) {
+    env.GetAndClearPendingException();
+    return false;
+  }
+  return Napi::Value(env, answer).StrictEquals(Napi::Boolean::New(env, true));
 }
 
 ResolverOutcome no_answer(std::string_view received) {
@@ -106,44 +98,90 @@ ResolverOutcome answer_of(Napi::Env env, Napi::Value value) {
   return {.kind = ResolverOutcome::Kind::Answered, .response = *std::move(response)};
 }
 
-// Hands a returned promise's `then` the two callbacks for a token, in one call: JavaScript closures over one native
-// function per environment, so that a call makes no native function and leaves no finalizer behind. A promise that is
-// collected without settling drops its entry through the finalization registry; a settled one has already dropped
-// it, and the registry's later call finds nothing. `then` is applied as taken, whatever is later done to `Reflect`.
-constexpr char callbacks_source[] = R"((settled) => {
+// The helpers, made once per environment over what the globals hold when the module loads:
+// - `then` of a returned promise gets its two callbacks for a token in one call: JavaScript closures over one native
+//   function, so that a call makes no native function and leaves no finalizer behind. A promise that is collected
+//   without settling reports that through the finalization registry; a settled one has already dropped its entry, and
+//   the registry's later call finds nothing;
+// - a data property is read through its descriptor, so that no getter runs, and a Proxy is not asked at all, so that
+//   no trap runs: Node's own `isProxy` tells one, where this Node has `process.getBuiltinModule`;
+// - the prototype chain is walked the same way;
+// - one native function runs the next job of `run_soon`, queued as a microtask for each job.
+constexpr char helpers_source[] = R"(((settled, runSoon) => {
+  const { apply, getOwnPropertyDescriptor, getPrototypeOf } = Reflect;
+  const { hasOwn } = Object;
+  const queue = queueMicrotask;
+  const isProxy = globalThis.process?.getBuiltinModule?.('node:util')?.types?.isProxy ?? (() => false);
   const forgotten = new FinalizationRegistry((token) => settled(token, 2));
-  const apply = Reflect.apply;
-  return (promise, then, token) => {
-    const fulfilled = (value) => settled(token, 0, value);
-    forgotten.register(fulfilled, token);
-    apply(then, promise, [fulfilled, (reason) => settled(token, 1, reason)]);
+  const dataProperty = (value, name) => {
+    try {
+      if (isProxy(value)) return undefined;
+      const descriptor = getOwnPropertyDescriptor(value, name);
+      return descriptor !== undefined && hasOwn(descriptor, 'value') ? descriptor.value : undefined;
+    } catch {
+      return undefined;
+    }
   };
-})";
+  return [
+    (promise, then, token) => {
+      const fulfilled = (value) => settled(token, 0, value);
+      forgotten.register(fulfilled, token);
+      apply(then, promise, [fulfilled, (reason) => settled(token, 1, reason)]);
+    },
+    dataProperty,
+    (value) => {
+      try {
+        const constructor = globalThis.Response;
+        if (typeof constructor !== 'function' || isProxy(constructor)) return false;
+        const prototype = dataProperty(constructor, 'prototype');
+        for (let at = value; at !== null && typeof at === 'object' && !isProxy(at); at = getPrototypeOf(at)) {
+          if (at === prototype) return true;
+        }
+      } catch {}
+      return false;
+    },
+    () => queue(runSoon),
+  ];
+}))";
 
 enum class Settled : std::uint8_t { Fulfilled, Rejected, Forgotten };
 
+// Reached from promise reactions: whatever goes wrong stays here, since the host would take it for an uncaught
+// failure of the program's.
 void settled(const Napi::CallbackInfo& info) {
-  const JsResult<std::uint64_t> token = integer_from_js<std::uint64_t>(info[0]);
-  const JsResult<std::uint32_t> how = integer_from_js<std::uint32_t>(info[1]);
-  if (!token || !how) return;
-  CallDone done = environment_data(info.Env()).pending_resolvers.take(*token);
-  if (!done) return;
-  switch (static_cast<Settled>(*how)) {
-    case Settled::Fulfilled: done(info.Env(), {CallOutcome::Kind::Fulfilled, info[2]}); break;
-    case Settled::Rejected: done(info.Env(), {CallOutcome::Kind::Rejected, info[2]}); break;
-    case Settled::Forgotten: break;
+  Napi::Env env = info.Env();
+  try {
+    const JsResult<std::uint64_t> token = integer_from_js<std::uint64_t>(info[0]);
+    const JsResult<std::uint32_t> how = integer_from_js<std::uint32_t>(info[1]);
+    if (!token || !how) return;
+    CallDone done = environment_data(env).pending_resolvers.take(*token);
+    if (!done) return;
+    switch (static_cast<Settled>(*how)) {
+      case Settled::Fulfilled: done(env, {CallOutcome::Kind::Fulfilled, info[2]}); break;
+      case Settled::Rejected: done(env, {CallOutcome::Kind::Rejected, info[2]}); break;
+      case Settled::Forgotten: done(env, {CallOutcome::Kind::Forgotten, env.Undefined()}); break;
+    }
+  } catch (...) {
   }
+  if (env.IsExceptionPending()) env.GetAndClearPendingException();
+}
+
+void run_next_soon(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  std::deque<SoonJob>& soon = environment_data(env).pending_resolvers.soon;
+  if (soon.empty()) return;
+  SoonJob job = std::move(soon.front());
+  soon.pop_front();
+  try {
+    job(env);
+  } catch (...) {
+  }
+  if (env.IsExceptionPending()) env.GetAndClearPendingException();
 }
 
 void await_settled(Napi::Env env, PendingResolvers& pending, Napi::Value promise, Napi::Value then,
                    std::uint64_t token) {
-  if (pending.callbacks.IsEmpty()) {
-    napi_value factory = nullptr;
-    NAPI_THROW_IF_FAILED_VOID(env, napi_run_script(env, Napi::String::New(env, callbacks_source), &factory));
-    const Napi::Value make = Napi::Function(env, factory).Call({Napi::Function::New(env, &settled)});
-    pending.callbacks = Napi::Persistent(make.As<Napi::Function>());
-  }
-  pending.callbacks.Call({promise, then, Napi::Number::New(env, static_cast<double>(token))});
+  pending.await_settled.Call({promise, then, Napi::Number::New(env, static_cast<double>(token))});
 }
 
 }  // namespace
@@ -186,6 +224,32 @@ void call_for_promise(Napi::Env env, Napi::Function function, std::initializer_l
   }
 }
 
+void define_resolver_calls(Napi::Env env) {
+  napi_value factory = nullptr;
+  NAPI_THROW_IF_FAILED_VOID(env, napi_run_script(env, Napi::String::New(env, helpers_source), &factory));
+  const Napi::Object helpers =
+      Napi::Function(env, factory)
+          .Call({Napi::Function::New(env, &settled, "settled"), Napi::Function::New(env, &run_next_soon, "runSoon")})
+          .As<Napi::Object>();
+  PendingResolvers& pending = environment_data(env).pending_resolvers;
+  pending.await_settled = Napi::Persistent(helpers.Get(0U).As<Napi::Function>());
+  pending.data_property = Napi::Persistent(helpers.Get(1U).As<Napi::Function>());
+  pending.is_fetch_response = Napi::Persistent(helpers.Get(2U).As<Napi::Function>());
+  pending.queue_soon = Napi::Persistent(helpers.Get(3U).As<Napi::Function>());
+}
+
+void run_soon(Napi::Env env, SoonJob job) {
+  PendingResolvers& pending = environment_data(env).pending_resolvers;
+  pending.soon.push_back(std::move(job));
+  try {
+    pending.queue_soon.Call({});
+  } catch (...) {
+    // Left queued, the job would be run by the microtask of the next one, and each later job one turn late.
+    pending.soon.pop_back();
+    throw;
+  }
+}
+
 CallDone PendingResolvers::take(std::uint64_t token) {
   const auto entry = waiting.find(token);
   if (entry == waiting.end()) return {};
@@ -205,23 +269,29 @@ void call_resolver(Napi::Env env, Napi::Function resolver, std::initializer_list
                          return done(thrown(at, outcome_of_call.value, ResolverOutcome::Kind::Rejected));
                        case CallOutcome::Kind::Returned:
                        case CallOutcome::Kind::Fulfilled: return done(answer_of(at, outcome_of_call.value));
+                       case CallOutcome::Kind::Forgotten: return done({.kind = ResolverOutcome::Kind::Forgotten});
                      }
                    });
 }
 
 std::string js_error_message(Napi::Value error) {
   std::string text;
-  Napi::Value current = error;
-  for (int level = 0; level <= max_causes; ++level) {
-    if (level > 0) text += ": ";
-    const std::string reason = reason_of(current);
-    text += reason.empty() ? "GenericFailure" : reason;
-    if (!current.IsObject() && !current.IsFunction()) break;
-    const Napi::Value cause = own_data_property(current.As<Napi::Object>(), "cause");
-    if (cause.IsUndefined() || cause.IsNull()) break;
-    current = cause;
+  try {
+    Napi::Value current = error;
+    for (int level = 0; level <= max_causes; ++level) {
+      if (level > 0) text += ": ";
+      const std::string reason = reason_of(current);
+      text += reason.empty() ? "GenericFailure" : reason;
+      if (!current.IsObject() && !current.IsFunction()) break;
+      const Napi::Value cause = own_data_property(current.As<Napi::Object>(), "cause");
+      if (cause.IsUndefined() || cause.IsNull()) break;
+      current = cause;
+    }
+  } catch (const Napi::Error&) {
+    // Only the host can fail here, short of memory: the text so far stands.
+    if (error.Env().IsExceptionPending()) error.Env().GetAndClearPendingException();
   }
-  return text;
+  return text.empty() ? std::string("GenericFailure") : text;
 }
 
 }  // namespace tarnwhisk::addon

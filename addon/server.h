@@ -69,6 +69,8 @@ struct Server {
   std::shared_ptr<Patterns> patterns = std::make_shared<Patterns>();
   // The local HTTP server; dropping it stops one that is running.
   server::LocalServer local;
+  // This instance's own object, held while the local server listens (server_listen.cpp). On the JavaScript thread.
+  std::shared_ptr<JsReference> held;
 };
 
 }  // namespace tarnwhisk::addon

@@ -1,4 +1,7 @@
 // `listen`, `close`, `port` and `isRunning` of `TarnwhiskServer`: its local HTTP server on 127.0.0.1.
+//
+// A listening server keeps its object from collection until `close`, so that a program may drop the object and go on
+// sending requests to its URL. The hold is a reference only: it keeps no event loop alive.
 
 #include <cstdint>
 #include <optional>
@@ -6,9 +9,44 @@
 #include <utility>
 
 #include "addon/function.h"
+#include "addon/js_reference.h"
 #include "addon/server.h"
 
 namespace tarnwhisk::addon {
+
+namespace {
+
+// A started server, and the hold on its object that it takes as the promise settles.
+struct Listening {
+  std::string url;
+  Server* server = nullptr;
+  std::shared_ptr<JsReference> self;
+};
+
+// A closed server, which lets go of its object as the promise settles.
+struct Closed {
+  Server* server = nullptr;
+};
+
+}  // namespace
+
+// Starts and stops settle in the order they take their turns, so the last to settle says whether the object is held.
+// The method's own hold on `this` keeps the server there until then.
+template <>
+struct Convert<Listening> {
+  static Napi::Value to_js(Napi::Env env, const Listening& listening) {
+    listening.server->held = listening.self;
+    return Convert<std::string>::to_js(env, listening.url);
+  }
+};
+
+template <>
+struct Convert<Closed> {
+  static Napi::Value to_js(Napi::Env env, const Closed& closed) {
+    closed.server->held.reset();
+    return env.Undefined();
+  }
+};
 
 // The port of a local server, shown as null while none is bound.
 struct BoundPort {
@@ -28,8 +66,21 @@ runtime::Task<Result<std::string>> no_runtime() { co_return fail("The runtime is
 
 runtime::Task<Result<std::string>> invalid_port(std::string given) { co_return fail("Invalid port: {}", given); }
 
+runtime::Task<Result<Listening>> hold_when_started(runtime::Task<Result<std::string>> started, Server& server,
+                                                   std::shared_ptr<JsReference> self) {
+  Result<std::string> url = co_await std::move(started);
+  if (!url) co_return Failure(std::move(url).error());
+  co_return Listening{*std::move(url), &server, std::move(self)};
+}
+
+runtime::Task<Result<Closed>> release_when_closed(runtime::Task<Result<>> closing, Server& server) {
+  Result<> closed = co_await std::move(closing);
+  if (!closed) co_return Failure(std::move(closed).error());
+  co_return Closed{&server};
+}
+
 // Not a coroutine: the call takes its turn among the starts and stops of the server now, in call order.
-runtime::Task<Result<std::string>> listen(Server& server, std::optional<PortNumber> port) {
+runtime::Task<Result<std::string>> start(Server& server, std::optional<PortNumber> port) {
   if (port && !port->port) return invalid_port(std::move(port->given));
   // The task runs on this runtime, which ends its tasks before it goes.
   runtime::Runtime* runtime = runtime::process_runtime().get();
@@ -38,7 +89,11 @@ runtime::Task<Result<std::string>> listen(Server& server, std::optional<PortNumb
   return server.local.listen(*runtime, server.matcher, port ? *port->port : 0);
 }
 
-runtime::Task<Result<>> close(Server& server) { return server.local.close(); }
+runtime::Task<Result<Listening>> listen(Server& server, This self, std::optional<PortNumber> port) {
+  return hold_when_started(start(server, std::move(port)), server, JsReference::make(self.object.Env(), self.object));
+}
+
+runtime::Task<Result<Closed>> close(Server& server) { return release_when_closed(server.local.close(), server); }
 
 BoundPort port(Server& server) { return {server.local.port()}; }
 

@@ -1,7 +1,8 @@
 // `matchRequest`: one request answered in process, without HTTP. Each mock answered by a JavaScript resolver is
 // offered to that resolver, and only when it declines is the next mock matched, with the declined ones excluded; so a
-// request counts, uses up and generates only the mocks it reaches. Matching, resolvers and fixed bodies stay on the
-// JavaScript thread, where nothing has to be waited for; files, templates and delays are generated on a worker.
+// request counts, uses up and generates only the mocks it reaches. No resolver runs before the call has returned its
+// promise. Matching, resolvers and fixed bodies stay on the JavaScript thread, where nothing has to be waited for;
+// files, templates and delays are generated on a worker.
 
 #include <optional>
 #include <string>
@@ -120,7 +121,7 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
 }
 
 // The text of a thrown value once the chain has waited on a promise: its string form, or a fixed text when that is
-// empty or cannot be had (a symbol, a `toString` that throws in turn).
+// empty or cannot be had (a symbol, a `toString` that throws in turn, a revoked Proxy).
 std::string text_of(Napi::Value thrown) {
   constexpr std::string_view no_text = "Error in Promise.then";
   napi_value text = nullptr;
@@ -178,6 +179,13 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
         matcher_(std::move(matcher)),
         resolvers_(std::move(resolvers)) {}
 
+  // The call's own part: matching up to the first resolver, which is called once the promise has gone back.
+  void start() {
+    run();
+    returned_ = true;
+  }
+
+ private:
   void run() {
     guarded([&] {
       while (step()) {
@@ -185,7 +193,6 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     });
   }
 
- private:
   // Whatever goes wrong on the way rejects the call: nothing may escape into a promise callback unseen.
   template <typename Body>
   void guarded(Body&& body) {
@@ -221,13 +228,28 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       return resolve(promise_of<MatchedResponse>(env_, generate(mock, std::move(found->captures), request_)));
     }
     excluded_.push_back(mock->id.str());
+    types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
+        request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
+    context.captures = std::move(found->captures);
+    if (!returned_) {
+      // The promise goes back before any resolver runs, so that a resolver that forwards to `matchRequest` starts the
+      // next chain on a stack of its own, however long the line of them.
+      run_soon(env_, [self = shared_from_this(), mock, context = std::move(context)](Napi::Env) mutable {
+        self->guarded([&] {
+          if (self->offer(mock, std::move(context))) self->run();
+        });
+      });
+      return false;
+    }
+    return offer(mock, std::move(context));
+  }
+
+  // Calls the resolver of `mock`; true when it declined at once and the next mock is to be tried now.
+  bool offer(const engine::SharedMock& mock, types::RequestContext context) {
     const std::optional<std::shared_ptr<JsReference>> resolver = resolvers_->find(mock->id);
     if (!resolver) {
       return reject(make_error(env_, {fmt::format("No FunctionRef for handler: {}", mock->id)}).Value());
     }
-    types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
-        request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
-    context.captures = std::move(found->captures);
     const Napi::Object argument = resolver_argument(
         env_, mock->matcher.graphql.has_value(), std::make_shared<const RequestData>(std::move(context)), request_id_);
     auto slot = std::make_shared<Slot>();
@@ -257,12 +279,15 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
             Convert<MatchedResponse>::to_js(env_, matched_response(mock, to_dynamic_response(*outcome.response))));
       case ResolverOutcome::Kind::Threw:
       case ResolverOutcome::Kind::Unread:
+        if (!outcome.reason) return reject(make_error(env_, {outcome.message}).Value());
         // Once the chain has waited on a promise, a throw is a failure of that promise's continuation, and rejects
         // with an Error of its own.
         if (resumed_) return reject(make_error(env_, {text_of(outcome.reason->value(env_))}).Value());
         return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Rejected: return reject(outcome.reason->value(env_));
       case ResolverOutcome::Kind::Invalid: return reject(make_error(env_, outcome.failure).Value());
+      // A promise that never settles: neither does the call.
+      case ResolverOutcome::Kind::Forgotten: return false;
       case ResolverOutcome::Kind::Declined: break;
     }
     if (mock.once) {
@@ -290,6 +315,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   std::vector<std::string> excluded_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
+  bool returned_ = false;
   bool resumed_ = false;
 };
 
@@ -317,7 +343,7 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
   std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
                                std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,
                                server.resolvers)
-      ->run();
+      ->start();
   return {env, promise};
 }
 

@@ -100,6 +100,8 @@ runtime::Task<Result<void>> run_resolver(std::shared_ptr<JsThread> js_thread, st
     case ResolverOutcome::Kind::Rejected:
     case ResolverOutcome::Kind::Unread: co_return fail("sse resolver failed: {}", outcome->message);
     case ResolverOutcome::Kind::Invalid: co_return fail("sse resolver failed: {}", outcome->failure.message);
+    // A promise that never settles leaves the stream to the handle, as any settled one does.
+    case ResolverOutcome::Kind::Forgotten:
     case ResolverOutcome::Kind::Declined:
     case ResolverOutcome::Kind::Answered: break;
   }

@@ -150,6 +150,7 @@ Result<bool> listener_answer(const CallOutcome& outcome) {
     case CallOutcome::Kind::Threw:
       return fail("ws dispatch ThreadsafeFunction call failed: {}", js_error_message(outcome.value));
     case CallOutcome::Kind::Rejected: return fail("ws dispatch callback failed: {}", js_error_message(outcome.value));
+    case CallOutcome::Kind::Forgotten: return fail("ws dispatch callback failed: oneshot canceled");
     case CallOutcome::Kind::Returned:
     case CallOutcome::Kind::Fulfilled: break;
   }

@@ -9,6 +9,8 @@ import { join } from 'node:path';
 import { Worker } from 'node:worker_threads';
 import * as tarnwhisk from '../../index.mjs';
 
+import { collectGarbage } from './support.mjs';
+
 const cyclic = { name: 'loop' };
 cyclic.self = cyclic;
 cyclic.list = [cyclic];
@@ -216,6 +218,155 @@ test('stream handles refuse hostile arguments with errors and keep their connect
     assert.equal(last, 'still here');
     const events = await fetch(`${url}/hostile`);
     assert.ok((await events.text()).endsWith('data:still here\n\n'));
+  } finally {
+    await server.close();
+  }
+});
+
+// Values that throw wherever they are touched: a revoked Proxy, a Proxy whose every trap throws, an object whose
+// getters, conversions and JSON form throw, and Errors whose message or cause cannot be read.
+const revocable = Proxy.revocable({}, {});
+revocable.revoke();
+const revoked = revocable.proxy;
+const trapNames = ['get', 'set', 'has', 'ownKeys', 'getOwnPropertyDescriptor', 'getPrototypeOf', 'defineProperty', 'deleteProperty'];
+const trapping = new Proxy({}, Object.fromEntries(trapNames.map((name) => [name, trap])));
+const converting = {
+  get message() { throw revoked; },
+  get cause() { throw revoked; },
+  toString() { throw revoked; },
+  [Symbol.toPrimitive]() { throw revoked; },
+  toJSON() { throw revoked; },
+};
+const unreadMessage = Object.defineProperty(new Error('hidden'), 'message', { get() { throw revoked; } });
+const revokedCause = new Error('outer', { cause: revoked });
+// Each value, the text a server reads of it, and its string form, which `matchRequest` gives once its chain has waited.
+const thrownValues = [
+  [revoked, 'GenericFailure', 'Error in Promise.then'],
+  [trapping, 'GenericFailure', 'Error in Promise.then'],
+  [converting, 'GenericFailure', 'Error in Promise.then'],
+  [unreadMessage, 'JavaScript Error', 'Error in Promise.then'],
+  [revokedCause, 'outer: GenericFailure', 'Error: outer'],
+];
+
+// Runs `body` and fails if anything reached the host as an uncaught exception or rejection meanwhile.
+async function withoutUncaught(body) {
+  const uncaught = [];
+  const note = (error) => uncaught.push(error);
+  process.on('uncaughtException', note);
+  process.on('unhandledRejection', note);
+  try {
+    await body();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  } finally {
+    process.off('uncaughtException', note);
+    process.off('unhandledRejection', note);
+  }
+  assert.deepEqual(uncaught, []);
+}
+
+// Each resolver, what `matchRequest` rejects with, and the failure text of the 500 answer over HTTP.
+const resolverCases = [
+  ...thrownValues.flatMap(([value, text, stringForm]) => [
+    [() => { throw value; }, (error) => error === value, `ThreadsafeFunction call error: ${text}`],
+    [async () => { throw value; }, (error) => error === value, `JS handler error: ${text}`],
+    [() => Promise.reject(value), (error) => error === value, `JS handler error: ${text}`],
+    [() => ({ then() { throw value; } }), (error) => error === value, `ThreadsafeFunction call error: ${text}`],
+    [() => ({ get then() { throw value; } }), (error) => error === value, `ThreadsafeFunction call error: ${text}`],
+    // Read after the resolver's own promise: a failure of the chain's, as its string form.
+    [async () => ({ get status() { throw value; } }), (error) => error.message === stringForm, `JS handler error: Failed to get property: ${text}`],
+  ]),
+  // Answers that cannot be read: the host's TypeError is what was thrown.
+  [async () => revoked, (error) => error instanceof TypeError, /^JS handler error: Cannot perform 'get' on a proxy/],
+  [() => revoked, (error) => error instanceof TypeError, /^ThreadsafeFunction call error: Cannot perform 'get' on a proxy/],
+  [() => ({ then: (resolve) => resolve(revoked) }), (error) => error instanceof TypeError, /^JS handler error: Failed to get property: /],
+  [async () => ({ headers: revoked }), (error) => /^TypeError: Cannot perform/.test(error.message), /^JS handler error: Failed to get property: /],
+  [async () => trapping, (error) => error.message === 'proxy says no', 'JS handler error: proxy says no'],
+  [() => ({ then: (resolve) => resolve(trapping) }), (error) => error.message === 'proxy says no', 'JS handler error: Failed to get property: proxy says no'],
+  [async () => ({ bodyJson: converting }), (error) => error.message === 'Error in Promise.then', 'JS handler error: Failed to get property: GenericFailure'],
+  // Values of the wrong type are refused as they stand: nothing converts them.
+  [async () => ({ status: converting }), (error) => /an object on HandlerResponse\.status$/.test(error.message), /an object on HandlerResponse\.status$/],
+  [async () => ({ body: converting }), (error) => /an object on HandlerResponse\.body$/.test(error.message), /an object on HandlerResponse\.body$/],
+];
+
+test('whatever a resolver throws or answers is a failure of that request, in process and over HTTP', async () => {
+  const { TarnwhiskServer, http } = tarnwhisk;
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'plain', match: { url: '/plain' }, response: { body: 'still here' } });
+  server.use(resolverCases.map(([resolver], index) => http.get(`/case/${index}`, resolver)));
+  const url = await server.listen();
+  try {
+    await withoutUncaught(async () => {
+      for (const [index, [resolver, rejection, details]] of resolverCases.entries()) {
+        // Wrapped, since a promise that settled with a revoked Proxy would read its `then`.
+        const outcome = await server.matchRequest('GET', `/case/${index}`).then(() => ({}), (reason) => ({ reason }));
+        assert.ok('reason' in outcome && rejection(outcome.reason), resolver.toString());
+        const response = await fetch(`${url}/case/${index}`);
+        assert.equal(response.status, 500, resolver.toString());
+        const answer = await response.json();
+        assert.equal(answer.error, 'Mock response generation failed');
+        if (typeof details === 'string') assert.equal(answer.details, details, resolver.toString());
+        else assert.match(answer.details, details, resolver.toString());
+      }
+    });
+    assert.equal(await (await fetch(`${url}/plain`)).text(), 'still here');
+  } finally {
+    await server.close();
+  }
+});
+
+test('a listener or stream resolver that throws or answers what cannot be read ends its connection only', async () => {
+  const { default: WebSocket } = await import('ws');
+  const { TarnwhiskServer, ws, sse } = tarnwhisk;
+  const answers = [
+    () => { throw revoked; },
+    async () => { throw trapping; },
+    () => Promise.reject(converting),
+    () => revoked,
+    async () => revoked,
+    () => ({ then() { throw revoked; } }),
+  ];
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'plain', match: { url: '/plain' }, response: { body: 'still here' } });
+  server.use([
+    ...answers.map((answer, index) => ws.handler(`/ws/${index}`, (event) => (event.type === 'message' ? answer() : Promise.resolve(true)))),
+    ...answers.map((answer, index) => sse(`/sse/${index}`, answer)),
+  ]);
+  const url = await server.listen();
+  try {
+    await withoutUncaught(async () => {
+      for (const [index, answer] of answers.entries()) {
+        const code = await new Promise((resolve, reject) => {
+          const socket = new WebSocket(`${url.replace('http://', 'ws://')}/ws/${index}`);
+          socket.once('open', () => socket.send('hello'));
+          socket.once('error', reject);
+          socket.once('close', resolve);
+        });
+        assert.equal(code, 1011, answer.toString());
+        // The stream is cut off, as soon as its head has gone out or before.
+        await assert.rejects(fetch(`${url}/sse/${index}`).then((stream) => stream.text()), TypeError, answer.toString());
+      }
+    });
+    assert.equal(await (await fetch(`${url}/plain`)).text(), 'still here');
+  } finally {
+    await server.close();
+  }
+});
+
+test('a resolver promise that never settles keeps its request waiting on both roads, collected or not', async () => {
+  const { TarnwhiskServer, http } = tarnwhisk;
+  const server = new TarnwhiskServer();
+  server.use([http.get('/never', () => new Promise(() => {})), http.get('/never-async', async () => new Promise(() => {}))]);
+  const url = await server.listen();
+  try {
+    const paths = ['/never', '/never-async'];
+    const overHttp = paths.map((path) =>
+      fetch(`${url}${path}`, { signal: AbortSignal.timeout(1500) }).then((response) => response.status, (error) => error.name),
+    );
+    const inProcess = paths.map((path) => server.matchRequest('GET', path).then(() => 'settled', () => 'rejected'));
+    await collectGarbage(5);
+    const waiting = new Promise((resolve) => setTimeout(() => resolve('waiting'), 200));
+    assert.deepEqual(await Promise.all(inProcess.map((call) => Promise.race([call, waiting]))), ['waiting', 'waiting']);
+    assert.deepEqual(await Promise.all(overHttp), ['TimeoutError', 'TimeoutError']);
   } finally {
     await server.close();
   }

@@ -5,7 +5,7 @@ import { createRequire } from 'node:module';
 import net from 'node:net';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { collectGarbage, packageMain, runScript } from './support.mjs';
 
 const { TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
 
@@ -127,4 +127,35 @@ test('close ends idle keep-alive connections', async () => {
   const timeout = new Promise((resolve) => setTimeout(() => resolve('still open'), 2000));
   assert.notEqual(await Promise.race([ended, timeout]), 'still open');
   socket.destroy();
+});
+
+test('a listening server is kept until close though nothing refers to it, and keeps no process alive', async () => {
+  const collected = [];
+  const registry = new FinalizationRegistry((name) => collected.push(name));
+  const start = async (name) => {
+    const server = new TarnwhiskServer();
+    await server.addMock({ id: name, match: { url: '/who' }, response: { body: name } });
+    registry.register(server, name);
+    return { url: await server.listen(), close: () => server.close() };
+  };
+  const { url: dropped } = await start('dropped');
+  const closed = await start('closed');
+  for (let round = 0; round < 5; round++) {
+    await collectGarbage(1);
+    assert.equal(await (await fetch(`${dropped}/who`)).text(), 'dropped');
+    assert.equal(await (await fetch(`${closed.url}/who`)).text(), 'closed');
+  }
+  await closed.close();
+  closed.close = undefined;
+  await collectGarbage(5);
+  assert.deepEqual(collected, ['closed']);
+  assert.equal(await (await fetch(`${dropped}/who`)).text(), 'dropped');
+
+  const outcome = await runScript(
+    `const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+     new TarnwhiskServer().listen().then((url) => console.log(url));`,
+    { timeoutMs: 10_000 },
+  );
+  assert.deepEqual([outcome.code, outcome.hung], [0, false]);
+  assert.match(outcome.stdout, /^http:\/\/127\.0\.0\.1:\d+\n$/);
 });

@@ -140,6 +140,33 @@ test('resolver failures reject with the thrown value itself, the record error, o
   }
 });
 
+test('the promise comes back before any resolver runs, so forwarding chains of any length answer', async () => {
+  const server = new TarnwhiskServer();
+  let calls = 0;
+  server.use([
+    http.get('/hop/:n', async ({ params }) => {
+      calls += 1;
+      const n = Number(params.n);
+      if (n === 0) return HttpResponse.text('end');
+      const inner = await server.matchRequest('GET', `/hop/${n - 1}`);
+      return { status: inner.status, bodyBytes: inner.body };
+    }),
+    // Forwarding without awaiting: the promise of the next call is the answer.
+    http.get('/pass/:n', ({ params }) =>
+      params.n === '0'
+        ? HttpResponse.text('passed')
+        : server.matchRequest('GET', `/pass/${params.n - 1}`).then((inner) => ({ bodyBytes: inner.body })),
+    ),
+  ]);
+  const pending = server.matchRequest('GET', '/hop/0');
+  assert.equal(calls, 0);
+  assert.equal(text(await pending), 'end');
+  for (const [path, body] of [['/hop/10000', 'end'], ['/pass/10000', 'passed']]) {
+    assert.equal(text(await server.matchRequest('GET', path)), body, path);
+  }
+  assert.equal(calls, 10002);
+});
+
 test('an answer is read once a property, in field order, and no further than the first field that fails', async () => {
   const reads = [];
   const logged = (name, target) =>

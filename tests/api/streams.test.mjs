@@ -755,7 +755,13 @@ test('matchWsConnections lists the WebSocket mocks a URL would reach, scripted a
   // Only a leading scheme is rewritten: the query keeps its URL.
   assert.deepEqual(ids('/proxy?to=ws://10.0.0.5/feed'), [query.id]);
   assert.deepEqual(ids('ws://localhost:3000'), []);
-  assert.throws(() => server.matchWsConnections('/a b'), { message: /^Invalid WebSocket URL: /, code: 'GenericFailure' });
+  // An authority is read as a handshake's: user information, a host or an address in brackets, and a port.
+  for (const url of ['ws://[::1]:3000/chat', 'ws://[v1.fe]/chat', 'ws://user:pw@h:1/chat', 'ws://h:/chat', 'ws://h%41/chat']) {
+    assert.deepEqual(ids(url), ['scripted'], url);
+  }
+  for (const url of ['', '/a b', 'ws://[bad/chat', 'ws://[::1/chat', 'ws://[::1]x/chat', 'ws://[::g]/chat', 'ws://h:port/chat', 'ws://h:65536/chat', 'ws://h%4/chat', 'ws://a@b@c/chat', 'ws://h^/chat', 'h:port']) {
+    assert.throws(() => server.matchWsConnections(url), { message: /^Invalid WebSocket URL: /, code: 'GenericFailure' }, url);
+  }
   // Listing counts nothing.
   assert.equal(server.matchCount('scripted'), 0);
 });

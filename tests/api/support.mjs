@@ -1,9 +1,11 @@
-// What the API tests share: the package under test, scripts run in a Node process of their own, and the check of
-// HAR documents.
+// What the API tests share: the package under test, scripts run in a Node process of their own, forced garbage
+// collection, and the check of HAR documents.
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
+import v8 from 'node:v8';
+import vm from 'node:vm';
 
 export const packageRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const packageMain = fileURLToPath(new URL('../../index.js', import.meta.url));
@@ -31,6 +33,16 @@ export function runScript(source, { timeoutMs = 30_000, env = {} } = {}) {
       resolve({ code, signal, hung, stdout, stderr });
     });
   });
+}
+
+// Forces full collections, with turns of the event loop between them in which finalization callbacks run.
+export async function collectGarbage(rounds = 3) {
+  v8.setFlagsFromString('--expose-gc');
+  const gc = vm.runInNewContext('gc');
+  for (let round = 0; round < rounds; round++) {
+    gc();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
 }
 
 // What the published HAR 1.2 schema requires of a document: each record's required members (a leading "?" marks an
