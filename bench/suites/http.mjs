@@ -4,8 +4,10 @@
 
 import { execFile } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
+import http2 from 'node:http2';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
   bestRates,
@@ -31,6 +33,9 @@ const PARAMETER_MOCKS = 1000;
 const PARAMETER_URLS = 20_000;
 const MATCH_MOCKS = 100;
 const START_ROUNDS = 7;
+const HELD_CONNECTIONS = 2;
+const HELD_STREAMS = 256;
+const LARGE_BODY = 1 << 20;
 
 // Each server script reads its port from BENCH_PORT and writes its URL on a line once it listens.
 
@@ -128,6 +133,7 @@ function mockDirectories(root) {
       many(PARAMETER_MOCKS, (index) => jsonMock(`item-${index}`, `/r/${index}/items/:id`)),
     ),
     match: writeMocks(join(root, 'match'), many(MATCH_MOCKS, (index) => jsonMock(`m-${index}`, `/m/${index}`))),
+    large: writeMocks(join(root, 'large'), [{ id: 'large', match: { url: '/large' }, response: { body: 'x'.repeat(LARGE_BODY) } }]),
   };
 }
 
@@ -163,6 +169,38 @@ async function startToAnswer(options, path) {
     await expectAnswer(`${server.line}${path}`, BODY);
     return performance.now() - begin;
   });
+}
+
+// The growth of a server's resident memory, in body sizes, while HTTP/2 clients that open no window keep
+// `HELD_CONNECTIONS` connections of `HELD_STREAMS` streams each waiting for the 1 MiB fixed mock: the head of every
+// answer arrives, and none of the bodies can.
+async function heldBodies(server) {
+  const url = `${server.line}/large`;
+  const size = (await (await fetch(url)).arrayBuffer()).byteLength;
+  if (size !== LARGE_BODY) throw new Error(`${url} answered ${size} bytes`);
+  await sleep(200);
+  const before = server.residentMiB();
+  const sessions = Array.from({ length: HELD_CONNECTIONS }, () =>
+    http2.connect(server.line, { settings: { initialWindowSize: 0 } }),
+  );
+  try {
+    const heads = sessions.flatMap((session) =>
+      Array.from(
+        { length: HELD_STREAMS },
+        () =>
+          new Promise((resolve, reject) => {
+            const stream = session.request({ ':path': '/large' });
+            stream.once('response', resolve);
+            stream.once('error', reject);
+          }),
+      ),
+    );
+    await Promise.all(heads);
+    await sleep(300);
+    return (server.residentMiB() - before) / (LARGE_BODY / (1024 * 1024));
+  } finally {
+    sessions.forEach((session) => session.destroy());
+  }
 }
 
 export default async function http() {
@@ -237,6 +275,13 @@ async function measure(cores, root) {
       });
     }
   }
+
+  const held = await withProcess(await tarnwhisk(mocks.large), heldBodies);
+  rows.push({
+    name: `memory of ${HELD_CONNECTIONS} HTTP/2 connections with no window, ${HELD_STREAMS} streams each held on a 1 MiB fixed mock / body size`,
+    result: held,
+    atMost: 4,
+  });
 
   // Rounds alternate, so that a busy moment of the machine falls on both sides alike.
   const starts = { tarnwhisk: [], bare: [] };

@@ -11,6 +11,9 @@ namespace tarnwhisk::engine {
 
 namespace {
 
+// Fixed bodies from this size on are shared by the answers that send them, not copied into each.
+constexpr std::size_t kSharedBody = 4096;
+
 // Appends `name: value`, one header per non-empty line of a generated `set-cookie`. False for a header that HTTP
 // does not allow.
 bool append_header(net::Headers& headers, std::string_view name, std::string_view value, bool split_cookies) {
@@ -57,7 +60,7 @@ std::optional<net::Response> mock_answer(const types::MockDefinition& mock, type
     }
   }
   if (!append_header(response.headers, "x-mock-id", mock.id.view(), false)) return std::nullopt;
-  response.body = generated.body ? *std::move(generated.body) : std::string();
+  response.body = std::move(generated.body);
   // Every header and the status were checked here, as the server would check them again.
   response.checked = true;
   return response;
@@ -67,7 +70,12 @@ net::Response FixedAnswer::response() const {
   net::Response response;
   response.status = status;
   response.headers = headers;
-  response.body = *body;
+  // A small body is copied: that costs less than a reference count that the answers of every worker would share.
+  if (body->size() < kSharedBody) {
+    response.body = *body;
+  } else {
+    response.body = body;
+  }
   response.checked = true;
   return response;
 }

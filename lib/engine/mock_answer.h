@@ -19,6 +19,7 @@ namespace tarnwhisk::engine {
 std::optional<net::Response> mock_answer(const types::MockDefinition& mock, types::DynamicResponse generated);
 
 // The answer of a mock of fixed bytes without a delay or a stream, which nothing in a request can change. Immutable.
+// The answers it makes share its body, unless the body is small enough to copy.
 struct FixedAnswer {
   std::uint16_t status = 200;
   net::Headers headers;

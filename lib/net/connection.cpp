@@ -262,7 +262,7 @@ runtime::Task<> Connection::serve_http1() {
     write_http1_head(out_, response, framing, encoding, connection);
     bool sent = false;
     if (encoding == BodyEncoding::Length) {
-      const std::string& body = std::get<std::string>(response.body);
+      const std::string_view body = *whole_body(response);
       if (body.size() > kCopiedBody) {
         sent = co_await write(out_, body);
         out_.clear();

@@ -1,6 +1,9 @@
 #include "net/framing.h"
 
+#include <ctime>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "net/headers.h"
 #include "support/ascii.h"
@@ -19,10 +22,36 @@ void make_sendable(Response& response, bool upgrade_allowed) {
   response = Response{.status = 500};
 }
 
+std::string_view http_date() {
+  // One thread-local object, looked up once a call.
+  struct CachedDate {
+    std::time_t second = 0;
+    char text[32];
+    std::size_t size = 0;
+  };
+  thread_local CachedDate cached;
+  auto& [cached_second, text, size] = cached;
+  const std::time_t now = std::time(nullptr);
+  if (now != cached_second) {
+    cached_second = now;
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    // By hand: strftime would follow the process locale.
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    size = fmt::format_to_n(text, sizeof text, "{}, {:02} {} {} {:02}:{:02}:{:02} GMT", kDays[parts.tm_wday],
+                            parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
+                            parts.tm_sec)
+               .size;
+  }
+  return {text, size};
+}
+
 Framing frame(const Response& response, bool head_request) {
   const std::uint16_t status = response.status;
   if (status < 200 || status == 204) return {.has_body = false};
-  const auto* bytes = std::get_if<std::string>(&response.body);
+  const std::optional<std::string_view> bytes = whole_body(response);
   if (head_request || status == 304) {
     Framing framing{.has_body = false};
     for (const Header& header : response.headers) {

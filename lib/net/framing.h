@@ -28,4 +28,8 @@ struct Framing {
 
 Framing frame(const Response& response, bool head_request);
 
+// The value of a `date` header for now, cached for the second on each thread: for the answers that carry no date of
+// their own.
+std::string_view http_date();
+
 }  // namespace tarnwhisk::net

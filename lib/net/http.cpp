@@ -11,6 +11,14 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
   return std::nullopt;
 }
 
+std::optional<std::string_view> whole_body(const Response& response) {
+  if (const auto* bytes = std::get_if<std::string>(&response.body)) return *bytes;
+  if (const auto* shared = std::get_if<SharedBody>(&response.body)) {
+    return *shared ? std::string_view(**shared) : std::string_view();
+  }
+  return std::nullopt;
+}
+
 Response text_response(std::uint16_t status, std::string text) {
   Response response;
   response.status = status;

@@ -79,14 +79,19 @@ using BodyChunk = Result<std::optional<std::string>>;
 // calls it from one task at a time, and never again after the end or an error.
 using BodyStream = std::move_only_function<runtime::Task<BodyChunk>()>;
 
+// Bytes that many answers send, such as a mock's fixed body: each answer holds a reference and the server writes them
+// from where they are, so a thousand answers in flight hold one copy. Null is an empty body.
+using SharedBody = std::shared_ptr<const std::string>;
+
 struct Response {
   std::uint16_t status = 200;
   // Sent in this order, names in lower case. `content-length` and `transfer-encoding` are the server's and are not
   // sent, except that a HEAD or 304 answer keeps the `content-length` given here. A response that cannot be sent as
   // given (a status outside 200 to 999, a 101 without an upgrade the connection allows, a header that HTTP does not
-  // allow) goes out as a bare 500; see net/headers.h to check beforehand.
+  // allow) goes out as a bare 500; see net/headers.h to check beforehand. A `date` header given here is sent in place
+  // of the server's own, and only the first of several.
   Headers headers;
-  std::variant<std::string, BodyStream> body;
+  std::variant<std::string, SharedBody, BodyStream> body;
   // With status 101, the server writes the head and hands the connection over.
   UpgradeHandler upgrade;
   // For a streamed body that may wait long between chunks, such as an event stream: called at most once, on the
@@ -108,6 +113,9 @@ struct Limits {
 
 // Answers one request. Called on a worker of the runtime, concurrently for many requests; it must not block.
 using Handler = std::function<runtime::Task<Response>(Request)>;
+
+// The bytes of a body that is not streamed, borrowed from the response; none for a streamed body.
+std::optional<std::string_view> whole_body(const Response& response);
 
 // A response of `status` with a plain-text body.
 Response text_response(std::uint16_t status, std::string text);

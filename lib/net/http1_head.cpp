@@ -2,18 +2,27 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
 #include <boost/beast/http/status.hpp>
-#include <fmt/format.h>
 
 #include "support/ascii.h"
 
 namespace tarnwhisk::net {
 
 using namespace std::string_view_literals;
+
+namespace {
+
+bool is_date_header(std::string_view name) { return name.size() == 4 && support::equals_ignore_case(name, "date"); }
+
+// The handler's first `date` header, if it gave one: sent in place of the server's, and the only one sent.
+const Header* first_date(const Headers& headers) {
+  const auto found = std::ranges::find_if(headers, [](const Header& header) { return is_date_header(header.name); });
+  return found == headers.end() ? nullptr : &*found;
+}
+
+}  // namespace
 
 std::string_view reason_phrase(std::uint16_t status) {
   namespace http = boost::beast::http;
@@ -23,46 +32,24 @@ std::string_view reason_phrase(std::uint16_t status) {
   return {reason.data(), reason.size()};
 }
 
-std::string_view http_date() {
-  // One thread-local object, looked up once a call.
-  struct CachedDate {
-    std::time_t second = 0;
-    char text[32];
-    std::size_t size = 0;
-  };
-  thread_local CachedDate cached;
-  auto& [cached_second, text, size] = cached;
-  const std::time_t now = std::time(nullptr);
-  if (now != cached_second) {
-    cached_second = now;
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    // By hand: strftime would follow the process locale.
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    size = fmt::format_to_n(text, sizeof text, "{}, {:02} {} {} {:02}:{:02}:{:02} GMT", kDays[parts.tm_wday],
-                            parts.tm_mday, kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
-                            parts.tm_sec)
-               .size;
-  }
-  return {text, size};
-}
-
 void write_http1_head(std::string& out, const Response& response, const Framing& framing, BodyEncoding encoding,
                       std::string_view connection) {
   char status_digits[8];
   const std::string_view status(
       status_digits, std::to_chars(status_digits, status_digits + sizeof status_digits, response.status).ptr);
   const std::string_view reason = reason_phrase(response.status);
-  const std::string_view date = http_date();
+  const Header* const own_date = first_date(response.headers);
+  const std::string_view date = own_date ? std::string_view() : http_date();
+  const auto sent = [own_date](const Header& header) {
+    return !is_framing_header(header.name) && (!is_date_header(header.name) || &header == own_date);
+  };
   const std::string_view chunked = encoding == BodyEncoding::Chunked ? "transfer-encoding: chunked\r\n" : "";
 
   std::size_t size = "HTTP/1.1 "sv.size() + status.size() + 1 + reason.size() + 2;
   for (const Header& header : response.headers) {
-    if (!is_framing_header(header.name)) size += header.name.size() + 2 + header.value.size() + 2;
+    if (sent(header)) size += header.name.size() + 2 + header.value.size() + 2;
   }
-  size += "date: "sv.size() + date.size() + 2;
+  if (!own_date) size += "date: "sv.size() + date.size() + 2;
   if (framing.content_length) size += "content-length: "sv.size() + framing.content_length->size() + 2;
   size += chunked.size();
   if (!connection.empty()) size += "connection: "sv.size() + connection.size() + 2;
@@ -86,15 +73,17 @@ void write_http1_head(std::string& out, const Response& response, const Framing&
     put(reason);
     put("\r\n");
     for (const Header& header : response.headers) {
-      if (is_framing_header(header.name)) continue;
+      if (!sent(header)) continue;
       at = std::ranges::transform(header.name, at, support::ascii_lower).out;
       put(": ");
       put(header.value);
       put("\r\n");
     }
-    put("date: ");
-    put(date);
-    put("\r\n");
+    if (!own_date) {
+      put("date: ");
+      put(date);
+      put("\r\n");
+    }
     if (framing.content_length) {
       put("content-length: ");
       put(*framing.content_length);

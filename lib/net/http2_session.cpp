@@ -55,15 +55,25 @@ struct Http2Session::Stream {
   // Set once nghttp2 has closed the stream: nothing more is submitted for it.
   bool closed = false;
 
-  // The response body not yet handed to nghttp2, and whether more will come.
+  // The response body not yet handed to nghttp2, and whether more will come. A shared body is sent from where it is,
+  // so that the streams answered from one buffer hold no copies of it; a streamed body gathers its chunks in
+  // `pending`.
+  SharedBody shared;
   std::string pending;
   std::size_t offset = 0;
   bool complete = true;
   bool deferred = false;
   BodyStream source;
+  // Set once the HEADERS of the answer have gone to the connection: a reset before then would take them back.
+  bool head_sent = false;
   // Ends a body that waits for its next piece, once the client is gone.
   std::move_only_function<void()> on_client_gone;
   runtime::Waiter sent;
+
+  std::string_view unsent_body() const {
+    const std::string_view whole = shared ? std::string_view(*shared) : std::string_view(pending);
+    return whole.substr(offset);
+  }
 
   void client_gone() {
     if (auto gone = std::exchange(on_client_gone, nullptr)) gone();
@@ -141,6 +151,15 @@ struct Http2Session::Callbacks {
     return 0;
   }
 
+  static int on_frame_send(nghttp2_session*, const nghttp2_frame* frame, void* user) {
+    if (frame->hd.type != NGHTTP2_HEADERS) return 0;
+    const auto found = session(user).streams_.find(frame->hd.stream_id);
+    if (found == session(user).streams_.end()) return 0;
+    found->second->head_sent = true;
+    found->second->sent.wake();
+    return 0;
+  }
+
   static int on_stream_close(nghttp2_session*, std::int32_t id, std::uint32_t, void* user) {
     Http2Session& self = session(user);
     const auto found = self.streams_.find(id);
@@ -156,10 +175,12 @@ struct Http2Session::Callbacks {
   static ssize_t read_body(nghttp2_session*, std::int32_t, std::uint8_t* buffer, std::size_t length,
                            std::uint32_t* flags, nghttp2_data_source* source, void*) {
     Stream& stream = *static_cast<Stream*>(source->ptr);
-    const std::size_t count = std::min(length, stream.pending.size() - stream.offset);
-    std::copy_n(stream.pending.data() + stream.offset, count, buffer);
+    const std::string_view unsent = stream.unsent_body();
+    const std::size_t count = std::min(length, unsent.size());
+    std::copy_n(unsent.data(), count, buffer);
     stream.offset += count;
-    if (stream.offset == stream.pending.size()) {
+    if (count == unsent.size()) {
+      stream.shared.reset();
       stream.pending.clear();
       stream.offset = 0;
       stream.sent.wake();
@@ -183,6 +204,7 @@ Http2Session::Http2Session(asio::ip::tcp::socket socket, std::string_view early_
   nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, Callbacks::on_data_chunk);
   nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, Callbacks::on_frame_recv);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, Callbacks::on_stream_close);
+  nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, Callbacks::on_frame_send);
   nghttp2_session_server_new(&session_, callbacks, this);
   nghttp2_session_callbacks_del(callbacks);
   const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, 256},
@@ -287,13 +309,17 @@ void Http2Session::submit(std::int32_t id, Stream& stream, Response& response) {
   std::vector<std::string> names;
   names.reserve(response.headers.size());
   std::vector<nghttp2_nv> entries;
-  entries.reserve(response.headers.size() + 2);
+  entries.reserve(response.headers.size() + 3);
   entries.push_back(header_entry(":status", status));
+  bool dated = false;
   for (const Header& header : response.headers) {
     names.push_back(support::to_ascii_lower(header.name));
-    if (is_framing_header(names.back()) || is_connection_header(names.back())) continue;
-    entries.push_back(header_entry(names.back(), header.value));
+    const std::string& name = names.back();
+    if (is_framing_header(name) || is_connection_header(name) || (dated && name == "date")) continue;
+    dated = dated || name == "date";
+    entries.push_back(header_entry(name, header.value));
   }
+  if (!dated) entries.push_back(header_entry("date", http_date()));
   if (framing.content_length) entries.push_back(header_entry("content-length", *framing.content_length));
 
   nghttp2_data_provider provider{};
@@ -302,6 +328,8 @@ void Http2Session::submit(std::int32_t id, Stream& stream, Response& response) {
   if (framing.has_body) {
     if (auto* bytes = std::get_if<std::string>(&response.body)) {
       stream.pending = std::move(*bytes);
+    } else if (auto* shared = std::get_if<SharedBody>(&response.body)) {
+      stream.shared = std::move(*shared);
     } else {
       stream.source = std::move(std::get<BodyStream>(response.body));
       stream.on_client_gone = std::move(response.on_client_gone);
@@ -327,9 +355,9 @@ runtime::Task<> Http2Session::pump(std::shared_ptr<Http2Session> self, std::int3
     BodyChunk chunk = co_await stream->source();
     if (gone()) co_return;
     if (!chunk) {
-      // What came before the failure goes out first; then the reset tells the client the body is broken.
+      // The head and what came before the failure go out first; then the reset tells the client the body is broken.
       send_pending();
-      while (!stream->pending.empty() && !gone()) co_await stream->sent.wait();
+      while ((!stream->head_sent || !stream->pending.empty()) && !gone()) co_await stream->sent.wait();
       if (gone()) co_return;
       nghttp2_submit_rst_stream(self->session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
       self->flush();

@@ -17,6 +17,7 @@
 #include "streaming/ws_session.h"
 #include "support/ascii.h"
 #include "support/match.h"
+#include "support/text.h"
 
 namespace tarnwhisk::server {
 
@@ -45,10 +46,16 @@ net::Response generation_failed(std::string_view mock_id, const TarnwhiskError& 
   return response;
 }
 
-net::Response upgrade_required(std::string_view mock_id) {
+// The answer to a request for a WebSocket mock that is no handshake we take. A client that asked for another version
+// of the protocol is told the one we speak.
+net::Response upgrade_required(std::string_view mock_id, const types::HeaderMap& request_headers) {
   if (!net::is_header_value(mock_id)) return net::text_response(500, "failed to parse header value");
   net::Response response = net::text_response(426, "WebSocket upgrade required");
   response.headers.push_back({"upgrade", "websocket"});
+  if (const auto version = request_headers.last("sec-websocket-version");
+      version && support::trim(*version) != streaming::kWebSocketVersion) {
+    response.headers.push_back({"sec-websocket-version", std::string(streaming::kWebSocketVersion)});
+  }
   response.headers.push_back({"x-mock-id", std::string(mock_id)});
   return response;
 }
@@ -61,7 +68,9 @@ runtime::Task<net::Response> stream_response(const engine::MockMatcher& matcher,
   const types::MockDefinition& mock = *match.mock;
   const auto& connections = matcher.registry().connections();
   if (mock.streaming->is_websocket()) {
-    if (!can_upgrade || !streaming::is_websocket_handshake(request.headers)) co_return upgrade_required(mock.id.view());
+    if (!can_upgrade || !streaming::is_websocket_handshake(request.headers)) {
+      co_return upgrade_required(mock.id.view(), request.headers);
+    }
     co_return streaming::upgrade_response(
         match.mock, {method, uri, request.query, request.headers, std::move(match.captures)}, connections);
   }

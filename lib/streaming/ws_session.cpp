@@ -265,7 +265,7 @@ bool is_websocket_handshake(const types::HeaderMap& headers) {
   const auto key = headers.last("sec-websocket-key");
   return lists_token(headers.last("connection"), "upgrade") && upgrade &&
          support::equals_ignore_case(support::trim(*upgrade), "websocket") && version &&
-         support::trim(*version) == "13" && key && !support::trim(*key).empty();
+         support::trim(*version) == kWebSocketVersion && key && !support::trim(*key).empty();
 }
 
 std::vector<std::string> requested_protocols(const types::RequestContext& ctx) {

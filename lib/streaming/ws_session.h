@@ -20,6 +20,9 @@
 
 namespace tarnwhisk::streaming {
 
+// The one version of the protocol taken, the value of `sec-websocket-version`.
+inline constexpr std::string_view kWebSocketVersion = "13";
+
 // Whether a request asks for a WebSocket as RFC 6455 requires: `connection` lists "upgrade", `upgrade` is
 // "websocket", `sec-websocket-version` is 13 and a key is given.
 bool is_websocket_handshake(const types::HeaderMap& headers);

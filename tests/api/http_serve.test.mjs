@@ -71,7 +71,20 @@ mocks:
   - id: encoded
     match: { url: "/a%20b" }
     response: { body: encoded }
+  - id: dated
+    match: { url: /dated }
+    response: { headers: { date: "Tue, 01 Jan 2030 00:00:00 GMT" }, body: dated }
+  - id: dated-twice
+    match: { url: /dated-twice }
+    response:
+      headers: { Date: "Tue, 01 Jan 2030 00:00:00 GMT" }
+      template: '{"headers": {"date": "Wed, 02 Jan 2030 00:00:00 GMT"}, "body": "twice"}'
 `;
+
+// A fixed body of 1 MiB whose pattern does not repeat at any frame or buffer size, so that a piece sent twice or left
+// out shows.
+const LARGE = 'abcdefghijklmnopqrstuvwxyz0123456789_'.repeat(28_340).slice(0, 1 << 20);
+const LARGE_MOCK = JSON.stringify({ mocks: [{ id: 'large', match: { url: '/large' }, response: { body: LARGE } }] });
 
 // A fresh directory holding `files` (name to text).
 function mocksDir(files) {
@@ -91,7 +104,21 @@ function raw(port, request) {
   });
 }
 
-const served = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }) });
+// One request over an HTTP/2 session: the head (with the raw list of names and values), the body as text, and the
+// error that ended the stream, if one did.
+function h2request(session, path) {
+  return new Promise((resolve) => {
+    const answer = { headers: undefined, fields: undefined, body: '', error: undefined };
+    const stream = session.request({ ':path': path });
+    stream.setEncoding('utf8');
+    stream.on('response', (headers, _flags, fields) => Object.assign(answer, { headers, fields }));
+    stream.on('data', (chunk) => (answer.body += chunk));
+    stream.on('error', (error) => (answer.error = error));
+    stream.on('close', () => resolve(answer));
+  });
+}
+
+const served = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD, 'large.json': LARGE_MOCK }) });
 
 test('serve resolves its port and url, port first', () => {
   assert.deepEqual(Object.keys(served), ['port', 'url']);
@@ -121,6 +148,64 @@ test('control headers decline, pass on and break the answer', async () => {
   assert.equal(broken.status, 200);
   assert.equal(broken.headers.get('x-mock-id'), 'broken');
   await assert.rejects(broken.text());
+
+  // Over HTTP/2 the same head arrives, and then the stream is reset.
+  const session = http2.connect(served.url);
+  try {
+    const reset = await h2request(session, '/broken');
+    assert.equal(reset.headers?.[':status'], 200);
+    assert.equal(reset.headers['x-mock-id'], 'broken');
+    assert.equal(reset.body, '');
+    assert.equal(reset.error?.code, 'ERR_HTTP2_STREAM_ERROR');
+    assert.match(reset.error.message, /NGHTTP2_INTERNAL_ERROR/);
+    // The session outlives the broken stream.
+    assert.equal((await h2request(session, '/static')).body, 'hello');
+  } finally {
+    session.close();
+  }
+});
+
+test('every answer carries one date, the mock\'s own when it sets one, over HTTP/1.1 and HTTP/2', async () => {
+  const own = 'Tue, 01 Jan 2030 00:00:00 GMT';
+  const session = http2.connect(served.url);
+  try {
+    // The configured date goes before a generated one.
+    for (const [target, expected] of [['/static', null], ['/dated', own], ['/dated-twice', own], ['/nothing', null]]) {
+      const head = (await raw(served.port, `GET ${target} HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n`)).split('\r\n\r\n')[0];
+      const { fields } = await h2request(session, target);
+      const dates = {
+        'HTTP/1.1': [...head.matchAll(/^date: (.*)$/gim)].map((found) => found[1]),
+        'HTTP/2': fields.filter((_, index) => index % 2 === 1 && fields[index - 1] === 'date'),
+      };
+      for (const [protocol, values] of Object.entries(dates)) {
+        assert.equal(values.length, 1, `${target} over ${protocol}: ${values}`);
+        if (expected) {
+          assert.equal(values[0], expected, `${target} over ${protocol}`);
+        } else {
+          assert.match(values[0], /^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT$/);
+          assert.ok(Math.abs(Date.parse(values[0]) - Date.now()) < 5000, `${target} over ${protocol}: ${values[0]}`);
+        }
+      }
+    }
+  } finally {
+    session.close();
+  }
+});
+
+test('a large fixed body arrives whole on every answer that shares it, over HTTP/1.1 and HTTP/2', async () => {
+  const session = http2.connect(served.url);
+  try {
+    const answers = await Promise.all([
+      ...Array.from({ length: 8 }, () => h2request(session, '/large')),
+      ...Array.from({ length: 4 }, async () => ({ body: await (await fetch(`${served.url}/large`)).text() })),
+    ]);
+    for (const [index, answer] of answers.entries()) {
+      assert.equal(answer.error, undefined);
+      assert.ok(answer.body === LARGE, `answer ${index}: ${answer.body.length} bytes`);
+    }
+  } finally {
+    session.close();
+  }
 });
 
 test('delays wait on timers: declined delays add up, and 300 concurrent ones overlap', async () => {
@@ -190,15 +275,8 @@ test('targets are matched as received, over HTTP/1.1 and HTTP/2 alike', async ()
 
   const session = http2.connect(served.url);
   try {
-    const answer = await new Promise((resolve, reject) => {
-      const stream = session.request({ ':path': '/static' });
-      let body = '';
-      let headers;
-      stream.on('response', (received) => (headers = received));
-      stream.on('data', (chunk) => (body += chunk));
-      stream.on('end', () => resolve({ headers, body }));
-      stream.on('error', reject);
-    });
+    const answer = await h2request(session, '/static');
+    assert.equal(answer.error, undefined);
     assert.equal(answer.headers[':status'], 201);
     assert.equal(answer.headers['x-mock-id'], 'static');
     assert.equal(answer.body, 'hello');

@@ -159,6 +159,27 @@ test('the upgrade answer names the mock, and only a handshake reaches a WebSocke
   }
 });
 
+test('a handshake for another protocol version gets 426 naming version 13, from scripted and handler mocks alike', async () => {
+  const server = new TarnwhiskServer();
+  await server.addMock({ id: 'scripted', match: { url: '/scripted' }, ws: { echo: true } });
+  server.use([wsNamespace.handler('/handled', () => true)]);
+  const { port } = new URL(await server.listen());
+  try {
+    const answered = (bytes) => bytes.includes('WebSocket upgrade required');
+    for (const path of ['/scripted', '/handled']) {
+      const other = (await raw(port, handshake(path).replace('Version: 13', 'Version: 8'), answered)).toString();
+      assert.match(other, /^HTTP\/1\.1 426 /, path);
+      assert.match(other, /\r\nsec-websocket-version: 13\r\n/i, path);
+      // A handshake that lacks only its key asked for no other version.
+      const keyless = (await raw(port, handshake(path).replace(/Sec-WebSocket-Key: [^\r]*\r\n/, ''), answered)).toString();
+      assert.match(keyless, /^HTTP\/1\.1 426 /, path);
+      assert.doesNotMatch(keyless, /sec-websocket-version/i, path);
+    }
+  } finally {
+    await server.close();
+  }
+});
+
 test('a clean close by the client is answered, and removing the mock closes its sessions with 1001', async () => {
   const { server, ws } = await serving([{ id: 'live', match: { url: '/live' }, ws: { echo: true } }]);
   try {

@@ -21,6 +21,12 @@ TEST(FixedAnswer, IsMadeOnlyForAnswersThatNoRequestCanChange) {
   EXPECT_EQ(fixed->status, 200);
   EXPECT_THAT(fixed->headers, ElementsAre(net::Header{"x-kind", "bytes"}, net::Header{"x-mock-id", "bytes"}));
   EXPECT_EQ(std::get<std::string>(fixed->response().body), "bytes");
+  // A large body is not copied: every answer refers to the mock's one buffer.
+  types::MockDefinition large = mock("large");
+  large.response.body = {types::BodySource::Bytes{types::make_bytes(std::string(1 << 20, 'x'))}};
+  const auto shared = fixed_answer_of(large);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(std::get<net::SharedBody>(shared->response().body), shared->body);
 
   types::MockDefinition loaded = mock("loaded");
   loaded.response.body = {types::BodySource::FileBytes{types::make_bytes("from a file")}};

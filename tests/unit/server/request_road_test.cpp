@@ -47,7 +47,7 @@ class RequestRoad : public ::testing::Test {
   engine::MockMatcher matcher{registry};
 };
 
-std::string body_of(const net::Response& response) { return std::get<std::string>(response.body); }
+std::string body_of(const net::Response& response) { return std::string(net::whole_body(response).value()); }
 
 TEST_F(RequestRoad, SendsConfiguredThenGeneratedHeadersAndTheMockId) {
   types::MockDefinition both = generating("both", "/both", {{"X-Twice", "generated"}, {"Set-Cookie", "a=1\nb=2\n"}});
