@@ -307,6 +307,19 @@ TEST(GraphqlEntitiesTest, ScalarsFollowTheirNames) {
   EXPECT_EQ(specs, (std::vector<std::string>{"Id:Uuid", "Integer", "Number", "Boolean", "DateTime:Timestamp", "In"}));
 }
 
+TEST(GraphqlEntitiesTest, ListsOfListsNestOneListALevel) {
+  const auto parsed = read(R"(
+    type Thing { id: ID! grid: [[Float!]!] cells: [[[Int]]]! boxes: [[Box]] peers: [[Thing!]!]! }
+    type Box { width: Int }
+  )");
+  const auto graph = entities::to_entity_graph(parsed);
+  std::vector<std::string> specs;
+  for (const auto& field : graph.find("Thing")->fields) specs.push_back(describe(field.spec));
+  // A relation holds one list of records, whatever the lists around it.
+  EXPECT_EQ(specs,
+            (std::vector<std::string>{"Id:Uuid", "[[Number]]", "[[[Integer]]]", "[[{width:Integer}]]", "[->Thing*]"}));
+}
+
 TEST(GraphqlEntitiesTest, SemanticTypesMustSuitTheScalar) {
   struct Case {
     std::string_view scalar;

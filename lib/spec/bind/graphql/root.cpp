@@ -67,7 +67,7 @@ class RootCall {
       std::vector<Resolved> items;
       items.reserve(shared->records.size());
       for (const Record& record : shared->records) items.push_back(entity_value(record, data_.abstract));
-      return Resolved::of_list(std::move(items));
+      return records_in_lists(std::move(items), data_.lists);
     }
     return parent_value({Parent::Wrapped{Parent{Parent::Page{std::move(shared)}}}});
   }

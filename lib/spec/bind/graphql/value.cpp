@@ -25,11 +25,11 @@ std::optional<Resolved> member_value(const json::Value* member) {
   return json_field_value(*member);
 }
 
-Resolved records_value(const PageResult& page, bool abstract) {
+Resolved records_value(const PageResult& page, bool abstract, std::size_t lists = 1) {
   std::vector<Resolved> items;
   items.reserve(page.records.size());
   for (const Record& record : page.records) items.push_back(entity_value(record, abstract));
-  return Resolved::of_list(std::move(items));
+  return records_in_lists(std::move(items), lists);
 }
 
 std::optional<Resolved> optional_text(const std::optional<std::string>& text) {
@@ -62,10 +62,12 @@ std::optional<Resolved> wrapped_field(const Parent& inner, const EntityFieldData
   if (data.entity || data.abstract) {
     if (const auto* record = std::get_if<Record>(&inner.form)) {
       Resolved value = entity_value(*record, data.abstract);
-      if (data.list) return Resolved::of_list({std::move(value)});
+      if (data.list) return records_in_lists({std::move(value)}, data.lists);
       return value;
     }
-    if (const auto* page = std::get_if<Parent::Page>(&inner.form)) return records_value(*page->page, data.abstract);
+    if (const auto* page = std::get_if<Parent::Page>(&inner.form)) {
+      return records_value(*page->page, data.abstract, data.lists);
+    }
     return parent_value(inner);
   }
   if (const auto* page = std::get_if<Parent::Page>(&inner.form); page && data.node) return parent_value(inner);
@@ -92,7 +94,7 @@ Result<std::optional<Resolved>> record_field(const core::world::World& world, co
   const core::world::Selection selection = selection_from_args(arguments, store->graph(), relation->target);
   auto page = store->related(data.parent, record.key, data.field, selection);
   if (!page) return std::unexpected(std::move(page).error());
-  if (!connection) return records_value(*page, data.abstract);
+  if (!connection) return records_value(*page, data.abstract, std::max<std::size_t>(data.lists, 1));
   return parent_value({Parent::Page{std::make_shared<const PageResult>(*std::move(page))}});
 }
 
@@ -161,6 +163,16 @@ Resolved parent_value(Parent parent, std::string concrete_type) {
 Resolved entity_value(Record record, bool abstract) {
   std::string type = abstract ? record.entity : std::string();
   return parent_value({std::move(record)}, std::move(type));
+}
+
+Resolved records_in_lists(std::vector<Resolved> records, std::size_t lists) {
+  Resolved value = Resolved::of_list(std::move(records));
+  for (; lists > 1; --lists) {
+    std::vector<Resolved> outer;
+    outer.push_back(std::move(value));
+    value = Resolved::of_list(std::move(outer));
+  }
+  return value;
 }
 
 Resolved json_field_value(json::Value value) {

@@ -63,6 +63,8 @@ struct EntityFieldData {
   // The field is a relation of its entity type in the graph the schema was built against.
   bool relation = false;
   bool list = false;
+  // How many lists the field's type nests: records of a relation go in the innermost.
+  std::size_t lists = 0;
   // An interface or a union.
   bool abstract = false;
   // The object type that stands for an embedded JSON object under an interface or a union.
@@ -76,6 +78,10 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
 
 // The answer of a record: the record as a parent, marked with its entity type under an interface or a union.
 gql::Resolved entity_value(core::world::Record record, bool abstract);
+
+// Records as the answer of a field whose type nests `lists` lists: a list of records, inside one list for each
+// further level.
+gql::Resolved records_in_lists(std::vector<gql::Resolved> records, std::size_t lists);
 
 // A JSON value as an answer: objects become parents, arrays lists of answers, leaves themselves.
 gql::Resolved json_field_value(json::Value value);
