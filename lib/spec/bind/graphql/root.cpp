@@ -89,15 +89,17 @@ class RootCall {
   Result<Resolved> answer(const RootPlan::Write& plan) {
     const auto key = key_of(plan);
     if (!key) return fail("`{}` is required", plan.key_param);
-    json::Value updated = TRY(world_.update(plan.entity, *key, input_values(context_.arguments, plan.request_wrapper)));
-    return written(record_of(plan.entity, std::move(updated)));
+    const std::string entity = TRY(holder_of(plan, *key));
+    json::Value updated = TRY(world_.update(entity, *key, input_values(context_.arguments, plan.request_wrapper)));
+    return written(record_of(entity, std::move(updated)));
   }
 
   Result<Resolved> answer(const RootPlan::Delete& plan) {
     const auto key = key_of(plan);
     if (!key) return fail("`{}` is required", plan.key_param);
-    std::optional<Record> before = store_->get(plan.entity, EntityKey{{*key}});
-    TRY(world_.remove(plan.entity, *key));
+    const std::string entity = TRY(holder_of(plan, *key));
+    std::optional<Record> before = store_->get(entity, EntityKey{{*key}});
+    TRY(world_.remove(entity, *key));
     if (data_.leaf) return leaf_answer(*key);
     if (!before) return Resolved::null();
     return payload(*std::move(before));
@@ -138,7 +140,18 @@ class RootCall {
       if (auto record = store_->get(data_.type_name, key))
         items.push_back(entity_value(*std::move(record), data_.abstract));
     }
-    return Resolved::of_list(std::move(items));
+    return records_in_lists(std::move(items), data_.lists);
+  }
+
+  // The entity type whose record a write addresses: its own, or through an interface or a union the first of the
+  // types it stands for that holds the key.
+  template <typename Plan>
+  Result<std::string> holder_of(const Plan& plan, const std::string& key) const {
+    if (plan.variants.empty()) return plan.entity;
+    for (const std::string& type : plan.variants) {
+      if (store_->get(type, EntityKey{{key}})) return type;
+    }
+    return fail("`{}` with key `{}` not found", plan.entity, key);
   }
 
   template <typename Plan>
