@@ -131,6 +131,11 @@ class RootCall {
     }
     const std::vector<EntityKey> keys = store_->keys(data_.type_name);
     if (!data_.list) {
+      if (keys.empty() && data_.required) {
+        const std::uint64_t naming = args_ordinal(context_.field.name, context_.arguments);
+        auto record = made_up_record(*store_, data_.type_name, std::nullopt, naming);
+        return record ? entity_value(*std::move(record), data_.abstract) : Resolved::null();
+      }
       if (keys.empty()) return Resolved::null();
       std::optional<Record> record = store_->get(data_.type_name, keys.front());
       return record ? entity_value(*std::move(record), data_.abstract) : Resolved::null();

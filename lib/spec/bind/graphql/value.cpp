@@ -6,9 +6,11 @@
 
 #include "core/world/generate.h"
 #include "core/world/scope.h"
+#include "core/world/values.h"
 #include "core/world/world.h"
 #include "fake_data/place.h"
 #include "spec/bind/graphql/request.h"
+#include "spec/bind/text_hash.h"
 
 namespace tarnwhisk::spec::bind::graphql {
 namespace {
@@ -120,10 +122,25 @@ Result<std::optional<Resolved>> resolve_from(const core::world::World& world, co
       parent.form);
 }
 
+// The key text that a record's relation field names, where the record holds one: in the field that keeps the link,
+// or in a member named for it, as `authorId` beside `author`.
+std::optional<std::string> named_key(const core::world::EntityStore& store, const Record& record,
+                                     const EntityFieldData& data) {
+  const core::world::EntityType* type = store.graph().find(record.entity);
+  const core::world::FieldDef* field = type ? type->field(data.field) : nullptr;
+  const std::string_view link = field ? core::world::link_field_of(*field) : std::string_view(data.field);
+  for (const std::string& name : {std::string(link), data.field + "Id"}) {
+    const json::Value* held = record.fields.if_contains(name);
+    if (auto text = held ? core::world::values::key_text(*held) : std::nullopt) return text;
+  }
+  return std::nullopt;
+}
+
 // What a non-null field of records answers when nothing else does: no records for a list, else one record of its
-// type (of one of the types an interface or union stands for), the same for the same arguments.
+// type (of one of the types an interface or union stands for), the same for the same arguments. A type without
+// records answers one made up for it, under the key the parent names.
 std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, const EntityFieldData& data,
-                                         const gql::Arguments& arguments) {
+                                         const Parent* parent, const gql::Arguments& arguments) {
   if (!data.entity && !data.possible) return std::nullopt;
   if (data.list) return Resolved::of_list({});
   const std::vector<std::string> types = data.entity ? std::vector{data.type_name} : *data.possible;
@@ -133,6 +150,14 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
     if (keys.empty()) continue;
     if (auto record = store.get(type, keys[ordinal % keys.size()]))
       return entity_value(*std::move(record), data.abstract);
+  }
+  const Record* owner = parent ? std::get_if<Record>(&parent->form) : nullptr;
+  std::optional<std::string> key = owner ? named_key(store, *owner, data) : std::nullopt;
+  // A parent that names no key names the same record at every read all the same.
+  const std::uint64_t naming =
+      owner ? text_hash(fmt::format("{}/{}.{}", owner->entity, owner->key.text(), data.field)) : ordinal;
+  for (const std::string& type : types) {
+    if (auto record = made_up_record(store, type, key, naming)) return entity_value(*std::move(record), data.abstract);
   }
   return std::nullopt;
 }
@@ -190,6 +215,33 @@ std::optional<Resolved> field_of_json(const json::Value& value, std::string_view
   return member_value(json::find(value, name));
 }
 
+std::optional<Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
+                                     const std::optional<std::string>& key, std::uint64_t naming) {
+  const core::world::EntityType* entity = store.graph().find(type);
+  if (!entity) return std::nullopt;
+  const std::uint64_t seed = store.config().seed;
+  const auto context_of = [&](std::uint64_t ordinal) {
+    const std::uint64_t place = core::world::scope_hash(seed, fmt::format("{}#place", type), ordinal);
+    return core::world::values::ValueContext{
+        .type = type,
+        .place = &fake_data::place::places()[place & 7],
+        .seed = seed,
+        .ordinal = ordinal,
+        .moment = store.moment_of(type, ordinal),
+    };
+  };
+  Record record{.entity = std::string(type)};
+  if (key) {
+    record.key = core::world::entity_key_of(store.graph(), type, *key);
+  } else {
+    const auto context = context_of(naming);
+    record.key = core::world::derive_key(seed, *entity, core::world::key_scalars(*entity), naming, context.moment);
+  }
+  record.fields = core::world::values::generate_fields(entity->fields, "", context_of(text_hash(record.key.text())));
+  core::world::write_key_fields(*entity, record.key, record.fields);
+  return record;
+}
+
 json::Value generated_value(const core::world::ValueSpec& spec, std::string_view field_name, std::string_view scope,
                             const core::world::EntityStore& store, const gql::Arguments& arguments) {
   const std::uint64_t seed = store.config().seed;
@@ -221,7 +273,7 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
     if (!answer) {
       if (!data.spec) return Resolved::null();
       const auto store = world->store();
-      answer = stand_in_records(*store, data, context.arguments);
+      answer = stand_in_records(*store, data, std::any_cast<Parent>(&context.parent), context.arguments);
       if (!answer)
         answer = json_field_value(generated_value(*data.spec, data.field, "__declared", *store, context.arguments));
     }

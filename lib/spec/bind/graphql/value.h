@@ -99,6 +99,12 @@ bool keep_possible(gql::Resolved& value, const std::vector<std::string>& possibl
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});
 
+// A record of `type` for a type that has none to answer: its fields drawn from the seed, the type and the key, so
+// that it is the same at every read and in every process. The key is `key`, else one drawn for `naming`. None for a
+// type the graph lacks.
+std::optional<core::world::Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
+                                                  const std::optional<std::string>& key, std::uint64_t naming);
+
 // The value generated for a field that has none to answer: seeded by the world seed, the scope (the root fields'
 // "__root" or the others' "__declared") and the field's arguments.
 json::Value generated_value(const core::world::ValueSpec& spec, std::string_view field_name, std::string_view scope,
