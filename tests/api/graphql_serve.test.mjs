@@ -566,6 +566,7 @@ test('an interface serves only the objects that fit it, and arguments take their
 const VALUES = `
 schema { query: Query mutation: Mutation }
 scalar DateTime
+scalar JSON
 type Query {
   ships(first: Int): [Ship!]!
   ship(id: ID!): Ship
@@ -580,7 +581,7 @@ type Query {
   reading: Reading!
 }
 type Mutation {
-  createShip(id: ID, name: String!, crew: String, rating: String, docked: Int, ports: [[String!]!]): Ship!
+  createShip(id: ID, name: String!, crew: String, rating: String, docked: Int, ports: [[String!]!], meta: JSON): Ship!
   createLog(note: String!, shipId: ID!, captainId: ID!): Log!
   updateNode(id: ID!, name: String): Node
   deleteNode(id: ID!): Node
@@ -590,7 +591,7 @@ type Mutation {
 interface Node { id: ID! }
 type Ship implements Node {
   id: ID! name: String! crew: Int! rating: Float docked: Boolean! launched: DateTime! code: ID!
-  ports: [[String!]!]! hull: [[Int!]!] decks: [[Deck!]!]! escorts: [[Ship!]!] captain: Captain!
+  ports: [[String!]!]! hull: [[Int!]!] decks: [[Deck!]!]! escorts: [[Ship!]!] captain: Captain! meta: JSON
 }
 type Deck { level: Int! marks: [[String]]! }
 type Captain implements Node { id: ID! name: String! rank: Int! }
@@ -613,7 +614,7 @@ test('values fit their declared types: lists of lists, every scalar, writes thro
         lists,
         lists,
         // Values a create wrote under other types: what coerces does, what does not is a field error.
-        'mutation { createShip(id: "odd", name: "Odd", crew: "12", rating: "2.5", docked: 0) { id crew rating docked } }',
+        'mutation { createShip(id: "odd", name: "Odd", crew: "12", rating: "2.5", docked: 0, meta: { deck: [1, "a"] }) { id crew rating docked meta } }',
         'mutation { createShip(id: "bad", name: "Bad", crew: "abc", rating: "high", docked: 2) { id rating docked crew } }',
         '{ node(id: "bad") { ... on Ship { rating docked } } }',
         'mutation { updateNode(id: "bad", name: "Fixed") { __typename id ... on Ship { name } } }',
@@ -637,7 +638,8 @@ test('values fit their declared types: lists of lists, every scalar, writes thro
     assert.ok([data.grid, data.fleets, ...data.ships.map((ship) => ship.hull ?? [])].every(Array.isArray));
     assert.ok(data.grid.some((row) => row.length > 0) && data.fleets[0].length > 0);
 
-    assert.deepEqual(odd, { data: { createShip: { id: 'odd', crew: 12, rating: 2.5, docked: false } } });
+    // A scalar of the schema's own answers what was written, objects and lists included.
+    assert.deepEqual(odd, { data: { createShip: { id: 'odd', crew: 12, rating: 2.5, docked: false, meta: { deck: [1, 'a'] } } } });
     assert.deepEqual(bad.data, null);
     assert.deepEqual(bad.errors.map(({ message, path }) => [message, path]), [
       ['Float cannot represent non numeric value: "high"', ['createShip', 'rating']],

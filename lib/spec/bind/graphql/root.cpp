@@ -35,6 +35,7 @@ class RootCall {
     // A field error shows what users see of the world's refusal: "conflict: …" keeps its prefix.
     if (!value) return std::unexpected(TarnwhiskError::msg(value.error()));
     if (data_.abstract && !data_.fallback_type.empty()) stand_in(*value, data_.fallback_type);
+    if (data_.leaf) as_leaf(*value);
     return value;
   }
 

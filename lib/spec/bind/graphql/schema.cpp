@@ -247,8 +247,7 @@ class Builder {
         .connection = connection_node(named).has_value(),
         .abstract = is_abstract(type),
         .required = is_required(field.type),
-        .leaf = type ? (type->kind == TypeKind::Scalar || type->kind == TypeKind::Enum)
-                     : support::is_one_of(named, kBuiltinScalars),
+        .leaf = is_leaf(type, named),
         .type_name = named,
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
     };
@@ -268,6 +267,7 @@ class Builder {
         .list = is_list(field.type),
         .lists = field.type.list_depth(),
         .abstract = is_abstract(type),
+        .leaf = is_leaf(type, named),
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
         .possible = possible(named),
     };
@@ -287,6 +287,11 @@ class Builder {
     const core::world::EntityType* entity = graph_.find(type);
     const core::world::FieldDef* definition = entity ? entity->field(field) : nullptr;
     return definition && definition->spec.relation();
+  }
+
+  static bool is_leaf(const TypeDefinition* type, std::string_view name) {
+    return type ? (type->kind == TypeKind::Scalar || type->kind == TypeKind::Enum)
+                : support::is_one_of(name, kBuiltinScalars);
   }
 
   static bool is_abstract(const TypeDefinition* type) {

@@ -181,6 +181,14 @@ bool keep_possible(Resolved& value, const std::vector<std::string>& possible) {
   return value.concrete_type.empty() || std::ranges::find(possible, value.concrete_type) != possible.end();
 }
 
+void as_leaf(Resolved& value) {
+  if (value.kind == Resolved::Kind::List) {
+    for (Resolved& item : value.items) as_leaf(item);
+  } else if (auto* parent = value.kind == Resolved::Kind::Object ? std::any_cast<Parent>(&value.object) : nullptr) {
+    if (auto* json = std::get_if<Parent::Json>(&parent->form)) value = Resolved::of_json(std::move(json->value));
+  }
+}
+
 Resolved parent_value(Parent parent, std::string concrete_type) {
   return Resolved::of_object(std::any(std::move(parent)), std::move(concrete_type));
 }
@@ -278,6 +286,7 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
         answer = json_field_value(generated_value(*data.spec, data.field, "__declared", *store, context.arguments));
     }
     if (data.abstract && !data.fallback_type.empty()) stand_in(*answer, data.fallback_type);
+    if (data.leaf && answer->kind != Resolved::Kind::Json) as_leaf(*answer);
     return *std::move(answer);
   };
 }

@@ -67,6 +67,8 @@ struct EntityFieldData {
   std::size_t lists = 0;
   // An interface or a union.
   bool abstract = false;
+  // A scalar or an enum: a JSON object or array answers as it stands, as a scalar of the schema's own may hold it.
+  bool leaf = false;
   // The object type that stands for an embedded JSON object under an interface or a union.
   std::string fallback_type;
   // The object types that an interface or a union stands for; a related record of any other type is not answered.
@@ -95,6 +97,9 @@ void stand_in(gql::Resolved& value, const std::string& type);
 
 // Leaves out of `value` every object whose concrete type is none of `possible`; false when `value` itself is one.
 bool keep_possible(gql::Resolved& value, const std::vector<std::string>& possible);
+
+// `value` as the answer of a scalar: the JSON objects in it as they stand, not as parents.
+void as_leaf(gql::Resolved& value);
 
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});
