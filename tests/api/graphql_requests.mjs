@@ -23,12 +23,7 @@ export function requestsFor(graphql, schema, { ids = new Map(), depth = 2, mutat
     if (type.name === 'ID') return JSON.stringify(idOf(owner));
     return { Int: '1', Float: '1.5', Boolean: 'true' }[type.name] ?? '"1"';
   };
-  // An id seen of the type, or of one of the types an interface or a union stands for.
-  const idOf = (owner) => {
-    const type = schema.getType(owner);
-    const names = type && isAbstractType(type) ? schema.getPossibleTypes(type).map(String) : [owner];
-    return names.map((name) => ids.get(name)?.[0]).find((id) => id !== undefined) ?? '1';
-  };
+  const idOf = (owner) => seenId(graphql, schema, ids, owner);
   const required = (field) => field.args.filter((argument) => isNonNullType(argument.type) && argument.defaultValue === undefined);
   const argumentsOf = (field) => {
     const owner = getNamedType(field.type).name;
@@ -74,6 +69,13 @@ export function requestsFor(graphql, schema, { ids = new Map(), depth = 2, mutat
   const creates = mutationsNamed(/^(create|add|new|insert)/i);
   if (!writes) return [...queries, ...creates];
   return [...queries, ...creates, ...mutationsNamed(/^(update|edit|patch)/i), ...mutationsNamed(/^(delete|remove|destroy)/i)];
+}
+
+// An id seen of the type, or of one of the types an interface or a union stands for; "1" when none was.
+export function seenId(graphql, schema, ids, owner) {
+  const type = schema.getType(owner);
+  const names = type && graphql.isAbstractType(type) ? schema.getPossibleTypes(type).map(String) : [owner];
+  return names.map((name) => ids.get(name)?.[0]).find((id) => id !== undefined) ?? '1';
 }
 
 // The ids of the records an answer holds, by type.

@@ -407,14 +407,14 @@ test('an edited schema file is served anew under watch', async () => {
 
 // Serves one schema file in a process of its own (the world is process-wide), reads its introspection as a client
 // does, and sends it `extra`, then the requests a client would make of it.
-const CLIENT = (schema, world, extra = [], options = {}) => `
+const CLIENT = (schema, world, extra = [], options = {}, last = []) => `
   const fs = require('node:fs');
   const path = require('node:path');
   const os = require('node:os');
   const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
   (async () => {
     const graphql = await import('graphql');
-    const { collectIds, requestsFor } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
+    const { collectIds, requestsFor, seenId } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-client-'));
     fs.writeFileSync(path.join(dir, 'api.yaml'),
       'world: ' + ${JSON.stringify(JSON.stringify({ ...world, schemas: [schema] }))} + '\\n' +
@@ -440,19 +440,24 @@ const CLIENT = (schema, world, extra = [], options = {}) => `
     for (const { request } of requestsFor(graphql, client, { ...options, ids }).filter(({ keyed }) => keyed)) {
       answers.push({ request, body: await ask(request) });
     }
+    // Requests that name records the others answered: "$id(Type)" stands for the id of one.
+    const lasts = [];
+    for (const request of ${JSON.stringify(last)}) {
+      lasts.push(await ask(request.replace(/\\$id\\((\\w+)\\)/g, (_, type) => seenId(graphql, client, ids, type))));
+    }
     await server.close();
     fs.rmSync(dir, { recursive: true, force: true });
     // A large answer goes out before the process ends.
-    process.stdout.write(JSON.stringify({ introspection, answers, extras }), () => process.exit(0));
+    process.stdout.write(JSON.stringify({ introspection, answers, extras, lasts }), () => process.exit(0));
   })();
 `;
 
 // The schema a client builds from the introspection is valid, and every generated request answers without an
 // error and with a value in every non-null place, but for the root fields in `refused`.
-async function servedToClients(schema, world, { extra, refused = [], writes = false } = {}) {
-  const result = await runScript(CLIENT(schema, world, extra, { writes }), { timeoutMs: 120_000 });
+async function servedToClients(schema, world, { extra, refused = [], writes = false, last } = {}) {
+  const result = await runScript(CLIENT(schema, world, extra, { writes }, last), { timeoutMs: 120_000 });
   assert.equal(result.code, 0, result.stderr);
-  const { introspection, answers, extras } = JSON.parse(result.stdout);
+  const { introspection, answers, extras, lasts } = JSON.parse(result.stdout);
   assert.equal(introspection.errors, undefined);
   const client = reference.buildClientSchema(introspection.data);
   assert.deepEqual(reference.validateSchema(client).map(String), [], schema);
@@ -463,18 +468,20 @@ async function servedToClients(schema, world, { extra, refused = [], writes = fa
     for (const message of messages) problems.push(`${request}: ${message}`);
   }
   assert.deepEqual(problems, [], schema);
-  return { client, answers, extras };
+  return { client, answers, extras, lasts };
 }
 
 test('a real public schema of a megabyte and a half is a valid schema to its clients, and answers what they ask', async () => {
   const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
   assert.ok(fs.statSync(schema).size > 1_000_000);
   // A few records of each of its hundreds of types: `nodes` lists every one of them.
-  const { client, answers, extras } = await servedToClients(schema, { viewer: 'User', count: 3 }, {
+  const { client, answers, extras, lasts } = await servedToClients(schema, { viewer: 'User', count: 3 }, {
     extra: [
       '{ viewer { login repositories(first: 2) { totalCount nodes { name owner { login } } } } }',
       '{ search(query: "x", type: REPOSITORY, first: 2) { repositoryCount nodes { __typename } } }',
     ],
+    // A delete through an interface finds its record among the interface's types.
+    last: ['mutation { removeStar(input: { starrableId: "$id(Starrable)" }) { starrable { __typename id } } }'],
   });
   assert.ok(Object.keys(client.getTypeMap()).length > 1000);
   assert.ok(answers.length > 40, `${answers.length} requests`);
@@ -487,6 +494,11 @@ test('a real public schema of a megabyte and a half is a valid schema to its cli
   assert.ok(records.data.viewer.repositories.nodes.length <= 2);
   assert.equal(search.errors, undefined, JSON.stringify(search.errors));
   assert.equal(typeof search.data.search.repositoryCount, 'number');
+  const [unstarred] = lasts;
+  assert.equal(unstarred.errors, undefined, JSON.stringify(unstarred.errors));
+  const { starrable } = unstarred.data.removeStar;
+  assert.ok(client.getPossibleTypes(client.getType('Starrable')).some(({ name }) => name === starrable.__typename));
+  assert.notEqual(starrable.id, '1');
 });
 
 test('the schemas of the project and its examples are valid schemas to their clients', async () => {
