@@ -590,6 +590,7 @@ type Query {
   nodes: [Node!]!
   cargo: [Cargo!]!
   logs: [Log!]!
+  manifests: [Manifest!]!
   reading: Reading!
 }
 type Mutation {
@@ -607,6 +608,14 @@ type Ship implements Node {
 }
 type Deck { level: Int! marks: [[String]]! }
 type Captain implements Node { id: ID! name: String! rank: Int! }
+"""Fields whose names suggest values of other kinds than their scalars hold."""
+type Manifest implements Node {
+  id: ID! price: Int! latitude: Int! createdAtMs: Int! fileSize: Int! email: Int! enabled: Boolean! total: String!
+  """Always 'sealed'."""
+  state: Int!
+  """One of: low, high."""
+  level: Float!
+}
 type Crate implements Node { id: ID! name: String weight: Float! }
 type Barrel implements Node { id: ID! name: String litres: Int! }
 union Cargo = Crate | Barrel
