@@ -153,7 +153,7 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
   }
   const Record* owner = parent ? std::get_if<Record>(&parent->form) : nullptr;
   std::optional<std::string> key = owner ? named_key(store, *owner, data) : std::nullopt;
-  // A parent that names no key names the same record at every read all the same.
+  // A parent that holds no key still names one record: the one drawn for the parent and the field.
   const std::uint64_t naming =
       owner ? text_hash(fmt::format("{}/{}.{}", owner->entity, owner->key.text(), data.field)) : ordinal;
   for (const std::string& type : types) {
