@@ -7,6 +7,7 @@
 #include "graphql/prepared_request.h"
 #include "graphql/printer.h"
 #include "graphql/response_groups.h"
+#include "graphql/scalar_result.h"
 #include "json/writer.h"
 
 namespace tarnwhisk::graphql {
@@ -43,6 +44,20 @@ std::string describe(const Resolved& value) {
     case Resolved::Kind::List: return "a list";
   }
   return "a value";
+}
+
+// A scalar's value as one JSON value: a list of JSON values is an array again. None for an object of the resolvers.
+std::optional<json::Value> leaf_json(Resolved& value) {
+  if (value.kind == Resolved::Kind::Json) return std::move(value.json);
+  if (value.kind != Resolved::Kind::List) return std::nullopt;
+  json::Array items;
+  items.reserve(value.items.size());
+  for (Resolved& item : value.items) {
+    std::optional<json::Value> leaf = item.kind == Resolved::Kind::Null ? json::Value(nullptr) : leaf_json(item);
+    if (!leaf) return std::nullopt;
+    items.push_back(*std::move(leaf));
+  }
+  return json::Value(std::move(items));
 }
 
 class Executor {
@@ -183,8 +198,14 @@ class Executor {
       return std::nullopt;
     };
     if (named->kind == TypeKind::Scalar) {
-      if (value.kind != Resolved::Kind::Json) return wrong("a scalar");
-      return std::move(value.json);
+      std::optional<json::Value> leaf = leaf_json(value);
+      if (!leaf) return wrong("a scalar");
+      Result<json::Value> coerced = scalar_result(named->name, *std::move(leaf));
+      if (!coerced) {
+        field_error(nodes, coerced.error().text());
+        return std::nullopt;
+      }
+      return *std::move(coerced);
     }
     if (named->kind == TypeKind::Enum) {
       const auto name = value.kind == Resolved::Kind::Json ? json::as_string(value.json) : std::nullopt;

@@ -35,6 +35,12 @@ bool is_list_shape(const TypeRef& type) {
 
 world::ValueSpec list_of(world::ValueSpec element) { return {world::ValueSpec::List{std::move(element)}}; }
 
+// A value of `type`: one list around the element for each list the reference nests.
+world::ValueSpec nested_in_lists(const TypeRef& type, world::ValueSpec element) {
+  for (std::size_t depth = type.list_depth(); depth > 0; --depth) element = list_of(std::move(element));
+  return element;
+}
+
 world::ValueSpec plain_string() { return {world::Scalar{.kind = {world::ScalarKind::String{}}}}; }
 
 world::ValueSpec relation(std::vector<std::string> members, std::string evidence, std::uint8_t evidence_kind,
@@ -134,8 +140,8 @@ class Walk {
                                 {world::Carrier::Inline{}}, many);
       return many ? list_of(std::move(reference)) : reference;
     }
-    auto spec = by_kind(name, field_name, description, owner);
-    return many ? list_of(std::move(spec)) : spec;
+    // A list of lists of leaves or embedded objects holds lists of lists; a relation holds one list of records.
+    return nested_in_lists(type, by_kind(name, field_name, description, owner));
   }
 
   world::ValueSpec embedded(std::string_view type_name) {

@@ -25,6 +25,12 @@ const std::string& TypeRef::name() const {
   return std::get<Named>(reference->form_).name;
 }
 
+std::size_t TypeRef::list_depth() const {
+  std::size_t depth = 0;
+  for (const TypeRef* reference = this; reference; reference = reference->inner()) depth += reference->is_list();
+  return depth;
+}
+
 TypeRef TypeRef::clone() const {
   if (const auto* named_ref = std::get_if<Named>(&form_)) return named(named_ref->name);
   if (is_non_null()) return non_null(inner()->clone());

@@ -47,6 +47,8 @@ class TypeRef {
   const TypeRef* inner() const;
   // The name of the innermost `Named` reference.
   const std::string& name() const;
+  // How many lists the reference nests, whatever stands non-null between them: `[[Float!]!]` holds two.
+  std::size_t list_depth() const;
   TypeRef clone() const;
 
  private:

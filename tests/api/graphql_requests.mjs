@@ -1,6 +1,7 @@
 // Requests that a client would make of a GraphQL schema it knows only by introspection: every query root field and
-// the creating mutations, each with its required arguments, paging where it can, the scalars of every object it
-// reaches, a few levels into connections and related objects, and the possible types of interfaces and unions.
+// the creating mutations (with `writes`, the updating and deleting ones too, deletes last), each with its required
+// arguments, paging where it can, the scalars of every object it reaches, a few levels into connections and related
+// objects, and the possible types of interfaces and unions.
 //
 // `checkAnswer` reads an answer back as a client does: every non-null position holds a value of its declared type.
 
@@ -8,7 +9,7 @@ const PAGING = ['edges', 'node', 'nodes', 'pageInfo'];
 
 // Each request with whether it names a record by a required ID argument; `ids` maps a type name to the ids seen of
 // it, so that those requests name records that exist.
-export function requestsFor(graphql, schema, { ids = new Map(), depth = 2, mutations = 20 } = {}) {
+export function requestsFor(graphql, schema, { ids = new Map(), depth = 2, mutations = 20, writes = false } = {}) {
   const { getNamedType, isAbstractType, isEnumType, isInputObjectType, isLeafType, isListType, isNonNullType } = graphql;
 
   const literal = (type, owner) => {
@@ -19,9 +20,10 @@ export function requestsFor(graphql, schema, { ids = new Map(), depth = 2, mutat
       const required = Object.values(type.getFields()).filter((field) => isNonNullType(field.type) && field.defaultValue === undefined);
       return `{ ${required.map((field) => `${field.name}: ${literal(field.type)}`).join(', ')} }`;
     }
-    if (type.name === 'ID') return JSON.stringify(ids.get(owner)?.[0] ?? '1');
+    if (type.name === 'ID') return JSON.stringify(idOf(owner));
     return { Int: '1', Float: '1.5', Boolean: 'true' }[type.name] ?? '"1"';
   };
+  const idOf = (owner) => seenId(graphql, schema, ids, owner);
   const required = (field) => field.args.filter((argument) => isNonNullType(argument.type) && argument.defaultValue === undefined);
   const argumentsOf = (field) => {
     const owner = getNamedType(field.type).name;
@@ -60,11 +62,20 @@ export function requestsFor(graphql, schema, { ids = new Map(), depth = 2, mutat
   });
 
   const queries = Object.values(schema.getQueryType().getFields()).map((field) => root('query', field));
-  const creates = Object.values(schema.getMutationType()?.getFields() ?? {})
-    .filter((field) => /^(create|add|new|insert)/i.test(field.name))
+  const mutationsNamed = (verbs) => Object.values(schema.getMutationType()?.getFields() ?? {})
+    .filter((field) => verbs.test(field.name))
     .slice(0, mutations)
     .map((field) => root('mutation', field));
-  return [...queries, ...creates];
+  const creates = mutationsNamed(/^(create|add|new|insert)/i);
+  if (!writes) return [...queries, ...creates];
+  return [...queries, ...creates, ...mutationsNamed(/^(update|edit|patch)/i), ...mutationsNamed(/^(delete|remove|destroy)/i)];
+}
+
+// An id seen of the type, or of one of the types an interface or a union stands for; "1" when none was.
+export function seenId(graphql, schema, ids, owner) {
+  const type = schema.getType(owner);
+  const names = type && graphql.isAbstractType(type) ? schema.getPossibleTypes(type).map(String) : [owner];
+  return names.map((name) => ids.get(name)?.[0]).find((id) => id !== undefined) ?? '1';
 }
 
 // The ids of the records an answer holds, by type.

@@ -407,14 +407,14 @@ test('an edited schema file is served anew under watch', async () => {
 
 // Serves one schema file in a process of its own (the world is process-wide), reads its introspection as a client
 // does, and sends it `extra`, then the requests a client would make of it.
-const CLIENT = (schema, world, extra = []) => `
+const CLIENT = (schema, world, extra = [], options = {}, last = []) => `
   const fs = require('node:fs');
   const path = require('node:path');
   const os = require('node:os');
   const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
   (async () => {
     const graphql = await import('graphql');
-    const { collectIds, requestsFor } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
+    const { collectIds, requestsFor, seenId } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-client-'));
     fs.writeFileSync(path.join(dir, 'api.yaml'),
       'world: ' + ${JSON.stringify(JSON.stringify({ ...world, schemas: [schema] }))} + '\\n' +
@@ -432,26 +432,32 @@ const CLIENT = (schema, world, extra = []) => `
     // Requests that name a record by its id go last, with the ids that the others answered.
     const client = graphql.buildClientSchema(introspection.data);
     const answers = [];
-    for (const { request } of requestsFor(graphql, client).filter(({ keyed }) => !keyed)) {
+    const options = ${JSON.stringify(options)};
+    for (const { request } of requestsFor(graphql, client, options).filter(({ keyed }) => !keyed)) {
       answers.push({ request, body: await ask(request) });
     }
     const ids = collectIds(answers.map(({ body }) => body.data), new Map());
-    for (const { request } of requestsFor(graphql, client, { ids }).filter(({ keyed }) => keyed)) {
+    for (const { request } of requestsFor(graphql, client, { ...options, ids }).filter(({ keyed }) => keyed)) {
       answers.push({ request, body: await ask(request) });
+    }
+    // Requests that name records the others answered: "$id(Type)" stands for the id of one.
+    const lasts = [];
+    for (const request of ${JSON.stringify(last)}) {
+      lasts.push(await ask(request.replace(/\\$id\\((\\w+)\\)/g, (_, type) => seenId(graphql, client, ids, type))));
     }
     await server.close();
     fs.rmSync(dir, { recursive: true, force: true });
     // A large answer goes out before the process ends.
-    process.stdout.write(JSON.stringify({ introspection, answers, extras }), () => process.exit(0));
+    process.stdout.write(JSON.stringify({ introspection, answers, extras, lasts }), () => process.exit(0));
   })();
 `;
 
 // The schema a client builds from the introspection is valid, and every generated request answers without an
 // error and with a value in every non-null place, but for the root fields in `refused`.
-async function servedToClients(schema, world, { extra, refused = [] } = {}) {
-  const result = await runScript(CLIENT(schema, world, extra), { timeoutMs: 120_000 });
+async function servedToClients(schema, world, { extra, refused = [], writes = false, last } = {}) {
+  const result = await runScript(CLIENT(schema, world, extra, { writes }, last), { timeoutMs: 120_000 });
   assert.equal(result.code, 0, result.stderr);
-  const { introspection, answers, extras } = JSON.parse(result.stdout);
+  const { introspection, answers, extras, lasts } = JSON.parse(result.stdout);
   assert.equal(introspection.errors, undefined);
   const client = reference.buildClientSchema(introspection.data);
   assert.deepEqual(reference.validateSchema(client).map(String), [], schema);
@@ -462,18 +468,20 @@ async function servedToClients(schema, world, { extra, refused = [] } = {}) {
     for (const message of messages) problems.push(`${request}: ${message}`);
   }
   assert.deepEqual(problems, [], schema);
-  return { client, answers, extras };
+  return { client, answers, extras, lasts };
 }
 
 test('a real public schema of a megabyte and a half is a valid schema to its clients, and answers what they ask', async () => {
   const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
   assert.ok(fs.statSync(schema).size > 1_000_000);
   // A few records of each of its hundreds of types: `nodes` lists every one of them.
-  const { client, answers, extras } = await servedToClients(schema, { viewer: 'User', count: 3 }, {
+  const { client, answers, extras, lasts } = await servedToClients(schema, { viewer: 'User', count: 3 }, {
     extra: [
       '{ viewer { login repositories(first: 2) { totalCount nodes { name owner { login } } } } }',
       '{ search(query: "x", type: REPOSITORY, first: 2) { repositoryCount nodes { __typename } } }',
     ],
+    // A delete through an interface finds its record among the interface's types.
+    last: ['mutation { removeStar(input: { starrableId: "$id(Starrable)" }) { starrable { __typename id } } }'],
   });
   assert.ok(Object.keys(client.getTypeMap()).length > 1000);
   assert.ok(answers.length > 40, `${answers.length} requests`);
@@ -486,6 +494,11 @@ test('a real public schema of a megabyte and a half is a valid schema to its cli
   assert.ok(records.data.viewer.repositories.nodes.length <= 2);
   assert.equal(search.errors, undefined, JSON.stringify(search.errors));
   assert.equal(typeof search.data.search.repositoryCount, 'number');
+  const [unstarred] = lasts;
+  assert.equal(unstarred.errors, undefined, JSON.stringify(unstarred.errors));
+  const { starrable } = unstarred.data.removeStar;
+  assert.ok(client.getPossibleTypes(client.getType('Starrable')).some(({ name }) => name === starrable.__typename));
+  assert.notEqual(starrable.id, '1');
 });
 
 test('the schemas of the project and its examples are valid schemas to their clients', async () => {
@@ -555,6 +568,131 @@ test('an interface serves only the objects that fit it, and arguments take their
     assert.deepEqual(gadgets.data.gadgets.map((gadget) => gadget.name), [...all].sort().reverse().slice(0, 3));
     const created = new Set(stars.map((star) => star.data.addStar.starrable.__typename));
     assert.deepEqual(created, new Set(['Gadget', 'Gizmo']));
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+// Lists of lists of leaves, embedded objects and records; every built-in scalar, with values a create wrote under
+// other types; writes through an interface and a union; and relations to a type that has no records.
+const VALUES = `
+schema { query: Query mutation: Mutation }
+scalar DateTime
+scalar JSON
+type Query {
+  ships(first: Int): [Ship!]!
+  ship(id: ID!): Ship
+  node(id: ID!): Node
+  fleets: [[Ship!]!]!
+  grid: [[Float!]!]!
+  labels: [[String]]
+  cube: [[[Int!]!]!]!
+  nodes: [Node!]!
+  cargo: [Cargo!]!
+  logs: [Log!]!
+  manifests: [Manifest!]!
+  reading: Reading!
+}
+type Mutation {
+  createShip(id: ID, name: String!, crew: String, rating: String, docked: Int, ports: [[String!]!], meta: JSON): Ship!
+  createLog(note: String!, shipId: ID!, captainId: ID!): Log!
+  updateNode(id: ID!, name: String): Node
+  deleteNode(id: ID!): Node
+  updateCargo(id: ID!, name: String): Cargo
+  deleteCargo(id: ID!): Cargo
+}
+interface Node { id: ID! }
+type Ship implements Node {
+  id: ID! name: String! crew: Int! rating: Float docked: Boolean! launched: DateTime! code: ID!
+  ports: [[String!]!]! hull: [[Int!]!] decks: [[Deck!]!]! escorts: [[Ship!]!] captain: Captain! meta: JSON
+}
+type Deck { level: Int! marks: [[String]]! }
+type Captain implements Node { id: ID! name: String! rank: Int! }
+"""Fields whose names suggest values of other kinds than their scalars hold."""
+type Manifest implements Node {
+  id: ID! price: Int! latitude: Int! createdAtMs: Int! fileSize: Int! email: Int! enabled: Boolean! total: String!
+  """Always 'sealed'."""
+  state: Int!
+  """One of: low, high."""
+  level: Float!
+}
+type Crate implements Node { id: ID! name: String weight: Float! }
+type Barrel implements Node { id: ID! name: String litres: Int! }
+union Cargo = Crate | Barrel
+type Log { id: ID! note: String! ship: Ship! captain: Captain! }
+type Reading { at: DateTime! values: [[Float!]!]! flags: [Boolean!]! count: Int! ratio: Float! label: String! }
+`;
+
+test('values fit their declared types: lists of lists, every scalar, writes through interfaces, records of empty types', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-values-'));
+  try {
+    const schema = path.join(root, 'values.graphql');
+    fs.writeFileSync(schema, VALUES);
+    const lists = '{ grid cube labels fleets { id } ships(first: 2) { ports hull decks { level marks } escorts { id } } reading { values flags } }';
+    const { client, extras } = await servedToClients(schema, { seed: 3, counts: { Ship: 4, Captain: 0, Crate: 3, Barrel: 3, Log: 3 } }, {
+      writes: true,
+      extra: [
+        lists,
+        lists,
+        // Values a create wrote under other types: what coerces does, what does not is a field error.
+        'mutation { createShip(id: "odd", name: "Odd", crew: "12", rating: "2.5", docked: 0, meta: { deck: [1, "a"] }) { id crew rating docked meta } }',
+        'mutation { createShip(id: "bad", name: "Bad", crew: "abc", rating: "high", docked: 2) { id rating docked crew } }',
+        '{ node(id: "bad") { ... on Ship { rating docked } } }',
+        'mutation { updateNode(id: "bad", name: "Fixed") { __typename id ... on Ship { name } } }',
+        'mutation { deleteNode(id: "bad") { __typename id } }',
+        'mutation { deleteNode(id: "odd") { __typename id } }',
+        '{ node(id: "bad") { id } }',
+        'mutation { deleteNode(id: "nope") { id } }',
+        '{ cargo { __typename ... on Crate { id } ... on Barrel { id } } }',
+        // The captain of a new log names a key that no record has.
+        'mutation { createLog(note: "n", shipId: "s", captainId: "c-7") { captain { id name rank } } }',
+        '{ logs { captain { id name rank } } ships { captain { id name } } }',
+        '{ logs { captain { id name rank } } ships { captain { id name } } }',
+      ],
+    });
+    const [grid, again, odd, bad, badRead, updated, deleted, deletedOdd, gone, missing, cargo, log, logs, logsAgain] = extras;
+    assert.equal(grid.errors, undefined, JSON.stringify(grid.errors));
+    assert.deepEqual(again, grid);
+    // The client reads each level as a list of its declared item type.
+    assert.deepEqual(checkAnswer(reference, client, lists, grid.data), []);
+    const { data } = grid;
+    assert.ok([data.grid, data.fleets, ...data.ships.map((ship) => ship.hull ?? [])].every(Array.isArray));
+    assert.ok(data.grid.some((row) => row.length > 0) && data.fleets[0].length > 0);
+
+    // A scalar of the schema's own answers what was written, objects and lists included.
+    assert.deepEqual(odd, { data: { createShip: { id: 'odd', crew: 12, rating: 2.5, docked: false, meta: { deck: [1, 'a'] } } } });
+    assert.deepEqual(bad.data, null);
+    assert.deepEqual(bad.errors.map(({ message, path }) => [message, path]), [
+      ['Float cannot represent non numeric value: "high"', ['createShip', 'rating']],
+      ['Int cannot represent non-integer value: "abc"', ['createShip', 'crew']],
+    ]);
+    assert.deepEqual(badRead.data, { node: { rating: null, docked: true } });
+
+    assert.deepEqual(updated, { data: { updateNode: { __typename: 'Ship', id: 'bad', name: 'Fixed' } } });
+    assert.deepEqual(deleted, { data: { deleteNode: { __typename: 'Ship', id: 'bad' } } });
+    assert.deepEqual(deletedOdd, { data: { deleteNode: { __typename: 'Ship', id: 'odd' } } });
+    assert.deepEqual(gone, { data: { node: null } });
+    assert.deepEqual(missing.errors.map(({ message }) => message), ['`Node` with key `nope` not found']);
+    assert.ok(cargo.data.cargo.length > 0);
+
+    assert.equal(log.errors, undefined, JSON.stringify(log.errors));
+    const captain = log.data.createLog.captain;
+    assert.equal(captain.id, 'c-7');
+    assert.equal(typeof captain.name, 'string');
+    assert.ok(Number.isInteger(captain.rank));
+    assert.equal(logs.errors, undefined, JSON.stringify(logs.errors));
+    assert.deepEqual(logsAgain, logs);
+    assert.deepEqual(logs.data.logs.at(-1).captain, captain);
+
+    // A world with no records at all answers the same made-up record for the same key, in a process of its own.
+    // Made-up records are answers, not records: there is nothing to update or delete.
+    const empty = await servedToClients(schema, { seed: 3, count: 0 }, {
+      extra: ['mutation { createLog(note: "n", shipId: "s", captainId: "c-7") { captain { id name rank } ship { id name } } }'],
+    });
+    const [alone] = empty.extras;
+    assert.equal(alone.errors, undefined, JSON.stringify(alone.errors));
+    assert.deepEqual(alone.data.createLog.captain, captain);
+    assert.equal(alone.data.createLog.ship.id, 's');
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

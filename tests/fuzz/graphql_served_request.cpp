@@ -1,5 +1,6 @@
 // Any bytes, as the body of a request to a schema served from the world: a 400 with one error for what is no
 // GraphQL request, else a JSON response with "data" first. Mutations write to the world as they would when served.
+// Values written under other types than their fields read come back coerced, or as field errors.
 
 #include "core/world/world.h"
 #include "graphql/parser.h"
@@ -29,9 +30,14 @@ type Mutation {
   updateUser(id: ID!, input: UserInput): User
   deleteUser(id: ID!): Boolean!
   removePost(post: PostRef): Post
+  updateNode(id: ID!, name: String): Node
+  deleteNode(id: ID!): Node
 }
 interface Node { id: ID! }
-type User implements Node { id: ID! name: String! email: String posts(first: Int): PostConnection! best: Post }
+type User implements Node {
+  id: ID! name: String! email: String posts(first: Int): PostConnection! best: Post
+  age: Int score: Float flag: Boolean! meta: Json
+}
 type Post implements Node { id: ID! title: String! author: User! tags: [String!]! }
 union Hit = User | Post
 type UserConnection { edges: [UserEdge!]! nodes: [User!]! pageInfo: PageInfo! totalCount: Int! }
@@ -40,9 +46,10 @@ type PostConnection { edges: [PostEdge!]! pageInfo: PageInfo! totalCount: Int! }
 type PostEdge { node: Post! cursor: String! }
 type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }
 type UserPayload { user: User clientMutationId: String }
-type Blob { size: Int! parts: [Part!]! any: Node! }
+type Blob { size: Int! parts: [Part!]! any: Node! grid: [[Float!]!]! cells: [[Part]] }
 type Part { label: String! }
-input UserInput { name: String email: String }
+input UserInput { name: String email: String age: String score: String flag: Int meta: Json }
+scalar Json
 input PostRef { postId: ID }
 input Order { field: String direction: Direction }
 enum Direction { ASC DESC }

@@ -40,11 +40,14 @@ struct RootPlan {
     std::optional<std::string> response_wrapper;
     std::string entity;
     std::string key_param;
+    // The entity types a write through an interface or a union finds the record among.
+    std::vector<std::string> variants;
   };
   struct Delete {
     std::optional<std::string> response_wrapper;
     std::string entity;
     std::string key_param;
+    std::vector<std::string> variants;
   };
   struct Viewer {
     std::vector<std::string> variants;
@@ -56,7 +59,8 @@ struct RootPlan {
 
   // The entity type the plan serves; empty for `Declared`.
   const std::string& entity() const;
-  // The types an answer tries in order, or a create chooses from: the variants, else the entity alone.
+  // The types an answer tries in order, a create chooses from, or a write finds its record among: the variants, else
+  // the entity alone.
   std::vector<std::string> candidates() const;
   // The variants of the forms that have them; null for the others.
   std::vector<std::string>* variants();

@@ -307,6 +307,19 @@ TEST(GraphqlEntitiesTest, ScalarsFollowTheirNames) {
   EXPECT_EQ(specs, (std::vector<std::string>{"Id:Uuid", "Integer", "Number", "Boolean", "DateTime:Timestamp", "In"}));
 }
 
+TEST(GraphqlEntitiesTest, ListsOfListsNestOneListALevel) {
+  const auto parsed = read(R"(
+    type Thing { id: ID! grid: [[Float!]!] cells: [[[Int]]]! boxes: [[Box]] peers: [[Thing!]!]! }
+    type Box { width: Int }
+  )");
+  const auto graph = entities::to_entity_graph(parsed);
+  std::vector<std::string> specs;
+  for (const auto& field : graph.find("Thing")->fields) specs.push_back(describe(field.spec));
+  // A relation holds one list of records, whatever the lists around it.
+  EXPECT_EQ(specs,
+            (std::vector<std::string>{"Id:Uuid", "[[Number]]", "[[[Integer]]]", "[[{width:Integer}]]", "[->Thing*]"}));
+}
+
 TEST(GraphqlEntitiesTest, SemanticTypesMustSuitTheScalar) {
   struct Case {
     std::string_view scalar;
@@ -320,8 +333,15 @@ TEST(GraphqlEntitiesTest, SemanticTypesMustSuitTheScalar) {
       {"Boolean", "email", std::nullopt, "Boolean"},
       {"CustomMail", "email", std::nullopt, "CustomMail:Email"},
       {"String", "contact", "The e-mail address to write to.", "String:Email"},
-      {"Int", "plan", "The plan is always 'beta'.", "String:Constant"},
-      {"Int", "size", "One of: small, medium, large.", "enum(small,medium,large)"},
+      // What the world makes for a scalar is a value of it: a constant or values that it cannot hold say nothing.
+      {"String", "plan", "The plan is always 'beta'.", "String:Constant"},
+      {"Int", "plan", "The plan is always 'beta'.", "Integer"},
+      {"Int", "plan", "The plan is always '5'.", "Integer:Constant"},
+      {"Boolean", "plan", "The plan is always 'beta'.", "Boolean"},
+      {"String", "size", "One of: small, medium, large.", "enum(small,medium,large)"},
+      {"Int", "size", "One of: small, medium, large.", "Integer"},
+      {"Int", "size", "One of: 1, 2, 3.", "enum(1,2,3)"},
+      {"Boolean", "size", "One of: true, false.", "Boolean"},
   };
   for (const auto& [scalar, field, description, expected] : cases) {
     EXPECT_EQ(describe(scalar_spec(scalar, field, description, "Owner")), expected) << scalar << " " << field;

@@ -152,11 +152,14 @@ RootPlan mutation_plan(const FieldDefinition& field, Target target, const Entity
       return {RootPlan::Write{.request_wrapper = std::move(input),
                               .response_wrapper = std::move(target.wrapper),
                               .entity = std::move(target.entity),
-                              .key_param = *std::move(key)}};
+                              .key_param = *std::move(key),
+                              .variants = std::move(target.variants)}};
     case Verb::Delete:
       if (!key) break;
-      return {RootPlan::Delete{
-          .response_wrapper = std::move(target.wrapper), .entity = std::move(target.entity), .key_param = *key}};
+      return {RootPlan::Delete{.response_wrapper = std::move(target.wrapper),
+                               .entity = std::move(target.entity),
+                               .key_param = *key,
+                               .variants = std::move(target.variants)}};
   }
   return {RootPlan::Declared{}};
 }

@@ -35,6 +35,7 @@ class RootCall {
     // A field error shows what users see of the world's refusal: "conflict: …" keeps its prefix.
     if (!value) return std::unexpected(TarnwhiskError::msg(value.error()));
     if (data_.abstract && !data_.fallback_type.empty()) stand_in(*value, data_.fallback_type);
+    if (data_.leaf) as_leaf(*value);
     return value;
   }
 
@@ -67,7 +68,7 @@ class RootCall {
       std::vector<Resolved> items;
       items.reserve(shared->records.size());
       for (const Record& record : shared->records) items.push_back(entity_value(record, data_.abstract));
-      return Resolved::of_list(std::move(items));
+      return records_in_lists(std::move(items), data_.lists);
     }
     return parent_value({Parent::Wrapped{Parent{Parent::Page{std::move(shared)}}}});
   }
@@ -89,15 +90,17 @@ class RootCall {
   Result<Resolved> answer(const RootPlan::Write& plan) {
     const auto key = key_of(plan);
     if (!key) return fail("`{}` is required", plan.key_param);
-    json::Value updated = TRY(world_.update(plan.entity, *key, input_values(context_.arguments, plan.request_wrapper)));
-    return written(record_of(plan.entity, std::move(updated)));
+    const std::string entity = TRY(holder_of(plan, *key));
+    json::Value updated = TRY(world_.update(entity, *key, input_values(context_.arguments, plan.request_wrapper)));
+    return written(record_of(entity, std::move(updated)));
   }
 
   Result<Resolved> answer(const RootPlan::Delete& plan) {
     const auto key = key_of(plan);
     if (!key) return fail("`{}` is required", plan.key_param);
-    std::optional<Record> before = store_->get(plan.entity, EntityKey{{*key}});
-    TRY(world_.remove(plan.entity, *key));
+    const std::string entity = TRY(holder_of(plan, *key));
+    std::optional<Record> before = store_->get(entity, EntityKey{{*key}});
+    TRY(world_.remove(entity, *key));
     if (data_.leaf) return leaf_answer(*key);
     if (!before) return Resolved::null();
     return payload(*std::move(before));
@@ -129,6 +132,11 @@ class RootCall {
     }
     const std::vector<EntityKey> keys = store_->keys(data_.type_name);
     if (!data_.list) {
+      if (keys.empty() && data_.required) {
+        const std::uint64_t naming = args_ordinal(context_.field.name, context_.arguments);
+        auto record = made_up_record(*store_, data_.type_name, std::nullopt, naming);
+        return record ? entity_value(*std::move(record), data_.abstract) : Resolved::null();
+      }
       if (keys.empty()) return Resolved::null();
       std::optional<Record> record = store_->get(data_.type_name, keys.front());
       return record ? entity_value(*std::move(record), data_.abstract) : Resolved::null();
@@ -138,7 +146,18 @@ class RootCall {
       if (auto record = store_->get(data_.type_name, key))
         items.push_back(entity_value(*std::move(record), data_.abstract));
     }
-    return Resolved::of_list(std::move(items));
+    return records_in_lists(std::move(items), data_.lists);
+  }
+
+  // The entity type whose record a write addresses: its own, or through an interface or a union the first of the
+  // types it stands for that holds the key.
+  template <typename Plan>
+  Result<std::string> holder_of(const Plan& plan, const std::string& key) const {
+    if (plan.variants.empty()) return plan.entity;
+    for (const std::string& type : plan.variants) {
+      if (store_->get(type, EntityKey{{key}})) return type;
+    }
+    return fail("`{}` with key `{}` not found", plan.entity, key);
   }
 
   template <typename Plan>

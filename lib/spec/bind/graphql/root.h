@@ -44,6 +44,8 @@ struct RootFieldData {
   // How to make the field's value when it is answered from its declared type.
   std::shared_ptr<const core::world::ValueSpec> spec;
   bool list = false;
+  // How many lists its type nests: records go in the innermost.
+  std::size_t lists = 0;
   // Its type is a cursor connection of an entity type.
   bool connection = false;
   // Its type is an interface or a union.

@@ -243,11 +243,11 @@ class Builder {
         .payload = type && type->kind == TypeKind::Object && !graph_.contains(named),
         .spec = spec_of(field),
         .list = is_list(field.type),
+        .lists = field.type.list_depth(),
         .connection = connection_node(named).has_value(),
         .abstract = is_abstract(type),
         .required = is_required(field.type),
-        .leaf = type ? (type->kind == TypeKind::Scalar || type->kind == TypeKind::Enum)
-                     : support::is_one_of(named, kBuiltinScalars),
+        .leaf = is_leaf(type, named),
         .type_name = named,
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
     };
@@ -265,7 +265,9 @@ class Builder {
         .entity = graph_.contains(named),
         .relation = is_relation(owner.name, field.name),
         .list = is_list(field.type),
+        .lists = field.type.list_depth(),
         .abstract = is_abstract(type),
+        .leaf = is_leaf(type, named),
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
         .possible = possible(named),
     };
@@ -285,6 +287,11 @@ class Builder {
     const core::world::EntityType* entity = graph_.find(type);
     const core::world::FieldDef* definition = entity ? entity->field(field) : nullptr;
     return definition && definition->spec.relation();
+  }
+
+  static bool is_leaf(const TypeDefinition* type, std::string_view name) {
+    return type ? (type->kind == TypeKind::Scalar || type->kind == TypeKind::Enum)
+                : support::is_one_of(name, kBuiltinScalars);
   }
 
   static bool is_abstract(const TypeDefinition* type) {

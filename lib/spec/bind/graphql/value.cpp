@@ -6,9 +6,11 @@
 
 #include "core/world/generate.h"
 #include "core/world/scope.h"
+#include "core/world/values.h"
 #include "core/world/world.h"
 #include "fake_data/place.h"
 #include "spec/bind/graphql/request.h"
+#include "spec/bind/text_hash.h"
 
 namespace tarnwhisk::spec::bind::graphql {
 namespace {
@@ -25,11 +27,11 @@ std::optional<Resolved> member_value(const json::Value* member) {
   return json_field_value(*member);
 }
 
-Resolved records_value(const PageResult& page, bool abstract) {
+Resolved records_value(const PageResult& page, bool abstract, std::size_t lists = 1) {
   std::vector<Resolved> items;
   items.reserve(page.records.size());
   for (const Record& record : page.records) items.push_back(entity_value(record, abstract));
-  return Resolved::of_list(std::move(items));
+  return records_in_lists(std::move(items), lists);
 }
 
 std::optional<Resolved> optional_text(const std::optional<std::string>& text) {
@@ -62,10 +64,12 @@ std::optional<Resolved> wrapped_field(const Parent& inner, const EntityFieldData
   if (data.entity || data.abstract) {
     if (const auto* record = std::get_if<Record>(&inner.form)) {
       Resolved value = entity_value(*record, data.abstract);
-      if (data.list) return Resolved::of_list({std::move(value)});
+      if (data.list) return records_in_lists({std::move(value)}, data.lists);
       return value;
     }
-    if (const auto* page = std::get_if<Parent::Page>(&inner.form)) return records_value(*page->page, data.abstract);
+    if (const auto* page = std::get_if<Parent::Page>(&inner.form)) {
+      return records_value(*page->page, data.abstract, data.lists);
+    }
     return parent_value(inner);
   }
   if (const auto* page = std::get_if<Parent::Page>(&inner.form); page && data.node) return parent_value(inner);
@@ -92,7 +96,7 @@ Result<std::optional<Resolved>> record_field(const core::world::World& world, co
   const core::world::Selection selection = selection_from_args(arguments, store->graph(), relation->target);
   auto page = store->related(data.parent, record.key, data.field, selection);
   if (!page) return std::unexpected(std::move(page).error());
-  if (!connection) return records_value(*page, data.abstract);
+  if (!connection) return records_value(*page, data.abstract, std::max<std::size_t>(data.lists, 1));
   return parent_value({Parent::Page{std::make_shared<const PageResult>(*std::move(page))}});
 }
 
@@ -118,10 +122,25 @@ Result<std::optional<Resolved>> resolve_from(const core::world::World& world, co
       parent.form);
 }
 
+// The key text that a record's relation field names, where the record holds one: in the field that keeps the link,
+// or in a member named for it, as `authorId` beside `author`.
+std::optional<std::string> named_key(const core::world::EntityStore& store, const Record& record,
+                                     const EntityFieldData& data) {
+  const core::world::EntityType* type = store.graph().find(record.entity);
+  const core::world::FieldDef* field = type ? type->field(data.field) : nullptr;
+  const std::string_view link = field ? core::world::link_field_of(*field) : std::string_view(data.field);
+  for (const std::string& name : {std::string(link), data.field + "Id"}) {
+    const json::Value* held = record.fields.if_contains(name);
+    if (auto text = held ? core::world::values::key_text(*held) : std::nullopt) return text;
+  }
+  return std::nullopt;
+}
+
 // What a non-null field of records answers when nothing else does: no records for a list, else one record of its
-// type (of one of the types an interface or union stands for), the same for the same arguments.
+// type (of one of the types an interface or union stands for), the same for the same arguments. A type without
+// records answers one made up for it, under the key the parent names.
 std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, const EntityFieldData& data,
-                                         const gql::Arguments& arguments) {
+                                         const Parent* parent, const gql::Arguments& arguments) {
   if (!data.entity && !data.possible) return std::nullopt;
   if (data.list) return Resolved::of_list({});
   const std::vector<std::string> types = data.entity ? std::vector{data.type_name} : *data.possible;
@@ -131,6 +150,14 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
     if (keys.empty()) continue;
     if (auto record = store.get(type, keys[ordinal % keys.size()]))
       return entity_value(*std::move(record), data.abstract);
+  }
+  const Record* owner = parent ? std::get_if<Record>(&parent->form) : nullptr;
+  std::optional<std::string> key = owner ? named_key(store, *owner, data) : std::nullopt;
+  // A parent that holds no key still names one record: the one drawn for the parent and the field.
+  const std::uint64_t naming =
+      owner ? text_hash(fmt::format("{}/{}.{}", owner->entity, owner->key.text(), data.field)) : ordinal;
+  for (const std::string& type : types) {
+    if (auto record = made_up_record(store, type, key, naming)) return entity_value(*std::move(record), data.abstract);
   }
   return std::nullopt;
 }
@@ -154,6 +181,14 @@ bool keep_possible(Resolved& value, const std::vector<std::string>& possible) {
   return value.concrete_type.empty() || std::ranges::find(possible, value.concrete_type) != possible.end();
 }
 
+void as_leaf(Resolved& value) {
+  if (value.kind == Resolved::Kind::List) {
+    for (Resolved& item : value.items) as_leaf(item);
+  } else if (auto* parent = value.kind == Resolved::Kind::Object ? std::any_cast<Parent>(&value.object) : nullptr) {
+    if (auto* json = std::get_if<Parent::Json>(&parent->form)) value = Resolved::of_json(std::move(json->value));
+  }
+}
+
 Resolved parent_value(Parent parent, std::string concrete_type) {
   return Resolved::of_object(std::any(std::move(parent)), std::move(concrete_type));
 }
@@ -161,6 +196,16 @@ Resolved parent_value(Parent parent, std::string concrete_type) {
 Resolved entity_value(Record record, bool abstract) {
   std::string type = abstract ? record.entity : std::string();
   return parent_value({std::move(record)}, std::move(type));
+}
+
+Resolved records_in_lists(std::vector<Resolved> records, std::size_t lists) {
+  Resolved value = Resolved::of_list(std::move(records));
+  for (; lists > 1; --lists) {
+    std::vector<Resolved> outer;
+    outer.push_back(std::move(value));
+    value = Resolved::of_list(std::move(outer));
+  }
+  return value;
 }
 
 Resolved json_field_value(json::Value value) {
@@ -176,6 +221,33 @@ Resolved json_field_value(json::Value value) {
 
 std::optional<Resolved> field_of_json(const json::Value& value, std::string_view name) {
   return member_value(json::find(value, name));
+}
+
+std::optional<Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
+                                     const std::optional<std::string>& key, std::uint64_t naming) {
+  const core::world::EntityType* entity = store.graph().find(type);
+  if (!entity) return std::nullopt;
+  const std::uint64_t seed = store.config().seed;
+  const auto context_of = [&](std::uint64_t ordinal) {
+    const std::uint64_t place = core::world::scope_hash(seed, fmt::format("{}#place", type), ordinal);
+    return core::world::values::ValueContext{
+        .type = type,
+        .place = &fake_data::place::places()[place & 7],
+        .seed = seed,
+        .ordinal = ordinal,
+        .moment = store.moment_of(type, ordinal),
+    };
+  };
+  Record record{.entity = std::string(type)};
+  if (key) {
+    record.key = core::world::entity_key_of(store.graph(), type, *key);
+  } else {
+    const auto context = context_of(naming);
+    record.key = core::world::derive_key(seed, *entity, core::world::key_scalars(*entity), naming, context.moment);
+  }
+  record.fields = core::world::values::generate_fields(entity->fields, "", context_of(text_hash(record.key.text())));
+  core::world::write_key_fields(*entity, record.key, record.fields);
+  return record;
 }
 
 json::Value generated_value(const core::world::ValueSpec& spec, std::string_view field_name, std::string_view scope,
@@ -209,11 +281,12 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
     if (!answer) {
       if (!data.spec) return Resolved::null();
       const auto store = world->store();
-      answer = stand_in_records(*store, data, context.arguments);
+      answer = stand_in_records(*store, data, std::any_cast<Parent>(&context.parent), context.arguments);
       if (!answer)
         answer = json_field_value(generated_value(*data.spec, data.field, "__declared", *store, context.arguments));
     }
     if (data.abstract && !data.fallback_type.empty()) stand_in(*answer, data.fallback_type);
+    if (data.leaf && answer->kind != Resolved::Kind::Json) as_leaf(*answer);
     return *std::move(answer);
   };
 }

@@ -63,8 +63,12 @@ struct EntityFieldData {
   // The field is a relation of its entity type in the graph the schema was built against.
   bool relation = false;
   bool list = false;
+  // How many lists the field's type nests: records of a relation go in the innermost.
+  std::size_t lists = 0;
   // An interface or a union.
   bool abstract = false;
+  // A scalar or an enum: a JSON object or array answers as it stands, as a scalar of the schema's own may hold it.
+  bool leaf = false;
   // The object type that stands for an embedded JSON object under an interface or a union.
   std::string fallback_type;
   // The object types that an interface or a union stands for; a related record of any other type is not answered.
@@ -76,6 +80,10 @@ gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, Entit
 
 // The answer of a record: the record as a parent, marked with its entity type under an interface or a union.
 gql::Resolved entity_value(core::world::Record record, bool abstract);
+
+// Records as the answer of a field whose type nests `lists` lists: a list of records, inside one list for each
+// further level.
+gql::Resolved records_in_lists(std::vector<gql::Resolved> records, std::size_t lists);
 
 // A JSON value as an answer: objects become parents, arrays lists of answers, leaves themselves.
 gql::Resolved json_field_value(json::Value value);
@@ -90,8 +98,17 @@ void stand_in(gql::Resolved& value, const std::string& type);
 // Leaves out of `value` every object whose concrete type is none of `possible`; false when `value` itself is one.
 bool keep_possible(gql::Resolved& value, const std::vector<std::string>& possible);
 
+// `value` as the answer of a scalar: the JSON objects in it as they stand, not as parents.
+void as_leaf(gql::Resolved& value);
+
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});
+
+// A record of `type` for a type that has none to answer: its fields drawn from the seed, the type and the key, so
+// that it is the same at every read and in every process. The key is `key`, else one drawn for `naming`. None for a
+// type the graph lacks.
+std::optional<core::world::Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
+                                                  const std::optional<std::string>& key, std::uint64_t naming);
 
 // The value generated for a field that has none to answer: seeded by the world seed, the scope (the root fields'
 // "__root" or the others' "__declared") and the field's arguments.
