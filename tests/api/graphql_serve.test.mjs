@@ -511,6 +511,7 @@ type Query {
   nodes: [Node!]!
   search(first: Int): SearchConnection!
   gadgets(first: Int = 3, orderBy: Order = { field: "name", direction: DESC }, side: Direction = SIDEWAYS): [Gadget!]!
+  loose(f: Loose = {}, o: Outer = {}): Int
 }
 type Mutation { addStar(input: StarInput!): StarPayload }
 interface Node { id: ID! }
@@ -526,6 +527,8 @@ input StarInput { starrableId: ID! clientMutationId: String }
 type StarPayload { starrable: Starrable! clientMutationId: String }
 input Order { field: String! direction: Direction = ASC }
 enum Direction { ASC DESC }
+input Loose { a: Int = "bad", b: Int = 2 }
+input Outer { l: Loose = {} }
 `;
 
 test('an interface serves only the objects that fit it, and arguments take their declared defaults', async () => {
@@ -547,6 +550,10 @@ test('an interface serves only the objects that fit it, and arguments take their
     // A default that its type refuses is left out, so that a request that leaves the argument out still runs.
     const side = client.getQueryType().getFields().gadgets.args.find((argument) => argument.name === 'side');
     assert.equal(side.defaultValue, undefined);
+    // An input's default that fits is kept when another field of its type has one that does not.
+    const [loose, outer] = client.getQueryType().getFields().loose.args;
+    assert.deepEqual([{ ...loose.defaultValue }, Object.keys(outer.defaultValue), { ...outer.defaultValue.l }], [{ b: 2 }, ['l'], { b: 2 }]);
+    assert.equal(client.getType('Loose').getFields().a.defaultValue, undefined);
     const [nodes, gadgets, ...stars] = extras;
     assert.deepEqual(new Set(nodes.data.nodes.map((node) => node.__typename)), new Set(['Gadget', 'Gizmo']));
     assert.equal(nodes.data.nodes.length, 12);
