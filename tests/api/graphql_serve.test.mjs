@@ -566,3 +566,43 @@ test('an interface serves only the objects that fit it, and arguments take their
     fs.rmSync(root, { recursive: true, force: true });
   }
 });
+
+// A relation and its way back, nested a dozen times, is a request of under 200 bytes whose answer has no end worth
+// building.
+test('a short request cannot ask for unbounded work: past the bound it gets one error, and the rest still answer', async () => {
+  const result = await runScript(`
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const os = require('node:os');
+    const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-deep-'));
+      fs.writeFileSync(path.join(dir, 'blog.graphql'),
+        'type Query { posts: [Post!]! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }');
+      fs.writeFileSync(path.join(dir, 'api.yaml'),
+        'world: { seed: 4, counts: { Writer: 5, Post: 40 }, schemas: [blog.graphql] }\\n' +
+        'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(path.join(dir, 'api.yaml'));
+      const url = (await server.listen()) + '/graphql';
+      const ask = async (query) => (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
+      })).json();
+      let selection = 'id';
+      for (let level = 11; level >= 0; level--) selection = (level % 2 ? 'posts' : 'writer') + ' { ' + selection + ' }';
+      const deep = '{ posts { ' + selection + ' } }';
+      const answers = { length: deep.length, deep: await ask(deep), shallow: await ask('{ posts { writer { posts { id } } } }') };
+      await server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+      process.stdout.write(JSON.stringify(answers), () => process.exit(0));
+    })();
+  `, { timeoutMs: 120_000 });
+  assert.equal(result.code, 0, result.stderr);
+  const { length, deep, shallow } = JSON.parse(result.stdout);
+  assert.ok(length < 200, `${length} bytes`);
+  assert.equal(deep.data, null);
+  assert.equal(deep.errors.length, 1);
+  assert.match(deep.errors[0].message, /^The response is too large: it would (hold more than \d+ fields|pass \d+ bytes)/);
+  assert.equal(shallow.errors, undefined, JSON.stringify(shallow.errors));
+  assert.ok(shallow.data.posts.length > 0 && shallow.data.posts.every((post) => post.writer.posts.length > 0));
+});
