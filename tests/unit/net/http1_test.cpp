@@ -1,4 +1,5 @@
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -259,6 +260,37 @@ TEST(Http1, HandsAnUpgradedConnectionOver) {
   const std::string bytes = client.read_to_end();
   EXPECT_TRUE(bytes.starts_with("HTTP/1.1 101 Switching Protocols\r\n")) << bytes;
   EXPECT_TRUE(bytes.ends_with("\r\n\r\nupgraded:early")) << bytes;
+}
+
+// A handler that works long without waiting can ask whether its client is still there; the bytes that the client
+// pipelined behind its request do not hide its leaving.
+TEST(Http1, TellsAHandlerThatWorksLongWhetherItsClientHasLeft) {
+  using std::chrono::steady_clock;
+  enum Stage : int { Waiting, Answering, SawLeave, GaveUp };
+  std::atomic<int> stage = Waiting;
+  std::atomic<bool> there_at_first = false;
+  RunningServer server([&](Request request) -> runtime::Task<Response> {
+    if (request.target != "/work") co_return text_response(200, "next");
+    there_at_first = !request.client_left();
+    stage = Answering;
+    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    while (!request.client_left() && steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stage = request.client_left() ? SawLeave : GaveUp;
+    co_return text_response(200, "late");
+  });
+  const auto wait_for = [&](auto done) {
+    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  {
+    Client client(server.port());
+    client.send(get("/work") + get("/next"));
+    wait_for([&] { return stage != Waiting; });
+  }
+  wait_for([&] { return stage == SawLeave || stage == GaveUp; });
+  EXPECT_TRUE(there_at_first);
+  EXPECT_EQ(stage, SawLeave);
 }
 
 }  // namespace
