@@ -297,6 +297,7 @@ Result<void> Schema::check() const {
   }
   for (const DirectiveType& directive : model_.directives) {
     TRY(check_name(directive.name, "Directive @" + directive.name));
+    if (directive.locations.empty()) return fail("Directive @{} must name one or more locations", directive.name);
     TRY(check_arguments(directive.arguments, "@" + directive.name));
   }
   for (const Type& type : model_.types) {
@@ -395,8 +396,6 @@ Result<void> Schema::check_content(const Type& type) const {
       break;
     case TypeKind::Scalar: break;
   }
-  if (type.kind == TypeKind::Interface && contains(type.interfaces, type.name))
-    return fail("Interface \"{}\" cannot implement itself", type.name);
   return {};
 }
 
@@ -447,8 +446,12 @@ Result<void> Schema::check_input_cycles() const {
 // Each field of the interface stands in the type, with a type that can stand for the interface's. Arguments are not
 // compared.
 Result<void> Schema::check_implementation(const Type& type, const Type& interface) const {
+  if (&type == &interface) return fail("Interface \"{}\" cannot implement itself", type.name);
   for (const std::string& inherited : interface.interfaces) {
-    if (inherited != type.name && !contains(type.interfaces, inherited)) {
+    if (inherited == type.name) {
+      return fail("Type \"{}\" cannot implement \"{}\", which implements it in turn", type.name, interface.name);
+    }
+    if (!contains(type.interfaces, inherited)) {
       return fail("Type \"{}\" must implement \"{}\" too, as its interface \"{}\" does", type.name, inherited,
                   interface.name);
     }

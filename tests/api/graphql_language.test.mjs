@@ -474,6 +474,7 @@ test('schemas are checked as they are built', { skip }, () => {
     ['type Query { a: I } interface I { f: Int } type O implements I { f(y: Int!): Int }', /Argument O.f\(y:\) is required/],
     ['type Query { a: J } interface I { f: Int } interface J implements I { f: Int } type O implements J { f: Int }', /Type "O" must implement "I" too/],
     ['type Query { a: I } interface I implements I { f: Int }', /Interface "I" cannot implement itself/],
+    ['type Query { a: I } interface I implements J { f: Int } interface J implements I { f: Int }', /"I" cannot implement "J", which implements it in turn/],
     ['type Query { a: Int', /Syntax error/],
   ];
   for (const [schema, message] of refused) assert.throws(() => probe.graphqlExecute(schema, '{ __typename }', null, null, null), message, schema);
