@@ -1,5 +1,4 @@
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -265,32 +264,16 @@ TEST(Http1, HandsAnUpgradedConnectionOver) {
 // A handler that works long without waiting can ask whether its client is still there; the bytes that the client
 // pipelined behind its request do not hide its leaving.
 TEST(Http1, TellsAHandlerThatWorksLongWhetherItsClientHasLeft) {
-  using std::chrono::steady_clock;
-  enum Stage : int { Waiting, Answering, SawLeave, GaveUp };
-  std::atomic<int> stage = Waiting;
-  std::atomic<bool> there_at_first = false;
-  RunningServer server([&](Request request) -> runtime::Task<Response> {
-    if (request.target != "/work") co_return text_response(200, "next");
-    there_at_first = !request.client_left();
-    stage = Answering;
-    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-    while (!request.client_left() && steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stage = request.client_left() ? SawLeave : GaveUp;
-    co_return text_response(200, "late");
-  });
-  const auto wait_for = [&](auto done) {
-    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  };
+  testing::LeaveWatch watch;
+  RunningServer server(watch.handler());
   {
     Client client(server.port());
     client.send(get("/work") + get("/next"));
-    wait_for([&] { return stage != Waiting; });
+    watch.wait_for(testing::LeaveWatch::Answering);
   }
-  wait_for([&] { return stage == SawLeave || stage == GaveUp; });
-  EXPECT_TRUE(there_at_first);
-  EXPECT_EQ(stage, SawLeave);
+  watch.wait_for(testing::LeaveWatch::SawLeave);
+  EXPECT_TRUE(watch.there_at_first());
+  EXPECT_EQ(watch.stage(), testing::LeaveWatch::SawLeave);
 }
 
 }  // namespace
