@@ -1,9 +1,14 @@
 // A GraphQL query served from a schema over the world, against the fixed JSON mock of the same server, over
 // 127.0.0.1 in the same run: reading the request, validating and executing it, one record and its related record
 // from the store, and writing the response.
+//
+// Then a request of under 200 bytes whose answer multiplies at every level (posts, their writer, the writer's posts,
+// twelve levels deep): how long the server takes to refuse it at the bound of one answer and how much it grows
+// meanwhile, and how much it has grown once four such requests were abandoned after 0.3 s each.
 
 import { join } from 'node:path';
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 import {
   bestRates,
@@ -33,6 +38,55 @@ const COLLECTION = {
     { id: 'api', match: { url: '/graphql' }, serve: 'graphql' },
   ],
 };
+
+const NESTED_SCHEMA = 'type Query { posts: [Post!]! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }';
+
+const NESTED_COLLECTION = {
+  world: { seed: 4, counts: { Writer: 5, Post: 40 }, schemas: ['../schemas/blog.graphql'] },
+  mocks: [{ id: 'api', match: { url: '/graphql' }, serve: 'graphql' }],
+};
+
+function nestedQuery(levels) {
+  let selection = 'id';
+  for (let level = levels - 1; level >= 0; level--) selection = `${level % 2 ? 'posts' : 'writer'} { ${selection} }`;
+  return `{ posts { ${selection} } }`;
+}
+
+async function nestedRows(temporary, cores) {
+  const directory = join(temporary.path, 'nested');
+  mkdirSync(directory);
+  writeFileSync(join(temporary.path, 'schemas', 'blog.graphql'), NESTED_SCHEMA);
+  writeFileSync(join(directory, 'api.json'), JSON.stringify(NESTED_COLLECTION));
+  return withProcesses([await nodeServer(mocksDirectoryServer, cores.server, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory })], async ([server]) => {
+    const endpoint = `${server.line}/graphql`;
+    const body = JSON.stringify({ query: nestedQuery(12) });
+    const post = (signal) => fetch(endpoint, { method: 'POST', headers: { 'content-type': 'application/json' }, body, signal });
+    await sleep(300);
+    const idle = server.residentMiB();
+    let peak = idle;
+    const sampler = setInterval(() => (peak = Math.max(peak, server.residentMiB())), 20);
+    const started = performance.now();
+    const answer = await (await post()).json();
+    const seconds = (performance.now() - started) / 1000;
+    clearInterval(sampler);
+    if (answer.data !== null || answer.errors?.length !== 1) throw new Error(`the nested request answered ${JSON.stringify(answer).slice(0, 200)}`);
+    const settled = server.residentMiB();
+    for (let round = 0; round < 4; ++round) {
+      const controller = new AbortController();
+      const pending = post(controller.signal).catch(() => undefined);
+      await sleep(300);
+      controller.abort();
+      await pending;
+    }
+    await sleep(2000);
+    const abandoned = server.residentMiB() - settled;
+    return [
+      { name: 'GraphQL request of 12 nested relations refused at its bound: time', result: seconds, atMost: 10, unit: 's', detail: answer.errors[0].message },
+      { name: 'GraphQL request of 12 nested relations refused at its bound: growth', result: peak - idle, atMost: 256, unit: 'MiB' },
+      { name: 'GraphQL: growth after four of them abandoned after 0.3 s', result: Math.max(0, abandoned), atMost: 64, unit: 'MiB' },
+    ];
+  });
+}
 
 function luaString(text) {
   return `"${text.replaceAll('\\', '\\\\').replaceAll('"', '\\"')}"`;
@@ -83,7 +137,7 @@ export default async function graphql() {
           detail: `GraphQL ${perSecond(served)}, fixed ${perSecond(fixed)}`,
         },
       ];
-    });
+    }).then(async (rows) => [...rows, ...(await nestedRows(temporary, cores))]);
   } finally {
     temporary.dispose();
   }

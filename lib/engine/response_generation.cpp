@@ -97,8 +97,8 @@ runtime::Task<Result<DynamicResponse>> generate_dynamic(const types::ResponseGen
                                                         types::Captures captures, std::string_view method,
                                                         std::string_view target, std::optional<std::string_view> query,
                                                         const types::HeaderMap& headers,
-                                                        std::optional<std::string_view> body,
-                                                        const json::Object* vars) {
+                                                        std::optional<std::string_view> body, const json::Object* vars,
+                                                        const std::function<bool()>* client_left) {
   types::RequestContext context;
   const auto& source = generator.body.source;
   if (const auto* handler = std::get_if<BodySource::Handler>(&source)) {
@@ -110,6 +110,7 @@ runtime::Task<Result<DynamicResponse>> generate_dynamic(const types::ResponseGen
   }
   context.captures = std::move(captures);
   if (vars) context.vars = *vars;
+  if (client_left) context.client_left = *client_left;
   co_return co_await answer(generator, context);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -16,10 +17,11 @@
 
 namespace tarnwhisk::engine {
 
+// A handler learns from `client_left`, when given, whether the client has already left.
 runtime::Task<Result<types::DynamicResponse>> generate_dynamic(
     const types::ResponseGenerator& generator, types::Captures captures, std::string_view method,
     std::string_view target, std::optional<std::string_view> query, const types::HeaderMap& headers,
-    std::optional<std::string_view> body, const json::Object* vars);
+    std::optional<std::string_view> body, const json::Object* vars, const std::function<bool()>* client_left = nullptr);
 
 runtime::Task<Result<types::DynamicResponse>> generate(const types::ResponseGenerator& generator);
 

@@ -60,6 +60,26 @@ std::optional<json::Value> leaf_json(Resolved& value) {
   return json::Value(std::move(items));
 }
 
+// About the bytes that `value` adds to the JSON text of the answer beyond the members of the objects inside it, which
+// are counted as they complete.
+std::size_t json_bytes(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::string: return value.get_string().size() + 2;
+    case json::Kind::object: return 2;
+    case json::Kind::array: {
+      std::size_t bytes = 2;
+      for (const json::Value& item : value.get_array()) bytes += json_bytes(item) + 1;
+      return bytes;
+    }
+    case json::Kind::bool_: return 5;
+    case json::Kind::null: return 4;
+    default: return 20;
+  }
+}
+
+// Why execution stopped before the answer was whole.
+enum class Stop : std::uint8_t { Fields, Bytes, Abandoned };
+
 class Executor {
  public:
   Executor(const Schema& schema, const RequestDocument& document, const VariableValues& variables,
@@ -77,7 +97,7 @@ class Executor {
   }
 
   std::vector<RequestError> errors;
-  bool too_large = false;
+  std::optional<Stop> stopped;
 
  private:
   bool included(const std::vector<Directive>& directives) const {
@@ -129,10 +149,7 @@ class Executor {
   std::optional<json::Object> execute_fields(const Type& object, const std::any& parent, const FieldGroups& groups) {
     json::Object result(groups.size());
     for (const auto& group : groups) {
-      if (too_large || ++resolved_ > request_.max_fields) {
-        too_large = true;
-        return std::nullopt;
-      }
+      if (!go_on()) return std::nullopt;
       path_.emplace_back(std::string(group.response_name));
       const Field* definition = schema_.field(object, group.items.front()->name);
       std::optional<json::Value> value =
@@ -142,9 +159,26 @@ class Executor {
         if (definition->type.is_non_null()) return std::nullopt;
         value = nullptr;
       }
+      bytes_ += group.response_name.size() + 4 + json_bytes(*value);
       result[group.response_name] = *std::move(value);
     }
     return result;
+  }
+
+  // Whether one more field may complete: the answer is within its bounds and the client is still there.
+  bool go_on() {
+    // Asking whether the client has left costs a system call.
+    constexpr std::size_t kAskEvery = 1024;
+    if (stopped) return false;
+    ++resolved_;
+    if (resolved_ > request_.max_fields) {
+      stopped = Stop::Fields;
+    } else if (bytes_ > request_.max_bytes) {
+      stopped = Stop::Bytes;
+    } else if (request_.abandoned && resolved_ % kAskEvery == 0 && request_.abandoned()) {
+      stopped = Stop::Abandoned;
+    }
+    return !stopped;
   }
 
   void field_error(std::span<const FieldNode* const> nodes, std::string message) {
@@ -284,7 +318,21 @@ class Executor {
   support::StringMap<const FragmentDefinition*> fragments_;
   std::vector<PathSegment> path_;
   std::size_t resolved_ = 0;
+  std::size_t bytes_ = 0;
 };
+
+std::string stop_message(Stop stop, const ExecutionRequest& request) {
+  switch (stop) {
+    case Stop::Fields:
+      return fmt::format("The response is too large: it would hold more than {} fields; ask for fewer",
+                         request.max_fields);
+    case Stop::Bytes:
+      return fmt::format("The response is too large: it would pass {} bytes; ask for fewer fields or records",
+                         request.max_bytes);
+    case Stop::Abandoned: break;
+  }
+  return "The client left before the response was made";
+}
 
 Response request_error(std::string message) {
   Response response;
@@ -317,7 +365,7 @@ Response execute(const Schema& schema, const ExecutionRequest& request) {
   Executor executor(schema, *document, *variables, request);
   Response response;
   response.data = executor.run(*operation, *root);
-  if (executor.too_large) return request_error("The response is too large");
+  if (executor.stopped) return request_error(stop_message(*executor.stopped, request));
   response.errors = std::move(executor.errors);
   return response;
 }

@@ -4,12 +4,17 @@
 // Nothing resolves unless the whole request is valid; a request error gives "data": null and errors without a
 // path. During execution a field error is recorded with its path and the field's place, and null climbs to the
 // nearest nullable ancestor, up to "data", while sibling fields go on. Fields run one after another, so a
-// mutation's root fields are serial. Keys of the response follow the request. A response that would pass
-// `max_fields` fields is refused with "The response is too large", and no data.
+// mutation's root fields are serial. Keys of the response follow the request.
+//
+// A short request can ask for an answer without end (a relation and its way back, nested a dozen times), so one
+// answer is bounded: past `max_fields` fields or about `max_bytes` bytes of JSON, execution stops and the response is
+// one error that says which bound it passed, with no data. Execution also stops, with an error no one will read, once
+// `abandoned` says that the client has left; it is asked every thousand fields or so.
 
 #pragma once
 
 #include <any>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,9 +34,11 @@ struct ExecutionRequest {
   std::any context;
   // The value that the root fields read as their parent.
   std::any root;
-  // Beyond this many resolved fields the response is refused: aliases can multiply a small request's fields past
-  // any response worth building.
-  std::size_t max_fields = 5'000'000;
+  // The bounds of one answer. The introspection of a public schema of 1,900 types holds 142,000 fields in 2.5 MB.
+  std::size_t max_fields = 1'000'000;
+  std::size_t max_bytes = std::size_t{16} * 1024 * 1024;
+  // Whether the client has left; none when no one can tell.
+  std::function<bool()> abandoned;
 };
 
 struct Response {

@@ -105,6 +105,15 @@ const typename Items::value_type* find_named(const Items& items, std::string_vie
   return found == items.end() ? nullptr : &*found;
 }
 
+// A value that a request must give: non-null, with no default to stand in.
+bool is_required(const InputValue& value) { return value.type.is_non_null() && !value.default_value; }
+
+// Introspection keeps the names that begin with "__" for its own.
+Result<void> check_name(std::string_view name, std::string_view what) {
+  if (name.starts_with("__")) return fail("{} must not begin with \"__\", which is kept for introspection", what);
+  return {};
+}
+
 Failure error_at(Location location, std::string_view message) {
   return fail("{} (line {}, column {})", message, location.line, location.column);
 }
@@ -286,14 +295,167 @@ Result<void> Schema::check() const {
       }
     }
   }
-  for (const DirectiveType& directive : model_.directives)
+  for (const DirectiveType& directive : model_.directives) {
+    TRY(check_name(directive.name, "Directive @" + directive.name));
+    if (directive.locations.empty()) return fail("Directive @{} must name one or more locations", directive.name);
     TRY(check_arguments(directive.arguments, "@" + directive.name));
+  }
+  for (const Type& type : model_.types) {
+    if (!type.name.starts_with("__")) TRY(check_content(type));
+  }
+  TRY(check_input_cycles());
+  return check_default_cycles();
+}
+
+// A default that leaves out a field whose own default leads back to it would be filled in without end.
+Result<void> Schema::check_default_cycles() const {
+  DefaultWalk walk;
+  for (const Type& type : model_.types) {
+    if (type.kind != TypeKind::InputObject) continue;
+    for (const InputValue& field : type.input_fields) {
+      if (field.default_value) TRY(expand_default(type, field, walk));
+    }
+  }
+  return {};
+}
+
+Result<void> Schema::expand_default(const Type& owner, const InputValue& field, DefaultWalk& walk) const {
+  // No schema that means its defaults nests them this deep; the bound keeps the walk off the end of the stack.
+  constexpr std::size_t kDeepest = 64;
+  if (walk.finished.contains(&field)) return {};
+  if (std::ranges::find(walk.expanding, &field, &DefaultWalk::Step::field) != walk.expanding.end()) {
+    return fail("The default of input field {}.{} leads back to itself, so it would be filled in without end",
+                owner.name, field.name);
+  }
+  if (walk.expanding.size() == kDeepest)
+    return fail("The defaults of input fields nest deeper than {} at {}.{}", kDeepest, owner.name, field.name);
+  walk.expanding.push_back({&owner, &field});
+  TRY(expand_literal(*field.default_value, field.type, walk));
+  walk.expanding.pop_back();
+  walk.finished.insert(&field);
+  return {};
+}
+
+// Each input object inside `literal` takes the defaults of the fields it leaves out.
+Result<void> Schema::expand_literal(const Value& literal, const TypeRef& ref, DefaultWalk& walk) const {
+  const Type* named = type(ref.name);
+  if (!named || named->kind != TypeKind::InputObject) return {};
+  if (literal.kind == Value::Kind::List) {
+    for (const Value& item : literal.items) TRY(expand_literal(item, ref, walk));
+    return {};
+  }
+  if (literal.kind != Value::Kind::Object) return {};
+  for (const InputValue& field : named->input_fields) {
+    const auto given = std::ranges::find(literal.fields, field.name, &ObjectField::name);
+    if (given != literal.fields.end()) {
+      TRY(expand_literal(given->value, field.type, walk));
+    } else if (field.default_value) {
+      TRY(expand_default(*named, field, walk));
+    }
+  }
+  return {};
+}
+
+// What a client refuses of a type that the references above do not show: a type with nothing in it, a name kept for
+// introspection, a required argument or input field that is deprecated, an enum value that reads as another literal.
+Result<void> Schema::check_content(const Type& type) const {
+  switch (type.kind) {
+    case TypeKind::Object:
+    case TypeKind::Interface:
+      if (type.fields.empty()) return fail("Type \"{}\" must define one or more fields", type.name);
+      for (const Field& field : type.fields) {
+        const std::string owner = fmt::format("{}.{}", type.name, field.name);
+        TRY(check_name(field.name, fmt::format("Field {}", owner)));
+        for (const InputValue& argument : field.arguments) {
+          const std::string where = fmt::format("Argument {}({}:)", owner, argument.name);
+          TRY(check_name(argument.name, where));
+          if (is_required(argument) && argument.deprecation.deprecated)
+            return fail("{} is required and cannot be deprecated", where);
+        }
+      }
+      break;
+    case TypeKind::Union:
+      if (type.members.empty()) return fail("Union \"{}\" must hold one or more object types", type.name);
+      break;
+    case TypeKind::Enum:
+      if (type.values.empty()) return fail("Enum \"{}\" must define one or more values", type.name);
+      for (const EnumValue& value : type.values) {
+        TRY(check_name(value.name, fmt::format("Value {}.{}", type.name, value.name)));
+        if (value.name == "true" || value.name == "false" || value.name == "null")
+          return fail("Enum \"{}\" cannot hold the value {}, which reads as another literal", type.name, value.name);
+      }
+      break;
+    case TypeKind::InputObject:
+      if (type.input_fields.empty()) return fail("Input type \"{}\" must define one or more fields", type.name);
+      for (const InputValue& input : type.input_fields) {
+        const std::string where = fmt::format("Input field {}.{}", type.name, input.name);
+        TRY(check_name(input.name, where));
+        if (is_required(input) && input.deprecation.deprecated)
+          return fail("{} is required and cannot be deprecated", where);
+      }
+      break;
+    case TypeKind::Scalar: break;
+  }
+  return {};
+}
+
+// An input type that holds itself through non-null fields, outside any list, has no value that a request could write.
+// The walk keeps its own stack, so that a long chain of input types cannot exhaust the thread's.
+Result<void> Schema::check_input_cycles() const {
+  struct Step {
+    const Type* type;
+    std::size_t next = 0;
+  };
+  support::StringSet finished;
+  support::StringSet walking;
+  std::vector<Step> stack;
+  for (const Type& start : model_.types) {
+    if (start.kind != TypeKind::InputObject || finished.contains(start.name)) continue;
+    stack.push_back({&start});
+    walking.insert(start.name);
+    while (!stack.empty()) {
+      Step& step = stack.back();
+      if (step.next == step.type->input_fields.size()) {
+        walking.erase(step.type->name);
+        finished.insert(step.type->name);
+        stack.pop_back();
+        continue;
+      }
+      const InputValue& input = step.type->input_fields[step.next++];
+      if (input.type.wrappers.size() != 1 || !input.type.is_non_null()) continue;
+      const Type* held = type(input.type.name);
+      if (!held || held->kind != TypeKind::InputObject || finished.contains(held->name)) continue;
+      if (walking.contains(held->name)) {
+        const auto first = std::ranges::find(stack, held, &Step::type);
+        std::string chain;
+        for (auto at = first; at != stack.end(); ++at) {
+          if (!chain.empty()) chain += '.';
+          chain += at->type->input_fields[at->next - 1].name;
+        }
+        return fail(
+            "Input type \"{}\" holds itself through the non-null fields \"{}\", so no value of it can be written",
+            held->name, chain);
+      }
+      walking.insert(held->name);
+      stack.push_back({held});
+    }
+  }
   return {};
 }
 
 // Each field of the interface stands in the type, with a type that can stand for the interface's. Arguments are not
 // compared.
 Result<void> Schema::check_implementation(const Type& type, const Type& interface) const {
+  if (&type == &interface) return fail("Interface \"{}\" cannot implement itself", type.name);
+  for (const std::string& inherited : interface.interfaces) {
+    if (inherited == type.name) {
+      return fail("Type \"{}\" cannot implement \"{}\", which implements it in turn", type.name, interface.name);
+    }
+    if (!contains(type.interfaces, inherited)) {
+      return fail("Type \"{}\" must implement \"{}\" too, as its interface \"{}\" does", type.name, inherited,
+                  interface.name);
+    }
+  }
   for (const Field& wanted : interface.fields) {
     const Field* field = type.field(wanted.name);
     if (!field) {
@@ -302,6 +464,30 @@ Result<void> Schema::check_implementation(const Type& type, const Type& interfac
     if (!is_output_subtype(field->type, wanted.type)) {
       return fail("Field {}.{} of type \"{}\" cannot stand for the field of type \"{}\" of its interface \"{}\"",
                   type.name, field->name, print_type(field->type), print_type(wanted.type), interface.name);
+    }
+    TRY(check_implementation_arguments(type, *field, interface, wanted));
+  }
+  return {};
+}
+
+// The field takes every argument of the interface's field, of the same type, and adds only optional ones.
+Result<void> Schema::check_implementation_arguments(const Type& type, const Field& field, const Type& interface,
+                                                    const Field& wanted) const {
+  for (const InputValue& argument : wanted.arguments) {
+    const InputValue* own = field.argument(argument.name);
+    if (!own) {
+      return fail("Field {}.{} lacks the argument \"{}\" of its interface \"{}\"", type.name, field.name, argument.name,
+                  interface.name);
+    }
+    if (own->type != argument.type) {
+      return fail("Argument {}.{}({}:) of type \"{}\" differs from the type \"{}\" of its interface \"{}\"", type.name,
+                  field.name, argument.name, print_type(own->type), print_type(argument.type), interface.name);
+    }
+  }
+  for (const InputValue& argument : field.arguments) {
+    if (is_required(argument) && !wanted.argument(argument.name)) {
+      return fail("Argument {}.{}({}:) is required, but the field of its interface \"{}\" does not take it", type.name,
+                  field.name, argument.name, interface.name);
     }
   }
   return {};

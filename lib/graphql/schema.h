@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,7 +126,22 @@ class Schema {
   explicit Schema(SchemaModel model);
   const Type* root(const std::optional<std::string>& name) const { return name ? type(*name) : nullptr; }
   Result<void> check() const;
+  Result<void> check_content(const Type& type) const;
+  Result<void> check_input_cycles() const;
+  struct DefaultWalk {
+    struct Step {
+      const Type* owner;
+      const InputValue* field;
+    };
+    std::vector<Step> expanding;
+    std::set<const InputValue*> finished;
+  };
+  Result<void> check_default_cycles() const;
+  Result<void> expand_default(const Type& owner, const InputValue& field, DefaultWalk& walk) const;
+  Result<void> expand_literal(const Value& literal, const TypeRef& type, DefaultWalk& walk) const;
   Result<void> check_implementation(const Type& type, const Type& interface) const;
+  Result<void> check_implementation_arguments(const Type& type, const Field& field, const Type& interface,
+                                              const Field& wanted) const;
   bool is_output_subtype(const TypeRef& sub, const TypeRef& super) const;
   void index();
 

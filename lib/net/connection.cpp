@@ -225,6 +225,7 @@ runtime::Task<> Connection::serve_http1() {
       open->watch_->on_gone = std::move(gone);
       asio::co_spawn(open->socket_.get_executor(), watch_client(open, open->watch_), asio::detached);
     };
+    request->client_left = [descriptor = socket_.native_handle()] { return peer_has_left(descriptor); };
     Response response;
     try {
       response = co_await core_->handler(std::move(*request));

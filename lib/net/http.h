@@ -68,6 +68,9 @@ struct Request {
   // Set by the connections, for answers that wait on something slow: asks the connection to watch the client until
   // the answer is made, and to call `gone`, once, on the connection's executor, if the client leaves first.
   std::function<void(std::move_only_function<void()> gone)> watch_client;
+  // Set by the connections, for answers that work long without waiting, so that they can stop early: whether the
+  // client has already left, asked at once, while the answer is made.
+  std::function<bool()> client_left;
 
   bool is_head() const { return method == "HEAD"; }
 };

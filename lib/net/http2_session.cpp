@@ -290,6 +290,8 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
       open->on_client_gone = std::move(gone);
     }
   };
+  // While the answer is made the session reads no frames, so only the end of the whole connection shows.
+  stream->request.client_left = [descriptor = self->socket_.native_handle()] { return peer_has_left(descriptor); };
   Response response;
   try {
     response = co_await self->core_->handler(std::move(stream->request));

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <poll.h>
 
 namespace tarnwhisk::net {
 
@@ -19,6 +20,13 @@ inline void close_socket(boost::asio::ip::tcp::socket& socket) {
 inline void cancel_socket(boost::asio::ip::tcp::socket& socket) {
   boost::system::error_code ignored;
   std::ignore = socket.cancel(ignored);
+}
+
+// Whether the peer of `descriptor` has closed or reset the connection, asked without waiting. What it sent before it
+// left stays to be read, and does not hide its leaving.
+inline bool peer_has_left(int descriptor) {
+  pollfd entry{.fd = descriptor, .events = POLLRDHUP, .revents = 0};
+  return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace tarnwhisk::net

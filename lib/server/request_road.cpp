@@ -103,7 +103,8 @@ std::optional<net::Response> immediate_answer(const engine::MockMatcher& matcher
 // copy of it: Asio reuses the memory of coroutines of up to 1020 bytes, and every request makes one of the caller's.
 runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const engine::MatchRequest& request,
                                      engine::MockMatch&& first, std::string_view method, std::string_view uri,
-                                     bool can_upgrade, const decltype(net::Request::watch_client)& watch_client) {
+                                     bool can_upgrade, const decltype(net::Request::watch_client)& watch_client,
+                                     const decltype(net::Request::client_left)& client_left) {
   engine::MockMatch match = std::move(first);
   std::vector<std::string> excluded;
   for (;;) {
@@ -112,9 +113,9 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
       co_return co_await stream_response(matcher, std::move(match), request, method, uri, can_upgrade, watch_client);
     }
 
-    Result<types::DynamicResponse> generated =
-        co_await engine::generate_dynamic(mock.response, std::move(match.captures), method, uri, request.query,
-                                          request.headers, request.body, mock.vars ? &*mock.vars : nullptr);
+    Result<types::DynamicResponse> generated = co_await engine::generate_dynamic(
+        mock.response, std::move(match.captures), method, uri, request.query, request.headers, request.body,
+        mock.vars ? &*mock.vars : nullptr, &client_left);
     if (!generated) co_return generation_failed(mock.id.view(), generated.error());
 
     if (generated->headers && !generated->headers->empty()) {
@@ -188,7 +189,7 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   std::optional<engine::MockMatch> match = matcher.find_match_excluding(view, {});
   if (auto answer = immediate_answer(matcher, view, match)) co_return *std::move(answer);
   co_return co_await respond(matcher, view, *std::move(match), request.method, uri, request.can_upgrade,
-                             request.watch_client);
+                             request.watch_client, request.client_left);
 }
 
 net::Response network_error_response(std::string_view mock_id) {

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct RequestContext {
   std::optional<SharedBytes> raw_body;      // When needed and not UTF-8.
   std::optional<json::Value> body_json;
   std::optional<json::Object> vars;
+  // Whether the client has already left, for a handler that works long without waiting; none when no one can tell.
+  std::function<bool()> client_left;
 
   // For templates: the body is also read as JSON.
   static RequestContext from_request_selective(std::string_view method, std::string_view target,

@@ -459,6 +459,22 @@ test('schemas are checked as they are built', { skip }, () => {
     ['type Query { a: Int } extend enum Query { X }', /Cannot extend/],
     ['type Query { a: Int } type Query { b: Int }', /more than once/],
     ['type __Mine { a: Int } type Query { a: Int }', /reserved/],
+    // What a client's check of the schema refuses besides.
+    ['type Query { a: Int } type Mutation', /Type "Mutation" must define one or more fields/],
+    ['type Query { a: E } enum E', /Enum "E" must define one or more values/],
+    ['type Query { a: U } union U', /Union "U" must hold one or more object types/],
+    ['type Query { a(i: In): Int } input In', /Input type "In" must define one or more fields/],
+    ['type Query { __a: Int }', /Field Query.__a must not begin with "__"/],
+    ['type Query { a(__i: Int): Int }', /Argument Query.a\(__i:\) must not begin with "__"/],
+    ['type Query { a(x: Int! @deprecated): Int }', /Argument Query.a\(x:\) is required and cannot be deprecated/],
+    ['type Query { a(i: A): Int } input A { b: B! } input B { a: A! }', /Input type "A" holds itself through the non-null fields "b.a"/],
+    ['type Query { a(i: A): Int } input A { b: B } input B { a: A = {} b: B = {} }', /default of input field B.b leads back to itself/],
+    ['type Query { a: I } interface I { f(x: Int): Int } type O implements I { f: Int }', /O.f lacks the argument "x" of its interface "I"/],
+    ['type Query { a: I } interface I { f(x: Int): Int } type O implements I { f(x: ID): Int }', /Argument O.f\(x:\) of type "ID" differs/],
+    ['type Query { a: I } interface I { f: Int } type O implements I { f(y: Int!): Int }', /Argument O.f\(y:\) is required/],
+    ['type Query { a: J } interface I { f: Int } interface J implements I { f: Int } type O implements J { f: Int }', /Type "O" must implement "I" too/],
+    ['type Query { a: I } interface I implements I { f: Int }', /Interface "I" cannot implement itself/],
+    ['type Query { a: I } interface I implements J { f: Int } interface J implements I { f: Int }', /"I" cannot implement "J", which implements it in turn/],
     ['type Query { a: Int', /Syntax error/],
   ];
   for (const [schema, message] of refused) assert.throws(() => probe.graphqlExecute(schema, '{ __typename }', null, null, null), message, schema);

@@ -524,6 +524,7 @@ type Query {
   nodes: [Node!]!
   search(first: Int): SearchConnection!
   gadgets(first: Int = 3, orderBy: Order = { field: "name", direction: DESC }, side: Direction = SIDEWAYS): [Gadget!]!
+  loose(f: Loose = {}, o: Outer = {}): Int
 }
 type Mutation { addStar(input: StarInput!): StarPayload }
 interface Node { id: ID! }
@@ -539,6 +540,8 @@ input StarInput { starrableId: ID! clientMutationId: String }
 type StarPayload { starrable: Starrable! clientMutationId: String }
 input Order { field: String! direction: Direction = ASC }
 enum Direction { ASC DESC }
+input Loose { a: Int = "bad", b: Int = 2 }
+input Outer { l: Loose = {} }
 `;
 
 test('an interface serves only the objects that fit it, and arguments take their declared defaults', async () => {
@@ -560,6 +563,10 @@ test('an interface serves only the objects that fit it, and arguments take their
     // A default that its type refuses is left out, so that a request that leaves the argument out still runs.
     const side = client.getQueryType().getFields().gadgets.args.find((argument) => argument.name === 'side');
     assert.equal(side.defaultValue, undefined);
+    // An input's default that fits is kept when another field of its type has one that does not.
+    const [loose, outer] = client.getQueryType().getFields().loose.args;
+    assert.deepEqual([{ ...loose.defaultValue }, Object.keys(outer.defaultValue), { ...outer.defaultValue.l }], [{ b: 2 }, ['l'], { b: 2 }]);
+    assert.equal(client.getType('Loose').getFields().a.defaultValue, undefined);
     const [nodes, gadgets, ...stars] = extras;
     assert.deepEqual(new Set(nodes.data.nodes.map((node) => node.__typename)), new Set(['Gadget', 'Gizmo']));
     assert.equal(nodes.data.nodes.length, 12);
@@ -696,4 +703,44 @@ test('values fit their declared types: lists of lists, every scalar, writes thro
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }
+});
+
+// A relation and its way back, nested a dozen times, is a request of under 200 bytes whose answer has no end worth
+// building.
+test('a short request cannot ask for unbounded work: past the bound it gets one error, and the rest still answer', async () => {
+  const result = await runScript(`
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const os = require('node:os');
+    const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-deep-'));
+      fs.writeFileSync(path.join(dir, 'blog.graphql'),
+        'type Query { posts: [Post!]! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }');
+      fs.writeFileSync(path.join(dir, 'api.yaml'),
+        'world: { seed: 4, counts: { Writer: 5, Post: 40 }, schemas: [blog.graphql] }\\n' +
+        'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(path.join(dir, 'api.yaml'));
+      const url = (await server.listen()) + '/graphql';
+      const ask = async (query) => (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
+      })).json();
+      let selection = 'id';
+      for (let level = 11; level >= 0; level--) selection = (level % 2 ? 'posts' : 'writer') + ' { ' + selection + ' }';
+      const deep = '{ posts { ' + selection + ' } }';
+      const answers = { length: deep.length, deep: await ask(deep), shallow: await ask('{ posts { writer { posts { id } } } }') };
+      await server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+      process.stdout.write(JSON.stringify(answers), () => process.exit(0));
+    })();
+  `, { timeoutMs: 120_000 });
+  assert.equal(result.code, 0, result.stderr);
+  const { length, deep, shallow } = JSON.parse(result.stdout);
+  assert.ok(length < 200, `${length} bytes`);
+  assert.equal(deep.data, null);
+  assert.equal(deep.errors.length, 1);
+  assert.match(deep.errors[0].message, /^The response is too large: it would (hold more than \d+ fields|pass \d+ bytes)/);
+  assert.equal(shallow.errors, undefined, JSON.stringify(shallow.errors));
+  assert.ok(shallow.data.posts.length > 0 && shallow.data.posts.every((post) => post.writer.posts.length > 0));
 });

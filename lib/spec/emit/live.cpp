@@ -61,6 +61,7 @@ DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, con
       .operation_name = json::as_string(body->if_contains("operationName")),
       .variables = variables ? variables->if_object() : nullptr,
       .context = credential_of(request),
+      .abandoned = request.client_left,
   };
   return {.body = types::make_bytes(json::to_string(graphql::to_json(graphql::execute(*backend.schema, execution))))};
 }

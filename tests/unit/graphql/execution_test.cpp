@@ -120,14 +120,31 @@ TEST_F(ExecutionTest, MutationRootFieldsRunOneAfterAnother) {
   EXPECT_EQ(json::to_string(answer), R"({"data":{"a":["1"],"b":["1","2"],"c":["1","2","3"]}})");
 }
 
-// Aliases can multiply the fields of a small request: past the bound the response is refused, not built.
-TEST_F(ExecutionTest, AResponseBeyondTheFieldBoundIsRefused) {
+// Aliases can multiply the fields of a small request: past a bound the response is refused, not built, and the work
+// stops once the client has left.
+TEST_F(ExecutionTest, AResponseBeyondItsBoundsIsRefused) {
   const json::Value given = json::Object{};
-  ExecutionRequest request{"{ a: item { id } b: item { id } }", std::nullopt, &given.get_object(), {}, {}, 3};
-  EXPECT_EQ(json::to_string(to_json(execute(*schema_, request))),
-            R"({"data":null,"errors":[{"message":"The response is too large"}]})");
+  ExecutionRequest request{
+      .query = "{ a: item { id } b: item { id } }", .variables = &given.get_object(), .max_fields = 3};
+  const auto answer = [&] { return json::to_string(to_json(execute(*schema_, request))); };
+  EXPECT_EQ(answer(), R"({"data":null,"errors":[{"message":"The response is too large: it would hold more than 3 )"
+                      R"(fields; ask for fewer"}]})");
   request.max_fields = 4;
-  EXPECT_EQ(json::to_string(to_json(execute(*schema_, request))), R"({"data":{"a":{"id":"b1"},"b":{"id":"b1"}}})");
+  EXPECT_EQ(answer(), R"({"data":{"a":{"id":"b1"},"b":{"id":"b1"}}})");
+  // `"a":{"id":"b1"}` is about 17 bytes, so the second item starts beyond a bound of 16.
+  request.max_bytes = 17;
+  EXPECT_EQ(answer(), R"({"data":{"a":{"id":"b1"},"b":{"id":"b1"}}})");
+  request.max_bytes = 16;
+  EXPECT_EQ(answer(), R"({"data":null,"errors":[{"message":"The response is too large: it would pass 16 bytes; )"
+                      R"(ask for fewer fields or records"}]})");
+
+  std::string many = "{";
+  for (int i = 0; i < 2000; ++i) many += fmt::format(" i{}: item {{ id }}", i);
+  many += " }";
+  int asked = 0;
+  request = {.query = many, .variables = &given.get_object(), .abandoned = [&] { return ++asked == 2; }};
+  EXPECT_EQ(answer(), R"({"data":null,"errors":[{"message":"The client left before the response was made"}]})");
+  EXPECT_EQ(asked, 2);
 }
 
 TEST_F(ExecutionTest, NoResolverRunsForAnInvalidRequest) {

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 
 #include <arpa/inet.h>
@@ -136,6 +138,27 @@ std::vector<ParsedResponse> parse_responses(std::string_view bytes, bool head_on
     responses.push_back(std::move(response));
   }
   return responses;
+}
+
+Handler LeaveWatch::handler() {
+  return [this](Request request) -> runtime::Task<Response> {
+    if (request.target != "/work") co_return text_response(200, "next");
+    there_at_first_ = !request.client_left();
+    stage_ = Answering;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!request.client_left() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stage_ = request.client_left() ? SawLeave : GaveUp;
+    co_return text_response(200, "late");
+  };
+}
+
+void LeaveWatch::wait_for(Stage stage) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (stage_ < stage && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 Handler test_handler() {

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,24 @@ std::vector<ParsedResponse> parse_responses(std::string_view bytes, bool head_on
 // "/bad-header" a value with a line break; "/throw" throws, as a handler with a bug would; "/slow" answers "slow" after
 // 300 ms; "/upgrade" switches protocols and echoes what it reads after "upgraded:".
 Handler test_handler();
+
+// A handler whose answer to "/work" works without waiting until its client leaves (ten seconds at most), as a long
+// computation that asks `Request::client_left` would; every other target answers at once.
+class LeaveWatch {
+ public:
+  enum Stage : int { Waiting, Answering, SawLeave, GaveUp };
+
+  Handler handler();
+  // Waits, ten seconds at most, for the answer to reach `stage` or a later one.
+  void wait_for(Stage stage) const;
+  Stage stage() const { return static_cast<Stage>(stage_.load()); }
+  // Whether the client was there when the answer began.
+  bool there_at_first() const { return there_at_first_; }
+
+ private:
+  std::atomic<int> stage_ = Waiting;
+  std::atomic<bool> there_at_first_ = false;
+};
 
 // A server on a runtime of two workers, shut down at the end of the scope.
 class RunningServer {

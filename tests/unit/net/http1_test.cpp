@@ -261,5 +261,20 @@ TEST(Http1, HandsAnUpgradedConnectionOver) {
   EXPECT_TRUE(bytes.ends_with("\r\n\r\nupgraded:early")) << bytes;
 }
 
+// A handler that works long without waiting can ask whether its client is still there; the bytes that the client
+// pipelined behind its request do not hide its leaving.
+TEST(Http1, TellsAHandlerThatWorksLongWhetherItsClientHasLeft) {
+  testing::LeaveWatch watch;
+  RunningServer server(watch.handler());
+  {
+    Client client(server.port());
+    client.send(get("/work") + get("/next"));
+    watch.wait_for(testing::LeaveWatch::Answering);
+  }
+  watch.wait_for(testing::LeaveWatch::SawLeave);
+  EXPECT_TRUE(watch.there_at_first());
+  EXPECT_EQ(watch.stage(), testing::LeaveWatch::SawLeave);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::net

@@ -32,6 +32,21 @@ TEST(Http2, AnswersConcurrentStreamsByPriorKnowledge) {
   for (const auto& [id, answer] : client.answers) EXPECT_EQ(answer.end_code, 0U) << id;
 }
 
+// While an answer is made the session reads no frames, but the end of the connection shows.
+TEST(Http2, TellsAHandlerThatWorksLongWhetherItsClientHasLeft) {
+  testing::LeaveWatch watch;
+  RunningServer server(watch.handler());
+  {
+    Http2Client client(server.port());
+    client.request("GET", "/work");
+    client.flush();
+    watch.wait_for(testing::LeaveWatch::Answering);
+  }
+  watch.wait_for(testing::LeaveWatch::SawLeave);
+  EXPECT_TRUE(watch.there_at_first());
+  EXPECT_EQ(watch.stage(), testing::LeaveWatch::SawLeave);
+}
+
 TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
   RunningServer server(testing::test_handler(), Limits{.head = 16 * 1024});
   Http2Client client(server.port());

@@ -33,9 +33,7 @@ TEST(GraphqlSchemaBuild, RecordsWhatItServesDeclaresAndLeavesOut) {
     type Subscription { userAdded: User }
     interface Named { name: String }
     interface Keyed { id: ID! }
-    interface Empty
     type User implements Named & Keyed & Missing { id: ID name: String! }
-    type Bare implements Empty & Named
     scalar DateTime
     scalar ID
   )");
@@ -46,14 +44,13 @@ TEST(GraphqlSchemaBuild, RecordsWhatItServesDeclaresAndLeavesOut) {
   EXPECT_EQ(coverage.served, (std::vector<std::string>{"Mutation.createUser", "Query.users", "Query.user"}));
   EXPECT_EQ(coverage.declared, (std::vector<std::string>{"Mutation.ping", "Query.count"}));
   EXPECT_EQ(coverage.unserved, (std::vector<std::string>{"Subscription (subscriptions are not served)"}));
-  // `id: ID` cannot stand for `id: ID!`; `Missing` is not defined; a bodiless type keeps only bodiless interfaces.
+  // `id: ID` cannot stand for `id: ID!`; `Missing` is not defined.
   EXPECT_EQ(coverage.dropped_implements,
-            (std::vector<std::string>{"Bare implements Named", "User implements Keyed", "User implements Missing"}));
+            (std::vector<std::string>{"User implements Keyed", "User implements Missing"}));
   EXPECT_EQ(coverage.declared_answers, 0U);
 
   const auto& schema = *backend->schema;
   EXPECT_EQ(schema.type("User")->interfaces, (std::vector<std::string>{"Named"}));
-  EXPECT_EQ(schema.type("Bare")->interfaces, (std::vector<std::string>{"Empty"}));
   EXPECT_EQ(schema.type("User")->fields.size(), 2U);
   EXPECT_EQ(schema.type("Subscription"), nullptr);
   EXPECT_EQ(schema.subscription_type(), nullptr);
@@ -104,6 +101,15 @@ TEST(GraphqlSchemaBuild, RefusesWhatCannotBeServed) {
        "Could not build an executable schema: Type \"Feed\" can only implement interfaces, and \"Hit\" is union"},
       {"type Query { tick: Subscription } type Subscription { tick: Int }",
        "Could not build an executable schema: Field Query.tick refers to an unknown type \"Subscription\""},
+      // What a client would refuse of the served introspection is refused here.
+      {"type Query { a: Int } type Mutation",
+       "Could not build an executable schema: Type \"Mutation\" must define one or more fields"},
+      {"type Query { __a: Int }",
+       "Could not build an executable schema: Field Query.__a must not begin with \"__\", which is kept for "
+       "introspection"},
+      {"type Query { a(i: A): Int } input A { b: B! } input B { a: A! }",
+       "Could not build an executable schema: Input type \"A\" holds itself through the non-null fields \"b.a\", so "
+       "no value of it can be written"},
   };
   for (const auto& [sdl, message] : cases) {
     const Served served = load(sdl);

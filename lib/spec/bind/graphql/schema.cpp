@@ -81,9 +81,8 @@ std::vector<gql::InputValue> input_values_of(const std::vector<InputValueDefinit
   return values;
 }
 
-// A default that does not fit its type would fail every request that leaves the argument out: it is left out, as if
-// the schema declared none. The defaults are judged by a schema of the input types alone.
-void drop_unfit_defaults(gql::SchemaModel& model) {
+// A schema of the input types of `model` alone, with their defaults as they stand, to judge defaults by.
+Result<std::shared_ptr<const gql::Schema>> judge_of(const gql::SchemaModel& model) {
   gql::SchemaModel inputs{.query_type = model.query_type};
   for (const gql::Type& type : model.types) {
     if (type.is_input()) inputs.types.push_back(type);
@@ -92,18 +91,61 @@ void drop_unfit_defaults(gql::SchemaModel& model) {
   root.kind = gql::TypeKind::Object;
   root.name = model.query_type.value_or("Query");
   root.fields.push_back({.name = "inputs", .type = {.name = "Boolean"}});
-  const auto judge = gql::Schema::make(std::move(inputs));
-  if (!judge) return;
-  const auto fit = [&](std::vector<gql::InputValue>& values) {
-    for (gql::InputValue& value : values) {
-      if (value.default_value && !gql::coerce_literal(**judge, *value.default_value, value.type, nullptr)) {
-        value.default_value.reset();
+  return gql::Schema::make(std::move(inputs));
+}
+
+bool fits_default(const gql::Schema& judge, const gql::InputValue& value) {
+  return !value.default_value || gql::coerce_literal(judge, *value.default_value, value.type, nullptr);
+}
+
+// The input fields whose defaults do not fit, judged with the defaults of every input field as they stand.
+std::vector<gql::InputValue*> unfit_input_defaults(gql::SchemaModel& model, const gql::Schema& judge) {
+  std::vector<gql::InputValue*> unfit;
+  for (gql::Type& type : model.types) {
+    for (gql::InputValue& field : type.input_fields) {
+      if (!fits_default(judge, field)) unfit.push_back(&field);
+    }
+  }
+  return unfit;
+}
+
+// A default that does not fit its type would fail every request that leaves the argument out: it is left out, as if
+// the schema declared none. A default of an input object takes the defaults of the fields it leaves out, so the
+// defaults of input fields are settled first: one that fails only through another that does not fit is kept once
+// that one is gone. Each round removes at least one default, so the rounds end.
+void drop_unfit_defaults(gql::SchemaModel& model) {
+  for (;;) {
+    const auto judge = judge_of(model);
+    if (!judge) return;
+    const std::vector<gql::InputValue*> unfit = unfit_input_defaults(model, **judge);
+    if (unfit.empty()) break;
+    std::vector<std::optional<gql::Value>> removed;
+    removed.reserve(unfit.size());
+    for (gql::InputValue* field : unfit) removed.push_back(std::exchange(field->default_value, std::nullopt));
+    const auto without = judge_of(model);
+    if (!without) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < unfit.size(); ++i) {
+      gql::InputValue probe = *unfit[i];
+      probe.default_value = removed[i];
+      if (fits_default(**without, probe)) {
+        unfit[i]->default_value = std::move(removed[i]);
+        ++kept;
       }
     }
-  };
+    // Every one fits once the others are gone, and fails while they stand: they lean on each other, and go together.
+    if (kept == unfit.size()) {
+      for (gql::InputValue* field : unfit) field->default_value.reset();
+    }
+  }
+  const auto judge = judge_of(model);
+  if (!judge) return;
   for (gql::Type& type : model.types) {
-    fit(type.input_fields);
-    for (gql::Field& field : type.fields) fit(field.arguments);
+    for (gql::Field& field : type.fields) {
+      for (gql::InputValue& argument : field.arguments) {
+        if (!fits_default(**judge, argument)) argument.default_value.reset();
+      }
+    }
   }
 }
 
