@@ -126,8 +126,8 @@ std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view byte
     boost::beast::error_code error;
     const std::size_t step = parser_->put(boost::asio::const_buffer(rest.data(), rest.size()), error);
     used += step;
-    if (error == http::error::need_more) break;
-    if (error) return std::unexpected(ParseError::Malformed);
+    if (error && error != http::error::need_more) return std::unexpected(ParseError::Malformed);
+    // After a step, the limit above counts again from where Beast now waits, as it does when the bytes come later.
     if (step == 0) break;
   }
   // A chunk line or a trailer section that outgrows the head limit would otherwise be buffered without end.
