@@ -87,6 +87,14 @@ struct ClientWatch {
   runtime::Waiter finished;
 };
 
+// The answers that were gathered when a handler began to wait, written meanwhile.
+struct WriteBehind {
+  std::string bytes;
+  bool failed = false;
+  bool done = false;
+  runtime::Waiter finished;
+};
+
 Connection::Connection(asio::ip::tcp::socket socket, std::shared_ptr<ServerCore> core)
     : socket_(std::move(socket)), core_(std::move(core)), parser_(core_->limits) {}
 
@@ -198,6 +206,7 @@ runtime::Task<> Connection::refuse(std::uint16_t status) {
 runtime::Task<> Connection::linger() {
   boost::system::error_code ignored;
   std::ignore = socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  if (read_ended_) co_return;
   asio::steady_timer timer(socket_.get_executor(), kLinger);
   timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
     auto open = connection.lock();
@@ -226,17 +235,23 @@ runtime::Task<> Connection::serve_http1() {
       asio::co_spawn(open->socket_.get_executor(), watch_client(open, open->watch_), asio::detached);
     };
     request->client_left = [descriptor = socket_.native_handle()] { return peer_has_left(descriptor); };
+    // Should the handler wait, the answers gathered so far go out meanwhile.
+    if (!out_.empty()) write_behind_soon();
+    handling_ = true;
     Response response;
     try {
       response = co_await core_->handler(std::move(*request));
     } catch (...) {
       response = Response{.status = 500};
     }
+    handling_ = false;
+    if (behind_ && !co_await finish_write_behind()) write_failed_ = true;
     answering_ = 0;
     if (watch_) {
       co_await stop_watch(*watch_);
       watch_.reset();
     }
+    if (write_failed_) break;
     make_sendable(response, shape.can_upgrade);
     if (says_close(response.headers)) keep_alive_ = false;
 
@@ -269,7 +284,8 @@ runtime::Task<> Connection::serve_http1() {
         out_.clear();
       } else {
         out_.append(body);
-        // Answers to pipelined requests go out together, once no further request is waiting whole.
+        // Answers to pipelined requests go out together, once no further request is waiting whole, or when the
+        // handler of the next one waits.
         const bool more_waiting = in_.size() > 0 && !closing && !upgrading;
         sent = more_waiting && out_.size() < kBatch ? true : write_now() && (out_.empty() || co_await flush());
       }
@@ -287,7 +303,11 @@ runtime::Task<> Connection::serve_http1() {
       co_await response.upgrade(std::move(upgraded));
       co_return;
     }
-    if (!sent || closing) break;
+    if (!sent) break;
+    if (closing) {
+      co_await linger();
+      break;
+    }
     // The client can hardly have sent its next request yet: reading at once would mostly find nothing and cost a
     // system call. The handlers already queued on this thread, and the reactor's poll among them, go first.
     if (in_.size() == 0) {
@@ -296,6 +316,41 @@ runtime::Task<> Connection::serve_http1() {
     }
   }
   close();
+}
+
+void Connection::write_behind_soon() {
+  if (write_behind_queued_) return;
+  write_behind_queued_ = true;
+  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->write_behind(); });
+}
+
+runtime::Task<bool> Connection::finish_write_behind() {
+  if (!behind_->done) co_await behind_->finished.wait();
+  const bool sent = !behind_->failed;
+  behind_.reset();
+  co_return sent;
+}
+
+void Connection::write_behind() {
+  write_behind_queued_ = false;
+  if (!handling_ || out_.empty() || behind_ || write_failed_) return;
+  if (!write_now()) {
+    write_failed_ = true;
+    out_.clear();
+    return;
+  }
+  if (out_.empty()) return;
+  behind_ = std::make_shared<WriteBehind>();
+  behind_->bytes.swap(out_);
+  asio::co_spawn(
+      socket_.get_executor(),
+      [](std::shared_ptr<Connection> self, std::shared_ptr<WriteBehind> behind) -> runtime::Task<> {
+        const auto [error, count] = co_await asio::async_write(self->socket_, asio::buffer(behind->bytes), kNoThrow);
+        behind->failed = static_cast<bool>(error);
+        behind->done = true;
+        behind->finished.wake();
+      }(shared_from_this(), behind_),
+      asio::detached);
 }
 
 runtime::Task<bool> Connection::flush() {

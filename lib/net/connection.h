@@ -18,6 +18,7 @@ namespace tarnwhisk::net {
 
 class Http2Session;
 struct ClientWatch;
+struct WriteBehind;
 
 class Connection final : public Drainable, public std::enable_shared_from_this<Connection> {
  public:
@@ -41,7 +42,17 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   runtime::Task<std::optional<Request>> read_request();
   // Answers a request that cannot be read, and ends the connection.
   runtime::Task<> refuse(std::uint16_t status);
+  // Closes after an answer in stages, so that the client gets all of it: the end of the stream goes out, and what
+  // the client still sends is read and dropped for a while, since closing with unread bytes would reset the
+  // connection and could discard the answer on its way.
   runtime::Task<> linger();
+  // Answers gathered for earlier requests go out as soon as the handler of a later one waits for anything, and never
+  // wait for its answer: before the handler is called, `write_behind_soon` queues `write_behind`, which runs only once
+  // the connection's task is suspended and, if a handler is still running then, starts writing them.
+  void write_behind_soon();
+  void write_behind();
+  // After the handler: waits for the write that `write_behind` started; whether it succeeded.
+  runtime::Task<bool> finish_write_behind();
   // Sends a streamed body: chunked, or until the connection closes. False when it failed or could not be written.
   // With `on_client_gone`, the client is watched meanwhile, and its departure reported there.
   runtime::Task<bool> send_stream(BodyStream& stream, bool chunked, std::move_only_function<void()> on_client_gone);
@@ -70,6 +81,12 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   std::uint64_t answering_ = 0;
   std::uint64_t requests_ = 0;
   std::shared_ptr<ClientWatch> watch_;
+  // While a handler runs: whether `write_behind` is queued, and the write it started.
+  bool handling_ = false;
+  bool write_behind_queued_ = false;
+  std::shared_ptr<WriteBehind> behind_;
+  // Set when a write behind a handler failed: the connection ends after that handler.
+  bool write_failed_ = false;
   // Set by a read that `read_now` made since the connection last let the other tasks of its thread go first.
   bool read_directly_ = false;
   // Waiting for a request with none of it read: a drain may end the connection there.

@@ -1,7 +1,10 @@
 #include "net/request_parser.h"
 
+#include <algorithm>
+
 #include <boost/beast/http/error.hpp>
 
+#include "net/headers.h"
 #include "support/ascii.h"
 
 namespace tarnwhisk::net {
@@ -11,6 +14,16 @@ namespace http = boost::beast::http;
 namespace {
 
 constexpr std::string_view kLastChunk = "0\r\n\r\n";
+constexpr std::string_view kHeadEnd = "\r\n\r\n";
+// Enough of a method to tell another protocol from HTTP.
+constexpr std::size_t kMethodChecked = 16;
+
+// Whether `rest`, all there is of a chunked body so far past its last whole chunk, may be the start of its last chunk,
+// after the line break that ends the chunk before it.
+bool may_begin_last_chunk(std::string_view rest) {
+  const std::size_t size_at = rest.find_first_not_of("\r\n");
+  return size_at == std::string_view::npos || rest[size_at] == '0';
+}
 
 }  // namespace
 
@@ -35,6 +48,8 @@ void RequestParser::Impl::on_request_impl(http::verb, boost::beast::string_view 
 
 void RequestParser::Impl::on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
                                         boost::beast::error_code&) {
+  // Trailers are read past, not taken for headers.
+  if (is_header_done()) return;
   request.headers.push_back({support::to_ascii_lower({name.data(), name.size()}), {value.data(), value.size()}});
 }
 
@@ -77,57 +92,62 @@ void RequestParser::next() {
 }
 
 std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view bytes) {
-  const bool head_was_done = head_done();
-  // Empty lines before a request are allowed, as some clients send one after a body.
   std::size_t skipped = 0;
-  if (!head_was_done) {
-    while (bytes.substr(skipped).starts_with("\r\n")) skipped += 2;
-    if (bytes.substr(skipped) == "\r") return skipped;
-    bytes.remove_prefix(skipped);
-  }
   std::size_t used = 0;
-  // Beast bounds the request line and the fields each on their own; the limit is for the two together.
-  bool head_complete = head_was_done;
-  if (!head_was_done) {
-    // Beast takes no part of a head until it has all of it, so each call sees the bytes of the last one again and
-    // the search resumes where that one ended: a head sent a byte at a time costs no more than one sent at once.
-    const std::string_view window = bytes.substr(0, limits_.head);
-    const std::size_t from = head_scanned_ < window.size() ? head_scanned_ : window.size();
-    head_complete = window.find("\r\n\r\n", from < 3 ? 0 : from - 3) != std::string_view::npos;
-    head_scanned_ = window.size();
-    if (!head_complete && bytes.size() >= limits_.head) return std::unexpected(ParseError::HeadTooLarge);
-  }
-  bool restarted = false;
-  // Beast stops after the head even when eager, so a second pass carries on into the body.
-  while (used < bytes.size() && !done()) {
-    // Beast reads the last chunk again from its start each time and asserts that at least five bytes are there,
-    // which the shortest last chunk takes; with fewer, no chunked body can end yet.
-    if (head_done() && parser_->chunked() && bytes.size() - used < kLastChunk.size()) break;
-    boost::beast::error_code error;
-    const std::size_t step = parser_->put(boost::asio::const_buffer(bytes.data() + used, bytes.size() - used), error);
-    used += step;
-    if (error == http::error::need_more) {
-      // Beast resumes its search for the end of the head a little after where the last one stopped, and can step
-      // over an end that was already there when it waited for more of the request line; a fresh start sees it.
-      if (head_done() || !head_complete) break;
-      // Beast waits for eight bytes of version even where the head has ended.
-      if (restarted) return std::unexpected(ParseError::Malformed);
-      restarted = true;
-      parser_.emplace(limits_);
-      continue;
+  if (!head_done()) {
+    // Empty lines before a request are allowed, as some clients send one after a body.
+    if (head_scanned_ == 0) {
+      while (bytes.substr(skipped).starts_with("\r\n")) skipped += 2;
+      bytes.remove_prefix(skipped);
+      if (bytes.empty() || bytes == "\r") return skipped;
     }
+    const auto head = find_head_end(bytes);
+    if (!head) return std::unexpected(head.error());
+    if (*head == 0) return skipped;
+    // The whole head in one call: Beast then never keeps a part of it, nor a search offset into it.
+    boost::beast::error_code error;
+    used = parser_->put(boost::asio::const_buffer(bytes.data(), *head), error);
     if (error == http::error::header_limit) return std::unexpected(ParseError::HeadTooLarge);
-    if (error) return std::unexpected(ParseError::Malformed);
-    if (step == 0) break;
-  }
-  // A chunk line or a trailer section that outgrows the head limit would otherwise be buffered without end.
-  if (head_done() && !done() && bytes.size() - used >= limits_.head) return std::unexpected(ParseError::Malformed);
-  if (!head_was_done && head_done()) {
+    // Beast waits for more where a head that has ended is cut short (eight bytes of version, for one).
+    if (error || !head_done()) return std::unexpected(ParseError::Malformed);
     const auto expect = find_header(parser_->request.headers, "expect");
     expects_continue_ = parser_->request.version == Version::Http11 && !done() && expect &&
                         support::equals_ignore_case(*expect, "100-continue");
   }
+  while (used < bytes.size() && !done()) {
+    std::string_view rest = bytes.substr(used);
+    if (parser_->chunked()) {
+      // Beast reads the last chunk again from its start each time and asserts that at least five bytes are there,
+      // which the shortest last chunk takes: what may begin the last chunk waits until it has them.
+      if (rest.size() < kLastChunk.size() && may_begin_last_chunk(rest)) break;
+      // A chunk line or a trailer section is read only within the head limit, however its bytes arrive.
+      rest = rest.substr(0, std::max<std::size_t>(limits_.head, kLastChunk.size() + 1) - 1);
+    }
+    boost::beast::error_code error;
+    const std::size_t step = parser_->put(boost::asio::const_buffer(rest.data(), rest.size()), error);
+    used += step;
+    if (error && error != http::error::need_more) return std::unexpected(ParseError::Malformed);
+    // After a step, the limit above counts again from where Beast now waits, as it does when the bytes come later.
+    if (step == 0) break;
+  }
+  // A chunk line or a trailer section that outgrows the head limit would otherwise be buffered without end.
+  if (!done() && bytes.size() - used >= limits_.head) return std::unexpected(ParseError::Malformed);
   return skipped + used;
+}
+
+std::expected<std::size_t, ParseError> RequestParser::find_head_end(std::string_view bytes) {
+  const std::string_view window = bytes.substr(0, limits_.head);
+  // A client that speaks something else than HTTP is told so at once, not once it has sent a head's worth.
+  const std::string_view method = window.substr(0, std::min(window.find(' '), kMethodChecked));
+  if (!method.empty() && !is_token(method)) return std::unexpected(ParseError::Malformed);
+  // Each call sees the bytes of the last one again, so the search resumes where that one ended: a head sent a byte
+  // at a time costs no more than one sent at once.
+  const std::size_t from = std::min(head_scanned_, window.size());
+  const std::size_t end = window.find(kHeadEnd, from < kHeadEnd.size() ? 0 : from - (kHeadEnd.size() - 1));
+  head_scanned_ = window.size();
+  if (end != std::string_view::npos) return end + kHeadEnd.size();
+  if (bytes.size() >= limits_.head) return std::unexpected(ParseError::HeadTooLarge);
+  return 0;
 }
 
 }  // namespace tarnwhisk::net

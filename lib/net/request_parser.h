@@ -66,6 +66,9 @@ class RequestParser {
     void on_finish_impl(boost::beast::error_code&) override {}
   };
 
+  // Where the unfinished head at the start of `bytes` ends, past its blank line: 0 while it goes on.
+  std::expected<std::size_t, ParseError> find_head_end(std::string_view bytes);
+
   Limits limits_;
   std::optional<Impl> parser_;
   bool expects_continue_ = false;

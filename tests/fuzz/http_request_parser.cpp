@@ -1,6 +1,7 @@
 // Any bytes through the HTTP/1 request reader, as a connection feeds them: the requests it reads do not depend on how
-// the bytes are split into reads. A head that is wrong may be refused as soon as it is seen or only once it is whole,
-// so one split may refuse while another still waits, or refuse it for another fault.
+// the bytes are split into reads, whose size the first byte of the input chooses, from 1 to 256. A head that is wrong
+// may be refused as soon as it is seen or only once it is whole, so one split may refuse while another still waits,
+// or refuse it for another fault.
 
 #include <optional>
 #include <string>
@@ -55,7 +56,10 @@ Outcome parse(std::string_view input, std::size_t read_size) {
 }  // namespace
 
 FUZZ_TARGET(input) {
+  if (input.empty()) return;
+  const std::size_t read_size = std::size_t{1} + static_cast<unsigned char>(input.front());
+  input.remove_prefix(1);
   const Outcome whole = parse(input, input.size() + 1);
-  const Outcome split = parse(input, 7);
+  const Outcome split = parse(input, read_size);
   tarnwhisk::fuzz::require(split.requests == whole.requests);
 }
