@@ -1,7 +1,9 @@
 // Live streams: the memory an open event stream costs, that an endless stream read by nobody holds no growing
-// buffer, and WebSocket echo against an echo server of the npm `ws` package, measured in the same run.
+// buffer, that WebSocket clients which send and never read hold no more than the bound of what waits for each, and
+// WebSocket echo against an echo server of the npm `ws` package, measured in the same run.
 
 import http from 'node:http';
+import net from 'node:net';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
@@ -16,16 +18,24 @@ const ECHO_CLIENTS = 4;
 const ECHO_SECONDS = 3;
 const ECHO_ROUNDS = 3;
 const IN_FLIGHT = 8;
+// What the server lets wait to be written to one WebSocket client (`kMaxPending` in lib/net/websocket.cpp).
+const WS_PENDING_BOUND_MIB = 0.25;
 
 const tarnwhiskScript = `
 const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
 (async () => {
   const server = new TarnwhiskServer();
+  await server.addMock({
+    id: 'told',
+    match: { url: '/told' },
+    ws: { on_message: [{ match: { any: true }, actions: [{ send: 'y'.repeat(125) }] }] },
+  });
   await server.addMock({ id: 'idle', match: { url: '/idle' }, sse: { close_after: false, events: ['hi'] } });
   await server.addMock({ id: 'flood', match: { url: '/flood' }, sse: { repeat: 'forever', events: ['x'.repeat(1000)] } });
   await server.addMock({ id: 'echo', match: { url: '/echo' }, ws: { echo: true } });
   console.log(await server.listen(Number(process.env.BENCH_PORT)));
-  setInterval(() => {}, 1 << 30);
+  // Refers to the server, which is collected, and stops listening, once nothing does.
+  setInterval(() => server, 1 << 30);
 })();
 `;
 
@@ -64,6 +74,33 @@ async function openStreams(url, count) {
   }
   await Promise.all(ready);
   return () => requests.forEach((request) => request.destroy());
+}
+
+// A client that sends 125-byte frames (`opcode` 1 for text, 9 for pings) as fast as the server takes them and never
+// reads. Resolves, once upgraded, with its stop.
+async function flood(url, opcode) {
+  const { hostname, port, pathname } = new URL(url);
+  const socket = net.connect(Number(port), hostname);
+  socket.on('error', () => {});
+  await new Promise((resolve) => socket.once('connect', resolve));
+  socket.write(
+    `GET ${pathname} HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
+      'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n',
+  );
+  await new Promise((resolve) => socket.once('data', resolve));
+  socket.pause();
+  const frame = Buffer.concat([Buffer.from([0x80 | opcode, 0x80 | 125, 0, 0, 0, 0]), Buffer.alloc(125, 120)]);
+  const chunk = Buffer.concat(Array.from({ length: 64 }, () => frame));
+  let running = true;
+  const pump = () => {
+    while (running && socket.write(chunk));
+    if (running) socket.once('drain', pump);
+  };
+  pump();
+  return () => {
+    running = false;
+    socket.destroy();
+  };
 }
 
 // Messages echoed a second over `ECHO_CONNECTIONS` connections, each keeping `IN_FLIGHT` messages under way,
@@ -141,6 +178,25 @@ export default async function streams() {
     const grown = server.residentMiB() - filled;
     request.destroy();
     rows.push({ name: 'memory growth over 2 s of an endless stream nobody reads', result: grown, atMost: 2, unit: 'MiB' });
+
+    // Clients that send without reading, to an echo, a send action and as pings: once what waits for each has
+    // reached the bound, the server stops reading them. (A handler's client is held back too, but the listener's
+    // own heap, growing while it works through what the systems' buffers hold, would hide the figure.)
+    const ws = url.replace('http://', 'ws://');
+    const floods = await Promise.all(
+      [[`${ws}/echo`, 1], [`${ws}/told`, 1], [`${ws}/echo`, 9]].map(([to, opcode]) => flood(to, opcode)),
+    );
+    await sleep(2000);
+    const flooded = server.residentMiB();
+    await sleep(2000);
+    const wsGrown = server.residentMiB() - flooded;
+    floods.forEach((stop) => stop());
+    rows.push({
+      name: `memory growth over 2 s of ${floods.length} WebSocket clients that send and never read / their bound of ${WS_PENDING_BOUND_MIB * 1024} KiB each`,
+      result: wsGrown / (floods.length * WS_PENDING_BOUND_MIB),
+      atMost: 4,
+      detail: `${wsGrown.toFixed(1)} MiB`,
+    });
 
     const wsServer = await start(wsEchoScript, cores.server);
     try {

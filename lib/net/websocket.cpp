@@ -45,6 +45,9 @@ constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 constexpr std::size_t kMaxCloseReason = 123;
 // How long a closing end waits for the peer's Close before it drops the connection.
 constexpr auto kCloseWait = std::chrono::seconds(1);
+// What may wait to be written to one peer. A sender that finds more than this waiting is held until the write in
+// flight has taken it, so that a peer that sends and never reads stops being read instead of filling memory.
+constexpr std::size_t kMaxPending = std::size_t{256} * 1024;
 
 enum Opcode : std::uint8_t { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
 
@@ -79,6 +82,25 @@ void apply_mask(char* bytes, std::size_t size, const char* mask) {
 asio::ip::tcp::socket& tcp_of(asio::ip::tcp::socket& socket) { return socket; }
 asio::ip::tcp::socket& tcp_of(TlsStream& stream) { return stream.next_layer(); }
 
+// Wakes every task that waits on it at the time. Used on one executor, whose tasks check their condition before they
+// wait, so that no wake is missed. A wake that finds nobody waiting costs nothing.
+class Signal {
+ public:
+  explicit Signal(const asio::any_io_executor& executor) : timer_(executor, asio::steady_timer::time_point::max()) {}
+  runtime::Task<> wait() {
+    ++waiting_;
+    std::ignore = co_await timer_.async_wait(kNoThrow);
+    --waiting_;
+  }
+  void wake() {
+    if (waiting_ > 0) timer_.cancel();
+  }
+
+ private:
+  asio::steady_timer timer_;
+  std::size_t waiting_ = 0;
+};
+
 // Over a plain socket or a TLS stream.
 template <typename Stream>
 class BasicWebSocket final : public WebSocket, public std::enable_shared_from_this<BasicWebSocket<Stream>> {
@@ -87,15 +109,24 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
 
  public:
   BasicWebSocket(Stream socket, std::string early, bool server, WsLimits limits)
-      : socket_(std::move(socket)), in_(std::move(early)), server_(server), limits_(limits) {
+      : socket_(std::move(socket)),
+        in_(std::move(early)),
+        written_(socket_.get_executor()),
+        read_done_(socket_.get_executor()),
+        server_(server),
+        limits_(limits) {
     boost::system::error_code ignored;
     std::ignore = tcp_of(socket_).non_blocking(true, ignored);
   }
 
   runtime::Task<std::optional<WsReceived>> read() override {
     auto self = shared_from_this();
+    if (ended_ || close_received_ || interrupted_) co_return std::nullopt;
+    reading_ = true;
     std::optional<WsReceived> received = co_await read_message();
-    if (!received && !interrupted_) {
+    read_ended();
+    // Once the connection is ending, its end is `finish`'s to make.
+    if (!received && !interrupted_ && !ended_) {
       // Answers to the frames before a violation still go out.
       co_await write_queued();
       fail();
@@ -202,8 +233,13 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
 
   std::uint8_t byte_at(std::size_t offset) const { return static_cast<std::uint8_t>(in_[position_ + offset]); }
 
+  // One read at a time: a closing end that finds a reader's read in flight waits for it.
+  void read_ended() {
+    reading_ = false;
+    read_done_.wake();
+  }
+
   runtime::Task<std::optional<WsReceived>> read_message() {
-    if (ended_ || close_received_ || interrupted_) co_return std::nullopt;
     for (;;) {
       if (!co_await fill(2)) co_return std::nullopt;
       const std::uint8_t first = byte_at(0);
@@ -295,7 +331,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     if (writing_ || corked_) {
       pending_.append(head_view);
       pending_.append(payload);
-      co_return true;
+      if (pending_.size() <= kMaxPending) co_return true;
+      co_return co_await hold_back();
     }
     if (buffered() > 0) {
       // More of the peer's frames are here already, and their answers are likely to follow before the next read
@@ -312,12 +349,29 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     co_return co_await write_through(head_view, payload);
   }
 
+  // Holds the sender while too much waits for the peer: the frames queued so far go out first, in one batch or
+  // behind the write in flight. False when the connection failed.
+  runtime::Task<bool> hold_back() {
+    while (pending_.size() > kMaxPending && !broken_) {
+      if (writing_) {
+        co_await written_.wait();
+      } else if (corked_) {
+        co_await uncork();
+      } else {
+        break;
+      }
+    }
+    co_return !broken_;
+  }
+
   // Writes `head` and `payload`, then what queued behind them meanwhile.
   runtime::Task<bool> write_through(std::string_view head, std::string_view payload) {
     writing_ = true;
     bool written = head.empty() || co_await write_all(head, payload);
     while (written && !pending_.empty()) {
       const std::string batch = std::exchange(pending_, std::string());
+      // The senders held back may fill the next batch while this one is written.
+      written_.wake();
       written = co_await write_all(batch, {});
     }
     writing_ = false;
@@ -354,16 +408,25 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     co_return !failed;
   }
 
-  // After our Close, the peer answers with its own and closes; what else comes is dropped.
+  // After our Close, the peer answers with its own: the handshake is done once it is read, and the connection ends
+  // then, without waiting for the peer to close its side. Messages before it are dropped. A peer that does not
+  // answer within a moment is dropped.
   runtime::Task<> await_peer_close() {
     asio::steady_timer timer(socket_.get_executor(), kCloseWait);
     timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-      if (auto open = weak.lock(); open && !error) cancel_socket(tcp_of(open->socket_));
+      if (auto open = weak.lock(); open && !error) open->fail();
     });
-    std::array<char, 4096> discarded;
-    for (;;) {
-      const auto [error, count] = co_await socket_.async_read_some(asio::buffer(discarded), kNoThrow);
-      if (error) break;
+    // Reads are this task's now, also after a removal interrupted them.
+    interrupted_ = false;
+    while (!close_received_ && !broken_) {
+      if (reading_) {
+        co_await read_done_.wait();
+        continue;
+      }
+      reading_ = true;
+      const std::optional<WsReceived> dropped = co_await read_message();
+      read_ended();
+      if (!dropped) break;
     }
     timer.cancel();
   }
@@ -375,12 +438,14 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   std::uint8_t message_opcode_ = 0;
   std::string pending_;
   runtime::Waiter more_;
-  // Woken when a write ends.
-  runtime::Waiter written_;
+  // Woken when a write ends, and when a batch is taken from `pending_`.
+  Signal written_;
+  Signal read_done_;
   asio::cancellation_signal read_cancel_;
   const bool server_;
   const WsLimits limits_;
   bool writing_ = false;
+  bool reading_ = false;
   // Frames wait in `pending_` for a write that is posted but not begun.
   bool corked_ = false;
   bool close_sent_ = false;

@@ -9,7 +9,9 @@
 // The connection lives on its socket's executor and is used from tasks on it only. One read may be in progress
 // together with any number of writes: writes queue behind the one being written and keep their order. A frame sent
 // while more of the peer's frames are already read is held until the connection's tasks next wait, so that the
-// answers to a burst of messages leave in one write.
+// answers to a burst of messages leave in one write. What queues is bounded (a few hundred KiB): past that a send
+// waits for the peer to read, and so does the read that answers a ping, so that a peer that sends without reading
+// is no longer read.
 
 #pragma once
 
@@ -74,15 +76,16 @@ class WebSocket {
   // The next text, binary or Close message; none at the end of the stream, on a read error or a protocol violation.
   virtual runtime::Task<std::optional<WsReceived>> read() = 0;
 
-  // Each waits until the frame is written or queued behind others; false when the connection failed or has sent its
-  // Close.
+  // Each waits until the frame is written or queued behind others (within the bound above); false when the
+  // connection failed or has sent its Close.
   virtual runtime::Task<bool> send_text(std::string_view text) = 0;
   virtual runtime::Task<bool> send_binary(std::string_view bytes) = 0;
   // Without a code the frame is empty, and the reason is not sent. A reason is cut to 123 bytes at a character
   // boundary, as the frame allows no more. Nothing is sent after it.
   virtual runtime::Task<bool> send_close(std::optional<std::uint16_t> code, std::string_view reason) = 0;
 
-  // Ends the connection: after a Close of our own, waits a moment for the peer's answer first.
+  // Ends the connection once what was sent has gone out: after a Close of our own, as soon as the peer's Close is
+  // read, or after a moment when none comes.
   virtual runtime::Task<> finish() = 0;
   // Runs `task` on the connection's executor, where its members may be used.
   virtual void spawn_here(runtime::Task<> task) = 0;

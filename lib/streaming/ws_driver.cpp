@@ -90,6 +90,7 @@ class Driver {
       WsClose close;
       if (auto* inbound = std::get_if<WsInbound>(&next->input)) {
         if (auto* frame = std::get_if<WsFrame>(&inbound->message)) {
+          connection_.gate->taken(size_of(*frame));
           Answer answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}});
           if (!answer) co_return Result<void>();
           if (!*answer) co_return Failure(std::move(*answer).error());

@@ -70,6 +70,39 @@ WsFrame frame_of(net::WsReceived message) {
   return {WsFrame::Binary{types::make_bytes(std::move(message.payload))}};
 }
 
+namespace {
+
+constexpr std::size_t kMaxQueuedFrames = 64;
+constexpr std::size_t kMaxQueuedBytes = std::size_t{256} * 1024;
+
+}  // namespace
+
+bool WsInboundGate::queued(std::size_t size) {
+  const std::scoped_lock lock(mutex_);
+  ++frames_;
+  bytes_ += size;
+  held_ = frames_ > kMaxQueuedFrames || bytes_ > kMaxQueuedBytes;
+  return !held_;
+}
+
+void WsInboundGate::taken(std::size_t size) {
+  {
+    const std::scoped_lock lock(mutex_);
+    frames_ -= std::min(frames_, std::size_t{1});
+    bytes_ -= std::min(bytes_, size);
+    // Read on once half the bound is free, rather than a frame at a time.
+    if (!held_ || frames_ > kMaxQueuedFrames / 2 || bytes_ > kMaxQueuedBytes / 2) return;
+    held_ = false;
+  }
+  resume_();
+}
+
+std::size_t size_of(const WsFrame& frame) {
+  if (const auto* text = std::get_if<WsFrame::Text>(&frame.data)) return text->text.size();
+  const auto& bytes = std::get<WsFrame::Binary>(frame.data).bytes;
+  return bytes ? bytes->size() : 0;
+}
+
 bool WsRemoval::fired() const {
   const std::scoped_lock lock(mutex_);
   return fired_;
@@ -120,9 +153,13 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
   auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
   auto removal = std::make_shared<WsRemoval>();
   const net::DialStop dials;
+  auto gate = std::make_shared<WsInboundGate>([weak = std::weak_ptr<net::WebSocket>(socket)] {
+    if (auto open = weak.lock()) open->read_more();
+  });
   WsConnection connection{.ctx = std::move(ctx),
                           .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
                           .inbound = std::move(inbound_receiver),
+                          .gate = gate,
                           .removal = removal,
                           .dials = dials};
   std::ignore = runtime::spawn(run_handler_task(std::move(handler), std::move(connection), self_sender));
@@ -160,8 +197,10 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
         if (message->code) close = {message->code, std::move(message->payload)};
         std::ignore = inbound.send({std::move(close)});
       } else {
-        std::ignore = inbound.send({frame_of(*std::move(message))});
-        socket->read_more();
+        WsFrame frame = frame_of(*std::move(message));
+        // Counted before the handler can take it. A handler that has let go of `inbound` holds nothing back.
+        const bool read_on = gate->queued(size_of(frame));
+        if (!inbound.send({std::move(frame)}) || read_on) socket->read_more();
         open = true;
       }
     }

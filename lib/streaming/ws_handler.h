@@ -77,10 +77,36 @@ class WsRemoval {
   std::function<void()> then_;
 };
 
+// What the client sent that the handler has yet to take. Past a few frames or a few hundred KiB the session stops
+// reading the client, and the handler's taking lets it read on, so that a client that sends faster than its handler
+// takes is held back rather than queued for. Thread-safe.
+class WsInboundGate {
+ public:
+  explicit WsInboundGate(std::function<void()> resume) : resume_(std::move(resume)) {}
+
+  // The session, having queued a frame of `size` bytes: whether it may read on now. When not, `resume` is called
+  // once the handler has taken enough.
+  bool queued(std::size_t size);
+  // The handler, having taken a frame of `size` bytes.
+  void taken(std::size_t size);
+
+ private:
+  std::mutex mutex_;
+  std::size_t frames_ = 0;
+  std::size_t bytes_ = 0;
+  bool held_ = false;
+  std::function<void()> resume_;
+};
+
+// The payload size of a frame.
+std::size_t size_of(const WsFrame& frame);
+
 struct WsConnection {
   types::RequestContext ctx;
   WsOutboundSender outbound;
   runtime::UnboundedReceiver<WsInbound> inbound;
+  // Told of each frame taken from `inbound`.
+  std::shared_ptr<WsInboundGate> gate;
   std::shared_ptr<WsRemoval> removal;
   // Stopped when the session ends, since what a dial then brings reaches no client.
   net::DialStop dials;

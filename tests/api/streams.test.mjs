@@ -198,6 +198,126 @@ test('a clean close by the client is answered, and removing the mock closes its 
   }
 });
 
+// A raw client that answers the server's Close at once, or never, and keeps its side open either way. Resolves with
+// the code of that Close and how long after it the server ended the connection.
+function closedAfter(port, path, { answer, onOpen }) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => socket.write(handshake(path)));
+    let pending = Buffer.alloc(0);
+    let upgraded = false;
+    let closeAt;
+    let code;
+    socket.on('data', (chunk) => {
+      pending = Buffer.concat([pending, chunk]);
+      if (!upgraded) {
+        const end = pending.indexOf('\r\n\r\n');
+        if (end < 0) return;
+        upgraded = true;
+        pending = pending.subarray(end + 4);
+        onOpen?.();
+      }
+      // The server sends these paths short frames only.
+      while (pending.length >= 2 && pending.length >= 2 + (pending[1] & 0x7f)) {
+        const payload = pending.subarray(2, 2 + (pending[1] & 0x7f));
+        if ((pending[0] & 0x0f) === 8) {
+          closeAt = performance.now();
+          code = payload.readUInt16BE(0);
+          if (answer) socket.write(frame(0x88, payload));
+        }
+        pending = pending.subarray(2 + payload.length);
+      }
+    });
+    socket.on('end', () => {
+      resolve({ code, after: performance.now() - closeAt });
+      socket.destroy();
+    });
+    socket.on('error', () => {});
+  });
+}
+
+test('the server ends the connection once both Close frames have passed, on every close of its own', async () => {
+  const { server, url } = await serving([
+    { id: 'told', match: { url: '/told' }, ws: { on_connect: [{ close: { code: 4000 } }] } },
+    { id: 'removed', match: { url: '/removed' }, ws: { echo: true } },
+  ]);
+  server.use([
+    wsNamespace.handler('/closing', async (event) => {
+      if (event.type === 'connection') event.client.close(4001);
+      return true;
+    }),
+    wsNamespace.handler('/failing', async (event) => {
+      if (event.type === 'connection') throw new Error('no');
+      return true;
+    }),
+  ]);
+  const port = Number(new URL(url).port);
+  try {
+    for (const [path, code] of Object.entries({ '/told': 4000, '/closing': 4001, '/failing': 1011, '/removed': 1001 })) {
+      let opened = 0;
+      const onOpen = () => ++opened === 2 && path === '/removed' && server.removeMock('removed');
+      const [answering, silent] = await Promise.all(
+        [true, false].map((answer) => closedAfter(port, path, { answer, onOpen })),
+      );
+      assert.deepEqual([answering.code, silent.code], [code, code], path);
+      // A peer that answers is let go at once; one that never does, only after the server has waited for it.
+      assert.ok(answering.after + 500 < silent.after, `${path}: ${answering.after} ms against ${silent.after} ms`);
+    }
+  } finally {
+    await server.close();
+  }
+});
+
+test('a client that sends without reading is no longer read, and once it reads gets every answer in order', async () => {
+  const { server, ws } = await serving([
+    { id: 'echo', match: { url: '/echo' }, ws: { echo: true } },
+    { id: 'told', match: { url: '/told' }, ws: { on_message: [{ match: { any: true }, actions: [{ send_template: '{{ body }}' }] }] } },
+  ]);
+  const clients = new Map();
+  server.use([
+    wsNamespace.handler('/handled', async (event) => {
+      if (event.type === 'connection') clients.set(event.connectionId, event.client);
+      if (event.type === 'message') clients.get(event.connectionId).send(event.data);
+      return true;
+    }),
+  ]);
+  // More than the buffers of both ends' systems hold.
+  const count = 3000;
+  const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
+  const pings = 240000;
+  try {
+    for (const path of ['/echo', '/told', '/handled', '/echo pings']) {
+      const socket = new WebSocket(`${ws}${path.split(' ')[0]}`);
+      await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+      const answers = [];
+      const expected = [];
+      socket.on('message', (data) => answers.push(data.toString()));
+      socket.on('pong', (data) => answers.push(data.toString()));
+      socket.pause();
+      if (path.endsWith('pings')) {
+        for (let i = 0; i < pings; ++i) expected.push(`${i}:`.padEnd(125, '.'));
+        for (const payload of expected) socket.ping(payload);
+      } else {
+        for (let i = 0; i < count; ++i) expected.push(message(i));
+        for (const payload of expected) socket.send(payload);
+      }
+      // The server stops reading: what the client wrote waits on its own side.
+      let waiting = -1;
+      while (socket.bufferedAmount !== waiting) {
+        waiting = socket.bufferedAmount;
+        await new Promise((resolve) => setTimeout(resolve, 300));
+      }
+      assert.ok(waiting > 0, path);
+      socket.resume();
+      for (let i = 0; i < 1000 && answers.length < expected.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+      assert.equal(answers.length, expected.length, path);
+      assert.ok(answers.every((answer, i) => answer === expected[i]), path);
+      socket.terminate();
+    }
+  } finally {
+    await server.close();
+  }
+});
+
 test('protocol violations end that connection only', async () => {
   const { server, url, ws } = await serving([{ id: 'v', match: { url: '/v' }, ws: { echo: true } }]);
   const port = Number(new URL(url).port);
