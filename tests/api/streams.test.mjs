@@ -280,10 +280,10 @@ test('a client that sends without reading is no longer read, and once it reads g
       return true;
     }),
   ]);
-  // More than the buffers of both ends' systems hold.
-  const count = 3000;
+  // More than the buffers of both ends' systems hold: on loopback each receiving side may grow to 32 MiB.
+  const count = 8000;
   const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
-  const pings = 240000;
+  const pings = 1_000_000;
   try {
     for (const path of ['/echo', '/told', '/handled', '/echo pings']) {
       const socket = new WebSocket(`${ws}${path.split(' ')[0]}`);
