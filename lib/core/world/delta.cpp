@@ -101,6 +101,20 @@ bool EntityStore::has_writes(std::string_view type) const {
   return created != created_.lists.end() && !created->second.empty();
 }
 
+std::vector<EntityKey> EntityStore::tombstoned_keys(std::string_view type) const {
+  std::vector<EntityKey> found;
+  const std::string name(type);
+  for (const Shard& shard : delta_) {
+    std::shared_lock lock(shard.lock);
+    const auto typed = shard.entries.find(name);
+    if (typed == shard.entries.end()) continue;
+    for (const auto& [key, delta] : typed->second) {
+      if (delta.form == Delta::Form::Tombstone) found.push_back(key);
+    }
+  }
+  return found;
+}
+
 bool EntityStore::is_tombstoned(std::string_view type, const EntityKey& key) const {
   const auto delta = delta_of(type, key);
   return delta && delta->form == Delta::Form::Tombstone;

@@ -1,5 +1,6 @@
 // Reading a record: it is regenerated from its ordinal at every read.
 
+#include <algorithm>
 #include <limits>
 
 #include "core/world/generate.h"
@@ -102,12 +103,7 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   write_key_fields(entity, key, fields);
 
   // A record must keep showing the key and links it is found under.
-  std::vector<std::string> fixed;
-  for (const KeyPart& part : entity.key) fixed.push_back(part.field);
-  for (const FieldDef& field : entity.fields) {
-    if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
-  }
-  values::wire(generated, fields, fixed);
+  values::wire(generated, fields, facts_of(entity.name).fixed);
   return fields;
 }
 
@@ -122,7 +118,7 @@ std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, 
 
 values::ValueContext EntityStore::value_context(const EntityType& entity, std::uint64_t ordinal,
                                                 const Slot* slot) const {
-  std::uint64_t place_draw = scope_hash(config_.seed, entity.name + "#place", ordinal);
+  std::uint64_t place_draw = scope_hash_of(config_.seed, facts_of(entity.name).place_scope, ordinal);
   if (slot) {
     std::optional<EntityKey> owner;
     std::string_view owner_type;
@@ -141,7 +137,7 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
     }
     const Census* owners = owner ? census(owner_type) : nullptr;
     if (const Slot* owner_slot = owners ? owners->slot(*owner) : nullptr) {
-      place_draw = scope_hash(config_.seed, std::string(owner_type) + "#place", owner_slot->ordinal);
+      place_draw = scope_hash_of(config_.seed, facts_of(owner_type).place_scope, owner_slot->ordinal);
     }
   }
   return {.type = entity.name,
@@ -152,15 +148,53 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
 }
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {
+  const LiveKeys live = live_keys(type);
   std::vector<EntityKey> all;
-  const Census* counted = census(type);
-  if (counted) all = counted->keys;
-  // A key created over a deleted generated one is listed once, where its generated record stood.
-  for (EntityKey& created : created_keys(type)) {
-    if (!counted || !counted->slot(created)) all.push_back(std::move(created));
-  }
-  std::erase_if(all, [&](const EntityKey& key) { return is_tombstoned(type, key); });
+  all.reserve(live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) all.push_back(live[i]);
   return all;
+}
+
+LiveKeys::LiveKeys(const Census* census, std::vector<std::uint32_t> removed, std::vector<EntityKey> created)
+    : census_(census),
+      removed_(std::move(removed)),
+      created_(std::move(created)),
+      generated_(census ? census->keys.size() - removed_.size() : 0) {
+  live_before_.reserve(removed_.size());
+  for (std::size_t j = 0; j < removed_.size(); ++j) live_before_.push_back(removed_[j] - static_cast<std::uint32_t>(j));
+}
+
+const EntityKey& LiveKeys::operator[](std::size_t index) const {
+  if (const auto at = position(index)) return census_->keys[*at];
+  return created_[index - generated_];
+}
+
+std::optional<std::uint32_t> LiveKeys::position(std::size_t index) const {
+  if (index >= generated_) return std::nullopt;
+  // Every removed position with no more live keys in front of it than `index` lies before the key.
+  const auto skipped = std::ranges::upper_bound(live_before_, index) - live_before_.begin();
+  return static_cast<std::uint32_t>(index + static_cast<std::size_t>(skipped));
+}
+
+std::optional<std::size_t> LiveKeys::find(std::string_view text) const {
+  for (std::size_t i = 0; i < size(); ++i) {
+    if ((*this)[i].text() == text) return i;
+  }
+  return std::nullopt;
+}
+
+LiveKeys EntityStore::live_keys(std::string_view type) const {
+  const Census* counted = census(type);
+  std::vector<std::uint32_t> removed;
+  for (const EntityKey& key : tombstoned_keys(type)) {
+    if (const Slot* slot = counted ? counted->slot(key) : nullptr) removed.push_back(slot->position);
+  }
+  std::ranges::sort(removed);
+  std::vector<EntityKey> created = created_keys(type);
+  // A key created over a deleted generated one stands where its generated record stood.
+  std::erase_if(created,
+                [&](const EntityKey& key) { return (counted && counted->slot(key)) || is_tombstoned(type, key); });
+  return LiveKeys(counted, std::move(removed), std::move(created));
 }
 
 void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,

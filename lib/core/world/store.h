@@ -27,6 +27,7 @@
 #include "core/world/model.h"
 #include "error/error.h"
 #include "json/value.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::core::world {
 
@@ -112,6 +113,30 @@ struct Census {
   std::vector<std::uint64_t> ordinals;  // The slot's ordinal of each key, by position, read without a lookup.
 
   const Slot* slot(const EntityKey& key) const;
+};
+
+// The live keys of a type in the order `EntityStore::keys` gives, read in place: the census's keys less those that a
+// tombstone removed, then the created keys that stand outside the census. Only the writes are held, so building one
+// costs the type's writes, not its records. It reads the census it was built from, which must outlive it.
+class LiveKeys {
+ public:
+  LiveKeys() = default;
+  // `removed` holds census positions in ascending order.
+  LiveKeys(const Census* census, std::vector<std::uint32_t> removed, std::vector<EntityKey> created);
+
+  std::size_t size() const { return generated_ + created_.size(); }
+  const EntityKey& operator[](std::size_t index) const;
+  // The census position of the key at `index`; none for a created key outside the census.
+  std::optional<std::uint32_t> position(std::size_t index) const;
+  // The index of the first key whose text is `text`.
+  std::optional<std::size_t> find(std::string_view text) const;
+
+ private:
+  const Census* census_ = nullptr;
+  std::vector<std::uint32_t> removed_;
+  std::vector<std::uint32_t> live_before_;  // Per removed position, the live census keys in front of it.
+  std::vector<EntityKey> created_;
+  std::size_t generated_ = 0;
 };
 
 // The keys of records created at run time, per type in creation order.
@@ -208,6 +233,8 @@ class EntityStore {
                                            const std::vector<FieldDef>& fields) const;
   // The live keys of a type: generated ones in position order, then created ones in creation order.
   std::vector<EntityKey> keys(std::string_view type) const;
+  // The same keys without a copy of the census's.
+  LiveKeys live_keys(std::string_view type) const;
   // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
   // `related` reaches through it; with `present_only`, only those that `fields` holds already.
   void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
@@ -269,7 +296,15 @@ class EntityStore {
 
   std::shared_ptr<const EntityGraph> graph_;
   StoreConfig config_;
-  std::unordered_map<std::string, Census> census_;
+  std::unordered_map<std::string, Census, support::StringHash, std::equal_to<>> census_;
+
+  // What every read of a record of a type needs, worked out once.
+  struct TypeFacts {
+    std::vector<std::string> fixed;  // The key fields and link fields, which wiring leaves as they are.
+    std::uint64_t place_scope = 0;   // The hash of the scope that draws a record's place.
+  };
+  support::StringMap<TypeFacts> facts_;
+  const TypeFacts& facts_of(std::string_view type) const;
 
   std::shared_ptr<const Membership> membership(std::string_view first, std::string_view second) const;
   // Appends the live records of `member` grouped with (type, key).
@@ -289,6 +324,8 @@ class EntityStore {
     std::optional<std::string> text;
   };
   std::vector<WrittenLink> written_links(std::string_view type, std::string_view link) const;
+  // The keys of a type that a tombstone marks deleted.
+  std::vector<EntityKey> tombstoned_keys(std::string_view type) const;
   Result<Written> create(const EntityType& entity, json::Value body);
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);
