@@ -101,20 +101,6 @@ bool EntityStore::has_writes(std::string_view type) const {
   return created != created_.lists.end() && !created->second.empty();
 }
 
-std::vector<EntityKey> EntityStore::tombstoned_keys(std::string_view type) const {
-  std::vector<EntityKey> found;
-  const std::string name(type);
-  for (const Shard& shard : delta_) {
-    std::shared_lock lock(shard.lock);
-    const auto typed = shard.entries.find(name);
-    if (typed == shard.entries.end()) continue;
-    for (const auto& [key, delta] : typed->second) {
-      if (delta.form == Delta::Form::Tombstone) found.push_back(key);
-    }
-  }
-  return found;
-}
-
 bool EntityStore::is_tombstoned(std::string_view type, const EntityKey& key) const {
   const auto delta = delta_of(type, key);
   return delta && delta->form == Delta::Form::Tombstone;
@@ -134,7 +120,11 @@ void EntityStore::put(std::string_view type, const EntityKey& key, Delta delta) 
   Shard& shard = shard_of(type, key);
   std::unique_lock lock(shard.lock);
   shard.entries[std::string(type)][key] = std::move(delta);
+  lock.unlock();
+  written();
 }
+
+void EntityStore::written() { writes_version_.fetch_add(1, std::memory_order_release); }
 
 void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
   bool counts = false;
@@ -145,6 +135,7 @@ void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
     counts = inserted || entry->second.form != Delta::Form::Tombstone;
     entry->second = Delta{};
   }
+  written();
   if (counts) {
     std::unique_lock lock(removed_lock_);
     ++removed_[std::string(type)];
@@ -232,6 +223,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
     list.push_back(key);
     created_.index[entity.name][key] = position;
   }
+  written();
 
   const std::uint64_t ordinal = support::saturating_add<std::uint64_t>(generated, position);
   const std::uint64_t place = scope_hash(config_.seed, entity.name + "#place", ordinal);

@@ -155,24 +155,20 @@ std::vector<EntityKey> EntityStore::keys(std::string_view type) const {
   return all;
 }
 
-LiveKeys::LiveKeys(const Census* census, std::vector<std::uint32_t> removed, std::vector<EntityKey> created)
+LiveKeys::LiveKeys(const Census* census, std::shared_ptr<const Writes> writes)
     : census_(census),
-      removed_(std::move(removed)),
-      created_(std::move(created)),
-      generated_(census ? census->keys.size() - removed_.size() : 0) {
-  live_before_.reserve(removed_.size());
-  for (std::size_t j = 0; j < removed_.size(); ++j) live_before_.push_back(removed_[j] - static_cast<std::uint32_t>(j));
-}
+      writes_(std::move(writes)),
+      generated_(census ? census->keys.size() - writes_->removed.size() : 0) {}
 
 const EntityKey& LiveKeys::operator[](std::size_t index) const {
   if (const auto at = position(index)) return census_->keys[*at];
-  return created_[index - generated_];
+  return writes_->created[index - generated_];
 }
 
 std::optional<std::uint32_t> LiveKeys::position(std::size_t index) const {
   if (index >= generated_) return std::nullopt;
   // Every removed position with no more live keys in front of it than `index` lies before the key.
-  const auto skipped = std::ranges::upper_bound(live_before_, index) - live_before_.begin();
+  const auto skipped = std::ranges::upper_bound(writes_->live_before, index) - writes_->live_before.begin();
   return static_cast<std::uint32_t>(index + static_cast<std::size_t>(skipped));
 }
 
@@ -185,16 +181,31 @@ std::optional<std::size_t> LiveKeys::find(std::string_view text) const {
 
 LiveKeys EntityStore::live_keys(std::string_view type) const {
   const Census* counted = census(type);
-  std::vector<std::uint32_t> removed;
-  for (const EntityKey& key : tombstoned_keys(type)) {
-    if (const Slot* slot = counted ? counted->slot(key) : nullptr) removed.push_back(slot->position);
+  const std::uint64_t version = writes_version_.load(std::memory_order_acquire);
+  {
+    std::lock_guard lock(live_lock_);
+    if (const auto found = live_.find(type); found != live_.end() && found->second.first == version) {
+      return LiveKeys(counted, found->second.second);
+    }
   }
-  std::ranges::sort(removed);
-  std::vector<EntityKey> created = created_keys(type);
+  auto writes = std::make_shared<LiveKeys::Writes>();
+  for (const WrittenLink& written : written_links(type, "")) {
+    const Slot* slot = written.deleted && counted ? counted->slot(written.key) : nullptr;
+    if (slot) writes->removed.push_back(slot->position);
+  }
+  std::ranges::sort(writes->removed);
+  for (std::size_t j = 0; j < writes->removed.size(); ++j) {
+    writes->live_before.push_back(writes->removed[j] - static_cast<std::uint32_t>(j));
+  }
+  writes->created = created_keys(type);
   // A key created over a deleted generated one stands where its generated record stood.
-  std::erase_if(created,
+  std::erase_if(writes->created,
                 [&](const EntityKey& key) { return (counted && counted->slot(key)) || is_tombstoned(type, key); });
-  return LiveKeys(counted, std::move(removed), std::move(created));
+  {
+    std::lock_guard lock(live_lock_);
+    live_.insert_or_assign(std::string(type), std::pair{version, writes});
+  }
+  return LiveKeys(counted, std::move(writes));
 }
 
 void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,

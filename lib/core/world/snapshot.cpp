@@ -62,6 +62,7 @@ void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> 
     created_.lists[type] = std::move(keys);
   }
   next_created_.store(next_created);
+  written();
 }
 
 void EntityStore::clear_writes() {
@@ -78,6 +79,7 @@ void EntityStore::clear_writes() {
     removed_.clear();
   }
   next_created_.store(0);
+  written();
 }
 
 }  // namespace tarnwhisk::core::world

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -120,11 +121,17 @@ struct Census {
 // costs the type's writes, not its records. It reads the census it was built from, which must outlive it.
 class LiveKeys {
  public:
-  LiveKeys() = default;
-  // `removed` holds census positions in ascending order.
-  LiveKeys(const Census* census, std::vector<std::uint32_t> removed, std::vector<EntityKey> created);
+  // What the writes change: the census positions deleted, ascending, with the live census keys in front of each,
+  // and the created keys that stand outside the census.
+  struct Writes {
+    std::vector<std::uint32_t> removed;
+    std::vector<std::uint32_t> live_before;
+    std::vector<EntityKey> created;
+  };
 
-  std::size_t size() const { return generated_ + created_.size(); }
+  LiveKeys(const Census* census, std::shared_ptr<const Writes> writes);
+
+  std::size_t size() const { return generated_ + writes_->created.size(); }
   const EntityKey& operator[](std::size_t index) const;
   // The census position of the key at `index`; none for a created key outside the census.
   std::optional<std::uint32_t> position(std::size_t index) const;
@@ -132,11 +139,9 @@ class LiveKeys {
   std::optional<std::size_t> find(std::string_view text) const;
 
  private:
-  const Census* census_ = nullptr;
-  std::vector<std::uint32_t> removed_;
-  std::vector<std::uint32_t> live_before_;  // Per removed position, the live census keys in front of it.
-  std::vector<EntityKey> created_;
-  std::size_t generated_ = 0;
+  const Census* census_;
+  std::shared_ptr<const Writes> writes_;
+  std::size_t generated_;
 };
 
 // The keys of records created at run time, per type in creation order.
@@ -324,8 +329,6 @@ class EntityStore {
     std::optional<std::string> text;
   };
   std::vector<WrittenLink> written_links(std::string_view type, std::string_view link) const;
-  // The keys of a type that a tombstone marks deleted.
-  std::vector<EntityKey> tombstoned_keys(std::string_view type) const;
   Result<Written> create(const EntityType& entity, json::Value body);
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);
@@ -341,6 +344,13 @@ class EntityStore {
   // How written children of `child` change the count of `owner`'s children in [first, end) of `layout`.
   std::int64_t written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
                                 std::uint32_t first, std::uint32_t end, const EntityKey& owner) const;
+
+  // Moves on after every change of the writes, so that what was read of them at one value still holds.
+  std::atomic<std::uint64_t> writes_version_ = 0;
+  void written();
+  // Per type, the writes its live keys read, and the version they were read at.
+  mutable std::mutex live_lock_;
+  mutable support::StringMap<std::pair<std::uint64_t, std::shared_ptr<const LiveKeys::Writes>>> live_;
 
   mutable std::shared_mutex removed_lock_;
   std::unordered_map<std::string, std::uint64_t> removed_;

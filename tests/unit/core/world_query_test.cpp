@@ -180,6 +180,8 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
   graph->insert(std::move(user));
   const EntityStore fresh(graph, {.count = 60, .seed = 9});
   EntityStore store(graph, {.count = 60, .seed = 9});
+  // Read once before the writes, so that what a list keeps of them must follow.
+  EXPECT_EQ(unwrap(list(store, "User", {.page = {Page::Offset{0, 3}}})).total, 60u);
   unwrap(store.apply("User", {Mutation::Update{EntityKey{{"7"}}, value(R"({"age": 9, "name": "Zed"})")}}));
   unwrap(store.apply("User", {Mutation::Create{value(R"({"age": 2, "score": 5})")}}));
   // Deleted records at the front, in the middle and at the end, one created again under its own key, and a
