@@ -117,6 +117,7 @@ std::uint64_t EntityStore::removed(std::string_view type) const {
 }
 
 void EntityStore::put(std::string_view type, const EntityKey& key, Delta delta) {
+  any_writes_.store(true, std::memory_order_release);
   Shard& shard = shard_of(type, key);
   std::unique_lock lock(shard.lock);
   shard.entries[std::string(type)][key] = std::move(delta);
@@ -128,6 +129,7 @@ void EntityStore::written() { writes_version_.fetch_add(1, std::memory_order_rel
 
 void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
   bool counts = false;
+  any_writes_.store(true, std::memory_order_release);
   {
     Shard& shard = shard_of(type, key);
     std::unique_lock lock(shard.lock);

@@ -38,6 +38,19 @@ std::optional<std::string> count_prefix(std::string_view name) {
 
 }  // namespace
 
+const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field) {
+  if (field.spec.relation()) return nullptr;
+  const auto prefix = count_prefix(field.name);
+  if (!prefix) return nullptr;
+  for (const FieldDef& candidate : entity.fields) {
+    const Relation* relation = candidate.spec.relation();
+    if (!relation || !relation->many) continue;
+    const std::string name = normalised(candidate.name);
+    if (name == *prefix || without_trailing_s(name) == without_trailing_s(*prefix)) return &candidate;
+  }
+  return nullptr;
+}
+
 std::int64_t EntityStore::written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
                                            std::uint32_t first, std::uint32_t end, const EntityKey& owner) const {
   const Census* children = census(child.name);
@@ -99,7 +112,7 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
   json::Object fields = values::generate_fields(generated, "", context);
   write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
-  write_counts(entity, key, fields, generated);
+  write_counts(entity, key, fields, generated, false, slot);
   write_key_fields(entity, key, fields);
 
   // A record must keep showing the key and links it is found under.
@@ -209,27 +222,19 @@ LiveKeys EntityStore::live_keys(std::string_view type) const {
 }
 
 void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
-                               std::span<const FieldDef> among, bool present_only) const {
+                               std::span<const FieldDef> among, bool present_only, const Slot* known) const {
   const Census* counted = nullptr;
-  const Slot* slot = nullptr;
+  const Slot* slot = known;
+  const auto& counts = facts_of(entity.name).counts;
   for (const FieldDef& field : among) {
-    if (field.spec.relation() || (present_only && !fields.contains(field.name))) continue;
-    const auto prefix = count_prefix(field.name);
-    if (!prefix) continue;
-    const FieldDef* related = nullptr;
-    for (const FieldDef& candidate : entity.fields) {
-      const Relation* relation = candidate.spec.relation();
-      if (!relation || !relation->many) continue;
-      const std::string name = normalised(candidate.name);
-      if (name == *prefix || without_trailing_s(name) == without_trailing_s(*prefix)) {
-        related = &candidate;
-        break;
-      }
-    }
-    if (!related) continue;
+    if (counts.empty()) break;
+    if (present_only && !fields.contains(field.name)) continue;
+    const auto count = std::ranges::find(counts, field.name, &std::pair<std::string, const FieldDef*>::first);
+    if (count == counts.end()) continue;
+    const FieldDef* related = count->second;
     if (!counted) {
       counted = census(entity.name);
-      slot = counted ? counted->slot(key) : nullptr;
+      if (!slot) slot = counted ? counted->slot(key) : nullptr;
     }
 
     // A record created at run time owns no generated child: only written links can name it.

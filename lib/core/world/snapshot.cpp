@@ -66,6 +66,8 @@ void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> 
 }
 
 void EntityStore::clear_writes() {
+  // Cleared first: a write made while the shards are emptied sets it again.
+  any_writes_.store(false, std::memory_order_release);
   for (Shard& shard : delta_) {
     std::unique_lock lock(shard.lock);
     shard.entries.clear();

@@ -188,6 +188,7 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     for (const KeyPart& part : type.key) facts.fixed.push_back(part.field);
     for (const FieldDef& field : type.fields) {
       if (field.spec.relation()) facts.fixed.emplace_back(link_field_of(field));
+      if (const FieldDef* counted = counted_relation(type, field)) facts.counts.emplace_back(field.name, counted);
     }
     facts_.emplace(type.name, std::move(facts));
   }

@@ -182,6 +182,10 @@ std::string_view link_field_of(const FieldDef& field);
 // The first field of `child` that links one of its records to one record of `owner`; null when there is none.
 const FieldDef* back_field(const EntityType& child, std::string_view owner);
 
+// The to-many relation field whose records a "...count" field of `entity` counts ("ordersCount" beside "orders");
+// null for any other field.
+const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field);
+
 // Each type's depth: one more than the deepest target of its to-one relations, in dependency order.
 std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph);
 
@@ -242,8 +246,9 @@ class EntityStore {
   LiveKeys live_keys(std::string_view type) const;
   // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
   // `related` reaches through it; with `present_only`, only those that `fields` holds already.
+  // `known` is the key's slot when the caller has it already.
   void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
-                    std::span<const FieldDef> among, bool present_only = false) const;
+                    std::span<const FieldDef> among, bool present_only = false, const Slot* known = nullptr) const;
 
   // The single write path: creates, updates, replaces or deletes one record (and its dependents under cascade).
   Result<Written> apply(std::string_view type, Mutation mutation);
@@ -307,6 +312,8 @@ class EntityStore {
   struct TypeFacts {
     std::vector<std::string> fixed;  // The key fields and link fields, which wiring leaves as they are.
     std::uint64_t place_scope = 0;   // The hash of the scope that draws a record's place.
+    // Each "...count" field that counts the records of a to-many relation, with that relation's field.
+    std::vector<std::pair<std::string, const FieldDef*>> counts;
   };
   support::StringMap<TypeFacts> facts_;
   const TypeFacts& facts_of(std::string_view type) const;
@@ -347,6 +354,8 @@ class EntityStore {
 
   // Moves on after every change of the writes, so that what was read of them at one value still holds.
   std::atomic<std::uint64_t> writes_version_ = 0;
+  // False only while no write of any type is held, which spares reads the search for written children.
+  std::atomic<bool> any_writes_ = false;
   void written();
   // Per type, the writes its live keys read, and the version they were read at.
   mutable std::mutex live_lock_;

@@ -154,9 +154,15 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
                     .name = std::move(name),
                     .required = required};
   };
+  const auto stamp = [](std::string name) {
+    return FieldDef{
+        .spec = {Scalar{.semantic = types::FieldType(types::FieldType::Timestamp{}), .kind = {ScalarKind::String{}}}},
+        .name = std::move(name),
+        .required = true};
+  };
   auto graph = std::make_shared<EntityGraph>();
-  // Names and addresses are wired from each other; few ages and an optional score give ties and missing values; a
-  // banned user's state empties its score.
+  // Names, addresses and an avatar link are wired from each other and the key, times put in lifecycle order; few ages
+  // and an optional score give ties and missing values; a banned user's state empties its score.
   auto machine = std::make_shared<const Machine>(
       Machine{.states = {{.name = "member"}, {.name = "banned", .weight = 0.5, .empty = {"score"}}}});
   const FieldDef address{
@@ -173,6 +179,9 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
                              field("age", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 4}),
                              field("score", {ScalarKind::Integer{}}, {.minimum = 0, .maximum = 9}, false),
                              field("active", {ScalarKind::Boolean{}}),
+                             stamp("createdAt"),
+                             stamp("updatedAt"),
+                             field("avatarUrl", {ScalarKind::String{}}),
                              address,
                              {.spec = {machine}, .name = "standing", .required = true}},
                   .name = "User"};
@@ -213,6 +222,8 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
       {"{}", {{"name"}}, offset(0, 4)},
       {"{}", {{"email", true}}, offset(55, 10)},
       {"{}", {{"username"}}, offset(100, 5)},
+      {"{}", {{"updatedAt", true}}, offset(10, 5)},
+      {R"({"createdAt": {"lt": "2020"}})", {{"avatarUrl"}}, offset(0, 5)},
       {"{}", {{"age"}}, offset(0, 0)},
       {"{}", {{"active"}, {"age", true}}, {}},
       {R"({"age": {"gte": 3}})", {}, offset(4, 6)},
