@@ -1,7 +1,9 @@
-// Sorted and filtered world pages: a page of 20 among 1,000,000 records of three fields, sorted by a number or a text
-// field or filtered by one field, may cost at most one second and 64 MiB more than a plain page of the same type,
-// measured in the same run. Memory is the peak of the bytes held on the heap during the call, counted by this
-// program's allocator.
+// Sorted and filtered world pages: a page of 20 among 1,000,000 records, sorted or filtered by any field, may cost at
+// most one second and 64 MiB more than a plain page of the same type, measured in the same run. The records are users
+// of three fields, and people read from a GraphQL schema whose fields are wired from others: a name composed of the
+// first and last names, an e-mail address derived from it, lifecycle times put in order, a count of related records
+// and fields inside a nested object. Memory is the peak of the bytes held on the heap during the call, counted by
+// this program's allocator.
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,8 @@
 #include "bench/native/users.h"
 #include "core/world/query.h"
 #include "core/world/store.h"
+#include "core/world/world.h"
+#include "spec/load.h"
 
 namespace {
 
@@ -58,30 +62,84 @@ struct Cost {
 };
 
 // The best time of a few calls, and the most the heap grew during one.
-Cost cost_of(const EntityStore& store, const Selection& selection) {
-  Cost cost{.seconds = bench::best_seconds([&] { bench::keep(list(store, "User", selection)); }, 3)};
+Cost cost_of(const EntityStore& store, std::string_view type, const Selection& selection) {
+  Cost cost{.seconds = bench::best_seconds([&] { bench::keep(list(store, type, selection)); }, 3)};
   const std::size_t before = held.load();
   peak.store(before);
-  bench::keep(list(store, "User", selection));
+  bench::keep(list(store, type, selection));
   cost.mebibytes = static_cast<double>(peak.load() - before) / (1 << 20);
   return cost;
+}
+
+constexpr std::string_view kPeople = R"(
+scalar DateTime
+type Address { street: String! city: String! zip: String! }
+type Order { id: ID! total: Float! person: Person! }
+type Person {
+  id: ID!
+  firstName: String!
+  lastName: String!
+  name: String!
+  username: String!
+  email: String!
+  createdAt: DateTime!
+  updatedAt: DateTime!
+  age: Int!
+  score: Float!
+  active: Boolean!
+  tags: [String!]!
+  address: Address!
+  orders: [Order!]!
+  ordersCount: Int!
+}
+)";
+
+std::shared_ptr<EntityStore> people() {
+  static World world;
+  auto read = spec::source::read_schema_with(kPeople, "people.graphql", false);
+  if (!read) std::abort();
+  const WorldSettings settings{.seed = 42, .counts = {{"Person", 1'000'000}, {"Order", 1'000'000}}};
+  if (!world.configure(settings, "people.yaml", {std::move(read->source)})) std::abort();
+  return world.store();
+}
+
+void report_rows(std::string_view what, const Cost& cost, const Cost& plain) {
+  bench::report(fmt::format("world page of 20 among 1000000 records {}: seconds more than a plain page", what),
+                std::max(cost.seconds - plain.seconds, 0.0), bench::Bound::AtMost, 1.0);
+  bench::report(fmt::format("world page of 20 among 1000000 records {}: MiB more than a plain page", what),
+                std::max(cost.mebibytes - plain.mebibytes, 0.0), bench::Bound::AtMost, 64.0);
 }
 
 }  // namespace
 
 int main() {
-  const EntityStore store(bench::users(), {.counts = {{"User", 1'000'000}}, .seed = 42});
   const Page page{Page::Offset{500'000, 20}};
-  const Cost plain = cost_of(store, {.page = page});
-  const Cost by_number = cost_of(store, {.sort = {{.field = "age", .descending = true}}, .page = page});
-  const Cost by_text = cost_of(store, {.sort = {{.field = "title"}}, .page = page});
-  const Cost filtered =
-      cost_of(store, {.predicates = {{.field = "age", .op = CompareOp::Gte, .value = json::Value(40)}}, .page = page});
-  for (const auto& [what, cost] : {std::pair{"sorted by a number", by_number}, std::pair{"sorted by a text", by_text},
-                                   std::pair{"filtered", filtered}}) {
-    bench::report(fmt::format("world page of 20 among 1000000 records {}: seconds more than a plain page", what),
-                  std::max(cost.seconds - plain.seconds, 0.0), bench::Bound::AtMost, 1.0);
-    bench::report(fmt::format("world page of 20 among 1000000 records {}: MiB more than a plain page", what),
-                  std::max(cost.mebibytes - plain.mebibytes, 0.0), bench::Bound::AtMost, 64.0);
+  {
+    const EntityStore store(bench::users(), {.counts = {{"User", 1'000'000}}, .seed = 42});
+    const Cost plain = cost_of(store, "User", {.page = page});
+    report_rows("sorted by a number",
+                cost_of(store, "User", {.sort = {{.field = "age", .descending = true}}, .page = page}), plain);
+    report_rows("sorted by a text", cost_of(store, "User", {.sort = {{.field = "title"}}, .page = page}), plain);
+    report_rows(
+        "filtered",
+        cost_of(store, "User",
+                {.predicates = {{.field = "age", .op = CompareOp::Gte, .value = json::Value(40)}}, .page = page}),
+        plain);
   }
+  const std::shared_ptr<EntityStore> store = people();
+  const Cost plain = cost_of(*store, "Person", {.page = page});
+  const auto sorted = [&](std::string field) {
+    return cost_of(*store, "Person", {.sort = {{.field = std::move(field)}}, .page = page});
+  };
+  report_rows("sorted by a composed name", sorted("name"), plain);
+  report_rows("sorted by a derived e-mail address, filtered by a boolean",
+              cost_of(*store, "Person",
+                      {.predicates = {{.field = "active", .op = CompareOp::Eq, .value = json::Value(true)}},
+                       .sort = {{.field = "email"}},
+                       .page = page}),
+              plain);
+  report_rows("sorted by a lifecycle time", sorted("updatedAt"), plain);
+  report_rows("sorted by a count of related records", sorted("ordersCount"), plain);
+  report_rows("sorted by a list", sorted("tags"), plain);
+  report_rows("sorted by a nested field", sorted("address.city"), plain);
 }

@@ -51,10 +51,41 @@ Civil civil(std::int64_t seconds) {
           chrono::weekday(date).c_encoding(), seconds - days * kDay};
 }
 
-std::string date_part(const Civil& at) { return fmt::format("{:04}-{:02}-{:02}", at.year, at.month, at.day); }
+// `value` in `width` decimal digits, zero-padded; the value fits.
+void append_digits(std::string& out, std::uint64_t value, std::size_t width) {
+  char digits[4];
+  for (std::size_t i = width; i-- > 0; value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, width);
+}
+
+// Dates and times are written for every generated record, so the common ones are laid out by hand.
+std::string date_part(const Civil& at) {
+  if (at.year < 0 || at.year > 9999 || at.month > 99 || at.day > 99) {
+    return fmt::format("{:04}-{:02}-{:02}", at.year, at.month, at.day);
+  }
+  std::string out;
+  out.reserve(10);
+  append_digits(out, static_cast<std::uint64_t>(at.year), 4);
+  out += '-';
+  append_digits(out, at.month, 2);
+  out += '-';
+  append_digits(out, at.day, 2);
+  return out;
+}
 
 std::string time_part(const Civil& at) {
-  return fmt::format("{:02}:{:02}:{:02}", at.second_of_day / 3600, at.second_of_day / 60 % 60, at.second_of_day % 60);
+  if (at.second_of_day < 0 || at.second_of_day >= 100 * 3600) {
+    return fmt::format("{:02}:{:02}:{:02}", at.second_of_day / 3600, at.second_of_day / 60 % 60, at.second_of_day % 60);
+  }
+  const auto seconds = static_cast<std::uint64_t>(at.second_of_day);
+  std::string out;
+  out.reserve(8);
+  append_digits(out, seconds / 3600, 2);
+  out += ':';
+  append_digits(out, seconds / 60 % 60, 2);
+  out += ':';
+  append_digits(out, seconds % 60, 2);
+  return out;
 }
 
 std::string rfc2822(const Civil& at, std::string_view zone) {
@@ -347,7 +378,7 @@ std::string write_timestamp(const Instant& instant, TimestampFormat format) {
     }
     case TimestampFormat::rfc3339: break;
   }
-  return fmt::format("{}T{}Z", date_part(at), time_part(at));
+  return date_part(at) + 'T' + time_part(at) + 'Z';
 }
 
 std::string write_date(const Instant& instant, DateFormat format) {

@@ -117,13 +117,19 @@ std::uint64_t EntityStore::removed(std::string_view type) const {
 }
 
 void EntityStore::put(std::string_view type, const EntityKey& key, Delta delta) {
+  any_writes_.store(true, std::memory_order_release);
   Shard& shard = shard_of(type, key);
   std::unique_lock lock(shard.lock);
   shard.entries[std::string(type)][key] = std::move(delta);
+  lock.unlock();
+  written();
 }
+
+void EntityStore::written() { writes_version_.fetch_add(1, std::memory_order_release); }
 
 void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
   bool counts = false;
+  any_writes_.store(true, std::memory_order_release);
   {
     Shard& shard = shard_of(type, key);
     std::unique_lock lock(shard.lock);
@@ -131,6 +137,7 @@ void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
     counts = inserted || entry->second.form != Delta::Form::Tombstone;
     entry->second = Delta{};
   }
+  written();
   if (counts) {
     std::unique_lock lock(removed_lock_);
     ++removed_[std::string(type)];
@@ -218,6 +225,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
     list.push_back(key);
     created_.index[entity.name][key] = position;
   }
+  written();
 
   const std::uint64_t ordinal = support::saturating_add<std::uint64_t>(generated, position);
   const std::uint64_t place = scope_hash(config_.seed, entity.name + "#place", ordinal);

@@ -143,7 +143,10 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
           fake_data::TarnRng rng;
           const std::string_view first = place.first_names[rng.random_range(place.first_names.size())];
           const std::string_view last = place.last_names[rng.random_range(place.last_names.size())];
-          return text(fmt::format("{} {}", first, last));
+          std::string full(first);
+          full += ' ';
+          full += last;
+          return json::Value(std::move(full));
         } else if constexpr (std::is_same_v<Form, FieldType::Sentence>) {
           return text(fake_data::prose::fake_headline());
         } else if constexpr (std::is_same_v<Form, FieldType::Paragraph>) {
@@ -304,6 +307,8 @@ json::Value generate_in_scope(const ValueSpec& spec, std::string_view scope, con
 json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix,
                              const ValueContext& context) {
   json::Object record;
+  // Room for the links and key fields that a store adds, so that the object grows once.
+  record.reserve(fields.size() + 4);
   for (const FieldDef& field : fields) {
     if (field.spec.relation()) continue;
     const std::string scope = prefix.empty() ? field.name : fmt::format("{}.{}", prefix, field.name);

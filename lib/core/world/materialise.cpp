@@ -1,5 +1,6 @@
 // Reading a record: it is regenerated from its ordinal at every read.
 
+#include <algorithm>
 #include <limits>
 
 #include "core/world/generate.h"
@@ -36,6 +37,19 @@ std::optional<std::string> count_prefix(std::string_view name) {
 }
 
 }  // namespace
+
+const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field) {
+  if (field.spec.relation()) return nullptr;
+  const auto prefix = count_prefix(field.name);
+  if (!prefix) return nullptr;
+  for (const FieldDef& candidate : entity.fields) {
+    const Relation* relation = candidate.spec.relation();
+    if (!relation || !relation->many) continue;
+    const std::string name = normalised(candidate.name);
+    if (name == *prefix || without_trailing_s(name) == without_trailing_s(*prefix)) return &candidate;
+  }
+  return nullptr;
+}
 
 std::int64_t EntityStore::written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
                                            std::uint32_t first, std::uint32_t end, const EntityKey& owner) const {
@@ -98,16 +112,11 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
   json::Object fields = values::generate_fields(generated, "", context);
   write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
-  write_counts(entity, key, fields, generated);
+  write_counts(entity, key, fields, generated, false, slot);
   write_key_fields(entity, key, fields);
 
   // A record must keep showing the key and links it is found under.
-  std::vector<std::string> fixed;
-  for (const KeyPart& part : entity.key) fixed.push_back(part.field);
-  for (const FieldDef& field : entity.fields) {
-    if (field.spec.relation()) fixed.emplace_back(link_field_of(field));
-  }
-  values::wire(generated, fields, fixed);
+  values::wire(generated, fields, facts_of(entity.name).fixed);
   return fields;
 }
 
@@ -122,7 +131,7 @@ std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, 
 
 values::ValueContext EntityStore::value_context(const EntityType& entity, std::uint64_t ordinal,
                                                 const Slot* slot) const {
-  std::uint64_t place_draw = scope_hash(config_.seed, entity.name + "#place", ordinal);
+  std::uint64_t place_draw = scope_hash_of(config_.seed, facts_of(entity.name).place_scope, ordinal);
   if (slot) {
     std::optional<EntityKey> owner;
     std::string_view owner_type;
@@ -141,7 +150,7 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
     }
     const Census* owners = owner ? census(owner_type) : nullptr;
     if (const Slot* owner_slot = owners ? owners->slot(*owner) : nullptr) {
-      place_draw = scope_hash(config_.seed, std::string(owner_type) + "#place", owner_slot->ordinal);
+      place_draw = scope_hash_of(config_.seed, facts_of(owner_type).place_scope, owner_slot->ordinal);
     }
   }
   return {.type = entity.name,
@@ -152,39 +161,80 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
 }
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {
+  const LiveKeys live = live_keys(type);
   std::vector<EntityKey> all;
-  const Census* counted = census(type);
-  if (counted) all = counted->keys;
-  // A key created over a deleted generated one is listed once, where its generated record stood.
-  for (EntityKey& created : created_keys(type)) {
-    if (!counted || !counted->slot(created)) all.push_back(std::move(created));
-  }
-  std::erase_if(all, [&](const EntityKey& key) { return is_tombstoned(type, key); });
+  all.reserve(live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) all.push_back(live[i]);
   return all;
 }
 
-void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
-                               std::span<const FieldDef> among, bool present_only) const {
-  const Census* counted = nullptr;
-  const Slot* slot = nullptr;
-  for (const FieldDef& field : among) {
-    if (field.spec.relation() || (present_only && !fields.contains(field.name))) continue;
-    const auto prefix = count_prefix(field.name);
-    if (!prefix) continue;
-    const FieldDef* related = nullptr;
-    for (const FieldDef& candidate : entity.fields) {
-      const Relation* relation = candidate.spec.relation();
-      if (!relation || !relation->many) continue;
-      const std::string name = normalised(candidate.name);
-      if (name == *prefix || without_trailing_s(name) == without_trailing_s(*prefix)) {
-        related = &candidate;
-        break;
-      }
+LiveKeys::LiveKeys(const Census* census, std::shared_ptr<const Writes> writes)
+    : census_(census),
+      writes_(std::move(writes)),
+      generated_(census ? census->keys.size() - writes_->removed.size() : 0) {}
+
+const EntityKey& LiveKeys::operator[](std::size_t index) const {
+  if (const auto at = position(index)) return census_->keys[*at];
+  return writes_->created[index - generated_];
+}
+
+std::optional<std::uint32_t> LiveKeys::position(std::size_t index) const {
+  if (index >= generated_) return std::nullopt;
+  // Every removed position with no more live keys in front of it than `index` lies before the key.
+  const auto skipped = std::ranges::upper_bound(writes_->live_before, index) - writes_->live_before.begin();
+  return static_cast<std::uint32_t>(index + static_cast<std::size_t>(skipped));
+}
+
+std::optional<std::size_t> LiveKeys::find(std::string_view text) const {
+  for (std::size_t i = 0; i < size(); ++i) {
+    if ((*this)[i].text() == text) return i;
+  }
+  return std::nullopt;
+}
+
+LiveKeys EntityStore::live_keys(std::string_view type) const {
+  const Census* counted = census(type);
+  const std::uint64_t version = writes_version_.load(std::memory_order_acquire);
+  {
+    std::lock_guard lock(live_lock_);
+    if (const auto found = live_.find(type); found != live_.end() && found->second.first == version) {
+      return LiveKeys(counted, found->second.second);
     }
-    if (!related) continue;
+  }
+  auto writes = std::make_shared<LiveKeys::Writes>();
+  for (const WrittenLink& written : written_links(type, "")) {
+    const Slot* slot = written.deleted && counted ? counted->slot(written.key) : nullptr;
+    if (slot) writes->removed.push_back(slot->position);
+  }
+  std::ranges::sort(writes->removed);
+  for (std::size_t j = 0; j < writes->removed.size(); ++j) {
+    writes->live_before.push_back(writes->removed[j] - static_cast<std::uint32_t>(j));
+  }
+  writes->created = created_keys(type);
+  // A key created over a deleted generated one stands where its generated record stood.
+  std::erase_if(writes->created,
+                [&](const EntityKey& key) { return (counted && counted->slot(key)) || is_tombstoned(type, key); });
+  {
+    std::lock_guard lock(live_lock_);
+    live_.insert_or_assign(std::string(type), std::pair{version, writes});
+  }
+  return LiveKeys(counted, std::move(writes));
+}
+
+void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
+                               std::span<const FieldDef> among, bool present_only, const Slot* known) const {
+  const Census* counted = nullptr;
+  const Slot* slot = known;
+  const auto& counts = facts_of(entity.name).counts;
+  for (const FieldDef& field : among) {
+    if (counts.empty()) break;
+    if (present_only && !fields.contains(field.name)) continue;
+    const auto count = std::ranges::find(counts, field.name, &std::pair<std::string, const FieldDef*>::first);
+    if (count == counts.end()) continue;
+    const FieldDef* related = count->second;
     if (!counted) {
       counted = census(entity.name);
-      slot = counted ? counted->slot(key) : nullptr;
+      if (!slot) slot = counted ? counted->slot(key) : nullptr;
     }
 
     // A record created at run time owns no generated child: only written links can name it.

@@ -154,7 +154,7 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
 // written over (`reused`), into each slot's own text, so that a bounded table stays bounded.
 class Candidates {
  public:
-  Candidates(const std::vector<SortKey>& sort, const std::vector<EntityKey>& keys, bool reused)
+  Candidates(const std::vector<SortKey>& sort, const LiveKeys& keys, bool reused)
       : sort_(sort), keys_(keys), reused_(reused) {}
 
   // Room for `count` records at once, so that a table of every record never holds two copies while it grows.
@@ -207,7 +207,7 @@ class Candidates {
   }
 
   const std::vector<SortKey>& sort_;
-  const std::vector<EntityKey>& keys_;
+  const LiveKeys& keys_;
   const bool reused_;
   std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
   std::vector<SortValue> values_;
@@ -232,7 +232,7 @@ constexpr std::uint64_t kHeapMost = 1 << 16;
 // Filters and sorts over records generated with only the fields the selection reads (`untouched`: no record of the
 // type has writes), keeping no more candidates than the page needs, then reads the page's records whole. The order
 // is that of a full stable sort.
-PageResult select(const EntityStore& store, std::string_view type, const std::vector<EntityKey>& keys, bool untouched,
+PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, bool untouched,
                   const Selection& selection) {
   const EntityType& entity = *store.graph().find(type);
   const Projection projection = projection_of(entity, selection);
@@ -253,12 +253,12 @@ PageResult select(const EntityStore& store, std::string_view type, const std::ve
   }
   std::optional<std::uint32_t> spare;
   std::uint64_t total = 0;
-  // Untouched, the keys are the census's own, so each one's slot is at hand by position.
+  // Untouched, a generated key's slot is at hand by its position.
   const Census* census = untouched ? store.census(type) : nullptr;
   for (std::size_t index = 0; index < keys.size(); ++index) {
     std::optional<json::Object> fields;
-    if (untouched) {
-      const Slot slot{census->ordinals[index], static_cast<std::uint32_t>(index)};
+    if (const auto position = untouched ? keys.position(index) : std::nullopt) {
+      const Slot slot{census->ordinals[*position], *position};
       fields = store.base_fields(entity, keys[index], &projection, &slot);
     } else if (auto record = store.get(type, keys[index], &projection)) {
       fields = std::move(record->fields);
@@ -443,16 +443,11 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
 
 Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
-  // Without writes the live keys are the census's own, read in place.
-  std::vector<EntityKey> written_keys;
-  const Census* census = store.census(type);
-  const bool untouched = census && !store.has_writes(type);
-  if (!untouched) written_keys = store.keys(type);
-  const std::vector<EntityKey>& keys = untouched ? census->keys : written_keys;
+  const bool untouched = store.census(type) && !store.has_writes(type);
+  const LiveKeys keys = store.live_keys(type);
   if (selection.predicates.empty() && selection.sort.empty()) {
     const std::uint64_t n = keys.size();
-    const auto [start, end] =
-        range_of(selection.page, n, [&](std::string_view cursor) { return key_position(keys, cursor); });
+    const auto [start, end] = range_of(selection.page, n, [&](std::string_view cursor) { return keys.find(cursor); });
     PageResult result{.total = n, .has_previous = start > 0, .has_next = end < n};
     for (std::uint64_t i = start; i < end; ++i) {
       if (auto record = store.get(type, keys[i])) result.records.push_back(std::move(*record));

@@ -38,6 +38,7 @@ std::uint64_t EntityStore::rank_of(std::string_view type, const EntityKey& key) 
 
 std::vector<EntityStore::WrittenLink> EntityStore::written_links(std::string_view type, std::string_view link) const {
   std::vector<WrittenLink> found;
+  if (!any_writes_.load(std::memory_order_acquire)) return found;
   const std::string name(type);
   for (const Shard& shard : delta_) {
     std::shared_lock lock(shard.lock);

@@ -11,7 +11,11 @@
 namespace tarnwhisk::core::world {
 
 std::uint64_t scope_hash(std::uint64_t seed, std::string_view scope, std::uint64_t n) {
-  return support::splitmix64(seed ^ support::fnv1a64(scope) ^ support::splitmix64(n));
+  return scope_hash_of(seed, support::fnv1a64(scope), n);
+}
+
+std::uint64_t scope_hash_of(std::uint64_t seed, std::uint64_t scope_fnv, std::uint64_t n) {
+  return support::splitmix64(seed ^ scope_fnv ^ support::splitmix64(n));
 }
 
 std::uint64_t value_scope_hash(std::string_view type, std::string_view scope) {

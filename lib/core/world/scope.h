@@ -17,6 +17,8 @@ inline constexpr std::uint64_t kTypeLevel = 0xe220a8397b1dcdaf;
 
 // splitmix64(seed XOR fnv1a64(scope) XOR splitmix64(n)).
 std::uint64_t scope_hash(std::uint64_t seed, std::string_view scope, std::uint64_t n);
+// The same with fnv1a64(scope) worked out once by the caller.
+std::uint64_t scope_hash_of(std::uint64_t seed, std::uint64_t scope_fnv, std::uint64_t n);
 
 // The top 53 bits of a hash as a fraction in [0, 1).
 constexpr double unit(std::uint64_t hash) { return static_cast<double>(hash >> 11) * 0x1p-53; }

@@ -62,9 +62,12 @@ void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> 
     created_.lists[type] = std::move(keys);
   }
   next_created_.store(next_created);
+  written();
 }
 
 void EntityStore::clear_writes() {
+  // Cleared first: a write made while the shards are emptied sets it again.
+  any_writes_.store(false, std::memory_order_release);
   for (Shard& shard : delta_) {
     std::unique_lock lock(shard.lock);
     shard.entries.clear();
@@ -78,6 +81,7 @@ void EntityStore::clear_writes() {
     removed_.clear();
   }
   next_created_.store(0);
+  written();
 }
 
 }  // namespace tarnwhisk::core::world

@@ -6,6 +6,7 @@
 
 #include "core/world/clock.h"
 #include "core/world/values.h"
+#include "support/hash.h"
 #include "support/number.h"
 
 namespace tarnwhisk::core::world {
@@ -182,11 +183,26 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     }
     census_.emplace(name, std::move(census));
   }
+  for (const EntityType& type : graph_->types) {
+    TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place")};
+    for (const KeyPart& part : type.key) facts.fixed.push_back(part.field);
+    for (const FieldDef& field : type.fields) {
+      if (field.spec.relation()) facts.fixed.emplace_back(link_field_of(field));
+      if (const FieldDef* counted = counted_relation(type, field)) facts.counts.emplace_back(field.name, counted);
+    }
+    facts_.emplace(type.name, std::move(facts));
+  }
 }
 
 const Census* EntityStore::census(std::string_view type) const {
-  const auto found = census_.find(std::string(type));
+  const auto found = census_.find(type);
   return found == census_.end() ? nullptr : &found->second;
+}
+
+const EntityStore::TypeFacts& EntityStore::facts_of(std::string_view type) const {
+  static const TypeFacts kNone;
+  const auto found = facts_.find(type);
+  return found == facts_.end() ? kNone : found->second;
 }
 
 std::int64_t EntityStore::moment_of(std::string_view type, std::uint64_t ordinal) const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -27,6 +28,7 @@
 #include "core/world/model.h"
 #include "error/error.h"
 #include "json/value.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::core::world {
 
@@ -114,6 +116,34 @@ struct Census {
   const Slot* slot(const EntityKey& key) const;
 };
 
+// The live keys of a type in the order `EntityStore::keys` gives, read in place: the census's keys less those that a
+// tombstone removed, then the created keys that stand outside the census. Only the writes are held, so building one
+// costs the type's writes, not its records. It reads the census it was built from, which must outlive it.
+class LiveKeys {
+ public:
+  // What the writes change: the census positions deleted, ascending, with the live census keys in front of each,
+  // and the created keys that stand outside the census.
+  struct Writes {
+    std::vector<std::uint32_t> removed;
+    std::vector<std::uint32_t> live_before;
+    std::vector<EntityKey> created;
+  };
+
+  LiveKeys(const Census* census, std::shared_ptr<const Writes> writes);
+
+  std::size_t size() const { return generated_ + writes_->created.size(); }
+  const EntityKey& operator[](std::size_t index) const;
+  // The census position of the key at `index`; none for a created key outside the census.
+  std::optional<std::uint32_t> position(std::size_t index) const;
+  // The index of the first key whose text is `text`.
+  std::optional<std::size_t> find(std::string_view text) const;
+
+ private:
+  const Census* census_;
+  std::shared_ptr<const Writes> writes_;
+  std::size_t generated_;
+};
+
 // The keys of records created at run time, per type in creation order.
 struct CreatedKeys {
   std::unordered_map<std::string, std::vector<EntityKey>> lists;
@@ -151,6 +181,10 @@ std::string_view link_field_of(const FieldDef& field);
 
 // The first field of `child` that links one of its records to one record of `owner`; null when there is none.
 const FieldDef* back_field(const EntityType& child, std::string_view owner);
+
+// The to-many relation field whose records a "...count" field of `entity` counts ("ordersCount" beside "orders");
+// null for any other field.
+const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field);
 
 // Each type's depth: one more than the deepest target of its to-one relations, in dependency order.
 std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph);
@@ -208,10 +242,13 @@ class EntityStore {
                                            const std::vector<FieldDef>& fields) const;
   // The live keys of a type: generated ones in position order, then created ones in creation order.
   std::vector<EntityKey> keys(std::string_view type) const;
+  // The same keys without a copy of the census's.
+  LiveKeys live_keys(std::string_view type) const;
   // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
   // `related` reaches through it; with `present_only`, only those that `fields` holds already.
+  // `known` is the key's slot when the caller has it already.
   void write_counts(const EntityType& entity, const EntityKey& key, json::Object& fields,
-                    std::span<const FieldDef> among, bool present_only = false) const;
+                    std::span<const FieldDef> among, bool present_only = false, const Slot* known = nullptr) const;
 
   // The single write path: creates, updates, replaces or deletes one record (and its dependents under cascade).
   Result<Written> apply(std::string_view type, Mutation mutation);
@@ -269,7 +306,17 @@ class EntityStore {
 
   std::shared_ptr<const EntityGraph> graph_;
   StoreConfig config_;
-  std::unordered_map<std::string, Census> census_;
+  std::unordered_map<std::string, Census, support::StringHash, std::equal_to<>> census_;
+
+  // What every read of a record of a type needs, worked out once.
+  struct TypeFacts {
+    std::vector<std::string> fixed;  // The key fields and link fields, which wiring leaves as they are.
+    std::uint64_t place_scope = 0;   // The hash of the scope that draws a record's place.
+    // Each "...count" field that counts the records of a to-many relation, with that relation's field.
+    std::vector<std::pair<std::string, const FieldDef*>> counts;
+  };
+  support::StringMap<TypeFacts> facts_;
+  const TypeFacts& facts_of(std::string_view type) const;
 
   std::shared_ptr<const Membership> membership(std::string_view first, std::string_view second) const;
   // Appends the live records of `member` grouped with (type, key).
@@ -304,6 +351,15 @@ class EntityStore {
   // How written children of `child` change the count of `owner`'s children in [first, end) of `layout`.
   std::int64_t written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
                                 std::uint32_t first, std::uint32_t end, const EntityKey& owner) const;
+
+  // Moves on after every change of the writes, so that what was read of them at one value still holds.
+  std::atomic<std::uint64_t> writes_version_ = 0;
+  // False only while no write of any type is held, which spares reads the search for written children.
+  std::atomic<bool> any_writes_ = false;
+  void written();
+  // Per type, the writes its live keys read, and the version they were read at.
+  mutable std::mutex live_lock_;
+  mutable support::StringMap<std::pair<std::uint64_t, std::shared_ptr<const LiveKeys::Writes>>> live_;
 
   mutable std::shared_mutex removed_lock_;
   std::unordered_map<std::string, std::uint64_t> removed_;

@@ -57,11 +57,13 @@ std::vector<EntityKey> EntityStore::created_keys(std::string_view type) const {
 
 std::shared_ptr<const Ownership> EntityStore::ownership(std::string_view child, std::string_view owner,
                                                         std::string_view field) const {
-  OwnershipKey key{std::string(child), std::string(owner), std::string(field)};
   {
     std::shared_lock lock(ownerships_lock_);
-    if (const auto found = ownerships_.find(key); found != ownerships_.end()) return found->second;
+    if (const auto found = ownerships_.find(std::tuple(child, owner, field)); found != ownerships_.end()) {
+      return found->second;
+    }
   }
+  OwnershipKey key{std::string(child), std::string(owner), std::string(field)};
   auto built = std::make_shared<const Ownership>(
       Ownership::build(config_.seed, child, owner, field, count_32(census(child)), count_32(census(owner))));
   std::unique_lock lock(ownerships_lock_);

@@ -13,6 +13,7 @@
 #include "support/ascii.h"
 #include "support/hash.h"
 #include "support/number.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::core::world::values {
 namespace {
@@ -151,7 +152,9 @@ std::size_t list_length(bool nested, std::uint64_t value_seed) {
   return static_cast<std::size_t>(std::clamp(x, 0.0, 12.0));
 }
 
-std::optional<int> lifecycle_rank(std::string_view name) {
+namespace {
+
+std::optional<int> rank_of_name(std::string_view name) {
   static constexpr std::string_view kRanks[3][14] = {
       {"created", "registered", "added", "opened", "started", "issued", "submitted", "requested", "validfrom",
        "effectivefrom", "begins", "since"},
@@ -171,6 +174,18 @@ std::optional<int> lifecycle_rank(std::string_view name) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> lifecycle_rank(std::string_view name) {
+  // Every record asks again for the names of its type's fields.
+  thread_local support::StringMap<std::optional<int>> known;
+  if (const auto found = known.find(name); found != known.end()) return found->second;
+  if (known.size() > 4096) known.clear();
+  const std::optional<int> rank = rank_of_name(name);
+  known.emplace(std::string(name), rank);
+  return rank;
 }
 
 namespace {

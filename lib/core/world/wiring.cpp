@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 #include "core/world/values.h"
 #include "fake_data/datetime.h"
 #include "support/ascii.h"
+#include "support/string_map.h"
 #include "support/unicode.h"
 
 namespace tarnwhisk::core::world {
@@ -35,24 +37,59 @@ bool is_fixed(std::string_view name, std::span<const std::string> fixed) {
   return std::ranges::find(fixed, name) != fixed.end();
 }
 
-const std::string* first_present(const bus::Bus& bus, std::initializer_list<std::string_view> keys) {
+// The bus keys that each rule derives, and those it reads. `bus_sources` answers from these same tables, so that a
+// record generated with only some fields wires them as the whole record does.
+using Keys = std::span<const std::string_view>;
+constexpr std::string_view kFirstNames[] = {"firstname", "givenname", "forename"};
+constexpr std::string_view kLastNames[] = {"lastname", "familyname", "surname"};
+constexpr std::string_view kFullNameKeys[] = {"name", "fullname", "displayname"};
+constexpr std::string_view kNameParts[] = {"firstname", "givenname", "forename", "lastname", "familyname", "surname"};
+constexpr std::string_view kSlugKeys[] = {"slug", "urlslug", "permalink"};
+constexpr std::string_view kSlugSources[] = {"title", "headline", "name", "subject"};
+constexpr std::string_view kHandleKeys[] = {"username", "login", "handle", "screenname"};
+constexpr std::string_view kHandleSources[] = {"fullname", "displayname", "name"};
+constexpr std::string_view kEmailKeys[] = {"email", "emailaddress", "contactemail"};
+constexpr std::string_view kEmailSources[] = {"fullname", "displayname", "name", "username"};
+constexpr std::string_view kLinkKeys[] = {"iconurl", "selfurl", "imageurl", "photourl", "avatarurl", "thumbnailurl"};
+constexpr std::string_view kLinkSources[] = {"id", "uuid", "identifier"};
+
+bool among(Keys keys, std::string_view key) { return std::ranges::find(keys, key) != keys.end(); }
+
+// The keys whose values derive the value under `key`, besides its own; empty for a key that no rule derives.
+Keys bus_sources(std::string_view key) {
+  if (among(kFullNameKeys, key) || key == "initials") return kNameParts;
+  if (among(kSlugKeys, key)) return kSlugSources;
+  if (among(kHandleKeys, key)) return kHandleSources;
+  if (among(kEmailKeys, key)) return kEmailSources;
+  if (among(kLinkKeys, key)) return kLinkSources;
+  return {};
+}
+
+const std::string* bus_value(const bus::Bus& bus, std::string_view key) {
+  const auto found = std::ranges::find(bus, key, &std::pair<std::string, std::string>::first);
+  return found == bus.end() ? nullptr : &found->second;
+}
+
+void set_bus_value(bus::Bus& bus, std::string_view key, std::string text) {
+  const auto found = std::ranges::find(bus, key, &std::pair<std::string, std::string>::first);
+  if (found == bus.end()) {
+    bus.emplace_back(key, std::move(text));
+  } else {
+    found->second = std::move(text);
+  }
+}
+
+const std::string* first_present(const bus::Bus& bus, Keys keys) {
   for (const std::string_view key : keys) {
-    if (const auto found = bus.find(std::string(key)); found != bus.end()) return &found->second;
+    if (const std::string* found = bus_value(bus, key)) return found;
   }
   return nullptr;
 }
 
-const std::string* own_value(const bus::Bus& bus, std::string_view key) { return first_present(bus, {key}); }
+const std::string* own_value(const bus::Bus& bus, std::string_view key) { return first_present(bus, Keys(&key, 1)); }
 
-// One character in lower case, appended. Every record read lowers the names on its bus one character at a time,
-// and nearly all of them are ASCII, which needs no case tables.
-void append_lower(std::string& out, std::string_view character) {
-  if (character.size() == 1 && support::is_ascii(character.front())) {
-    out += support::ascii_lower(character.front());
-  } else {
-    out += support::to_lower(character);
-  }
-}
+// One character beyond ASCII in lower case, appended.
+void append_lower(std::string& out, std::string_view character) { out += support::to_lower(character); }
 
 // The first character in upper case, whole when its upper case is several characters.
 std::string first_upper(std::string_view text) {
@@ -77,36 +114,63 @@ std::optional<std::string_view> timestamp_format(const FieldDef& field) {
   return std::nullopt;
 }
 
-void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
-  if (!std::ranges::any_of(fields, [](const FieldDef& field) { return mentions_any(field.name, kTargetWords); })) {
-    return;
+bool read_by_rules(std::string_view key) {
+  return std::ranges::any_of(
+      std::initializer_list<Keys>{kNameParts, kSlugSources, kHandleSources, kEmailSources, kLinkSources},
+      [&](Keys sources) { return among(sources, key); });
+}
+
+// What the bus makes of a field name. Every record of a type holds the same names, so each thread keeps what it found
+// for the names it met, a few thousand at most.
+struct BusName {
+  bool target = false;    // It mentions a word of a derived value.
+  bool relevant = false;  // It takes part in the bus, under a key that a rule derives or reads.
+  std::string key;
+};
+
+using BusNames = std::unordered_map<std::string, BusName, support::StringHash, std::equal_to<>>;
+
+BusNames& bus_names() {
+  thread_local BusNames names;
+  return names;
+}
+
+const std::pair<const std::string, BusName>& bus_name(std::string_view name) {
+  BusNames& names = bus_names();
+  if (const auto found = names.find(name); found != names.end()) return *found;
+  BusName facts{.target = mentions_any(name, kTargetWords)};
+  if (facts.target || mentions_any(name, kSourceWords)) {
+    facts.key = bus::bus_key(name);
+    facts.relevant = !bus_sources(facts.key).empty() || read_by_rules(facts.key);
   }
-  struct Pair {
-    std::string name;
-    std::string key;
-    bool target;
-  };
-  std::vector<Pair> pairs;
+  return *names.emplace(std::string(name), std::move(facts)).first;
+}
+
+void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
+  // References into the names stay valid until the next call.
+  if (bus_names().size() > 4096) bus_names().clear();
+  if (!std::ranges::any_of(fields, [](const FieldDef& field) { return bus_name(field.name).second.target; })) return;
+  // The members under keys that no rule reads or derives take no part.
+  std::vector<const std::pair<const std::string, BusName>*> pairs;
   for (const auto& member : record) {
-    const bool target = mentions_any(member.key(), kTargetWords);
-    if (target || mentions_any(member.key(), kSourceWords)) {
-      pairs.push_back({std::string(member.key()), bus::bus_key(member.key()), target});
-    }
+    const auto& named = bus_name(member.key());
+    if (named.second.relevant) pairs.push_back(&named);
   }
   bus::Bus bus;
-  for (const Pair& pair : pairs) {
-    if (const auto* text = record.at(pair.name).if_string()) bus[pair.key] = std::string(*text);
+  bus.reserve(pairs.size());
+  for (const auto* pair : pairs) {
+    if (const auto* text = record.at(pair->first).if_string()) set_bus_value(bus, pair->second.key, std::string(*text));
   }
   using Producer = std::optional<std::string> (*)(std::string_view, const bus::Bus&);
   for (const Producer produce : {&bus::composed_name, &bus::handle_from_name, &bus::link_from_key}) {
-    std::vector<std::pair<const Pair*, std::string>> produced;
-    for (const Pair& pair : pairs) {
-      if (!pair.target || is_fixed(pair.name, fixed)) continue;
-      if (auto text = produce(pair.key, bus)) produced.emplace_back(&pair, std::move(*text));
+    std::vector<std::pair<const std::pair<const std::string, BusName>*, std::string>> produced;
+    for (const auto* pair : pairs) {
+      if (!pair->second.target || is_fixed(pair->first, fixed)) continue;
+      if (auto text = produce(pair->second.key, bus)) produced.emplace_back(pair, std::move(*text));
     }
     for (auto& [pair, text] : produced) {
-      bus[pair->key] = text;
-      record[pair->name] = json::Value(text);
+      set_bus_value(bus, pair->second.key, text);
+      record[pair->first] = json::Value(std::move(text));
     }
   }
 }
@@ -183,9 +247,13 @@ std::vector<FieldDef> values::wiring_closure(const std::vector<FieldDef>& fields
   std::vector<bool> taken(fields.size());
   for (std::size_t i = 0; i < fields.size(); ++i) taken[i] = is_fixed(fields[i].name, read);
   const auto lifecycle = [](const FieldDef& field) { return timestamp_format(field) && lifecycle_rank(field.name); };
-  const auto on_bus = [](const FieldDef& field) {
-    return mentions_any(field.name, kTargetWords) || mentions_any(field.name, kSourceWords);
-  };
+  // The bus key of each field that takes part in the bus.
+  std::vector<std::optional<std::string>> keys(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (mentions_any(fields[i].name, kTargetWords) || mentions_any(fields[i].name, kSourceWords)) {
+      keys[i] = bus::bus_key(fields[i].name);
+    }
+  }
   const auto empties = [&](const FieldDef& machine) {
     const Machine* states = machine.spec.machine();
     if (!states) return false;
@@ -196,20 +264,24 @@ std::vector<FieldDef> values::wiring_closure(const std::vector<FieldDef>& fields
       });
     });
   };
-  // Lifecycle timestamps are ordered among each other, name-bus targets derived from every bus field, and a
-  // machine's state empties fields; each of these pulls in what it depends on until nothing more is pulled.
+  // Lifecycle timestamps are ordered among each other, a bus value is derived from the keys its rule reads (and every
+  // field under one key shares its value), and a machine's state empties fields; each of these pulls in what it
+  // depends on until nothing more is pulled.
   for (bool grew = true; grew;) {
     grew = false;
     bool any_lifecycle = false;
-    bool any_target = false;
+    std::vector<std::string_view> needed;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (!taken[i]) continue;
       any_lifecycle = any_lifecycle || lifecycle(fields[i]);
-      any_target = any_target || mentions_any(fields[i].name, kTargetWords);
+      if (!keys[i]) continue;
+      needed.emplace_back(*keys[i]);
+      for (const std::string_view source : bus_sources(*keys[i])) needed.push_back(source);
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (taken[i]) continue;
-      if ((any_lifecycle && lifecycle(fields[i])) || (any_target && on_bus(fields[i])) || empties(fields[i])) {
+      const bool on_needed_key = keys[i] && std::ranges::find(needed, std::string_view(*keys[i])) != needed.end();
+      if ((any_lifecycle && lifecycle(fields[i])) || on_needed_key || empties(fields[i])) {
         taken[i] = true;
         grew = true;
       }
@@ -225,6 +297,11 @@ std::vector<FieldDef> values::wiring_closure(const std::vector<FieldDef>& fields
 std::string bus::bus_key(std::string_view name) {
   std::string key;
   for (std::size_t position = 0; position < name.size();) {
+    if (support::is_ascii(name[position])) {
+      if (support::is_ascii_alnum(name[position])) key += support::ascii_lower(name[position]);
+      ++position;
+      continue;
+    }
     const std::size_t start = position;
     const char32_t c = support::next_char(name, position);
     if (support::is_alphanumeric(c)) append_lower(key, name.substr(start, position - start));
@@ -234,43 +311,51 @@ std::string bus::bus_key(std::string_view name) {
 
 std::string bus::slugify(std::string_view text, char separator) {
   std::string slug;
+  slug.reserve(text.size());
   bool pending = false;
   for (std::size_t position = 0; position < text.size();) {
+    // An ASCII character is a letter or digit of ASCII's own, and lowers without case tables.
     const std::size_t start = position;
-    const char32_t c = support::next_char(text, position);
-    if (!support::is_alphanumeric(c)) {
+    const bool ascii = support::is_ascii(text[position]);
+    const bool alphanumeric = ascii ? support::is_ascii_alnum(text[position++])
+                                    : support::is_alphanumeric(support::next_char(text, position));
+    if (!alphanumeric) {
       pending = true;
       continue;
     }
     if (pending && !slug.empty()) slug += separator;
-    append_lower(slug, text.substr(start, position - start));
+    if (ascii) {
+      slug += support::ascii_lower(text[start]);
+    } else {
+      append_lower(slug, text.substr(start, position - start));
+    }
     pending = false;
   }
   return slug;
 }
 
 std::optional<std::string> bus::composed_name(std::string_view key, const Bus& bus) {
-  const std::string* first = first_present(bus, {"firstname", "givenname", "forename"});
-  const std::string* last = first_present(bus, {"lastname", "familyname", "surname"});
+  const std::string* first = first_present(bus, kFirstNames);
+  const std::string* last = first_present(bus, kLastNames);
   if (!first || first->empty() || !last || last->empty()) return std::nullopt;
-  if (key == "name" || key == "fullname" || key == "displayname") return *first + " " + *last;
+  if (among(kFullNameKeys, key)) return *first + " " + *last;
   if (key == "initials") return first_upper(*first) + first_upper(*last);
   return std::nullopt;
 }
 
 std::optional<std::string> bus::handle_from_name(std::string_view key, const Bus& bus) {
-  if (key == "slug" || key == "urlslug" || key == "permalink") {
-    const std::string* source = first_present(bus, {"title", "headline", "name", "subject"});
+  if (among(kSlugKeys, key)) {
+    const std::string* source = first_present(bus, kSlugSources);
     if (!source || source->empty()) return std::nullopt;
     return slugify(*source, '-');
   }
-  if (key == "username" || key == "login" || key == "handle" || key == "screenname") {
-    const std::string* source = first_present(bus, {"fullname", "displayname", "name"});
+  if (among(kHandleKeys, key)) {
+    const std::string* source = first_present(bus, kHandleSources);
     if (!source || source->empty()) return std::nullopt;
     return slugify(*source, '.');
   }
-  if (key == "email" || key == "emailaddress" || key == "contactemail") {
-    const std::string* source = first_present(bus, {"fullname", "displayname", "name", "username"});
+  if (among(kEmailKeys, key)) {
+    const std::string* source = first_present(bus, kEmailSources);
     const std::string* current = own_value(bus, key);
     if (!source || source->empty() || !current) return std::nullopt;
     const auto at = current->rfind('@');
@@ -283,10 +368,8 @@ std::optional<std::string> bus::handle_from_name(std::string_view key, const Bus
 }
 
 std::optional<std::string> bus::link_from_key(std::string_view key, const Bus& bus) {
-  static constexpr std::string_view kLinks[] = {"iconurl",  "selfurl",   "imageurl",
-                                                "photourl", "avatarurl", "thumbnailurl"};
-  if (std::ranges::find(kLinks, key) == std::end(kLinks)) return std::nullopt;
-  const std::string* id = first_present(bus, {"id", "uuid", "identifier"});
+  if (!among(kLinkKeys, key)) return std::nullopt;
+  const std::string* id = first_present(bus, kLinkSources);
   if (!id || id->empty()) return std::nullopt;
   const std::string* current = own_value(bus, key);
   if (!current) return std::nullopt;

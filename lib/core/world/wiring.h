@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/world/model.h"
@@ -35,7 +34,8 @@ std::vector<FieldDef> wiring_closure(const std::vector<FieldDef>& fields, std::s
 
 namespace tarnwhisk::core::world::bus {
 
-using Bus = std::unordered_map<std::string, std::string>;
+// The texts of a record by bus key, each key once. A record has a handful, which a list searches fastest.
+using Bus = std::vector<std::pair<std::string, std::string>>;
 
 // The letters and digits of a field name, lower-cased.
 std::string bus_key(std::string_view name);

@@ -123,10 +123,21 @@ TEST(WorldQuery, ListsOverTheStore) {
   EXPECT_EQ(error_of(list(store, "Nobody", {})), "Unknown entity `Nobody`");
 }
 
+// The live keys of a type, each generated or created key checked for its tombstone.
+std::vector<EntityKey> live_in_full(const EntityStore& store, std::string_view type) {
+  const Census& census = *store.census(type);
+  std::vector<EntityKey> all = census.keys;
+  for (EntityKey& created : store.created_keys(type)) {
+    if (!census.slot(created)) all.push_back(std::move(created));
+  }
+  std::erase_if(all, [&](const EntityKey& key) { return store.is_tombstoned(type, key); });
+  return all;
+}
+
 // What `list` must give: every live record read whole, filtered, stably sorted and paged.
 PageResult listed_in_full(const EntityStore& store, std::string_view type, const Selection& selection) {
   std::vector<Record> records;
-  for (const EntityKey& key : store.keys(type)) {
+  for (const EntityKey& key : live_in_full(store, type)) {
     auto record = store.get(type, key);
     if (record && std::ranges::all_of(selection.predicates,
                                       [&](const Predicate& predicate) { return matches(record->fields, predicate); })) {
@@ -143,9 +154,15 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
                     .name = std::move(name),
                     .required = required};
   };
+  const auto stamp = [](std::string name) {
+    return FieldDef{
+        .spec = {Scalar{.semantic = types::FieldType(types::FieldType::Timestamp{}), .kind = {ScalarKind::String{}}}},
+        .name = std::move(name),
+        .required = true};
+  };
   auto graph = std::make_shared<EntityGraph>();
-  // Names and addresses are wired from each other; few ages and an optional score give ties and missing values; a
-  // banned user's state empties its score.
+  // Names, addresses and an avatar link are wired from each other and the key, times put in lifecycle order; few ages
+  // and an optional score give ties and missing values; a banned user's state empties its score.
   auto machine = std::make_shared<const Machine>(
       Machine{.states = {{.name = "member"}, {.name = "banned", .weight = 0.5, .empty = {"score"}}}});
   const FieldDef address{
@@ -162,6 +179,9 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
                              field("age", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 4}),
                              field("score", {ScalarKind::Integer{}}, {.minimum = 0, .maximum = 9}, false),
                              field("active", {ScalarKind::Boolean{}}),
+                             stamp("createdAt"),
+                             stamp("updatedAt"),
+                             field("avatarUrl", {ScalarKind::String{}}),
                              address,
                              {.spec = {machine}, .name = "standing", .required = true}},
                   .name = "User"};
@@ -169,9 +189,19 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
   graph->insert(std::move(user));
   const EntityStore fresh(graph, {.count = 60, .seed = 9});
   EntityStore store(graph, {.count = 60, .seed = 9});
+  // Read once before the writes, so that what a list keeps of them must follow.
+  EXPECT_EQ(unwrap(list(store, "User", {.page = {Page::Offset{0, 3}}})).total, 60u);
   unwrap(store.apply("User", {Mutation::Update{EntityKey{{"7"}}, value(R"({"age": 9, "name": "Zed"})")}}));
   unwrap(store.apply("User", {Mutation::Create{value(R"({"age": 2, "score": 5})")}}));
-  store.tombstone("User", EntityKey{{"3"}});
+  // Deleted records at the front, in the middle and at the end, one created again under its own key, and a
+  // created record deleted.
+  for (const std::string_view deleted : {"1", "2", "3", "30", "31", "60"})
+    store.tombstone("User", EntityKey{{std::string(deleted)}});
+  unwrap(store.apply("User", {Mutation::Create{value(R"({"id": 30, "age": 4})")}}));
+  const auto gone = unwrap(store.apply("User", {Mutation::Create{value(R"({"age": 1})")}}));
+  store.tombstone("User", std::get<Written::Created>(gone.form).record.key);
+  unwrap(store.apply("User", {Mutation::Create{value(R"({"age": 3})")}}));
+  EXPECT_EQ(store.keys("User"), live_in_full(store, "User"));
 
   const auto offset = [](std::uint64_t skip, std::uint64_t limit) { return Page{Page::Offset{skip, limit}}; };
   const struct {
@@ -179,6 +209,12 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
     std::vector<SortKey> sort;
     Page page;
   } cases[] = {
+      {"{}", {}, offset(0, 5)},
+      {"{}", {}, offset(27, 6)},
+      {"{}", {}, offset(54, 10)},
+      {"{}", {}, {}},
+      {"{}", {}, {Page::After{4, "29"}}},
+      {"{}", {}, {Page::Before{4, "32"}}},
       {"{}", {{"age"}}, offset(0, 5)},
       {"{}", {{"age", true}}, offset(20, 7)},
       {"{}", {{"score"}}, offset(0, 10)},
@@ -186,6 +222,8 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
       {"{}", {{"name"}}, offset(0, 4)},
       {"{}", {{"email", true}}, offset(55, 10)},
       {"{}", {{"username"}}, offset(100, 5)},
+      {"{}", {{"updatedAt", true}}, offset(10, 5)},
+      {R"({"createdAt": {"lt": "2020"}})", {{"avatarUrl"}}, offset(0, 5)},
       {"{}", {{"age"}}, offset(0, 0)},
       {"{}", {{"active"}, {"age", true}}, {}},
       {R"({"age": {"gte": 3}})", {}, offset(4, 6)},
