@@ -476,8 +476,11 @@ Chars normalize_tags(const TagIndex& tags) {
 }  // namespace
 
 std::string format_literal_body(std::string_view body) {
-  const std::string_view trimmed = support::trim(body);
-  if (trimmed.empty()) return std::string(body);
+  // Only the white space that JSON allows around a value goes: a body that opens with a form feed is no JSON.
+  constexpr std::string_view kJsonSpace = " \t\n\r";
+  const std::size_t first = body.find_first_not_of(kJsonSpace);
+  if (first == std::string_view::npos) return std::string(body);
+  const std::string_view trimmed = body.substr(first, body.find_last_not_of(kJsonSpace) - first + 1);
   // A number or string that the writer would spell otherwise ("1.50", an escape, an integer past 64 bits) would
   // change what the mock serves.
   const auto value = json::parse(trimmed);

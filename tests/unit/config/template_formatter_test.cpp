@@ -108,6 +108,7 @@ TEST(FormatLiteralBody, LaysOutJsonAndNothingElse) {
            {R"({"a":"{{1}}"})", "{\n  \"a\": \"{{1}}\"\n}"},
            {R"([1,2.50])", R"([1,2.50])"},
            {" [1, 2] ", "[\n  1,\n  2\n]"},
+           {"\f[1]", "\f[1]"},
        }) {
     EXPECT_EQ(format_literal_body(c.body), c.formatted) << c.body;
   }
