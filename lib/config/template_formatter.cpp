@@ -441,6 +441,22 @@ bool takes_structured_layout(const TagIndex& tags) {
   return opens_json && is_json_with_tags(tags);
 }
 
+// Whether a `raw` block stands in the text, whose tags are output as written.
+bool holds_raw_block(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto tag = tags.tag_at(i);
+    if (!tag) {
+      ++i;
+    } else if (extract_tag_keyword(tag->text) == U"raw") {
+      return true;
+    } else {
+      i = tag->end;
+    }
+  }
+  return false;
+}
+
 Chars normalize_tags(const TagIndex& tags) {
   const CharsView text = tags.text();
   Chars out;
@@ -478,7 +494,9 @@ std::string format_body(std::string_view body) {
   if (body.size() >= std::numeric_limits<std::uint32_t>::max()) return std::string(body);
   std::string formatted;
   const Chars text = support::to_chars(trimmed);
-  if (const TagIndex tags(text); takes_structured_layout(tags)) {
+  const TagIndex tags(text);
+  if (holds_raw_block(tags)) return std::string(body);
+  if (takes_structured_layout(tags)) {
     const auto laid_out = StructuredLayout(tags).run();
     if (!laid_out) return std::string(body);
     formatted = support::to_utf8(*laid_out);

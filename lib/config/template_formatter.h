@@ -19,7 +19,7 @@ namespace tarnwhisk::config {
 // - Tags in other text: each tag spaced as above, the text between them and at either end as it stands.
 //
 // The layout never makes or unmakes the comment that opens a template answering bytes: a template that would gain
-// or lose it comes back unchanged.
+// or lose it comes back unchanged, and so does a template that holds a `raw` block, whose tags it outputs as written.
 std::string format_body(std::string_view body);
 
 // A body that is served as written, tags and all: JSON comes back in the pretty writer's layout, as `format_body`

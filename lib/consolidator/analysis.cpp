@@ -490,7 +490,8 @@ std::optional<codegen::PaginationPattern> ResponseAnalyzer::find_pagination(
     const bool agreed = std::all_of(objects.begin(), objects.end(), [&](const json::Object* object) {
       return json::as_i64(member(object, pattern.limit_field)) == size;
     });
-    if (size && agreed) pattern.recorded_limit = size;
+    // A size of none would leave the preamble dividing by zero.
+    if (size && *size > 0 && agreed) pattern.recorded_limit = size;
   }
 
   const auto query = analyze_query_param_variations(mocks);

@@ -80,7 +80,8 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_file(const eng
 
 // Applies a run of events as one registry change: each file is compiled again (or, removed, compiled to nothing), in
 // the order of its last event, and the mocks of every file in the run give way to what they gave now. A schema file
-// is reloaded on its own, after the events before it, since the collections that serve it are compiled against it.
+// is reloaded on its own, after the events before it, since the collections that serve it are compiled against it. A
+// recording opens a run of its own, since it renames the ids that the mocks registered before it already hold.
 runtime::Task<> apply_file_events(engine::MockRegistry registry, std::vector<FileEvent> events,
                                   std::shared_ptr<SourceIdentities> identities) {
   std::vector<FileEvent> run;
@@ -110,6 +111,9 @@ runtime::Task<> apply_file_events(engine::MockRegistry registry, std::vector<Fil
     }
     // A file changed twice in one run is read once, in the place of its last change.
     std::erase_if(run, [&](const FileEvent& earlier) { return earlier.path == event.path; });
+    if (event.kind != FileEvent::Kind::Removed && engine::kind_of(event.path) == engine::MockFileKind::Har) {
+      co_await flush();
+    }
     run.push_back(std::move(event));
   }
   co_await flush();

@@ -3,9 +3,10 @@
 // Every accepted change is applied in the order it happened, with no wait: the file is read and compiled again, and
 // its new mocks take the place of its old ones in one registry change, so a request never finds a file half
 // registered. Changes that queued up while earlier ones were applied go in together, as one change, so that a burst
-// costs what its files cost; a file changed twice among them is read once. Nothing is reported: a file that does not
-// load, or is gone, has no mocks until an edit that loads. Machines, world settings and schemas that a file brought
-// stay.
+// costs what its files cost; a file changed twice among them is read once. A schema file or a recording starts a
+// change of its own, since what it gives depends on the registry that the changes before it leave. Nothing is
+// reported: a file that does not load, or is gone, has no mocks until an edit that loads. Machines, world settings and
+// schemas that a file brought stay.
 //
 // The registry's version moves with each change, and the matchers over it drop their remembered answers then, so
 // an edited mock never answers on the URL it had before.

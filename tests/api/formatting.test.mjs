@@ -33,6 +33,7 @@ const LITERALS = [
   '{# base64 #}SGVsbG8=',
   '  padded text  ',
   'two\nlines\n',
+  'Dear {{name}},\n',
   '{"zeta": 1, "alpha": [2, 1], "s": "{{1}}"}',
   '{"b":{"y":1,"x":2},"price":1.50}',
   '[1, 2.50, "\\u00e9"]',
@@ -53,6 +54,9 @@ const TEMPLATES = [
   '{{ vars.record | json_encode }}',
   '{{ vars | json_encode }}',
   '{%if query.q%}q={{query.q}}{%else%}none{%endif%}',
+  'Hi {{path}}!\n',
+  '{%raw%}{{x}}{%endraw%} {{path}}',
+  '[{% raw %}{{x}}{% endraw %}, {{ 1 }}]',
 ];
 
 const RECORDS = [{ zeta: 1, alpha: 2 }, { b: { y: 1, x: 2 }, a: [3, 1] }, 'text', 7, [{ z: 1, a: 2 }]];

@@ -418,3 +418,35 @@ test('with watch, a burst of edits, removals and renames ends as the files do', 
   }
   assert.deepEqual(seen, Array.from({ length: COUNT }, (_, index) => expected(index)));
 });
+
+test('with watch, recordings written in one burst keep their entries apart', async () => {
+  const dir = mocksDir({});
+  const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  // Every recording numbers its entries from one, so the second to load renames the ids that the first holds.
+  const recording = (url) => JSON.stringify({
+    log: {
+      creator: { name: 'test', version: '1' },
+      entries: [{
+        request: { method: 'GET', url: `http://127.0.0.1${url}`, headers: [] },
+        response: { status: 200, headers: [], content: { mimeType: 'text/plain', text: url } },
+      }],
+    },
+  });
+  for (let index = 0; index < 50; index += 1) {
+    fs.writeFileSync(path.join(dir, `c${index}.yaml`), `mocks:\n  - id: c${index}\n    match: GET /c${index}\n    response: { body: c }\n`);
+  }
+  for (const name of ['first', 'second', 'third']) fs.writeFileSync(path.join(dir, `${name}.har`), recording(`/${name}`));
+  const answers = () =>
+    Promise.all(['/first', '/second', '/third', '/c49'].map(async (url) => {
+      const response = await fetch(`${watched.url}${url}`);
+      return `${response.status} ${await response.text()}`;
+    }));
+  const expected = ['200 /first', '200 /second', '200 /third', '200 c'];
+  let seen = [];
+  for (let attempt = 0; attempt < 300; attempt += 1) {
+    seen = await answers();
+    if (seen.every((answer, index) => answer === expected[index])) break;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  assert.deepEqual(seen, expected);
+});

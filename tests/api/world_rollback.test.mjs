@@ -68,3 +68,30 @@ mocks:
     await server.close();
   }
 });
+
+test('a collection taken back does not take back what a load beside it applied', async () => {
+  const server = new TarnwhiskServer();
+  const files = {};
+  const ROUNDS = 20;
+  for (let round = 0; round < ROUNDS; round += 1) {
+    for (const kind of ['Kept', 'Refused']) {
+      files[`${kind}${round}.graphql`] = `type ${kind}${round} { id: ID! }\ntype Query { all: [${kind}${round}!]! }\n`;
+    }
+    files[`kept${round}.yaml`] = `world: { schemas: [Kept${round}.graphql] }\nmocks: []\n`;
+    files[`refused${round}.yaml`] = `world: { schemas: [Refused${round}.graphql] }
+mocks:
+  - { id: slow${round}, match: GET /slow, delay: 9223372036854776us, response: { status: 200 } }
+`;
+  }
+  const dir = folder(files);
+  for (let round = 0; round < ROUNDS; round += 1) {
+    const [refused, kept] = await Promise.allSettled([
+      server.loadMockFile(path.join(dir, `refused${round}.yaml`)),
+      server.loadMockFile(path.join(dir, `kept${round}.yaml`)),
+    ]);
+    assert.equal(refused.status, 'rejected');
+    assert.equal(kept.status, 'fulfilled');
+    const types = world.types();
+    assert.ok(types.includes(`Kept${round}`) && !types.includes(`Refused${round}`), `round ${round}: ${types}`);
+  }
+});

@@ -110,6 +110,7 @@ TEST(FormatLiteralBody, LaysOutJsonAndNothingElse) {
            {" [1, 2] ", "[\n  1,\n  2\n]"},
            // A form feed is no JSON white space: the body is no JSON, and is served with it.
            {"0\f", "0\f"},
+           {"\f[1]", "\f[1]"},
        }) {
     EXPECT_EQ(format_literal_body(c.body), c.formatted) << c.body;
   }
