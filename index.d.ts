@@ -722,7 +722,7 @@ export declare class TarnwhiskServer {
 
   /**
    * Serves the mocks over HTTP on 127.0.0.1, on the port given or a free one; gives the server's URL. A server that
-   * only listens does not keep Node's event loop alive.
+   * only listens does not keep Node's event loop alive, and stays until `close` even when nothing refers to it.
    */
   listen(port?: number | null): Promise<string>;
   /** Stops the local server once its listener is closed; open connections are not waited for. */
