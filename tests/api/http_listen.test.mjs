@@ -160,7 +160,7 @@ test('a listening server is kept until close though nothing refers to it, and ke
   assert.match(outcome.stdout, /^http:\/\/127\.0\.0\.1:\d+\n$/);
 });
 
-test('whether a dropped server is kept follows the last of its listens and closes to settle', async () => {
+test('a dropped server is kept exactly while it listens once its listens and closes have settled', async () => {
   const busy = new TarnwhiskServer();
   const busyPort = Number(new URL(await busy.listen()).port);
   // Each way of starting and stopping, and whether the server is then kept and still answers.
@@ -183,13 +183,20 @@ test('whether a dropped server is kept follows the last of its listens and close
     await Promise.allSettled(steps(server));
     if (server.isRunning) ports.set(name, server.port);
   };
+  // Each case many times over, since the promises of two turns may settle in either order.
+  const rounds = 30;
+  const named = (name, round) => `${name} #${round}`;
   try {
-    for (const [name, steps] of cases) await run(name, steps);
+    for (let round = 0; round < rounds; round++) {
+      await Promise.all(cases.map(([name, steps]) => run(named(name, round), steps)));
+    }
     await collectGarbage(5);
     for (const [name, , kept] of cases) {
-      assert.equal(!collected.has(name), kept, name);
-      assert.equal(ports.has(name), kept, name);
-      if (kept) assert.equal((await fetch(`http://127.0.0.1:${ports.get(name)}/`)).status, 404, name);
+      for (let round = 0; round < rounds; round++) {
+        assert.equal(!collected.has(named(name, round)), kept, named(name, round));
+        assert.equal(ports.has(named(name, round)), kept, named(name, round));
+      }
+      if (kept) assert.equal((await fetch(`http://127.0.0.1:${ports.get(named(name, 0))}/`)).status, 404, name);
     }
   } finally {
     await busy.close();
