@@ -13,9 +13,10 @@ export type JsonData = null | boolean | number | string | JsonData[] | { [key: s
  * `T` itself when the module can write every value of it as JSON, so that interfaces and the records of `world` are
  * taken as they are typed; otherwise `T` with `never` where JSON cannot hold a value. JSON holds null, booleans,
  * finite numbers, BigInts, strings, arrays of JSON values, and objects whose members are JSON values or undefined
- * (left out); an object with a `toJSON` method is written as what that method answers. A function, a symbol, an
- * undefined array item or a method among an object's members fails (write a class instance through `toJSON`), and so
- * does an undefined value itself. A value typed `unknown` or `any` is checked when it is written.
+ * (left out); an object with a `toJSON` method is written as what that method answers. A function, a symbol or an
+ * undefined array item fails, and so does an undefined value itself. A type with methods is refused too, although the
+ * module writes an instance of it as its own enumerable fields (a `Map` as `{}`): give such a class a `toJSON`. A
+ * value typed `unknown` or `any` is checked when it is written.
  */
 export type Json<T> = unknown extends T
   ? T
@@ -722,7 +723,7 @@ export declare class TarnwhiskServer {
 
   /**
    * Serves the mocks over HTTP on 127.0.0.1, on the port given or a free one; gives the server's URL. A server that
-   * only listens does not keep Node's event loop alive.
+   * only listens does not keep Node's event loop alive, and stays until `close` even when nothing refers to it.
    */
   listen(port?: number | null): Promise<string>;
   /** Stops the local server once its listener is closed; open connections are not waited for. */

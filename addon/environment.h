@@ -16,6 +16,7 @@
 #include "addon/js_thread.h"
 #include "addon/registry.h"
 #include "addon/resolver_call.h"
+#include "runtime/oneshot.h"
 
 namespace tarnwhisk::addon {
 
@@ -25,8 +26,8 @@ struct EnvironmentData {
   std::shared_ptr<JsThread> js_thread;
   PendingResolvers pending_resolvers;
   // The repliers of requests whose resolver's promise was collected unsettled. Such a promise never settles, and the
-  // request waits for it as for any other, until the environment goes.
-  std::vector<std::shared_ptr<void>> unsettled;
+  // request waits for it as for any other, until its client goes or the environment does.
+  std::vector<std::shared_ptr<runtime::OneshotSender<ResolverOutcome>>> unsettled;
   // See `enumerable_entries`.
   Napi::FunctionReference entries_of;
   // Makes the results of `matchRequest`.

@@ -34,7 +34,10 @@ runtime::Task<Result<types::DynamicResponse>> answer(std::shared_ptr<JsThread> j
         call_resolver(env, resolver->value(env).As<Napi::Function>(), argument,
                       [env, sender](ResolverOutcome outcome) mutable {
                         if (outcome.kind == ResolverOutcome::Kind::Forgotten) {
-                          environment_data(env).unsettled.push_back(std::move(sender));
+                          // The requests whose clients have gone are let go of on the way.
+                          auto& unsettled = environment_data(env).unsettled;
+                          std::erase_if(unsettled, [](const auto& waiting) { return waiting->is_closed(); });
+                          unsettled.push_back(std::move(sender));
                         } else {
                           std::move(*sender).send(std::move(outcome));
                         }

@@ -100,9 +100,9 @@ ResolverOutcome answer_of(Napi::Env env, Napi::Value value) {
 
 // The helpers, made once per environment over what the globals hold when the module loads:
 // - `then` of a returned promise gets its two callbacks for a token in one call: JavaScript closures over one native
-//   function, so that a call makes no native function and leaves no finalizer behind. A promise that is collected
-//   without settling reports that through the finalization registry; a settled one has already dropped its entry, and
-//   the registry's later call finds nothing;
+//   function, so that a call makes no native function and leaves no finalizer behind. Once neither callback can be
+//   reached, the promise can never settle, and the finalization registry reports that; a settled one has already
+//   dropped its entry, and the registry's later call finds nothing;
 // - a data property is read through its descriptor, so that no getter runs, and a Proxy is not asked at all, so that
 //   no trap runs: Node's own `isProxy` tells one, where this Node has `process.getBuiltinModule`;
 // - the prototype chain is walked the same way;
@@ -124,9 +124,10 @@ constexpr char helpers_source[] = R"(((settled, runSoon) => {
   };
   return [
     (promise, then, token) => {
-      const fulfilled = (value) => settled(token, 0, value);
-      forgotten.register(fulfilled, token);
-      apply(then, promise, [fulfilled, (reason) => settled(token, 1, reason)]);
+      // Both callbacks hold the entry, since a thenable may keep only the one it means to call.
+      const entry = { token };
+      forgotten.register(entry, token);
+      apply(then, promise, [(value) => settled(entry.token, 0, value), (reason) => settled(entry.token, 1, reason)]);
     },
     dataProperty,
     (value) => {

@@ -16,34 +16,41 @@ namespace tarnwhisk::addon {
 
 namespace {
 
-// A started server, and the hold on its object that it takes as the promise settles.
+// A started server, and the hold on its object that it may take as the promise settles.
 struct Listening {
   std::string url;
   Server* server = nullptr;
   std::shared_ptr<JsReference> self;
 };
 
-// A closed server, which lets go of its object as the promise settles.
+// A closed server, which may let go of its object as the promise settles.
 struct Closed {
   Server* server = nullptr;
 };
 
 }  // namespace
 
-// Starts and stops settle in the order they take their turns, so the last to settle says whether the object is held.
-// The method's own hold on `this` keeps the server there until then.
+// Starts and stops take their turns in call order, but a turn's promise may settle after the next turn's has: so each
+// settling looks at whether the server runs now, rather than at what its own turn did. Every turn has done its work
+// before its promise settles, so the last to settle sees how the server stands for good. The method's own hold on
+// `this` keeps the server there until then.
 template <>
 struct Convert<Listening> {
   static Napi::Value to_js(Napi::Env env, const Listening& listening) {
-    listening.server->held = listening.self;
+    if (listening.server->local.is_running()) {
+      listening.server->held = listening.self;
+    } else {
+      listening.server->held.reset();
+    }
     return Convert<std::string>::to_js(env, listening.url);
   }
 };
 
+// A close that settles while a later listen has started already leaves the hold to that listen.
 template <>
 struct Convert<Closed> {
   static Napi::Value to_js(Napi::Env env, const Closed& closed) {
-    closed.server->held.reset();
+    if (!closed.server->local.is_running()) closed.server->held.reset();
     return env.Undefined();
   }
 };

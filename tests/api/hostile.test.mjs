@@ -371,3 +371,36 @@ test('a resolver promise that never settles keeps its request waiting on both ro
     await server.close();
   }
 });
+
+test('a thenable that keeps only the callback it calls settles its request through it, collected or not', async () => {
+  const { TarnwhiskServer, http, HttpResponse } = tarnwhisk;
+  const later = (call) => setTimeout(call, 300);
+  // Each resolver, what `matchRequest` settles with, and the status and text of the answer over HTTP.
+  const cases = [
+    [() => ({ then: (resolve) => later(() => resolve(HttpResponse.text('late'))) }), 'late', [200, 'late']],
+    [() => ({ then: (resolve, reject) => later(() => reject(new Error('late'))) }), 'rejected late', [500, 'JS handler error: late']],
+  ];
+  const server = new TarnwhiskServer();
+  server.use(cases.map(([resolver], index) => http.get(`/case/${index}`, resolver)));
+  const url = await server.listen();
+  try {
+    for (const [index, [, settled, [status, text]]] of cases.entries()) {
+      const waiting = new Promise((resolve) => setTimeout(() => resolve('waiting'), 2000));
+      const inProcess = server.matchRequest('GET', `/case/${index}`).then(
+        (response) => new TextDecoder().decode(response.body),
+        (error) => `rejected ${error.message}`,
+      );
+      const overHttp = fetch(`${url}/case/${index}`, { signal: AbortSignal.timeout(2000) }).then(
+        async (response) => [response.status, await response.text()],
+        (error) => [error.name],
+      );
+      await collectGarbage(5);
+      assert.equal(await Promise.race([inProcess, waiting]), settled);
+      const [answeredStatus, body] = await overHttp;
+      assert.equal(answeredStatus, status);
+      assert.equal(status === 200 ? body : JSON.parse(body).details, text);
+    }
+  } finally {
+    await server.close();
+  }
+});

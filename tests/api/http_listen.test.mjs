@@ -159,3 +159,46 @@ test('a listening server is kept until close though nothing refers to it, and ke
   assert.deepEqual([outcome.code, outcome.hung], [0, false]);
   assert.match(outcome.stdout, /^http:\/\/127\.0\.0\.1:\d+\n$/);
 });
+
+test('a dropped server is kept exactly while it listens once its listens and closes have settled', async () => {
+  const busy = new TarnwhiskServer();
+  const busyPort = Number(new URL(await busy.listen()).port);
+  // Each way of starting and stopping, and whether the server is then kept and still answers.
+  const cases = [
+    ['listen and close in one turn', (server) => [server.listen(), server.close()], false],
+    ['close and listen in one turn', (server) => [server.close(), server.listen()], true],
+    ['a listen that fails to bind', (server) => [server.listen(busyPort)], false],
+    ['a second listen refused', (server) => [server.listen(), server.listen()], true],
+    ['a second listen refused, then close', (server) => [server.listen(), server.listen(), server.close()], false],
+    ['two closes', (server) => [server.listen(), server.close(), server.close()], false],
+    ['close, then a listen that fails', (server) => [server.listen(), server.close(), server.listen(busyPort)], false],
+  ];
+  const collected = new Set();
+  const registry = new FinalizationRegistry((name) => collected.add(name));
+  const ports = new Map();
+  // In a function of its own, so that no frame of the test still holds the server.
+  const run = async (name, steps) => {
+    const server = new TarnwhiskServer();
+    registry.register(server, name);
+    await Promise.allSettled(steps(server));
+    if (server.isRunning) ports.set(name, server.port);
+  };
+  // Each case many times over, since the promises of two turns may settle in either order.
+  const rounds = 30;
+  const named = (name, round) => `${name} #${round}`;
+  try {
+    for (let round = 0; round < rounds; round++) {
+      await Promise.all(cases.map(([name, steps]) => run(named(name, round), steps)));
+    }
+    await collectGarbage(5);
+    for (const [name, , kept] of cases) {
+      for (let round = 0; round < rounds; round++) {
+        assert.equal(!collected.has(named(name, round)), kept, named(name, round));
+        assert.equal(ports.has(named(name, round)), kept, named(name, round));
+      }
+      if (kept) assert.equal((await fetch(`http://127.0.0.1:${ports.get(named(name, 0))}/`)).status, 404, name);
+    }
+  } finally {
+    await busy.close();
+  }
+});
