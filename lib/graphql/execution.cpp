@@ -1,6 +1,7 @@
 #include "graphql/execution.h"
 
 #include <algorithm>
+#include <charconv>
 #include <span>
 
 #include "graphql/coercion.h"
@@ -60,21 +61,32 @@ std::optional<json::Value> leaf_json(Resolved& value) {
   return json::Value(std::move(items));
 }
 
-// About the bytes that `value` adds to the JSON text of the answer beyond the members of the objects inside it, which
-// are counted as they complete.
+// About the bytes of `value` in the JSON text of the answer: escapes are not counted, and a double counts as the
+// digits of its shortest form and a fraction.
 std::size_t json_bytes(const json::Value& value) {
   switch (value.kind()) {
+    case json::Kind::null: return 4;
+    case json::Kind::bool_: return value.get_bool() ? 4 : 5;
+    case json::Kind::int64: return fmt::format_int(value.get_int64()).size();
+    case json::Kind::uint64: return fmt::format_int(value.get_uint64()).size();
+    case json::Kind::double_: {
+      char buffer[32];
+      return static_cast<std::size_t>(std::to_chars(buffer, std::end(buffer), value.get_double()).ptr - buffer) + 2;
+    }
     case json::Kind::string: return value.get_string().size() + 2;
-    case json::Kind::object: return 2;
     case json::Kind::array: {
       std::size_t bytes = 2;
       for (const json::Value& item : value.get_array()) bytes += json_bytes(item) + 1;
       return bytes;
     }
-    case json::Kind::bool_: return 5;
-    case json::Kind::null: return 4;
-    default: return 20;
+    case json::Kind::object: {
+      std::size_t bytes = 2;
+      for (const auto& [key, member] : value.get_object())
+        bytes += std::string_view(key).size() + 4 + json_bytes(member);
+      return bytes;
+    }
   }
+  return 0;
 }
 
 // Why execution stopped before the answer was whole.
@@ -159,7 +171,8 @@ class Executor {
         if (definition->type.is_non_null()) return std::nullopt;
         value = nullptr;
       }
-      bytes_ += group.response_name.size() + 4 + json_bytes(*value);
+      // The name, its quotes, the colon and the comma; each value counts its own bytes as it completes.
+      bytes_ += group.response_name.size() + 4;
       result[group.response_name] = *std::move(value);
     }
     return result;
@@ -221,6 +234,7 @@ class Executor {
       return completed;
     }
     if (value.kind == Resolved::Kind::Null || (value.kind == Resolved::Kind::Json && value.json.is_null())) {
+      bytes_ += 4;
       return json::Value(nullptr);
     }
     if (type.is_list()) return complete_list(object, definition, type, value, nodes);
@@ -239,14 +253,16 @@ class Executor {
         field_error(nodes, coerced.error().text());
         return std::nullopt;
       }
+      bytes_ += json_bytes(*coerced);
       return *std::move(coerced);
     }
     if (named->kind == TypeKind::Enum) {
       const auto name = value.kind == Resolved::Kind::Json ? json::as_string(value.json) : std::nullopt;
       if (!name || !named->value(*name)) {
-        field_error(nodes, fmt::format("Enum \"{}\" cannot represent value {}", named->name, describe(value)));
+        field_error(nodes, fmt::format("Enum \"{}\" cannot represent value: {}", named->name, describe(value)));
         return std::nullopt;
       }
+      bytes_ += name->size() + 2;
       return std::move(value.json);
     }
     if (value.kind == Resolved::Kind::List || (value.kind == Resolved::Kind::Json && !value.json.is_object())) {
@@ -281,6 +297,7 @@ class Executor {
       fields = execute_fields(*concrete, value.object, groups);
     }
     if (!fields) return std::nullopt;
+    bytes_ += 2;
     return json::Value(*std::move(fields));
   }
 
@@ -296,6 +313,7 @@ class Executor {
                                      definition.name, describe(value)));
       return std::nullopt;
     }
+    bytes_ += 2 + items.size();
     const TypeView item_type = type.inner();
     json::Array list;
     list.reserve(items.size());

@@ -97,6 +97,8 @@ double number_of(std::string_view text) {
 // A number as JavaScript writes it: "5", "1.5", "1e+21", "1e-7".
 std::string number_text(double number) {
   if (number == 0) return "0";
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) return number < 0 ? "-Infinity" : "Infinity";
   char buffer[32];
   const std::string_view written(
       buffer, std::to_chars(buffer, std::end(buffer), std::abs(number), std::chars_format::scientific).ptr);
@@ -183,8 +185,13 @@ Result<json::Value> int_result(json::Value value) {
   return json::Value(static_cast<std::int64_t>(*number));
 }
 
+// A number that a JSON text can write: a double may hold NaN or an infinity, which no scalar takes.
+bool is_finite_number(const json::Value& value) {
+  return value.is_number() && (!value.is_double() || std::isfinite(value.get_double()));
+}
+
 Result<json::Value> float_result(json::Value value) {
-  if (value.is_number()) return value;
+  if (is_finite_number(value)) return value;
   const std::optional<double> number = numeric(value);
   if (!number || !std::isfinite(*number)) return fail("Float cannot represent non numeric value: {}", shown(value));
   if (value.is_bool()) return json::Value(static_cast<std::int64_t>(*number));
@@ -195,20 +202,20 @@ Result<json::Value> string_result(json::Value value) {
   if (value.is_string()) return value;
   if (const bool* flag = value.if_bool()) return json::Value(*flag ? "true" : "false");
   if (value.is_int64() || value.is_uint64()) return json::Value(shown(value));
-  if (value.is_double()) return json::Value(number_text(value.get_double()));
+  if (value.is_double() && is_finite_number(value)) return json::Value(number_text(value.get_double()));
   return fail("String cannot represent value: {}", shown(value));
 }
 
 Result<json::Value> boolean_result(json::Value value) {
   if (value.is_bool()) return value;
-  if (const auto number = json::as_f64(value)) return json::Value(*number != 0);
+  if (is_finite_number(value)) return json::Value(*json::as_f64(value) != 0);
   return fail("Boolean cannot represent a non boolean value: {}", shown(value));
 }
 
 Result<json::Value> id_result(json::Value value) {
   if (value.is_string()) return value;
   if (value.is_int64() || value.is_uint64()) return json::Value(shown(value));
-  if (value.is_double() && std::trunc(value.get_double()) == value.get_double()) {
+  if (value.is_double() && is_finite_number(value) && std::trunc(value.get_double()) == value.get_double()) {
     return json::Value(number_text(value.get_double()));
   }
   return fail("ID cannot represent value: {}", shown(value));

@@ -517,14 +517,15 @@ test('the schemas of the project and its examples are valid schemas to their cli
   }
 });
 
-// An object that does not fit the interface it names, a create of an interface, a connection with a count of its
-// own, and arguments with defaults, one of which does not fit its type.
+// An object that does not fit the interface it names, a union that names a member twice, a create of an interface, a
+// connection with a count of its own, and arguments with defaults, one of which does not fit its type.
 const FITTING = `
 type Query {
   nodes: [Node!]!
   search(first: Int): SearchConnection!
   gadgets(first: Int = 3, orderBy: Order = { field: "name", direction: DESC }, side: Direction = SIDEWAYS): [Gadget!]!
   loose(f: Loose = {}, o: Outer = {}): Int
+  picks: [Pick!]!
 }
 type Mutation { addStar(input: StarInput!): StarPayload }
 interface Node { id: ID! }
@@ -533,6 +534,7 @@ type Widget implements Node { id: ID name: String! }
 type Gadget implements Node & Starrable { id: ID! name: String! stars(first: Int): Int! }
 type Gizmo implements Node & Starrable { id: ID! label: String! stars(first: Int, after: String): Int! }
 type Knob implements Starrable { id: ID! stars: Int! }
+union Pick = Gadget | Gizmo | Gadget
 type SearchConnection { edges: [SearchEdge!]! pageInfo: PageInfo! repositoryCount: Int! }
 type SearchEdge { node: Starrable! cursor: String! }
 type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }
@@ -560,6 +562,7 @@ test('an interface serves only the objects that fit it, and arguments take their
     assert.deepEqual(client.getPossibleTypes(client.getType('Node')).map(String), ['Gadget', 'Gizmo']);
     assert.deepEqual(client.getPossibleTypes(client.getType('Starrable')).map(String), ['Gadget', 'Gizmo']);
     assert.equal(client.getType('Starrable').getFields().stars.args[0].name, 'first');
+    assert.deepEqual(client.getPossibleTypes(client.getType('Pick')).map(String), ['Gadget', 'Gizmo']);
     // A default that its type refuses is left out, so that a request that leaves the argument out still runs.
     const side = client.getQueryType().getFields().gadgets.args.find((argument) => argument.name === 'side');
     assert.equal(side.defaultValue, undefined);

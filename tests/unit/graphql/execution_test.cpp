@@ -18,7 +18,9 @@ struct Record {
 };
 
 constexpr std::string_view kSchema = R"(
-type Query { item(id: ID, tag: Color, filter: Filter, raw: Raw, limit: Int = 5): Item  items: [Item!]! }
+type Query {
+  item(id: ID, tag: Color, filter: Filter, raw: Raw, limit: Int = 5): Item  items: [Item!]!  numbers: [Int!]!  blob: Raw
+}
 scalar Raw
 type Mutation { add(id: ID!): [String!]! }
 interface Item { id: ID! }
@@ -56,6 +58,16 @@ class ExecutionTest : public ::testing::Test {
         return Resolved::of_list({Resolved::of_object(Record{"Film", "f1"}, "Film"),
                                   Resolved::of_object(Record{"Book", "b2"}, "Book"),
                                   Resolved::of_object(Record{"Song", "s1"}, "Song")});
+      };
+    } else if (type == "Query" && field.name == "numbers") {
+      field.resolve = [](const ResolveContext&) -> Result<Resolved> {
+        json::Array numbers;
+        for (int i = 0; i < 100; ++i) numbers.emplace_back(i);
+        return Resolved::of_json(json::Value(std::move(numbers)));
+      };
+    } else if (type == "Query" && field.name == "blob") {
+      field.resolve = [](const ResolveContext&) -> Result<Resolved> {
+        return Resolved::of_json(json::Object{{"text", std::string(1000, 'x')}});
       };
     } else if (type == "Mutation") {
       field.resolve = [this](const ResolveContext& context) -> Result<Resolved> {
@@ -145,6 +157,23 @@ TEST_F(ExecutionTest, AResponseBeyondItsBoundsIsRefused) {
   request = {.query = many, .variables = &given.get_object(), .abandoned = [&] { return ++asked == 2; }};
   EXPECT_EQ(answer(), R"({"data":null,"errors":[{"message":"The client left before the response was made"}]})");
   EXPECT_EQ(asked, 2);
+}
+
+// A value counts the bytes it is written with: small numbers as their few digits, and an object that a scalar of the
+// schema's own holds with all its members.
+TEST_F(ExecutionTest, TheByteBoundCountsValuesAsTheyAreWritten) {
+  const json::Value given = json::Object{};
+  ExecutionRequest request{.query = "{ a: numbers b: numbers }", .variables = &given.get_object()};
+  const auto refused = [&](std::size_t bound) {
+    request.max_bytes = bound;
+    return execute(*schema_, request).errors.size() == 1;
+  };
+  // `"a":[0,1,…,99],` is 296 bytes, and the count takes a comma after the last number too.
+  EXPECT_FALSE(refused(297));
+  EXPECT_TRUE(refused(296));
+  request.query = "{ a: blob b: blob }";
+  EXPECT_TRUE(refused(1000));
+  EXPECT_FALSE(refused(1020));
 }
 
 TEST_F(ExecutionTest, NoResolverRunsForAnInvalidRequest) {

@@ -3,6 +3,9 @@
 
 #include "graphql/scalar_result.h"
 
+#include <cmath>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "json/reader.h"
@@ -81,6 +84,22 @@ TEST(ScalarResultTest, CoercesAsTheReferenceDoes) {
   for (const auto& [type, value, answer] : cases) {
     const Result<json::Value> coerced = scalar_result(type, *json::parse(value));
     EXPECT_EQ(coerced ? json::to_string(*coerced) : coerced.error().text(), answer) << type << " " << value;
+  }
+}
+
+// A double that no JSON text holds, as a value made in the program may: no scalar takes it, as none takes NaN.
+TEST(ScalarResultTest, NoScalarTakesNaNOrAnInfinity) {
+  const std::vector<std::tuple<std::string_view, double, std::string_view>> cases = {
+      {"Float", NAN, "Float cannot represent non numeric value: NaN"},
+      {"Float", INFINITY, "Float cannot represent non numeric value: Infinity"},
+      {"Int", -INFINITY, "Int cannot represent non-integer value: -Infinity"},
+      {"String", NAN, "String cannot represent value: NaN"},
+      {"Boolean", INFINITY, "Boolean cannot represent a non boolean value: Infinity"},
+      {"ID", INFINITY, "ID cannot represent value: Infinity"},
+  };
+  for (const auto& [type, number, message] : cases) {
+    const Result<json::Value> coerced = scalar_result(type, json::Value(number));
+    EXPECT_EQ(coerced ? json::to_string(*coerced) : coerced.error().text(), message) << type << " " << number;
   }
 }
 

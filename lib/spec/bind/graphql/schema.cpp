@@ -205,7 +205,10 @@ class Builder {
     }
     for (const TypeDefinition* type : types_) {
       if (type->kind != TypeKind::Union) continue;
-      for (const TypeRef& member : type->possible_types) possible_of(type->name).push_back(member.name());
+      std::vector<std::string>& possible = possible_of(type->name);
+      for (const TypeRef& member : type->possible_types) {
+        if (!support::is_one_of(member.name(), possible)) possible.push_back(member.name());
+      }
     }
   }
 
@@ -250,7 +253,10 @@ class Builder {
         }
         break;
       case TypeKind::Union:
-        for (const TypeRef& member : type.possible_types) registered.members.push_back(member.name());
+        // A member named twice is held once, as a repeated interface of an object is.
+        for (const TypeRef& member : type.possible_types) {
+          if (!support::is_one_of(member.name(), registered.members)) registered.members.push_back(member.name());
+        }
         break;
       case TypeKind::Enum:
         for (const EnumValueDefinition& value : type.enum_values) registered.values.push_back({.name = value.name});
