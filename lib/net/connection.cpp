@@ -212,8 +212,11 @@ runtime::Task<> Connection::linger() {
     auto open = connection.lock();
     if (!error && open) cancel_socket(open->socket_);
   });
+  // The timer may go off when a read has completed but not yet resumed this task, which the cancel then misses: the
+  // time is checked after each read as well.
+  const auto deadline = asio::steady_timer::clock_type::now() + kLinger;
   std::array<char, 4096> discarded;
-  for (std::size_t total = 0; total < kLingerBytes;) {
+  for (std::size_t total = 0; total < kLingerBytes && asio::steady_timer::clock_type::now() < deadline;) {
     const auto [error, count] = co_await socket_.async_read_some(asio::buffer(discarded), kNoThrow);
     if (error) break;
     total += count;

@@ -113,6 +113,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
         in_(std::move(early)),
         written_(socket_.get_executor()),
         read_done_(socket_.get_executor()),
+        drop_timer_(socket_.get_executor()),
         server_(server),
         limits_(limits) {
     boost::system::error_code ignored;
@@ -159,6 +160,14 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
 
   void interrupt_reads() override {
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      // The connection is about to end: a peer that does not read, and so holds up a write or the session's Close,
+      // is dropped once it has had the time to take what was sent and to answer the Close.
+      self->drop_timer_.expires_after(2 * kCloseWait);
+      self->drop_timer_.async_wait([weak = self->weak_from_this()](const boost::system::error_code& error) {
+        if (auto open = weak.lock(); open && !error) open->fail();
+      });
+      // Once the connection is ending, its reads wait for the peer's Close.
+      if (self->ended_) return;
       self->interrupted_ = true;
       self->read_cancel_.emit(asio::cancellation_type::terminal);
     });
@@ -441,6 +450,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   // Woken when a write ends, and when a batch is taken from `pending_`.
   Signal written_;
   Signal read_done_;
+  // Armed once reads are interrupted: ends a connection whose peer holds up its end.
+  asio::steady_timer drop_timer_;
   asio::cancellation_signal read_cancel_;
   const bool server_;
   const WsLimits limits_;

@@ -94,7 +94,7 @@ class WebSocket {
   virtual void abort() = 0;
 
   // From any thread: a read in progress, and every later one, gives none, without touching the connection otherwise,
-  // so that a Close can still be sent.
+  // so that a Close can still be sent. The connection is to end soon: two seconds on, it is dropped if still open.
   virtual void interrupt_reads() = 0;
 
   // Reads in a task of its own on the connection's executor: each message goes to `deliver`, up to a

@@ -132,7 +132,16 @@ void WsRemoval::on_fire(std::function<void()> then) {
 
 bool WsOutboundSender::send(WsOutbound message) const { return link_->sender.send({std::move(message)}); }
 
-WsHandlerSession::WsHandlerSession() {
+namespace detail {
+
+struct SessionSocket {
+  std::mutex mutex;
+  std::weak_ptr<net::WebSocket> socket;
+};
+
+}  // namespace detail
+
+WsHandlerSession::WsHandlerSession() : socket_(std::make_shared<detail::SessionSocket>()) {
   auto [sender, receiver] = runtime::unbounded_channel<SessionInput>();
   input_ = std::make_unique<runtime::UnboundedReceiver<SessionInput>>(std::move(receiver));
   sender_ = std::make_shared<runtime::UnboundedSender<SessionInput>>(std::move(sender));
@@ -142,7 +151,12 @@ WsHandlerSession::WsHandlerSession(WsHandlerSession&&) noexcept = default;
 WsHandlerSession::~WsHandlerSession() = default;
 
 std::function<void()> WsHandlerSession::removal_signal() const {
-  return [sender = *sender_] mutable { std::ignore = sender.send({SessionInput::Removed{}}); };
+  return [sender = *sender_, slot = socket_] mutable {
+    std::ignore = sender.send({SessionInput::Removed{}});
+    // A session held up by a client that does not read takes the removal only once that send gives up.
+    const std::scoped_lock lock(slot->mutex);
+    if (auto open = slot->socket.lock()) open->interrupt_reads();
+  };
 }
 
 runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, WsHandlerFn handler,
@@ -150,6 +164,10 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
   runtime::UnboundedReceiver<SessionInput> input = std::move(*input_);
   runtime::UnboundedSender<SessionInput> self_sender = *sender_;
   sender_.reset();
+  {
+    const std::scoped_lock lock(socket_->mutex);
+    socket_->socket = socket;
+  }
   auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
   auto removal = std::make_shared<WsRemoval>();
   const net::DialStop dials;

@@ -47,6 +47,7 @@ struct WsOutbound {
 namespace detail {
 struct SessionInput;
 struct OutboundLink;
+struct SessionSocket;
 }  // namespace detail
 
 // A sender to one client socket. Copies feed the same socket; once the last copy is gone, the session ends with
@@ -129,6 +130,8 @@ class WsHandlerSession {
  private:
   std::unique_ptr<runtime::UnboundedReceiver<detail::SessionInput>> input_;
   std::shared_ptr<runtime::UnboundedSender<detail::SessionInput>> sender_;
+  // The client's socket once the session runs, for the removal to interrupt a send that waits for the client.
+  std::shared_ptr<detail::SessionSocket> socket_;
 };
 
 }  // namespace tarnwhisk::streaming

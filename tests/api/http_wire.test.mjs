@@ -146,4 +146,30 @@ test('an answer before a close arrives whole, while the client has sent more tha
   }
 });
 
+test('a client that keeps sending after an answer that closes is dropped after a moment', async () => {
+  // Bytes arrive all the while the server drops what it reads: it stops reading by the clock, not only between reads.
+  const clients = Array.from({ length: 8 }, () =>
+    new Promise((resolve) => {
+      // Half open, as the client keeps writing after the server has ended its side.
+      const socket = net.connect({ port, host: '127.0.0.1', allowHalfOpen: true }, () =>
+        socket.write('GET /fast HTTP/1.1\r\nconnection: close\r\n\r\n'),
+      );
+      let answered;
+      let bytes = Buffer.alloc(0);
+      const trickle = setInterval(() => socket.write('x'.repeat(64)), 1);
+      socket.on('data', (chunk) => {
+        bytes = Buffer.concat([bytes, chunk]);
+        if (answers(bytes).length > 0) answered ??= performance.now();
+      });
+      socket.on('error', () => {});
+      socket.on('close', () => {
+        clearInterval(trickle);
+        resolve(performance.now() - answered);
+      });
+      setTimeout(() => socket.destroy(), 5000);
+    }),
+  );
+  for (const after of await Promise.all(clients)) assert.ok(after < 2000, `${after} ms`);
+});
+
 test.after(() => server.close());

@@ -267,19 +267,22 @@ test('the server ends the connection once both Close frames have passed, on ever
   }
 });
 
+// A ws.handler that sends each client its own messages back.
+function echoingHandler(path) {
+  const clients = new Map();
+  return wsNamespace.handler(path, async (event) => {
+    if (event.type === 'connection') clients.set(event.connectionId, event.client);
+    if (event.type === 'message') clients.get(event.connectionId).send(event.data);
+    return true;
+  });
+}
+
 test('a client that sends without reading is no longer read, and once it reads gets every answer in order', async () => {
   const { server, ws } = await serving([
     { id: 'echo', match: { url: '/echo' }, ws: { echo: true } },
     { id: 'told', match: { url: '/told' }, ws: { on_message: [{ match: { any: true }, actions: [{ send_template: '{{ body }}' }] }] } },
   ]);
-  const clients = new Map();
-  server.use([
-    wsNamespace.handler('/handled', async (event) => {
-      if (event.type === 'connection') clients.set(event.connectionId, event.client);
-      if (event.type === 'message') clients.get(event.connectionId).send(event.data);
-      return true;
-    }),
-  ]);
+  server.use([echoingHandler('/handled')]);
   // More than the buffers of both ends' systems hold: on loopback each receiving side may grow to 32 MiB.
   const count = 8000;
   const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
@@ -311,6 +314,36 @@ test('a client that sends without reading is no longer read, and once it reads g
       for (let i = 0; i < 1000 && answers.length < expected.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
       assert.equal(answers.length, expected.length, path);
       assert.ok(answers.every((answer, i) => answer === expected[i]), path);
+      socket.terminate();
+    }
+  } finally {
+    await server.close();
+  }
+});
+
+test('removing the mock of a client that sends without reading drops that client after a moment', async () => {
+  const { server, ws } = await serving([{ id: 'echo', match: { url: '/echo' }, ws: { echo: true } }]);
+  server.use([echoingHandler('/handled')]);
+  try {
+    for (const path of ['/echo', '/handled']) {
+      const socket = new WebSocket(`${ws}${path}`);
+      await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+      socket.on('error', () => {});
+      const closed = new Promise((resolve) => socket.on('close', () => resolve(performance.now())));
+      socket.pause();
+      for (let i = 0; i < 3000; ++i) socket.send(`${i}:`.padEnd(16 * 1024, '.'));
+      // The server has stopped reading, held up by answers that the client does not take.
+      let waiting = -1;
+      while (socket.bufferedAmount !== waiting) {
+        waiting = socket.bufferedAmount;
+        await new Promise((resolve) => setTimeout(resolve, 300));
+      }
+      const id = path === '/echo' ? 'echo' : server.listHandlers().find((handler) => handler.pattern === path).id;
+      const removed = performance.now();
+      assert.equal(server.removeMock(id), true);
+      // The Close cannot reach a client that does not read: it is dropped once it has had the time to take it and answer.
+      const after = await Promise.race([closed, new Promise((resolve) => setTimeout(resolve, 5000, Infinity))]);
+      assert.ok(after - removed < 3500, `${path}: ${after - removed} ms`);
       socket.terminate();
     }
   } finally {
