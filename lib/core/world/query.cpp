@@ -216,13 +216,36 @@ class Candidates {
   std::size_t used_ = 0;
 };
 
-// The fields of `type` that the predicates and sort keys read: the first segment of each path.
-Projection projection_of(const EntityType& entity, const Selection& selection) {
+// The fields of `type` that these paths read (the first segment of each), with what their wiring reads.
+Projection projection_of(const EntityType& entity, std::span<const std::string_view> paths) {
   std::vector<std::string> read;
-  const auto add = [&](std::string_view path) { read.emplace_back(path.substr(0, path.find('.'))); };
-  for (const Predicate& predicate : selection.predicates) add(predicate.field);
-  for (const SortKey& key : selection.sort) add(key.field);
+  for (const std::string_view path : paths) read.emplace_back(path.substr(0, path.find('.')));
   return Projection{values::wiring_closure(entity.fields, read)};
+}
+
+// The fields that the predicates read, and those that the sort keys read beyond them. A record is generated with the
+// first alone to be tested, and only a match with the second; both come out as in the whole record.
+struct Projections {
+  Projection tested;
+  std::optional<Projection> sorted;
+};
+
+Projections projections_of(const EntityType& entity, const Selection& selection) {
+  std::vector<std::string_view> tested;
+  for (const Predicate& predicate : selection.predicates) tested.push_back(predicate.field);
+  std::vector<std::string_view> sorted;
+  for (const SortKey& key : selection.sort) sorted.push_back(key.field);
+  std::vector<std::string_view> both = tested;
+  both.insert(both.end(), sorted.begin(), sorted.end());
+  Projections projections{.tested = projection_of(entity, both)};
+  if (tested.empty() || sorted.empty()) return projections;
+  Projection alone = projection_of(entity, tested);
+  // Generating twice pays only where the predicates read fewer fields than the sort keys add.
+  if (alone.fields.size() < projections.tested.fields.size()) {
+    projections.sorted = projection_of(entity, sorted);
+    projections.tested = std::move(alone);
+  }
+  return projections;
 }
 
 // A sorted page whose end lies among the first of these many records, and the first eighth of the type, keeps those
@@ -235,7 +258,7 @@ constexpr std::uint64_t kHeapMost = 1 << 16;
 PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, bool untouched,
                   const Selection& selection) {
   const EntityType& entity = *store.graph().find(type);
-  const Projection projection = projection_of(entity, selection);
+  const Projections projections = projections_of(entity, selection);
   const bool sorted = !selection.sort.empty();
   const auto* offset = std::get_if<Page::Offset>(&selection.page.form);
   const std::optional<std::uint64_t> reach =
@@ -255,17 +278,23 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   std::uint64_t total = 0;
   // Untouched, a generated key's slot is at hand by its position.
   const Census* census = untouched ? store.census(type) : nullptr;
-  for (std::size_t index = 0; index < keys.size(); ++index) {
-    std::optional<json::Object> fields;
+  const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
     if (const auto position = untouched ? keys.position(index) : std::nullopt) {
       const Slot slot{census->ordinals[*position], *position};
-      fields = store.base_fields(entity, keys[index], &projection, &slot);
-    } else if (auto record = store.get(type, keys[index], &projection)) {
-      fields = std::move(record->fields);
+      return store.base_fields(entity, keys[index], &projection, &slot);
     }
+    if (auto record = store.get(type, keys[index], &projection)) return std::move(record->fields);
+    return std::nullopt;
+  };
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    std::optional<json::Object> fields = read(index, projections.tested);
     if (!fields || !std::ranges::all_of(selection.predicates,
                                         [&](const Predicate& predicate) { return matches(*fields, predicate); })) {
       continue;
+    }
+    if (projections.sorted) {
+      fields = read(index, *projections.sorted);
+      if (!fields) continue;
     }
     const std::uint64_t ordinal = total++;
     if (!sorted && offset) {

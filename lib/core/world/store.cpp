@@ -108,10 +108,12 @@ EntityKey derive_key(std::uint64_t seed, const EntityType& entity, const KeyScal
   return key;
 }
 
-void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields) {
+void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields,
+                      const std::vector<FieldDef>* among) {
   const std::size_t parts = std::min(entity.key.size(), key.parts.size());
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& field = entity.key[i].field;
+    if (among && std::ranges::find(*among, field, &FieldDef::name) == among->end()) continue;
     fields[field] = values::key_json(kind_of_field(entity, field), key.parts[i]);
   }
 }
@@ -187,7 +189,10 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place")};
     for (const KeyPart& part : type.key) facts.fixed.push_back(part.field);
     for (const FieldDef& field : type.fields) {
-      if (field.spec.relation()) facts.fixed.emplace_back(link_field_of(field));
+      if (const Relation* relation = field.spec.relation()) {
+        facts.fixed.emplace_back(link_field_of(field));
+        if (!relation->many) facts.owners.push_back(&field);
+      }
       if (const FieldDef* counted = counted_relation(type, field)) facts.counts.emplace_back(field.name, counted);
     }
     facts_.emplace(type.name, std::move(facts));
