@@ -216,11 +216,32 @@ class Candidates {
   std::size_t used_ = 0;
 };
 
-// The fields of `type` that these paths read (the first segment of each), with what their wiring reads.
-Projection projection_of(const EntityType& entity, std::span<const std::string_view> paths) {
+// The fields among `fields` that these paths read (the first segment of each), with what their wiring reads. A
+// nested object read only in some of its fields is generated with those: each nested value has its own draws, and
+// only the wiring inside the object reads its fields.
+std::vector<FieldDef> fields_read(const std::vector<FieldDef>& fields, std::span<const std::string_view> paths) {
   std::vector<std::string> read;
   for (const std::string_view path : paths) read.emplace_back(path.substr(0, path.find('.')));
-  return Projection{values::wiring_closure(entity.fields, read)};
+  std::vector<FieldDef> closure = values::wiring_closure(fields, read);
+  for (FieldDef& field : closure) {
+    auto* object = std::get_if<ValueSpec::Object>(&field.spec.form);
+    if (!object) continue;
+    std::vector<std::string_view> inner;
+    bool whole = false;
+    for (const std::string_view path : paths) {
+      if (path.substr(0, path.find('.')) != field.name) continue;
+      whole = path.size() == field.name.size();
+      if (whole) break;
+      inner.push_back(path.substr(field.name.size() + 1));
+    }
+    // A field that is in only for the wiring of another stays whole.
+    if (!whole && !inner.empty()) object->fields = fields_read(object->fields, inner);
+  }
+  return closure;
+}
+
+Projection projection_of(const EntityType& entity, std::span<const std::string_view> paths) {
+  return Projection{fields_read(entity.fields, paths)};
 }
 
 // The fields that the predicates read, and those that the sort keys read beyond them. A record is generated with the

@@ -204,40 +204,51 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
     std::string_view format;
     int rank;
     std::string_view name;
+    json::Value* value;
   };
-  std::vector<Candidate> candidates;
+  // A type has a few lifecycle fields; the lists live on the thread, since every record is wired.
+  thread_local std::vector<Candidate> candidates;
+  candidates.clear();
   for (const FieldDef& field : fields) {
     const auto format = timestamp_format(field);
     const auto rank = format ? lifecycle_rank(field.name) : std::nullopt;
-    const json::Value* value = rank ? record.if_contains(field.name) : nullptr;
-    if (value && value->is_string() && !is_fixed(field.name, fixed)) candidates.push_back({*format, *rank, field.name});
+    json::Value* value = rank ? record.if_contains(field.name) : nullptr;
+    if (value && value->is_string() && !is_fixed(field.name, fixed)) {
+      candidates.push_back({*format, *rank, field.name, value});
+    }
   }
   if (candidates.size() < 2) return;
   std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
     return std::tie(a.format, a.rank, a.name) < std::tie(b.format, b.rank, b.name);
   });
+  struct Text {
+    std::optional<std::int64_t> instant;
+    std::size_t index;
+  };
+  thread_local std::vector<Text> texts;
   for (auto group = candidates.begin(); group != candidates.end();) {
     const auto end =
         std::find_if(group, candidates.end(), [&](const Candidate& c) { return c.format != group->format; });
     if (end - group > 1) {
       // By instant, unreadable texts last, ties in group order.
-      struct Text {
-        std::optional<std::int64_t> instant;
-        std::size_t index;
-        std::string text;
-      };
-      std::vector<Text> texts;
+      texts.clear();
       for (auto c = group; c != end; ++c) {
-        std::string text(record.at(c->name).as_string());
-        texts.push_back({fake_data::datetime::instant_of(text), texts.size(), std::move(text)});
+        texts.push_back({fake_data::datetime::instant_of(c->value->get_string()), texts.size()});
       }
       std::ranges::sort(texts, [](const Text& a, const Text& b) {
         if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
         if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
         return a.index < b.index;
       });
-      auto target = group;
-      for (const Text& text : texts) record[(target++)->name] = json::Value(text.text);
+      // Only a group out of order is written again, from copies, since its texts trade places.
+      if (!std::ranges::is_sorted(texts, {}, &Text::index)) {
+        std::vector<std::string> ordered;
+        ordered.reserve(texts.size());
+        for (const Text& text : texts)
+          ordered.emplace_back(group[static_cast<std::ptrdiff_t>(text.index)].value->get_string());
+        auto target = group;
+        for (std::string& text : ordered) *(target++)->value = json::Value(std::move(text));
+      }
     }
     group = end;
   }
