@@ -186,7 +186,7 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     census_.emplace(name, std::move(census));
   }
   for (const EntityType& type : graph_->types) {
-    TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place")};
+    TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place"), .arrival = clock::arrival_scopes(type.name)};
     for (const KeyPart& part : type.key) facts.fixed.push_back(part.field);
     for (const FieldDef& field : type.fields) {
       if (const Relation* relation = field.spec.relation()) {

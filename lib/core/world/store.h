@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/world/clock.h"
 #include "core/world/layout.h"
 #include "core/world/model.h"
 #include "error/error.h"
@@ -319,6 +320,7 @@ class EntityStore {
     // Each "...count" field that counts the records of a to-many relation, with that relation's field.
     std::vector<std::pair<std::string, const FieldDef*>> counts;
     std::vector<const FieldDef*> owners;  // The relations to one record, which may place a record with its owner.
+    clock::ArrivalScopes arrival;
   };
   support::StringMap<TypeFacts> facts_;
   const TypeFacts& facts_of(std::string_view type) const;

@@ -176,13 +176,14 @@ void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
     ++count;
   }
   const std::span<const Taking> pairs = count <= kFew ? std::span<const Taking>(few, count) : std::span(many);
-  bus::Bus bus;
-  bus.reserve(pairs.size());
+  // Every record is wired, so the lists live on the thread; nothing that runs here wires another record.
+  thread_local bus::Bus bus;
+  bus.clear();
   for (const Taking& pair : pairs) {
     if (const auto* text = pair.value->if_string()) set_bus_value(bus, pair.name->key, *text);
   }
   using Producer = std::optional<std::string> (*)(std::string_view, const bus::Bus&);
-  std::vector<std::pair<const Taking*, std::string>> produced;
+  thread_local std::vector<std::pair<const Taking*, std::string>> produced;
   for (const Producer produce : {&bus::composed_name, &bus::handle_from_name, &bus::link_from_key}) {
     produced.clear();
     for (const Taking& pair : pairs) {
@@ -367,17 +368,18 @@ std::string bus::slugify(std::string_view text, char separator) {
 }
 
 std::optional<std::string> bus::composed_name(std::string_view key, const Bus& bus) {
+  const bool whole = among(kFullNameKeys, key);
+  if (!whole && key != "initials") return std::nullopt;
   const std::string_view* first = first_present(bus, kFirstNames);
   const std::string_view* last = first_present(bus, kLastNames);
   if (!first || first->empty() || !last || last->empty()) return std::nullopt;
-  if (among(kFullNameKeys, key)) {
+  if (whole) {
     std::string full;
     full.reserve(first->size() + 1 + last->size());
     full.append(*first).append(1, ' ').append(*last);
     return full;
   }
-  if (key == "initials") return first_upper(*first) + first_upper(*last);
-  return std::nullopt;
+  return first_upper(*first) + first_upper(*last);
 }
 
 std::optional<std::string> bus::handle_from_name(std::string_view key, const Bus& bus) {
