@@ -240,8 +240,27 @@ std::vector<FieldDef> fields_read(const std::vector<FieldDef>& fields, std::span
   return closure;
 }
 
-Projection projection_of(const EntityType& entity, std::span<const std::string_view> paths) {
-  return Projection{fields_read(entity.fields, paths)};
+// A list or an object sorts by its kind alone, and nothing else in the record reads what it holds, so a field that
+// only sort keys read whole (none of `tested`) is generated as an empty one of its kind: it is present or missing
+// as the whole record has it.
+void sort_by_kind(std::vector<FieldDef>& fields, std::span<const std::string_view> sorted,
+                  std::span<const std::string_view> tested) {
+  for (FieldDef& field : fields) {
+    const bool list = std::holds_alternative<ValueSpec::List>(field.spec.form);
+    if (!list && !std::holds_alternative<ValueSpec::Object>(field.spec.form)) continue;
+    const auto reads = [&](std::string_view path) { return path.substr(0, path.find('.')) == field.name; };
+    const bool whole = std::ranges::find(sorted, std::string_view(field.name)) != sorted.end();
+    if (!whole || std::ranges::any_of(tested, reads)) continue;
+    json::Value empty = list ? json::Value(json::Array()) : json::Value(json::Object());
+    field.spec.form = Scalar{.semantic = types::FieldType(types::FieldType::Constant{std::move(empty)})};
+  }
+}
+
+Projection projection_of(const EntityType& entity, std::span<const std::string_view> paths,
+                         std::span<const std::string_view> sorted = {}, std::span<const std::string_view> tested = {}) {
+  Projection projection{fields_read(entity.fields, paths)};
+  sort_by_kind(projection.fields, sorted, tested);
+  return projection;
 }
 
 // The fields that the predicates read, and those that the sort keys read beyond them. A record is generated with the
@@ -258,12 +277,12 @@ Projections projections_of(const EntityType& entity, const Selection& selection)
   for (const SortKey& key : selection.sort) sorted.push_back(key.field);
   std::vector<std::string_view> both = tested;
   both.insert(both.end(), sorted.begin(), sorted.end());
-  Projections projections{.tested = projection_of(entity, both)};
+  Projections projections{.tested = projection_of(entity, both, sorted, tested)};
   if (tested.empty() || sorted.empty()) return projections;
   Projection alone = projection_of(entity, tested);
   // Generating twice pays only where the predicates read fewer fields than the sort keys add.
   if (alone.fields.size() < projections.tested.fields.size()) {
-    projections.sorted = projection_of(entity, sorted);
+    projections.sorted = projection_of(entity, sorted, sorted, tested);
     projections.tested = std::move(alone);
   }
   return projections;
