@@ -110,13 +110,20 @@ class SortValue {
 
 // Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
 // first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
-bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
-              std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
+// Whether the sort values `a` come before `b` by the first sort key that decides; none when no key does.
+std::optional<bool> decided(const std::vector<SortKey>& keys, std::span<const SortValue> a,
+                            std::span<const SortValue> b) {
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const std::partial_ordering order = a[k] <=> b[k];
     if (order == std::partial_ordering::unordered || order == 0) continue;
     return keys[k].descending ? order > 0 : order < 0;
   }
+  return std::nullopt;
+}
+
+bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
+              std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
+  if (const auto order = decided(keys, a, b)) return *order;
   if (p.parts != q.parts) return p.parts < q.parts;
   return i < j;
 }
@@ -154,18 +161,22 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
 // written over (`reused`), into each slot's own text, so that a bounded table stays bounded.
 class Candidates {
  public:
-  Candidates(const std::vector<SortKey>& sort, const LiveKeys& keys, bool reused)
-      : sort_(sort), keys_(keys), reused_(reused) {}
+  // `ranks`, the census's key ranks, let ties between generated keys be broken without reading the keys.
+  Candidates(const std::vector<SortKey>& sort, const LiveKeys& keys, bool reused,
+             const std::vector<std::uint32_t>* ranks)
+      : sort_(sort), keys_(keys), reused_(reused), census_ranks_(ranks) {}
 
   // Room for `count` records at once, so that a table of every record never holds two copies while it grows.
   void reserve(std::size_t count) {
     indices_.reserve(count);
+    ranks_.reserve(count);
     values_.reserve(count * sort_.size());
   }
 
   std::uint32_t add(std::size_t index, const json::Object& fields) {
     const auto slot = static_cast<std::uint32_t>(indices_.size());
     indices_.push_back(static_cast<std::uint32_t>(index));
+    ranks_.push_back(kUnranked);
     values_.resize(values_.size() + sort_.size());
     if (reused_) owned_.resize(values_.size());
     set(slot, index, fields);
@@ -174,6 +185,8 @@ class Candidates {
 
   void set(std::uint32_t slot, std::size_t index, const json::Object& fields) {
     indices_[slot] = static_cast<std::uint32_t>(index);
+    const auto position = census_ranks_ ? keys_.position(index) : std::nullopt;
+    ranks_[slot] = position ? (*census_ranks_)[*position] : kUnranked;
     for (std::size_t k = 0; k < sort_.size(); ++k) {
       const std::size_t at = slot * sort_.size() + k;
       SortValue value = SortValue::of(lookup(fields, sort_[k].field));
@@ -187,11 +200,16 @@ class Candidates {
   bool before(std::uint32_t a, std::uint32_t b) const {
     const std::span<const SortValue> x(values_.data() + a * sort_.size(), sort_.size());
     const std::span<const SortValue> y(values_.data() + b * sort_.size(), sort_.size());
+    if (const auto order = decided(sort_, x, y)) return *order;
+    if (ranks_[a] != kUnranked && ranks_[b] != kUnranked) {
+      return ranks_[a] != ranks_[b] ? ranks_[a] < ranks_[b] : indices_[a] < indices_[b];
+    }
     return precedes(sort_, x, keys_[indices_[a]], indices_[a], y, keys_[indices_[b]], indices_[b]);
   }
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::uint32_t kUnranked = UINT32_MAX;
 
   const char* keep(std::size_t at, std::string_view text) {
     if (reused_) return owned_[at].assign(text).data();
@@ -209,7 +227,9 @@ class Candidates {
   const std::vector<SortKey>& sort_;
   const LiveKeys& keys_;
   const bool reused_;
+  const std::vector<std::uint32_t>* census_ranks_;
   std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
+  std::vector<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
   std::vector<SortValue> values_;
   std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
   std::vector<std::unique_ptr<char[]>> blocks_;
@@ -305,7 +325,8 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       offset ? std::optional(support::saturating_add<std::uint64_t>(offset->offset, offset->limit)) : std::nullopt;
   const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
 
-  Candidates table(selection.sort, keys, heap);
+  const Census* counted = sorted ? store.census(type) : nullptr;
+  Candidates table(selection.sort, keys, heap, counted && !counted->keys.empty() ? &counted->key_ranks() : nullptr);
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
   // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
   // last record on top, or every match.

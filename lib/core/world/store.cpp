@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <unordered_set>
 
 #include "core/world/clock.h"
@@ -197,6 +198,18 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     }
     facts_.emplace(type.name, std::move(facts));
   }
+}
+
+const std::vector<std::uint32_t>& Census::key_ranks() const {
+  std::call_once(ranks_->once, [&] {
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return keys[a].parts < keys[b].parts; });
+    ranks_->ranks.resize(keys.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank)
+      ranks_->ranks[order[rank]] = static_cast<std::uint32_t>(rank);
+  });
+  return ranks_->ranks;
 }
 
 const Census* EntityStore::census(std::string_view type) const {

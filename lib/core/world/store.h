@@ -115,6 +115,16 @@ struct Census {
   std::vector<std::uint64_t> ordinals;  // The slot's ordinal of each key, by position, read without a lookup.
 
   const Slot* slot(const EntityKey& key) const;
+  // By position, each key's place in the order of the keys' parts: sorts break ties by key, and a number compares
+  // without reaching the keys. Worked out on first use, by any thread.
+  const std::vector<std::uint32_t>& key_ranks() const;
+
+ private:
+  struct Ranks {
+    std::once_flag once;
+    std::vector<std::uint32_t> ranks;
+  };
+  std::shared_ptr<Ranks> ranks_ = std::make_shared<Ranks>();
 };
 
 // The live keys of a type in the order `EntityStore::keys` gives, read in place: the census's keys less those that a
