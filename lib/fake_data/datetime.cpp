@@ -142,6 +142,8 @@ class Reader {
   void skip_spaces() {
     while (at_ < text_.size() && text_[at_] == ' ') ++at_;
   }
+  std::string_view rest() const { return text_.substr(at_); }
+  void skip(std::size_t count) { at_ += count; }
 
  private:
   std::string_view text_;
@@ -160,23 +162,26 @@ struct Fields {
   int year, month, day, hour, minute, second;
 };
 
-// "YYYY-MM-DD", one of `separators`, "HH:MM:SS".
+// "YYYY-MM-DD", one of `separators`, "HH:MM:SS". Every record's lifecycle times are read back, so the fixed layout is
+// read in place.
 std::optional<Fields> read_fields(Reader& in, std::string_view separators) {
-  Fields fields{};
-  int* const parts[] = {&fields.year, &fields.month, &fields.day, &fields.hour, &fields.minute, &fields.second};
-  constexpr std::size_t kWidths[] = {4, 2, 2, 2, 2, 2};
-  for (std::size_t index = 0; index < std::size(parts); ++index) {
-    if (index == 1 || index == 2) {
-      if (!in.literal('-')) return std::nullopt;
-    } else if (index == 3) {
-      if (!in.one_of(separators)) return std::nullopt;
-    } else if (index > 3 && !in.literal(':')) {
-      return std::nullopt;
-    }
-    const auto part = in.digits(kWidths[index]);
-    if (!part) return std::nullopt;
-    *parts[index] = *part;
+  const std::string_view text = in.rest();
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || separators.find(text[10]) == std::string_view::npos ||
+      text[13] != ':' || text[16] != ':') {
+    return std::nullopt;
   }
+  bool digits = true;
+  const auto number = [&](std::size_t from, std::size_t count) {
+    int value = 0;
+    for (std::size_t index = from; index < from + count; ++index) {
+      digits = digits && support::is_ascii_digit(text[index]);
+      value = value * 10 + (text[index] - '0');
+    }
+    return value;
+  };
+  const Fields fields{number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
+  if (!digits) return std::nullopt;
+  in.skip(19);
   return fields;
 }
 

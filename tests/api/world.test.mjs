@@ -349,3 +349,81 @@ mocks:
     await server.close();
   }
 });
+
+// Seeded values are a contract with stored world files and with every test that a user wrote against them: any
+// change to how a record is generated, wired or sorted shows here. The world file fixes the moment that arrivals count
+// back from, so the values do not follow the clock.
+test('a seeded world of people gives the records and orders it always gave', async () => {
+  const dir = folder({
+    'people.graphql': `
+scalar DateTime
+type Address { street: String! city: String! zip: String! }
+type Order { id: ID! total: Float! status: String! createdAt: DateTime! shippedAt: DateTime person: Person! }
+type Person {
+  id: ID! firstName: String! lastName: String! name: String! initials: String! username: String! email: String!
+  avatarUrl: String! createdAt: DateTime! updatedAt: DateTime! age: Int! score: Float! active: Boolean!
+  tags: [String!]! address: Address! orders: [Order!]! ordersCount: Int!
+}
+type Article { id: ID! title: String! slug: String! author: Person! publishedAt: DateTime! }
+type Query { people: [Person!]! }
+`,
+    'world.json': JSON.stringify({ seed: 42, anchor: 1700000000 }),
+    'people.yaml': `world:
+  seed: 42
+  counts: { Person: 40, Order: 60, Article: 30 }
+  schemas: [people.graphql]
+  persistence: world.json
+mocks: []
+`,
+  });
+  const run = await runScript(
+    worldScript(
+      path.join(dir, 'people.yaml'),
+      `const hash = require('node:crypto').createHash('sha256');
+       for (const type of world.types()) hash.update(JSON.stringify(world.list(type)));
+       const sorted = {};
+       for (const sort of ['name', 'email', '-updatedAt', 'ordersCount', 'tags', 'address.city', 'initials', 'avatarUrl']) {
+         const page = world.list('Person', sort === 'email'
+           ? { sort, filter: { active: true }, limit: 20 } : { sort, skip: 5, limit: 20 });
+         hash.update(JSON.stringify(page));
+         sorted[sort] = page.records.slice(0, 2).map((person) => person.id.slice(-6));
+       }
+       const person = world.list('Person', { limit: 1 }).records[0];
+       console.log(JSON.stringify({ person, sorted, digest: hash.digest('hex') }));
+       process.exit(0);`,
+    ),
+  );
+  assert.equal(run.code, 0, run.stderr);
+  assert.match(run.stdout, /^loaded 0$/m);
+  assert.deepEqual(JSON.parse(run.stdout.trim().split('\n').at(-1)), {
+    person: {
+      id: '01GK7824D0NSQPANTF3T3BDKT2',
+      firstName: 'Haruka Ishikawa',
+      lastName: 'Mio Nakamura',
+      name: 'Haruka Ishikawa Mio Nakamura',
+      initials: 'HM',
+      username: 'haruka.ishikawa.mio.nakamura',
+      email: 'haruka.ishikawa.mio.nakamura@example.org',
+      avatarUrl: 'https://example.com/01GK7824D0NSQPANTF3T3BDKT2',
+      createdAt: '2022-12-01T16:24:36Z',
+      updatedAt: '2022-12-09T20:04:52Z',
+      age: 0,
+      score: 0.02,
+      active: false,
+      tags: [],
+      address: { street: 'Attachment for Cancellation', city: 'One-off Service Batching', zip: 'Nov Delivery Archive' },
+      ordersCount: 1,
+    },
+    sorted: {
+      name: ['X3QRZZ', 'DPD5EF'],
+      email: ['ASA4YX'],
+      '-updatedAt': ['0PS9SD', 'TDE08H'],
+      ordersCount: ['PMPM40', 'C15PSE'],
+      tags: ['D8EX1G', '0PA6M7'],
+      'address.city': ['0H0C4F', 'TRAF37'],
+      initials: ['5P8EJT', 'H0T37B'],
+      avatarUrl: ['J49QC2', 'B09W9N'],
+    },
+    digest: 'dcf4bbad5fbd2c7ae052cccaae149b104f2ecedda61daf3c5da9a0f91a002c1c',
+  });
+});

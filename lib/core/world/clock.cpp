@@ -33,9 +33,18 @@ const std::array<double, 169>& intensity() {
   return table;
 }
 
+ArrivalScopes arrival_scopes(std::string_view type) {
+  return {.history = support::fnv1a64("#history", support::fnv1a64(type)),
+          .arrival = support::fnv1a64("#arrival", support::fnv1a64(type))};
+}
+
 std::int64_t moment_of(std::uint64_t seed, std::string_view type, std::uint64_t ordinal, std::int64_t anchor) {
-  const std::uint64_t history = support::fnv1a64("#history", support::fnv1a64(type));
-  const std::uint64_t arrival = support::fnv1a64("#arrival", support::fnv1a64(type));
+  return moment_of(seed, arrival_scopes(type), ordinal, anchor);
+}
+
+std::int64_t moment_of(std::uint64_t seed, const ArrivalScopes& scopes, std::uint64_t ordinal, std::int64_t anchor) {
+  const std::uint64_t history = scopes.history;
+  const std::uint64_t arrival = scopes.arrival;
   const double depth = std::fma(unit(support::splitmix64(seed ^ history ^ kTypeLevel)), 1625, 200);
   const double x = unit(support::splitmix64(seed ^ arrival ^ support::splitmix64(ordinal)));
   const double days = depth / (static_cast<double>(ordinal) + 1 + x);

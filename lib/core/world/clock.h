@@ -17,4 +17,12 @@ const std::array<double, 169>& intensity();
 std::int64_t moment_of(std::uint64_t seed, std::string_view type, std::uint64_t ordinal, std::int64_t anchor);
 std::int64_t moment_of(std::uint64_t seed, std::string_view type, std::uint64_t ordinal);
 
+// The hashes of a type's arrival scopes, for a caller that works them out once.
+struct ArrivalScopes {
+  std::uint64_t history = 0;
+  std::uint64_t arrival = 0;
+};
+ArrivalScopes arrival_scopes(std::string_view type);
+std::int64_t moment_of(std::uint64_t seed, const ArrivalScopes& scopes, std::uint64_t ordinal, std::int64_t anchor);
+
 }  // namespace tarnwhisk::core::world::clock

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/world/clock.h"
 #include "core/world/generate.h"
 #include "core/world/scope.h"
 #include "core/world/store.h"
 #include "core/world/values.h"
 #include "core/world/wiring.h"
+#include "fake_data/datetime.h"
 #include "fake_data/place.h"
 #include "support/ascii.h"
 
@@ -108,15 +110,17 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const Slot* slot = known ? known : counted ? counted->slot(key) : nullptr;
   const auto ordinal = slot ? std::optional(slot->ordinal) : ordinal_of(entity.name, key);
   if (!ordinal) return std::nullopt;
-  const values::ValueContext context = value_context(entity, *ordinal, slot);
+  const TypeFacts& facts = facts_of(entity.name);
+  const values::ValueContext context = value_context(entity, *ordinal, slot, facts);
   const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
   json::Object fields = values::generate_fields(generated, "", context);
   write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
   write_counts(entity, key, fields, generated, false, slot);
-  write_key_fields(entity, key, fields);
+  // A part of a record leaves out the key fields it does not read: what its fields are wired from is among them.
+  write_key_fields(entity, key, fields, projection ? &projection->fields : nullptr);
 
   // A record must keep showing the key and links it is found under.
-  values::wire(generated, fields, facts_of(entity.name).fixed);
+  values::wire(generated, fields, facts.fixed);
   return fields;
 }
 
@@ -126,21 +130,19 @@ std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, 
   const Slot* slot = counted ? counted->slot(key) : nullptr;
   const auto ordinal = slot ? std::optional(slot->ordinal) : ordinal_of(entity.name, key);
   if (!ordinal) return std::nullopt;
-  return values::generate_fields(fields, "", value_context(entity, *ordinal, slot));
+  return values::generate_fields(fields, "", value_context(entity, *ordinal, slot, facts_of(entity.name)));
 }
 
-values::ValueContext EntityStore::value_context(const EntityType& entity, std::uint64_t ordinal,
-                                                const Slot* slot) const {
-  std::uint64_t place_draw = scope_hash_of(config_.seed, facts_of(entity.name).place_scope, ordinal);
+values::ValueContext EntityStore::value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot,
+                                                const TypeFacts& facts) const {
+  std::uint64_t place_draw = scope_hash_of(config_.seed, facts.place_scope, ordinal);
   if (slot) {
     std::optional<EntityKey> owner;
     std::string_view owner_type;
-    for (const FieldDef& field : entity.fields) {
-      const Relation* relation = field.spec.relation();
-      if (!relation || relation->many) continue;
-      for (const std::string_view target : relation->candidates()) {
+    for (const FieldDef* field : facts.owners) {
+      for (const std::string_view target : field->spec.relation()->candidates()) {
         if (target == entity.name) continue;
-        owner = owner_key(entity.name, slot->position, field.name, target);
+        owner = owner_key(entity.name, slot->position, field->name, target);
         if (owner) {
           owner_type = target;
           break;
@@ -157,7 +159,8 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
           .place = &fake_data::place::places()[place_draw & 7],
           .seed = config_.seed,
           .ordinal = ordinal,
-          .moment = moment_of(entity.name, ordinal)};
+          .moment = clock::moment_of(config_.seed, facts.arrival, ordinal,
+                                     config_.anchor.value_or(fake_data::datetime::anchor().seconds))};
 }
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {

@@ -110,13 +110,20 @@ class SortValue {
 
 // Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
 // first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
-bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
-              std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
+// Whether the sort values `a` come before `b` by the first sort key that decides; none when no key does.
+std::optional<bool> decided(const std::vector<SortKey>& keys, std::span<const SortValue> a,
+                            std::span<const SortValue> b) {
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const std::partial_ordering order = a[k] <=> b[k];
     if (order == std::partial_ordering::unordered || order == 0) continue;
     return keys[k].descending ? order > 0 : order < 0;
   }
+  return std::nullopt;
+}
+
+bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
+              std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
+  if (const auto order = decided(keys, a, b)) return *order;
   if (p.parts != q.parts) return p.parts < q.parts;
   return i < j;
 }
@@ -154,18 +161,22 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
 // written over (`reused`), into each slot's own text, so that a bounded table stays bounded.
 class Candidates {
  public:
-  Candidates(const std::vector<SortKey>& sort, const LiveKeys& keys, bool reused)
-      : sort_(sort), keys_(keys), reused_(reused) {}
+  // `ranks`, the census's key ranks, let ties between generated keys be broken without reading the keys.
+  Candidates(const std::vector<SortKey>& sort, const LiveKeys& keys, bool reused,
+             const std::vector<std::uint32_t>* ranks)
+      : sort_(sort), keys_(keys), reused_(reused), census_ranks_(ranks) {}
 
   // Room for `count` records at once, so that a table of every record never holds two copies while it grows.
   void reserve(std::size_t count) {
     indices_.reserve(count);
+    ranks_.reserve(count);
     values_.reserve(count * sort_.size());
   }
 
   std::uint32_t add(std::size_t index, const json::Object& fields) {
     const auto slot = static_cast<std::uint32_t>(indices_.size());
     indices_.push_back(static_cast<std::uint32_t>(index));
+    ranks_.push_back(kUnranked);
     values_.resize(values_.size() + sort_.size());
     if (reused_) owned_.resize(values_.size());
     set(slot, index, fields);
@@ -174,6 +185,8 @@ class Candidates {
 
   void set(std::uint32_t slot, std::size_t index, const json::Object& fields) {
     indices_[slot] = static_cast<std::uint32_t>(index);
+    const auto position = census_ranks_ ? keys_.position(index) : std::nullopt;
+    ranks_[slot] = position ? (*census_ranks_)[*position] : kUnranked;
     for (std::size_t k = 0; k < sort_.size(); ++k) {
       const std::size_t at = slot * sort_.size() + k;
       SortValue value = SortValue::of(lookup(fields, sort_[k].field));
@@ -187,11 +200,16 @@ class Candidates {
   bool before(std::uint32_t a, std::uint32_t b) const {
     const std::span<const SortValue> x(values_.data() + a * sort_.size(), sort_.size());
     const std::span<const SortValue> y(values_.data() + b * sort_.size(), sort_.size());
+    if (const auto order = decided(sort_, x, y)) return *order;
+    if (ranks_[a] != kUnranked && ranks_[b] != kUnranked) {
+      return ranks_[a] != ranks_[b] ? ranks_[a] < ranks_[b] : indices_[a] < indices_[b];
+    }
     return precedes(sort_, x, keys_[indices_[a]], indices_[a], y, keys_[indices_[b]], indices_[b]);
   }
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::uint32_t kUnranked = UINT32_MAX;
 
   const char* keep(std::size_t at, std::string_view text) {
     if (reused_) return owned_[at].assign(text).data();
@@ -209,20 +227,85 @@ class Candidates {
   const std::vector<SortKey>& sort_;
   const LiveKeys& keys_;
   const bool reused_;
+  const std::vector<std::uint32_t>* census_ranks_;
   std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
+  std::vector<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
   std::vector<SortValue> values_;
   std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = 0;
 };
 
-// The fields of `type` that the predicates and sort keys read: the first segment of each path.
-Projection projection_of(const EntityType& entity, const Selection& selection) {
+// The fields among `fields` that these paths read (the first segment of each), with what their wiring reads. A
+// nested object read only in some of its fields is generated with those: each nested value has its own draws, and
+// only the wiring inside the object reads its fields.
+std::vector<FieldDef> fields_read(const std::vector<FieldDef>& fields, std::span<const std::string_view> paths) {
   std::vector<std::string> read;
-  const auto add = [&](std::string_view path) { read.emplace_back(path.substr(0, path.find('.'))); };
-  for (const Predicate& predicate : selection.predicates) add(predicate.field);
-  for (const SortKey& key : selection.sort) add(key.field);
-  return Projection{values::wiring_closure(entity.fields, read)};
+  for (const std::string_view path : paths) read.emplace_back(path.substr(0, path.find('.')));
+  std::vector<FieldDef> closure = values::wiring_closure(fields, read);
+  for (FieldDef& field : closure) {
+    auto* object = std::get_if<ValueSpec::Object>(&field.spec.form);
+    if (!object) continue;
+    std::vector<std::string_view> inner;
+    bool whole = false;
+    for (const std::string_view path : paths) {
+      if (path.substr(0, path.find('.')) != field.name) continue;
+      whole = path.size() == field.name.size();
+      if (whole) break;
+      inner.push_back(path.substr(field.name.size() + 1));
+    }
+    // A field that is in only for the wiring of another stays whole.
+    if (!whole && !inner.empty()) object->fields = fields_read(object->fields, inner);
+  }
+  return closure;
+}
+
+// A list or an object sorts by its kind alone, and nothing else in the record reads what it holds, so a field that
+// only sort keys read whole (none of `tested`) is generated as an empty one of its kind: it is present or missing
+// as the whole record has it.
+void sort_by_kind(std::vector<FieldDef>& fields, std::span<const std::string_view> sorted,
+                  std::span<const std::string_view> tested) {
+  for (FieldDef& field : fields) {
+    const bool list = std::holds_alternative<ValueSpec::List>(field.spec.form);
+    if (!list && !std::holds_alternative<ValueSpec::Object>(field.spec.form)) continue;
+    const auto reads = [&](std::string_view path) { return path.substr(0, path.find('.')) == field.name; };
+    const bool whole = std::ranges::find(sorted, std::string_view(field.name)) != sorted.end();
+    if (!whole || std::ranges::any_of(tested, reads)) continue;
+    json::Value empty = list ? json::Value(json::Array()) : json::Value(json::Object());
+    field.spec.form = Scalar{.semantic = types::FieldType(types::FieldType::Constant{std::move(empty)})};
+  }
+}
+
+Projection projection_of(const EntityType& entity, std::span<const std::string_view> paths,
+                         std::span<const std::string_view> sorted = {}, std::span<const std::string_view> tested = {}) {
+  Projection projection{fields_read(entity.fields, paths)};
+  sort_by_kind(projection.fields, sorted, tested);
+  return projection;
+}
+
+// The fields that the predicates read, and those that the sort keys read beyond them. A record is generated with the
+// first alone to be tested, and only a match with the second; both come out as in the whole record.
+struct Projections {
+  Projection tested;
+  std::optional<Projection> sorted;
+};
+
+Projections projections_of(const EntityType& entity, const Selection& selection) {
+  std::vector<std::string_view> tested;
+  for (const Predicate& predicate : selection.predicates) tested.push_back(predicate.field);
+  std::vector<std::string_view> sorted;
+  for (const SortKey& key : selection.sort) sorted.push_back(key.field);
+  std::vector<std::string_view> both = tested;
+  both.insert(both.end(), sorted.begin(), sorted.end());
+  Projections projections{.tested = projection_of(entity, both, sorted, tested)};
+  if (tested.empty() || sorted.empty()) return projections;
+  Projection alone = projection_of(entity, tested);
+  // Generating twice pays only where the predicates read fewer fields than the sort keys add.
+  if (alone.fields.size() < projections.tested.fields.size()) {
+    projections.sorted = projection_of(entity, sorted, sorted, tested);
+    projections.tested = std::move(alone);
+  }
+  return projections;
 }
 
 // A sorted page whose end lies among the first of these many records, and the first eighth of the type, keeps those
@@ -235,14 +318,15 @@ constexpr std::uint64_t kHeapMost = 1 << 16;
 PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, bool untouched,
                   const Selection& selection) {
   const EntityType& entity = *store.graph().find(type);
-  const Projection projection = projection_of(entity, selection);
+  const Projections projections = projections_of(entity, selection);
   const bool sorted = !selection.sort.empty();
   const auto* offset = std::get_if<Page::Offset>(&selection.page.form);
   const std::optional<std::uint64_t> reach =
       offset ? std::optional(support::saturating_add<std::uint64_t>(offset->offset, offset->limit)) : std::nullopt;
   const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
 
-  Candidates table(selection.sort, keys, heap);
+  const Census* counted = sorted ? store.census(type) : nullptr;
+  Candidates table(selection.sort, keys, heap, counted && !counted->keys.empty() ? &counted->key_ranks() : nullptr);
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
   // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
   // last record on top, or every match.
@@ -255,17 +339,23 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   std::uint64_t total = 0;
   // Untouched, a generated key's slot is at hand by its position.
   const Census* census = untouched ? store.census(type) : nullptr;
-  for (std::size_t index = 0; index < keys.size(); ++index) {
-    std::optional<json::Object> fields;
+  const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
     if (const auto position = untouched ? keys.position(index) : std::nullopt) {
       const Slot slot{census->ordinals[*position], *position};
-      fields = store.base_fields(entity, keys[index], &projection, &slot);
-    } else if (auto record = store.get(type, keys[index], &projection)) {
-      fields = std::move(record->fields);
+      return store.base_fields(entity, keys[index], &projection, &slot);
     }
+    if (auto record = store.get(type, keys[index], &projection)) return std::move(record->fields);
+    return std::nullopt;
+  };
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    std::optional<json::Object> fields = read(index, projections.tested);
     if (!fields || !std::ranges::all_of(selection.predicates,
                                         [&](const Predicate& predicate) { return matches(*fields, predicate); })) {
       continue;
+    }
+    if (projections.sorted) {
+      fields = read(index, *projections.sorted);
+      if (!fields) continue;
     }
     const std::uint64_t ordinal = total++;
     if (!sorted && offset) {

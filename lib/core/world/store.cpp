@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <unordered_set>
 
 #include "core/world/clock.h"
@@ -108,10 +109,12 @@ EntityKey derive_key(std::uint64_t seed, const EntityType& entity, const KeyScal
   return key;
 }
 
-void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields) {
+void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields,
+                      const std::vector<FieldDef>* among) {
   const std::size_t parts = std::min(entity.key.size(), key.parts.size());
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& field = entity.key[i].field;
+    if (among && std::ranges::find(*among, field, &FieldDef::name) == among->end()) continue;
     fields[field] = values::key_json(kind_of_field(entity, field), key.parts[i]);
   }
 }
@@ -184,14 +187,29 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     census_.emplace(name, std::move(census));
   }
   for (const EntityType& type : graph_->types) {
-    TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place")};
+    TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place"), .arrival = clock::arrival_scopes(type.name)};
     for (const KeyPart& part : type.key) facts.fixed.push_back(part.field);
     for (const FieldDef& field : type.fields) {
-      if (field.spec.relation()) facts.fixed.emplace_back(link_field_of(field));
+      if (const Relation* relation = field.spec.relation()) {
+        facts.fixed.emplace_back(link_field_of(field));
+        if (!relation->many) facts.owners.push_back(&field);
+      }
       if (const FieldDef* counted = counted_relation(type, field)) facts.counts.emplace_back(field.name, counted);
     }
     facts_.emplace(type.name, std::move(facts));
   }
+}
+
+const std::vector<std::uint32_t>& Census::key_ranks() const {
+  std::call_once(ranks_->once, [&] {
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return keys[a].parts < keys[b].parts; });
+    ranks_->ranks.resize(keys.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank)
+      ranks_->ranks[order[rank]] = static_cast<std::uint32_t>(rank);
+  });
+  return ranks_->ranks;
 }
 
 const Census* EntityStore::census(std::string_view type) const {

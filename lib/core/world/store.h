@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/world/clock.h"
 #include "core/world/layout.h"
 #include "core/world/model.h"
 #include "error/error.h"
@@ -114,6 +115,16 @@ struct Census {
   std::vector<std::uint64_t> ordinals;  // The slot's ordinal of each key, by position, read without a lookup.
 
   const Slot* slot(const EntityKey& key) const;
+  // By position, each key's place in the order of the keys' parts: sorts break ties by key, and a number compares
+  // without reaching the keys. Worked out on first use, by any thread.
+  const std::vector<std::uint32_t>& key_ranks() const;
+
+ private:
+  struct Ranks {
+    std::once_flag once;
+    std::vector<std::uint32_t> ranks;
+  };
+  std::shared_ptr<Ranks> ranks_ = std::make_shared<Ranks>();
 };
 
 // The live keys of a type in the order `EntityStore::keys` gives, read in place: the census's keys less those that a
@@ -166,7 +177,9 @@ KeyScalars key_scalars(const EntityType& entity);
 EntityKey derive_key(std::uint64_t seed, const EntityType& entity, const KeyScalars& scalars, std::uint64_t ordinal,
                      std::int64_t moment);
 // Writes the key's parts into the record's key fields, as numbers where the field is numeric.
-void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields);
+// With `among`, only the key fields that are among those.
+void write_key_fields(const EntityType& entity, const EntityKey& key, json::Object& fields,
+                      const std::vector<FieldDef>* among = nullptr);
 // A key text as it stands in a link field to a record of `entity`.
 json::Value key_value_json(const EntityType& entity, std::string_view text);
 // The link to a record of `target` with the key `text`, as a record of the relation keeps it.
@@ -302,7 +315,9 @@ class EntityStore {
 
  private:
   // How the values of the record with `ordinal` are drawn; a generated record (`slot`) takes its owner's place.
-  values::ValueContext value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot) const;
+  struct TypeFacts;
+  values::ValueContext value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot,
+                                     const TypeFacts& facts) const;
 
   std::shared_ptr<const EntityGraph> graph_;
   StoreConfig config_;
@@ -314,6 +329,8 @@ class EntityStore {
     std::uint64_t place_scope = 0;   // The hash of the scope that draws a record's place.
     // Each "...count" field that counts the records of a to-many relation, with that relation's field.
     std::vector<std::pair<std::string, const FieldDef*>> counts;
+    std::vector<const FieldDef*> owners;  // The relations to one record, which may place a record with its owner.
+    clock::ArrivalScopes arrival;
   };
   support::StringMap<TypeFacts> facts_;
   const TypeFacts& facts_of(std::string_view type) const;

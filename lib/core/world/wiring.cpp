@@ -65,28 +65,30 @@ Keys bus_sources(std::string_view key) {
   return {};
 }
 
-const std::string* bus_value(const bus::Bus& bus, std::string_view key) {
-  const auto found = std::ranges::find(bus, key, &std::pair<std::string, std::string>::first);
+const std::string_view* bus_value(const bus::Bus& bus, std::string_view key) {
+  const auto found = std::ranges::find(bus, key, &std::pair<std::string_view, std::string_view>::first);
   return found == bus.end() ? nullptr : &found->second;
 }
 
-void set_bus_value(bus::Bus& bus, std::string_view key, std::string text) {
-  const auto found = std::ranges::find(bus, key, &std::pair<std::string, std::string>::first);
+void set_bus_value(bus::Bus& bus, std::string_view key, std::string_view text) {
+  const auto found = std::ranges::find(bus, key, &std::pair<std::string_view, std::string_view>::first);
   if (found == bus.end()) {
-    bus.emplace_back(key, std::move(text));
+    bus.emplace_back(key, text);
   } else {
-    found->second = std::move(text);
+    found->second = text;
   }
 }
 
-const std::string* first_present(const bus::Bus& bus, Keys keys) {
+const std::string_view* first_present(const bus::Bus& bus, Keys keys) {
   for (const std::string_view key : keys) {
-    if (const std::string* found = bus_value(bus, key)) return found;
+    if (const std::string_view* found = bus_value(bus, key)) return found;
   }
   return nullptr;
 }
 
-const std::string* own_value(const bus::Bus& bus, std::string_view key) { return first_present(bus, Keys(&key, 1)); }
+const std::string_view* own_value(const bus::Bus& bus, std::string_view key) {
+  return first_present(bus, Keys(&key, 1));
+}
 
 // One character beyond ASCII in lower case, appended.
 void append_lower(std::string& out, std::string_view character) { out += support::to_lower(character); }
@@ -150,27 +152,47 @@ void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
   // References into the names stay valid until the next call.
   if (bus_names().size() > 4096) bus_names().clear();
   if (!std::ranges::any_of(fields, [](const FieldDef& field) { return bus_name(field.name).second.target; })) return;
-  // The members under keys that no rule reads or derives take no part.
-  std::vector<const std::pair<const std::string, BusName>*> pairs;
-  for (const auto& member : record) {
+  // The members under keys that no rule reads or derives take no part. Wiring only replaces the values of members,
+  // so the members stay where they are, and the bus borrows their texts.
+  struct Taking {
+    const BusName* name;
+    json::Value* value;
+    bool derived;  // A target that the caller did not fix.
+  };
+  constexpr std::size_t kFew = 16;
+  Taking few[kFew];
+  std::vector<Taking> many;
+  std::size_t count = 0;
+  for (auto& member : record) {
     const auto& named = bus_name(member.key());
-    if (named.second.relevant) pairs.push_back(&named);
+    if (!named.second.relevant) continue;
+    const Taking taking{&named.second, &member.value(), named.second.target && !is_fixed(named.first, fixed)};
+    if (count < kFew) {
+      few[count] = taking;
+    } else {
+      if (many.empty()) many.assign(few, few + kFew);
+      many.push_back(taking);
+    }
+    ++count;
   }
-  bus::Bus bus;
-  bus.reserve(pairs.size());
-  for (const auto* pair : pairs) {
-    if (const auto* text = record.at(pair->first).if_string()) set_bus_value(bus, pair->second.key, std::string(*text));
+  const std::span<const Taking> pairs = count <= kFew ? std::span<const Taking>(few, count) : std::span(many);
+  // Every record is wired, so the lists live on the thread; nothing that runs here wires another record.
+  thread_local bus::Bus bus;
+  bus.clear();
+  for (const Taking& pair : pairs) {
+    if (const auto* text = pair.value->if_string()) set_bus_value(bus, pair.name->key, *text);
   }
   using Producer = std::optional<std::string> (*)(std::string_view, const bus::Bus&);
+  thread_local std::vector<std::pair<const Taking*, std::string>> produced;
   for (const Producer produce : {&bus::composed_name, &bus::handle_from_name, &bus::link_from_key}) {
-    std::vector<std::pair<const std::pair<const std::string, BusName>*, std::string>> produced;
-    for (const auto* pair : pairs) {
-      if (!pair->second.target || is_fixed(pair->first, fixed)) continue;
-      if (auto text = produce(pair->second.key, bus)) produced.emplace_back(pair, std::move(*text));
+    produced.clear();
+    for (const Taking& pair : pairs) {
+      if (!pair.derived) continue;
+      if (auto text = produce(pair.name->key, bus)) produced.emplace_back(&pair, std::move(*text));
     }
     for (auto& [pair, text] : produced) {
-      set_bus_value(bus, pair->second.key, text);
-      record[pair->first] = json::Value(std::move(text));
+      *pair->value = json::Value(std::move(text));
+      set_bus_value(bus, pair->name->key, pair->value->get_string());
     }
   }
 }
@@ -183,40 +205,51 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
     std::string_view format;
     int rank;
     std::string_view name;
+    json::Value* value;
   };
-  std::vector<Candidate> candidates;
+  // A type has a few lifecycle fields; the lists live on the thread, since every record is wired.
+  thread_local std::vector<Candidate> candidates;
+  candidates.clear();
   for (const FieldDef& field : fields) {
     const auto format = timestamp_format(field);
     const auto rank = format ? lifecycle_rank(field.name) : std::nullopt;
-    const json::Value* value = rank ? record.if_contains(field.name) : nullptr;
-    if (value && value->is_string() && !is_fixed(field.name, fixed)) candidates.push_back({*format, *rank, field.name});
+    json::Value* value = rank ? record.if_contains(field.name) : nullptr;
+    if (value && value->is_string() && !is_fixed(field.name, fixed)) {
+      candidates.push_back({*format, *rank, field.name, value});
+    }
   }
   if (candidates.size() < 2) return;
   std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
     return std::tie(a.format, a.rank, a.name) < std::tie(b.format, b.rank, b.name);
   });
+  struct Text {
+    std::optional<std::int64_t> instant;
+    std::size_t index;
+  };
+  thread_local std::vector<Text> texts;
   for (auto group = candidates.begin(); group != candidates.end();) {
     const auto end =
         std::find_if(group, candidates.end(), [&](const Candidate& c) { return c.format != group->format; });
     if (end - group > 1) {
       // By instant, unreadable texts last, ties in group order.
-      struct Text {
-        std::optional<std::int64_t> instant;
-        std::size_t index;
-        std::string text;
-      };
-      std::vector<Text> texts;
+      texts.clear();
       for (auto c = group; c != end; ++c) {
-        std::string text(record.at(c->name).as_string());
-        texts.push_back({fake_data::datetime::instant_of(text), texts.size(), std::move(text)});
+        texts.push_back({fake_data::datetime::instant_of(c->value->get_string()), texts.size()});
       }
       std::ranges::sort(texts, [](const Text& a, const Text& b) {
         if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
         if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
         return a.index < b.index;
       });
-      auto target = group;
-      for (const Text& text : texts) record[(target++)->name] = json::Value(text.text);
+      // Only a group out of order is written again, from copies, since its texts trade places.
+      if (!std::ranges::is_sorted(texts, {}, &Text::index)) {
+        std::vector<std::string> ordered;
+        ordered.reserve(texts.size());
+        for (const Text& text : texts)
+          ordered.emplace_back(group[static_cast<std::ptrdiff_t>(text.index)].value->get_string());
+        auto target = group;
+        for (std::string& text : ordered) *(target++)->value = json::Value(std::move(text));
+      }
     }
     group = end;
   }
@@ -335,51 +368,62 @@ std::string bus::slugify(std::string_view text, char separator) {
 }
 
 std::optional<std::string> bus::composed_name(std::string_view key, const Bus& bus) {
-  const std::string* first = first_present(bus, kFirstNames);
-  const std::string* last = first_present(bus, kLastNames);
+  const bool whole = among(kFullNameKeys, key);
+  if (!whole && key != "initials") return std::nullopt;
+  const std::string_view* first = first_present(bus, kFirstNames);
+  const std::string_view* last = first_present(bus, kLastNames);
   if (!first || first->empty() || !last || last->empty()) return std::nullopt;
-  if (among(kFullNameKeys, key)) return *first + " " + *last;
-  if (key == "initials") return first_upper(*first) + first_upper(*last);
-  return std::nullopt;
+  if (whole) {
+    std::string full;
+    full.reserve(first->size() + 1 + last->size());
+    full.append(*first).append(1, ' ').append(*last);
+    return full;
+  }
+  return first_upper(*first) + first_upper(*last);
 }
 
 std::optional<std::string> bus::handle_from_name(std::string_view key, const Bus& bus) {
   if (among(kSlugKeys, key)) {
-    const std::string* source = first_present(bus, kSlugSources);
+    const std::string_view* source = first_present(bus, kSlugSources);
     if (!source || source->empty()) return std::nullopt;
     return slugify(*source, '-');
   }
   if (among(kHandleKeys, key)) {
-    const std::string* source = first_present(bus, kHandleSources);
+    const std::string_view* source = first_present(bus, kHandleSources);
     if (!source || source->empty()) return std::nullopt;
     return slugify(*source, '.');
   }
   if (among(kEmailKeys, key)) {
-    const std::string* source = first_present(bus, kEmailSources);
-    const std::string* current = own_value(bus, key);
+    const std::string_view* source = first_present(bus, kEmailSources);
+    const std::string_view* current = own_value(bus, key);
     if (!source || source->empty() || !current) return std::nullopt;
     const auto at = current->rfind('@');
-    const std::string_view domain =
-        at == std::string::npos ? std::string_view(*current) : std::string_view(*current).substr(at + 1);
+    const std::string_view domain = at == std::string_view::npos ? *current : current->substr(at + 1);
     if (domain.empty()) return std::nullopt;
-    return slugify(*source, '.') + "@" + std::string(domain);
+    std::string address = slugify(*source, '.');
+    address.reserve(address.size() + 1 + domain.size());
+    address.append(1, '@').append(domain);
+    return address;
   }
   return std::nullopt;
 }
 
 std::optional<std::string> bus::link_from_key(std::string_view key, const Bus& bus) {
   if (!among(kLinkKeys, key)) return std::nullopt;
-  const std::string* id = first_present(bus, kLinkSources);
+  const std::string_view* id = first_present(bus, kLinkSources);
   if (!id || id->empty()) return std::nullopt;
-  const std::string* current = own_value(bus, key);
+  const std::string_view* current = own_value(bus, key);
   if (!current) return std::nullopt;
   // The slashes of a scheme's "://" are no path.
   const std::string_view value = *current;
   const auto scheme = value.find("://");
   const std::size_t path_from = scheme == std::string_view::npos ? 0 : scheme + 3;
   const auto slash = value.rfind('/');
-  if (slash == std::string_view::npos || slash < path_from) return std::string(value) + "/" + *id;
-  return std::string(value.substr(0, slash)) + "/" + *id;
+  const std::string_view kept = slash == std::string_view::npos || slash < path_from ? value : value.substr(0, slash);
+  std::string link;
+  link.reserve(kept.size() + 1 + id->size());
+  link.append(kept).append(1, '/').append(*id);
+  return link;
 }
 
 }  // namespace tarnwhisk::core::world

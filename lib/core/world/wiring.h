@@ -34,8 +34,9 @@ std::vector<FieldDef> wiring_closure(const std::vector<FieldDef>& fields, std::s
 
 namespace tarnwhisk::core::world::bus {
 
-// The texts of a record by bus key, each key once. A record has a handful, which a list searches fastest.
-using Bus = std::vector<std::pair<std::string, std::string>>;
+// The texts of a record by bus key, each key once. A record has a handful, which a list searches fastest. The texts
+// are borrowed from the record being wired, which holds them while the bus is read.
+using Bus = std::vector<std::pair<std::string_view, std::string_view>>;
 
 // The letters and digits of a field name, lower-cased.
 std::string bus_key(std::string_view name);
