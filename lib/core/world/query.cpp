@@ -260,17 +260,19 @@ std::vector<FieldDef> fields_read(const std::vector<FieldDef>& fields, std::span
   return closure;
 }
 
-// A list or an object sorts by its kind alone, and nothing else in the record reads what it holds, so a field that
-// only sort keys read whole (none of `tested`) is generated as an empty one of its kind: it is present or missing
-// as the whole record has it.
+// A list or an object sorts by its kind alone, so a field that sort keys read only whole, and nothing else reads
+// (no predicate of `tested`, no sort key inside it), is generated as an empty one of its kind: it is present or
+// missing as the whole record has it. A to-many relation is no generated value at all, and is left as it is.
 void sort_by_kind(std::vector<FieldDef>& fields, std::span<const std::string_view> sorted,
                   std::span<const std::string_view> tested) {
   for (FieldDef& field : fields) {
     const bool list = std::holds_alternative<ValueSpec::List>(field.spec.form);
     if (!list && !std::holds_alternative<ValueSpec::Object>(field.spec.form)) continue;
+    if (field.spec.relation()) continue;
     const auto reads = [&](std::string_view path) { return path.substr(0, path.find('.')) == field.name; };
+    const auto reads_inside = [&](std::string_view path) { return reads(path) && path.size() > field.name.size(); };
     const bool whole = std::ranges::find(sorted, std::string_view(field.name)) != sorted.end();
-    if (!whole || std::ranges::any_of(tested, reads)) continue;
+    if (!whole || std::ranges::any_of(tested, reads) || std::ranges::any_of(sorted, reads_inside)) continue;
     json::Value empty = list ? json::Value(json::Array()) : json::Value(json::Object());
     field.spec.form = Scalar{.semantic = types::FieldType(types::FieldType::Constant{std::move(empty)})};
   }

@@ -237,6 +237,9 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
       {R"({"age": {"lt": 3}, "score": {"lte": 6}})", {{"address.zone"}, {"age", true}}, offset(1, 6)},
       {R"({"address.zone": {"gt": 1}})", {{"address.city"}}, offset(0, 5)},
       {R"({"standing": "banned"})", {{"score"}}, offset(0, 5)},
+      // An object sorted whole and by a field inside it.
+      {"{}", {{"address"}, {"address.city"}}, offset(0, 8)},
+      {"{}", {{"address.city"}, {"address"}}, offset(3, 8)},
   };
   for (const auto& [filter, sort, page] : cases) {
     for (const EntityStore* read : {&fresh, static_cast<const EntityStore*>(&store)}) {
