@@ -58,24 +58,36 @@ std::vector<std::string> ids_from_file(const engine::MockRegistry& registry, con
   return ids_from_files(registry, {path}, identities);
 }
 
-// What a file gives when it is read again; a schema file gives none of its own and is reloaded apart.
-runtime::Task<Result<std::vector<types::MockDefinition>>> compile_file(const engine::MockRegistry& registry,
-                                                                       const support::Path& path) {
+// What a file gives when it is read again: its mocks, and the failure that ended the reading, if any. A file that does
+// not load gives none, except that a recording keeps the entries before the one that failed; schema files, scripts
+// and other files give none of their own.
+struct Compiled {
+  std::vector<types::MockDefinition> definitions;
+  Result<> outcome;
+};
+
+runtime::Task<Compiled> compile_file(const engine::MockRegistry& registry, const support::Path& path) {
+  Compiled compiled;
   switch (engine::kind_of(path)) {
-    case engine::MockFileKind::Collection: co_return co_await engine::compile_collection_file(path);
+    case engine::MockFileKind::Collection: {
+      auto collection = co_await engine::compile_collection_file(path);
+      if (collection)
+        compiled.definitions = *std::move(collection);
+      else
+        compiled.outcome = Failure(std::move(collection).error());
+      break;
+    }
     case engine::MockFileKind::Har: {
-      std::vector<types::MockDefinition> definitions;
       auto recording = co_await engine::compile_har_file(
-          registry, path, [&definitions](types::MockDefinition mock) { definitions.push_back(std::move(mock)); });
-      // A recording that fails at an entry keeps those before it.
-      (void)recording;
-      co_return definitions;
+          registry, path, [&compiled](types::MockDefinition mock) { compiled.definitions.push_back(std::move(mock)); });
+      if (!recording) compiled.outcome = Failure(std::move(recording).error());
+      break;
     }
     case engine::MockFileKind::Schema:
     case engine::MockFileKind::Script:
-    case engine::MockFileKind::None: co_return std::vector<types::MockDefinition>{};
+    case engine::MockFileKind::None: break;
   }
-  co_return std::vector<types::MockDefinition>{};
+  co_return compiled;
 }
 
 // Applies a run of events as one registry change: each file is compiled again (or, removed, compiled to nothing), in
@@ -91,8 +103,8 @@ runtime::Task<> apply_file_events(engine::MockRegistry registry, std::vector<Fil
     std::vector<types::MockDefinition> added;
     for (FileEvent& event : run) {
       if (event.kind != FileEvent::Kind::Removed) {
-        if (auto definitions = co_await compile_file(registry, event.path)) {
-          for (types::MockDefinition& definition : *definitions) added.push_back(std::move(definition));
+        for (types::MockDefinition& definition : (co_await compile_file(registry, event.path)).definitions) {
+          added.push_back(std::move(definition));
         }
       }
       paths.push_back(std::move(event.path));
@@ -157,35 +169,22 @@ runtime::Task<Result<std::size_t>> reload_file(engine::MockRegistry registry, su
   // The new mocks are compiled before the old ones go, and take their place in one change, so a request never finds
   // a file half registered. An edit that does not load leaves the file without mocks until one that does; a recording
   // that fails at an entry keeps those before it.
-  std::vector<types::MockDefinition> definitions;
-  Result<> compiled;
   switch (engine::kind_of(path)) {
-    case engine::MockFileKind::Collection: {
-      auto collection = co_await engine::compile_collection_file(path);
-      if (collection)
-        definitions = *std::move(collection);
-      else
-        compiled = Failure(std::move(collection).error());
-      break;
-    }
-    case engine::MockFileKind::Har: {
-      auto recording = co_await engine::compile_har_file(
-          registry, path, [&definitions](types::MockDefinition mock) { definitions.push_back(std::move(mock)); });
-      if (!recording) compiled = Failure(std::move(recording).error());
-      break;
-    }
     case engine::MockFileKind::Schema:
       // A schema file gives no mocks of its own; those that serve it are compiled again against the new document.
       co_await remove_file_mocks(registry, path);
       co_return co_await engine::reload_schema_file(std::move(registry), std::move(path));
     case engine::MockFileKind::Script:
     case engine::MockFileKind::None: co_await remove_file_mocks(std::move(registry), std::move(path)); co_return 0;
+    case engine::MockFileKind::Collection:
+    case engine::MockFileKind::Har: break;
   }
+  Compiled compiled = co_await compile_file(registry, path);
   const std::vector<std::string> ids =
       co_await runtime::run_blocking([registry, path = std::move(path)] { return ids_from_file(registry, path); });
-  const std::size_t count = definitions.size();
-  registry.replace_mocks(ids, std::move(definitions));
-  if (!compiled) co_return Failure(std::move(compiled).error());
+  const std::size_t count = compiled.definitions.size();
+  registry.replace_mocks(ids, std::move(compiled.definitions));
+  if (!compiled.outcome) co_return Failure(std::move(compiled.outcome).error());
   co_return count;
 }
 
