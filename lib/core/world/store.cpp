@@ -114,7 +114,8 @@ void write_key_fields(const EntityType& entity, const EntityKey& key, json::Obje
   const std::size_t parts = std::min(entity.key.size(), key.parts.size());
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& field = entity.key[i].field;
-    if (among && std::ranges::find(*among, field, &FieldDef::name) == among->end()) continue;
+    // A key field that no field declares is in every record, parts of records included.
+    if (among && entity.field(field) && std::ranges::find(*among, field, &FieldDef::name) == among->end()) continue;
     fields[field] = values::key_json(kind_of_field(entity, field), key.parts[i]);
   }
 }

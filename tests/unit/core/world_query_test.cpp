@@ -123,6 +123,29 @@ TEST(WorldQuery, ListsOverTheStore) {
   EXPECT_EQ(error_of(list(store, "Nobody", {})), "Unknown entity `Nobody`");
 }
 
+// A GraphQL `id` that takes an argument is no field of the type, yet every record holds it as its key.
+TEST(WorldQuery, FiltersAndSortsByAKeyThatNoFieldDeclares) {
+  auto graph = std::make_shared<EntityGraph>();
+  EntityType thing{.fields = {{.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "title", .required = true}},
+                   .name = "Thing"};
+  thing.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(thing));
+  const EntityStore store(graph, {.count = 30, .seed = 7});
+  const std::vector<Record> all = unwrap(list(store, "Thing", {})).records;
+  ASSERT_EQ(all.size(), 30u);
+  const std::string wanted = all[11].key.text();
+  ASSERT_TRUE(all[11].fields.contains("id"));
+  const PageResult found = unwrap(list(store, "Thing", selection_of(fmt::format(R"({{"id": "{}"}})", wanted))));
+  EXPECT_EQ(keys_of(found.records), std::vector<std::string>{wanted});
+
+  std::vector<std::string> descending = keys_of(all);
+  std::ranges::sort(descending, std::greater{});
+  descending.resize(5);
+  Selection first = selection_of("{}", {"-id"});
+  first.page = {Page::Offset{0, 5}};
+  EXPECT_EQ(keys_of(unwrap(list(store, "Thing", first)).records), descending);
+}
+
 // The live keys of a type, each generated or created key checked for its tombstone.
 std::vector<EntityKey> live_in_full(const EntityStore& store, std::string_view type) {
   const Census& census = *store.census(type);
