@@ -2,7 +2,6 @@
 // the matcher with the handshake that the URL alone gives; opens nothing, counts nothing, uses up no once mock.
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +14,7 @@
 #include "addon/request_info.h"
 #include "addon/server.h"
 #include "support/ascii.h"
-#include "support/url_host.h"
+#include "support/url.h"
 
 namespace tarnwhisk::addon {
 
@@ -45,76 +44,6 @@ struct Probe {
   std::optional<std::string> query;
 };
 
-bool is_scheme(std::string_view text) {
-  return !text.empty() && support::is_ascii_alpha(text.front()) && std::ranges::all_of(text, [](char c) {
-    return support::is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
-  });
-}
-
-bool is_plain(char c) { return support::is_ascii_alnum(c) || std::string_view("-._~!$&'()*+,;=").contains(c); }
-
-// Plain characters, `also` and percent escapes of two hex digits.
-bool is_escaped_text(std::string_view text, std::string_view also) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%') {
-      if (at + 2 >= text.size() || !support::is_ascii_hex(text[at + 1]) || !support::is_ascii_hex(text[at + 2])) {
-        return false;
-      }
-      at += 2;
-    } else if (!is_plain(text[at]) && !also.contains(text[at])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// An IPv6 address, or a future form of address ("v", a hex version, ".", then text), in brackets.
-bool is_ip_literal(std::string_view bracketed) {
-  const std::string_view inner = bracketed.substr(1, bracketed.size() - 2);
-  if (inner.starts_with('v') || inner.starts_with('V')) {
-    const std::size_t dot = inner.find('.');
-    return dot != std::string_view::npos && dot > 1 && dot + 1 < inner.size() &&
-           std::ranges::all_of(inner.substr(1, dot - 1), support::is_ascii_hex) &&
-           std::ranges::all_of(inner.substr(dot + 1), [](char c) { return is_plain(c) || c == ':'; });
-  }
-  return support::parse_host(bracketed).has_value();
-}
-
-// An authority as RFC 3986 writes it: user information and "@", a host, and ":" and a port, the first and last
-// optional.
-Result<void> check_authority(std::string_view text) {
-  if (const std::size_t at = text.find('@'); at != std::string_view::npos) {
-    if (!is_escaped_text(text.substr(0, at), ":")) return fail("invalid user information");
-    text.remove_prefix(at + 1);
-  }
-  std::string_view host = text;
-  std::optional<std::string_view> port;
-  if (text.starts_with('[')) {
-    const std::size_t close = text.find(']');
-    if (close == std::string_view::npos) return fail("invalid authority");
-    host = text.substr(0, close + 1);
-    const std::string_view after = text.substr(close + 1);
-    if (!after.empty() && !after.starts_with(':')) return fail("invalid authority");
-    if (!after.empty()) port = after.substr(1);
-    if (!is_ip_literal(host)) return fail("invalid IPv6 address");
-  } else {
-    if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
-      host = text.substr(0, colon);
-      port = text.substr(colon + 1);
-    }
-    if (!is_escaped_text(host, "")) return fail("invalid authority");
-  }
-  if (port) {
-    std::uint32_t number = 0;
-    for (const char c : *port) {
-      if (!support::is_ascii_digit(c)) return fail("invalid port");
-      number = number * 10 + static_cast<std::uint32_t>(c - '0');
-      if (number > 65535) return fail("invalid port");
-    }
-  }
-  return {};
-}
-
 Result<Probe> parse_probe(std::string_view url) {
   if (url.empty()) return fail("empty URL");
   if (std::ranges::any_of(url, [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
@@ -124,18 +53,18 @@ Result<Probe> parse_probe(std::string_view url) {
   std::string_view rest = url;
   if (const std::size_t separator = url.find("://"); separator != std::string_view::npos && url.front() != '/') {
     const std::string_view scheme = url.substr(0, separator);
-    if (!is_scheme(scheme)) return fail("invalid scheme");
+    if (!support::is_url_scheme(scheme)) return fail("invalid scheme");
     const std::string lowered = support::to_ascii_lower(scheme);
     if (lowered == "ws" || lowered == "wss") probe.scheme = lowered;
     rest = url.substr(separator + 3);
     const std::size_t end = std::min(rest.find_first_of("/?"), rest.size());
     probe.host = std::string(rest.substr(0, end));
     if (probe.host.empty()) return fail("invalid authority");
-    TRY(check_authority(probe.host));
+    TRY(support::check_authority(probe.host));
     rest.remove_prefix(end);
     if (rest.empty() || rest.front() == '?') probe.path = "/";
   } else if (url.front() != '/') {
-    TRY(check_authority(url));
+    TRY(support::check_authority(url));
     probe.host = std::string(url);
     return probe;
   }

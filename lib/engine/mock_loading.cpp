@@ -1,11 +1,9 @@
 #include "engine/mock_loading.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +18,7 @@
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
+#include "runtime/turn_lock.h"
 #include "spec/load.h"
 #include "spec/parsed_schema.h"
 #include "support/ascii.h"
@@ -86,69 +85,12 @@ bool has_sections(const config::MockCollectionConfig& collection) {
 }
 
 // Loads that change the world or the machines take turns, so that one that takes its sections back never takes back
-// what another applied meanwhile. A turn is handed to the next in line when it ends, and passed on at once when that
-// task has ended while it waited.
-class SectionsTurns {
- public:
-  class Turn {
-   public:
-    explicit Turn(SectionsTurns& turns) : turns_(&turns) {}
-    Turn(Turn&& other) noexcept : turns_(std::exchange(other.turns_, nullptr)) {}
-    Turn& operator=(Turn&& other) noexcept {
-      Turn ended(std::move(*this));
-      turns_ = std::exchange(other.turns_, nullptr);
-      return *this;
-    }
-    ~Turn() {
-      if (turns_ != nullptr) turns_->pass();
-    }
-
-   private:
-    SectionsTurns* turns_;
-  };
-
-  static SectionsTurns& global() {
-    // Never destroyed: worker threads may still load while the process exits.
-    static auto* const turns = new SectionsTurns();
-    return *turns;
-  }
-
-  runtime::Task<Turn> take() {
-    auto [sender, receiver] = runtime::oneshot<Turn>();
-    {
-      const std::scoped_lock lock(mutex_);
-      if (!taken_) {
-        taken_ = true;
-        co_return Turn(*this);
-      }
-      waiting_.push_back(std::move(sender));
-    }
-    std::optional<Turn> turn = co_await receiver.receive();
-    // A sender is only ever given up by sending; were one dropped, the wait starts over.
-    if (!turn) co_return co_await take();
-    co_return *std::move(turn);
-  }
-
- private:
-  void pass() {
-    std::optional<runtime::OneshotSender<Turn>> next;
-    {
-      const std::scoped_lock lock(mutex_);
-      if (waiting_.empty()) {
-        taken_ = false;
-        return;
-      }
-      next.emplace(std::move(waiting_.front()));
-      waiting_.pop_front();
-    }
-    // A receiver that is gone drops the turn, which passes it on in turn.
-    (void)std::move(*next).send(Turn(*this));
-  }
-
-  std::mutex mutex_;
-  bool taken_ = false;
-  std::deque<runtime::OneshotSender<Turn>> waiting_;
-};
+// what another applied meanwhile.
+runtime::TurnLock& sections_lock() {
+  // Never destroyed: worker threads may still load while the process exits.
+  static auto* const lock = new runtime::TurnLock();
+  return *lock;
+}
 
 // The machine declarations and the world as they stand, to go back to when a load that applied a collection's
 // sections fails after all.
@@ -248,7 +190,7 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   for (auto& [path, collection] : co_await read_all(std::move(collection_files))) {
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
-  const SectionsTurns::Turn turn = co_await SectionsTurns::global().take();
+  const runtime::TurnLock::Turn turn = co_await sections_lock().take();
   if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
   // Every section is applied before any mock compiles, so that all of them see the whole world. A collection whose
   // mocks then fail to compile is left out without a word, and so are its sections: the world goes back and the
@@ -317,10 +259,10 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   auto collection = co_await config::collection_from_file(path);
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return std::vector<types::MockDefinition>{};
-  std::optional<SectionsTurns::Turn> turn;
+  std::optional<runtime::TurnLock::Turn> turn;
   std::optional<SectionsCheckpoint> before;
   if (has_sections(*collection)) {
-    turn.emplace(co_await SectionsTurns::global().take());
+    turn.emplace(co_await sections_lock().take());
     before.emplace();
   }
   apply_collection_machines(*collection);
@@ -382,7 +324,7 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
     }
   }
 
-  const SectionsTurns::Turn turn = co_await SectionsTurns::global().take();
+  const runtime::TurnLock::Turn turn = co_await sections_lock().take();
   auto loaded = co_await spec::source::load_schema_file(path, *core::world::global_world(), lenient);
   if (!loaded) co_return Failure(std::move(loaded).error());
 

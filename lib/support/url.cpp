@@ -45,9 +45,32 @@ std::string clean(std::string_view text) {
   return cleaned;
 }
 
-bool is_scheme(std::string_view text) {
-  const auto is_allowed = [](char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.'; };
-  return !text.empty() && is_ascii_alpha(text.front()) && std::ranges::all_of(text, is_allowed);
+// An unreserved character or a sub-delimiter of RFC 3986: what an authority holds unescaped.
+bool is_plain(char c) { return is_ascii_alnum(c) || std::string_view("-._~!$&'()*+,;=").contains(c); }
+
+// Plain characters, `also` and percent escapes of two hex digits.
+bool is_escaped_text(std::string_view text, std::string_view also) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%') {
+      if (at + 2 >= text.size() || !is_ascii_hex(text[at + 1]) || !is_ascii_hex(text[at + 2])) return false;
+      at += 2;
+    } else if (!is_plain(text[at]) && !also.contains(text[at])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// An IPv6 address, or a future form of address ("v", a hex version, ".", then text), in brackets.
+bool is_ip_literal(std::string_view bracketed) {
+  const std::string_view inner = bracketed.substr(1, bracketed.size() - 2);
+  if (inner.starts_with('v') || inner.starts_with('V')) {
+    const std::size_t dot = inner.find('.');
+    return dot != kNotFound && dot > 1 && dot + 1 < inner.size() &&
+           std::ranges::all_of(inner.substr(1, dot - 1), is_ascii_hex) &&
+           std::ranges::all_of(inner.substr(dot + 1), [](char c) { return is_plain(c) || c == ':'; });
+  }
+  return parse_host(bracketed).has_value();
 }
 
 // Cuts `rest` at its first `mark`, and gives what followed it.
@@ -107,7 +130,7 @@ Result<> read_authority_and_path(Url& url, std::string_view text) {
 Result<Url> Url::parse(std::string_view text) {
   const std::string cleaned = clean(text);
   const auto halves = split_once(cleaned, ":");
-  if (!halves || !is_scheme(halves->first)) return fail("relative URL without a base");
+  if (!halves || !is_url_scheme(halves->first)) return fail("relative URL without a base");
 
   Url url{.scheme = to_ascii_lower(halves->first)};
   const bool is_web = default_port(url.scheme).has_value();
@@ -124,6 +147,44 @@ Result<Url> Url::parse(std::string_view text) {
     url.path = rest.starts_with('/') ? normalise_path(rest) : encode(rest, "");
   }
   return url;
+}
+
+bool is_url_scheme(std::string_view text) {
+  const auto is_allowed = [](char c) { return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.'; };
+  return !text.empty() && is_ascii_alpha(text.front()) && std::ranges::all_of(text, is_allowed);
+}
+
+Result<> check_authority(std::string_view text) {
+  if (const std::size_t at = text.find('@'); at != kNotFound) {
+    if (!is_escaped_text(text.substr(0, at), ":")) return fail("invalid user information");
+    text.remove_prefix(at + 1);
+  }
+  std::string_view host = text;
+  std::optional<std::string_view> port;
+  if (text.starts_with('[')) {
+    const std::size_t close = text.find(']');
+    if (close == kNotFound) return fail("invalid authority");
+    host = text.substr(0, close + 1);
+    const std::string_view after = text.substr(close + 1);
+    if (!after.empty() && !after.starts_with(':')) return fail("invalid authority");
+    if (!after.empty()) port = after.substr(1);
+    if (!is_ip_literal(host)) return fail("invalid IPv6 address");
+  } else {
+    if (const std::size_t colon = text.rfind(':'); colon != kNotFound) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+    }
+    if (!is_escaped_text(host, "")) return fail("invalid authority");
+  }
+  if (!port) return {};
+  // Empty, it stands for the scheme's own; leading zeros are allowed.
+  std::uint32_t number = 0;
+  for (const char c : *port) {
+    if (!is_ascii_digit(c)) return fail("invalid port");
+    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+    if (number > 65535) return fail("invalid port");
+  }
+  return {};
 }
 
 std::optional<std::uint16_t> Url::port_or_default() const { return port ? port : default_port(scheme); }

@@ -1,4 +1,5 @@
-// Absolute URLs, read and normalised as the WHATWG URL Standard tells, and so as browsers and Node do.
+// Absolute URLs, read and normalised as the WHATWG URL Standard tells, and so as browsers and Node do; and the
+// stricter reading of an authority as RFC 3986 writes it, for text that must stand as it is written.
 
 #pragma once
 
@@ -35,5 +36,14 @@ struct Url {
 
   std::string to_string() const;
 };
+
+// Whether `text` is a scheme: a letter, then letters, digits, "+", "-" and ".".
+bool is_url_scheme(std::string_view text);
+
+// Checks `text` as the authority of a URI as RFC 3986 writes it, and as a request names its host: user information
+// and "@", a host or an address in brackets, and ":" and a port of at most 65535, the first and last optional. Unlike
+// `Url::parse` it reads the text as it stands: nothing is decoded, mapped or cut, and an IPv6 address takes no zone
+// id. Fails with "invalid user information", "invalid authority", "invalid IPv6 address" or "invalid port".
+Result<> check_authority(std::string_view text);
 
 }  // namespace tarnwhisk::support

@@ -2,22 +2,15 @@
 // every recorded request.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { packageMain, withFolder } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const { TarnwhiskServer, services } = require(packageMain);
-
-function withFolder(files, body) {
-  const folder = mkdtempSync(join(tmpdir(), 'tarnwhisk-consolidate-'));
-  for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
-  return Promise.resolve(body(folder)).finally(() => rmSync(folder, { recursive: true, force: true }));
-}
 
 const entry = (method, url, status, body) => ({
   startedDateTime: '2026-12-28T22:50:22.332Z',

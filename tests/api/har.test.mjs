@@ -1,13 +1,12 @@
 // Recordings made by a browser, replayed over HTTP; and the export, read back in.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { checkHarDocument, packageMain } from './support.mjs';
+import { checkHarDocument, packageMain, withFolder } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const { TarnwhiskServer, services } = require(packageMain);
@@ -16,12 +15,6 @@ const fixture = new URL('../fixtures/browser.har', import.meta.url);
 const recording = JSON.parse(readFileSync(fixture, 'utf8'));
 const recorded = (path) => recording.log.entries.find((entry) => new URL(entry.request.url).pathname === path);
 const recordedBytes = ({ response: { content } }) => Buffer.from(content.text, content.encoding === 'base64' ? 'base64' : 'utf8');
-
-function withFolder(files, body) {
-  const folder = mkdtempSync(join(tmpdir(), 'tarnwhisk-har-'));
-  for (const [name, text] of Object.entries(files)) writeFileSync(join(folder, name), text);
-  return Promise.resolve(body(folder)).finally(() => rmSync(folder, { recursive: true, force: true }));
-}
 
 test('a browser recording replays its statuses and bytes', async () => {
   const server = new TarnwhiskServer();

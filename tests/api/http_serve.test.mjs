@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain, runScript } from './support.mjs';
+import { makeFolder, packageMain, runScript } from './support.mjs';
 
 const { services } = createRequire(import.meta.url)(packageMain);
 
@@ -86,13 +86,6 @@ mocks:
 const LARGE = 'abcdefghijklmnopqrstuvwxyz0123456789_'.repeat(28_340).slice(0, 1 << 20);
 const LARGE_MOCK = JSON.stringify({ mocks: [{ id: 'large', match: { url: '/large' }, response: { body: LARGE } }] });
 
-// A fresh directory holding `files` (name to text).
-function mocksDir(files) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-serve-'));
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
-  return dir;
-}
-
 // Sends `request` as raw bytes and resolves with everything the server sent until it closed.
 function raw(port, request) {
   return new Promise((resolve, reject) => {
@@ -118,7 +111,7 @@ function h2request(session, path) {
   });
 }
 
-const served = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD, 'large.json': LARGE_MOCK }) });
+const served = await services.serve({ port: 0, mocksDir: makeFolder({ 'road.yaml': ROAD, 'large.json': LARGE_MOCK }) });
 
 test('serve resolves its port and url, port first', () => {
   assert.deepEqual(Object.keys(served), ['port', 'url']);
@@ -295,7 +288,7 @@ test('unmatched requests get the 404 report, explained unless asked not to', asy
     mockId: 'static', priority: 100, enabled: true, failed: ['method expected GET, got POST'],
   });
 
-  const quiet = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }), explainUnmatched: false });
+  const quiet = await services.serve({ port: 0, mocksDir: makeFolder({ 'road.yaml': ROAD }), explainUnmatched: false });
   const response = await fetch(`${quiet.url}/nothing`);
   assert.equal(response.status, 404);
   assert.equal(response.headers.get('content-type'), 'application/json');
@@ -311,7 +304,7 @@ test('CORS answers every OPTIONS itself and opens every other answer', async () 
   // Without CORS an OPTIONS request is matched like any other.
   assert.equal(await (await fetch(`${served.url}/options`, { method: 'OPTIONS' })).text(), 'from the mock');
 
-  const open = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }), cors: true, verbose: true });
+  const open = await services.serve({ port: 0, mocksDir: makeFolder({ 'road.yaml': ROAD }), cors: true, verbose: true });
   const vary = 'origin, access-control-request-method, access-control-request-headers';
   for (const target of ['/options', '/nothing', '/']) {
     const preflight = await fetch(open.url + target, { method: 'OPTIONS' });
@@ -336,15 +329,15 @@ test('options are checked before anything starts', async () => {
   for (const port of [70000, -1, 2 ** 32 + 4464]) {
     await assert.rejects(services.serve({ port }), { message: `Invalid port: ${port}` });
   }
-  const file = path.join(mocksDir({ 'road.yaml': ROAD }), 'road.yaml');
+  const file = path.join(makeFolder({ 'road.yaml': ROAD }), 'road.yaml');
   await assert.rejects(services.serve({ port: 0, mocksDir: file }), { message: `${file} is not a directory` });
   await assert.rejects(services.serve({ port: 0, mockFile: `${file}.missing` }), { message: /^Failed to parse / });
   await assert.rejects(services.serve({ port: served.port }), { message: /Address already in use/ });
 });
 
 test('a mocks directory and a mock file are both loaded', async () => {
-  const file = path.join(mocksDir({ 'extra.yaml': 'mocks:\n  - id: extra\n    match: { url: /extra }\n    response: { body: extra }\n' }), 'extra.yaml');
-  const both = await services.serve({ port: 0, mocksDir: mocksDir({ 'road.yaml': ROAD }), mockFile: file });
+  const file = path.join(makeFolder({ 'extra.yaml': 'mocks:\n  - id: extra\n    match: { url: /extra }\n    response: { body: extra }\n' }), 'extra.yaml');
+  const both = await services.serve({ port: 0, mocksDir: makeFolder({ 'road.yaml': ROAD }), mockFile: file });
   assert.equal(await (await fetch(`${both.url}/extra`)).text(), 'extra');
   assert.equal(await (await fetch(`${both.url}/static`)).text(), 'hello');
 });
@@ -360,7 +353,7 @@ test('with watch, edits of the mocks directory are served', async () => {
     },
   });
   const collection = (body) => `mocks:\n  - id: edited\n    match: { url: /edited }\n    response: { body: ${body} }\n`;
-  const dir = mocksDir({ 'road.yaml': ROAD, 'edited.yaml': collection('before'), 'recorded.har': recording('before') });
+  const dir = makeFolder({ 'road.yaml': ROAD, 'edited.yaml': collection('before'), 'recorded.har': recording('before') });
   const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
   // Asks until the answer begins with `wanted`: the reload follows an edit in its own time.
   const served = async (url, wanted) => {
@@ -390,7 +383,7 @@ test('with watch, edits of the mocks directory are served', async () => {
 });
 
 test('with watch, a burst of edits, removals and renames ends as the files do', async () => {
-  const dir = mocksDir({});
+  const dir = makeFolder({});
   const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
   const collection = (index, body) => `mocks:\n  - id: burst-${index}\n    match: GET /b${index}\n    response: { body: "${body}" }\n`;
   const COUNT = 200;
@@ -420,7 +413,7 @@ test('with watch, a burst of edits, removals and renames ends as the files do', 
 });
 
 test('with watch, recordings written in one burst keep their entries apart', async () => {
-  const dir = mocksDir({});
+  const dir = makeFolder({});
   const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
   // Every recording numbers its entries from one, so the second to load renames the ids that the first holds.
   const recording = (url) => JSON.stringify({

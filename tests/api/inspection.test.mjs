@@ -1,25 +1,14 @@
 // The inspection services and the configuration file, as JavaScript sees them: shapes, absent keys and errors.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { checkHarDocument, packageMain } from './support.mjs';
+import { checkHarDocument, packageMain, withFolder } from './support.mjs';
 
 const native = createRequire(import.meta.url)(packageMain);
 const { services, parseConfigFile, parseConfigString, discoverConfigFile } = native;
-
-function withFolder(files, body) {
-  const folder = mkdtempSync(join(tmpdir(), 'tarnwhisk-inspect-'));
-  for (const [name, text] of Object.entries(files)) {
-    if (text === null) mkdirSync(join(folder, name));
-    else writeFileSync(join(folder, name), text);
-  }
-  return Promise.resolve(body(folder)).finally(() => rmSync(folder, { recursive: true, force: true }));
-}
 
 const COLLECTION = `mocks:
 - {id: get-user, match: GET /users/:id, scope: s, response: {status: 200, template: "{{ captures.id }}"}}

@@ -4,11 +4,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { makeFolder, packageMain } from './support.mjs';
 
 const { services, TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
 
@@ -50,13 +49,7 @@ mocks:
     response: { template: 'reset{{ machine_reset() }}' }
 `;
 
-function mocksDir(files) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-machines-'));
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
-  return dir;
-}
-
-const served = await services.serve({ port: 0, mocksDir: mocksDir({ 'orders.yaml': ORDERS }) });
+const served = await services.serve({ port: 0, mocksDir: makeFolder({ 'orders.yaml': ORDERS }) });
 
 async function call(method, url) {
   const response = await fetch(`${served.url}${url}`, { method });
@@ -111,7 +104,7 @@ test('resetting puts every instance back at the start', async () => {
 });
 
 test('a look at another project leaves the machines of a running server alone', async () => {
-  const other = mocksDir({ 'other.yaml': 'mocks:\n  - { id: other, match: GET /other }\n' });
+  const other = makeFolder({ 'other.yaml': 'mocks:\n  - { id: other, match: GET /other }\n' });
   assert.equal((await services.list({ mocksDir: other })).total, 1);
   assert.equal((await services.show('other', other)).id, 'other');
   assert.equal((await call('GET', '/orders/5')).status, 200);
@@ -132,7 +125,7 @@ mocks:
 `;
 
 test('a server that loads a directory declares its machines afresh, and hot reload declares edited ones', async () => {
-  const dir = mocksDir({ 'lamp.yaml': LAMP });
+  const dir = makeFolder({ 'lamp.yaml': LAMP });
   const server = new TarnwhiskServer();
   assert.equal(await server.loadMocks(dir), 1);
   const flip = async () => Buffer.from((await server.matchRequest('POST', '/flip')).body).toString();

@@ -4,11 +4,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { makeFolder, packageMain } from './support.mjs';
 
 const { services } = createRequire(import.meta.url)(packageMain);
 
@@ -318,13 +317,7 @@ mocks:
     serve: { protocol: rest, behaviour: { replica_lag: 2 } }
 `;
 
-function mocksDir(files) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-rest-'));
-  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
-  return dir;
-}
-
-const dir = mocksDir({
+const dir = makeFolder({
   'shop.openapi.yaml': SHOP,
   'shop.yaml': COLLECTION('{ conditional: true, idempotency: true, problem_json: true, soft_delete: true }'),
 });
@@ -654,7 +647,7 @@ test('an edit of the document is followed, and a broken edit keeps the old mocks
 
 test('a serve mock with a method or a pattern URL is refused', async () => {
   const refused = async (match, message) => {
-    const bad = mocksDir({
+    const bad = makeFolder({
       'shop.openapi.yaml': SHOP,
     });
     const serve = `{ protocol: rest, schema: ${path.join(bad, 'shop.openapi.yaml')} }`;
@@ -683,7 +676,7 @@ components:
   schemas:
     Ticket: { type: object, properties: { id: { type: string } } }
 `;
-  const other = mocksDir({ 'desk.openapi.yaml': tickets });
+  const other = makeFolder({ 'desk.openapi.yaml': tickets });
   // Other tests of this process have loaded documents of their own into the world.
   const serve = `{ protocol: rest, schema: ${path.join(other, 'desk.openapi.yaml')} }`;
   fs.writeFileSync(

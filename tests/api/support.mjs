@@ -1,14 +1,48 @@
-// What the API tests share: the package under test, scripts run in a Node process of their own, forced garbage
-// collection, and the check of HAR documents.
+// What the API tests share: the package under test, folders of files, scripts run in a Node process of their own,
+// forced garbage collection, and the check of HAR documents.
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import v8 from 'node:v8';
 import vm from 'node:vm';
 
 export const packageRoot = fileURLToPath(new URL('../..', import.meta.url));
 export const packageMain = fileURLToPath(new URL('../../index.js', import.meta.url));
+
+// A new folder under the system's temporary one, holding `files`: a name (a path below the folder, whose folders are
+// made) to its text or bytes, or to null for an empty folder. Its path; the folder is left for the system to clear.
+export function makeFolder(files) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-test-'));
+  for (const [name, content] of Object.entries(files)) {
+    const file = path.join(folder, name);
+    if (content === null) {
+      fs.mkdirSync(file, { recursive: true });
+    } else {
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, content);
+    }
+  }
+  return folder;
+}
+
+// Calls `body` with the path of a folder of `files` (as `makeFolder` makes it), and removes the folder once the body
+// has ended, however it ended.
+export function withFolder(files, body) {
+  const folder = makeFolder(files);
+  const remove = () => fs.rmSync(folder, { recursive: true, force: true });
+  let ended;
+  try {
+    ended = body(folder);
+  } catch (error) {
+    remove();
+    throw error;
+  }
+  return Promise.resolve(ended).finally(remove);
+}
 
 // Runs `source` as a CommonJS script in a fresh Node process and resolves with how it ended. A process still running
 // after `timeoutMs` is killed and reported as hung.

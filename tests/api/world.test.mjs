@@ -4,22 +4,12 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain, runScript } from './support.mjs';
+import { makeFolder, packageMain, runScript } from './support.mjs';
 
 const { world, services, TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
-
-function folder(files) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-world-'));
-  for (const [name, text] of Object.entries(files)) {
-    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
-    fs.writeFileSync(path.join(dir, name), text);
-  }
-  return dir;
-}
 
 function render(template) {
   try {
@@ -100,7 +90,7 @@ mocks:
 `;
 
 test('two collection files may not seed the world differently', async () => {
-  const dir = folder({ 'a.yaml': SEEDED(11), 'b.yaml': SEEDED(12), 'c.yaml': SEEDED(11) });
+  const dir = makeFolder({ 'a.yaml': SEEDED(11), 'b.yaml': SEEDED(12), 'c.yaml': SEEDED(11) });
   const server = new TarnwhiskServer();
   assert.equal(await server.loadMockFile(path.join(dir, 'a.yaml')), 1);
   assert.equal(await server.loadMockFile(path.join(dir, 'c.yaml')), 1);
@@ -114,7 +104,7 @@ test('two collection files may not seed the world differently', async () => {
 
 test('a world section whose schema is refused changes nothing in the world', async () => {
   const before = world.types();
-  const dir = folder({
+  const dir = makeFolder({
     'c.yaml': 'world: { schemas: [shelves.graphql, notes.openapi.yaml] }\nmocks: []\n',
     'shelves.graphql': 'type Crate { id: ID! label: String! }\ntype Query { crates: [Crate!]! }\n',
     'notes.openapi.yaml': `openapi: 3.0.3
@@ -148,7 +138,7 @@ function worldScript(collection, ending) {
 }
 
 test('the world file is written when the process ends, and read back by the next one', async () => {
-  const dir = folder({ 'app.yaml': SEEDED(42), 'other.yaml': SEEDED(43) });
+  const dir = makeFolder({ 'app.yaml': SEEDED(42), 'other.yaml': SEEDED(43) });
   const file = path.join(dir, 'state', 'world.json');
 
   for (const ending of ['process.exit(0);', '']) {
@@ -217,7 +207,7 @@ mocks:
 `;
 
 test('the namespace, templates and served mocks share the records of a collection world', async () => {
-  const dir = folder({
+  const dir = makeFolder({
     'shop.yaml': SHOP(),
     'schema/shop.graphql': SHOP_SDL,
     'typo.yaml': SHOP('  scalars: { String: emial }'),
@@ -272,7 +262,7 @@ test('the namespace, templates and served mocks share the records of a collectio
 });
 
 test('a delete is refused while records still link to it, and an unlinked record no longer does', async () => {
-  const dir = folder({ 'strict.yaml': SHOP('  cascade_delete: false'), 'schema/shop.graphql': SHOP_SDL });
+  const dir = makeFolder({ 'strict.yaml': SHOP('  cascade_delete: false'), 'schema/shop.graphql': SHOP_SDL });
   const server = new TarnwhiskServer();
   assert.equal(await server.loadMockFile(path.join(dir, 'strict.yaml')), 2);
   const ordersOf = (id) => world.related('User', id, 'orders').records.map((order) => String(order.id));
@@ -298,7 +288,7 @@ test('a delete is refused while records still link to it, and an unlinked record
 });
 
 test('writes come back in the next process, under the keys of the first', async () => {
-  const dir = folder({ 'shop.yaml': SHOP('  persistence: world.json'), 'schema/shop.graphql': SHOP_SDL });
+  const dir = makeFolder({ 'shop.yaml': SHOP('  persistence: world.json'), 'schema/shop.graphql': SHOP_SDL });
   const collection = path.join(dir, 'shop.yaml');
   const first = await runScript(
     worldScript(
@@ -327,7 +317,7 @@ test('writes come back in the next process, under the keys of the first', async 
 });
 
 test('the schema files of a mocks directory fill the world before its mocks are registered', async () => {
-  const dir = folder({
+  const dir = makeFolder({
     'shelves.graphql': 'type Shelf { id: ID! label: String! }\ntype Query { shelves: [Shelf!]! }\n',
     'broken.graphql': 'type {',
     'count.yaml': `
@@ -354,7 +344,7 @@ mocks:
 // change to how a record is generated, wired or sorted shows here. The world file fixes the moment that arrivals count
 // back from, so the values do not follow the clock.
 test('a seeded world of people gives the records and orders it always gave', async () => {
-  const dir = folder({
+  const dir = makeFolder({
     'people.graphql': `
 scalar DateTime
 type Address { street: String! city: String! zip: String! }

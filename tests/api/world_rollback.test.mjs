@@ -4,25 +4,15 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
-import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { packageMain } from './support.mjs';
+import { makeFolder, packageMain } from './support.mjs';
 
 const { world, TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
 
-function folder(files) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-rollback-'));
-  for (const [name, text] of Object.entries(files)) {
-    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
-    fs.writeFileSync(path.join(dir, name), text);
-  }
-  return dir;
-}
-
 test('a collection whose mocks are refused leaves the world and the machines as they were', async () => {
-  const dir = folder({
+  const dir = makeFolder({
     'users.graphql': 'type Member { id: ID! name: String! }\ntype Query { members: [Member!]! }\n',
     'schemas/crates.graphql': 'type Crate { id: ID! label: String! }\ntype Query { crates: [Crate!]! }\n',
     'users.yaml': 'world: { schemas: [users.graphql], counts: { Member: 30 } }\nmocks: []\n',
@@ -83,7 +73,7 @@ mocks:
   - { id: slow${round}, match: GET /slow, delay: 9223372036854776us, response: { status: 200 } }
 `;
   }
-  const dir = folder(files);
+  const dir = makeFolder(files);
   for (let round = 0; round < ROUNDS; round += 1) {
     const [refused, kept] = await Promise.allSettled([
       server.loadMockFile(path.join(dir, `refused${round}.yaml`)),

@@ -32,6 +32,42 @@ TEST(Url, ReadsAndNormalisesTheParts) {
   EXPECT_EQ(error_of(Url::parse("http://h:99999/")), "invalid port number");
 }
 
+TEST(CheckAuthority, ReadsTheAuthorityAsItIsWritten) {
+  // The authority of `ws://[bad/chat` is `[bad`, and so on; an empty reason means the authority is good.
+  const std::vector<std::pair<std::string_view, std::string_view>> cases{
+      {"example.com", ""},
+      {"h%41", ""},
+      {"", ""},
+      {"u:p@h:1", ""},
+      {"user%20x:pw@h", ""},
+      {"h:", ""},
+      {"h:65535", ""},
+      {"h:000080", ""},
+      {"[::1]", ""},
+      {"[::1]:3000", ""},
+      {"[v1.fe:x]", ""},
+      {"[bad", "invalid authority"},
+      {"[::1", "invalid authority"},
+      {"[::1]x", "invalid authority"},
+      {"h%4", "invalid authority"},
+      {"h^", "invalid authority"},
+      {"a@b@c", "invalid authority"},
+      {"u[x@h", "invalid user information"},
+      {"h:port", "invalid port"},
+      {"h:65536", "invalid port"},
+      {"h:99999999999", "invalid port"},
+      {"[::1]:-1", "invalid port"},
+      {"[::1%25eth0]", "invalid IPv6 address"},
+      {"[::g]", "invalid IPv6 address"},
+      {"[v1.]", "invalid IPv6 address"},
+      {"[]", "invalid IPv6 address"},
+  };
+  for (const auto& [authority, reason] : cases) {
+    const Result<> checked = check_authority(authority);
+    EXPECT_EQ(checked ? "" : checked.error().text(), reason) << authority;
+  }
+}
+
 // The fields that Node's `URL` shows, worked out from ours.
 std::vector<std::string> fields_of(const Url& url) {
   return {url.to_string(),
