@@ -343,7 +343,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   const Census* census = untouched ? store.census(type) : nullptr;
   const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
     if (const auto position = untouched ? keys.position(index) : std::nullopt) {
-      const Slot slot{census->ordinals[*position], *position};
+      const Slot slot = census->slot_at(*position);
       return store.base_fields(entity, keys[index], &projection, &slot);
     }
     if (auto record = store.get(type, keys[index], &projection)) return std::move(record->fields);

@@ -127,6 +127,11 @@ const Slot* Census::slot(const EntityKey& key) const {
   return found == slots.end() ? nullptr : &found->second;
 }
 
+Slot Census::slot_at(std::uint32_t position) const {
+  if (!repeated.empty() && std::ranges::binary_search(repeated, position)) return *slot(keys[position]);
+  return {ordinals[position], position};
+}
+
 bool CreatedKeys::contains(std::string_view type, const EntityKey& key) const {
   return position_of(type, key).has_value();
 }
@@ -233,7 +238,8 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
       EntityKey key = derive_key(config_.seed, *type, scalars, ordinal, moment);
       if (skip.empty() || !skip.contains(key)) {
         const auto position = support::saturating_cast<std::uint32_t>(census.keys.size());
-        const auto placed = census.slots.emplace(key, Slot{ordinal, position}).first;
+        const auto [placed, fresh] = census.slots.emplace(key, Slot{ordinal, position});
+        if (!fresh) census.repeated.push_back(position);
         census.ordinals.push_back(placed->second.ordinal);
         census.keys.push_back(std::move(key));
       }

@@ -262,5 +262,53 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
   }
 }
 
+// Random numeric keys can repeat. A repeated key names one record, the one `get` reads, wherever it is listed, and a
+// delete removes every listing of it.
+TEST(WorldQuery, AKeyGeneratedTwiceReadsAsOneRecord) {
+  auto graph = std::make_shared<EntityGraph>();
+  const auto integer = [](std::string name) {
+    return FieldDef{.spec = {Scalar{.kind = {ScalarKind::Integer{}}}}, .name = std::move(name), .required = true};
+  };
+  EntityType owner{
+      .fields = {{.spec = {Scalar{.semantic = types::FieldType(types::FieldType::NumericId{}),
+                                  .kind = {ScalarKind::String{}}}},
+                  .name = "id",
+                  .required = true},
+                 {.spec = {Box<Relation>(Relation{.target = "Item", .many = true})}, .name = "items", .required = true},
+                 integer("itemsCount")},
+      .name = "P"};
+  owner.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(owner));
+  EntityType item{
+      .fields = {integer("id"),
+                 {.spec = {Box<Relation>(Relation{.target = "P", .carrier = {Carrier::KeyField{"ownerId"}}})},
+                  .name = "owner",
+                  .required = true}},
+      .name = "Item"};
+  item.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(item));
+  // With this seed and type name the keys at positions 6746 and 68642 are equal.
+  EntityStore store(graph, {.counts = {{"P", 68'643}, {"Item", 200'000}}, .seed = 2219});
+  const EntityKey repeated = store.census("P")->keys[6'746];
+  ASSERT_EQ(store.census("P")->keys[68'642], repeated);
+  const json::Value count = store.get("P", repeated).value().fields.at("itemsCount");
+  const json::Value id(repeated.parts[0]);
+
+  const auto total = [&](std::vector<Predicate> predicates, std::vector<SortKey> sort = {}) {
+    return unwrap(list(store, "P", {.predicates = std::move(predicates), .sort = std::move(sort)})).total;
+  };
+  const Predicate named{.field = "id", .value = id};
+  EXPECT_EQ(total({named}), 2u);
+  EXPECT_EQ(total({named, {.field = "itemsCount", .value = count}}), 2u);
+  EXPECT_EQ(total({named}, {{"itemsCount"}}), 2u);
+
+  store.tombstone("P", repeated);
+  const std::uint64_t live = 68'641;
+  EXPECT_EQ(store.keys("P").size(), live);
+  EXPECT_EQ(unwrap(list(store, "P", {})).total, live);
+  EXPECT_EQ(total({}, {{"itemsCount"}}), live);
+  EXPECT_EQ(total({named}), 0u);
+}
+
 }  // namespace
 }  // namespace tarnwhisk::core::world
