@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "core/world/query.h"
 #include "tests/unit/testing/testing.h"
 
@@ -69,6 +71,52 @@ TEST(WorldQuery, SortingPutsMissingFirstAndBreaksTiesByKey) {
   EXPECT_EQ(keys_of(ascending), (std::vector<std::string>{"3", "4", "6", "7", "10", "9", "5"}));
   sort_records(records, selection_of("{}", {"-price"}).sort);
   EXPECT_EQ(keys_of(records), (std::vector<std::string>{"5", "10", "9", "7", "6", "3", "4"}));
+}
+
+// Texts order byte by byte, whatever they share and wherever they end; ties by key.
+TEST(WorldQuery, TextsSortByteByByte) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "Quarterly report",
+      "Quarterly",
+      "Qu",
+      "",
+      "Quarterly report",
+      "Q",
+      "\xc3\xa9t\xc3\xa9",
+      "\xc3\xa9",
+      "a\0b"s,
+      "a"s,
+      "a\0"s,
+      "a\0\0"s,
+      "Quarterly reporT",
+      "\x7f",
+      "Qua",
+      std::string(40, 'x') + "b",
+      std::string(40, 'x') + "a",
+      std::string(40, 'x'),
+  };
+  std::vector<Record> records;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    json::Object fields;
+    fields["name"] = json::Value(texts[i]);
+    records.push_back({"T", EntityKey{{fmt::format("{:02}", i)}}, std::move(fields)});
+  }
+  std::vector<std::size_t> order(texts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return std::tie(texts[a], a) < std::tie(texts[b], b); });
+  std::vector<std::string> ascending;
+  for (const std::size_t i : order) ascending.push_back(fmt::format("{:02}", i));
+  std::vector<Record> sorted = records;
+  sort_records(sorted, {{"name"}});
+  EXPECT_EQ(keys_of(sorted), ascending);
+  // Descending, equal texts still come in key order.
+  std::ranges::sort(order,
+                    [&](std::size_t a, std::size_t b) { return texts[a] != texts[b] ? texts[a] > texts[b] : a < b; });
+  std::vector<std::string> descending;
+  for (const std::size_t i : order) descending.push_back(fmt::format("{:02}", i));
+  sort_records(records, {{"name", true}});
+  EXPECT_EQ(keys_of(records), descending);
 }
 
 TEST(WorldQuery, PagesCountWhatMatched) {
