@@ -3,7 +3,7 @@
 // of three fields, and people read from a GraphQL schema whose fields are wired from others: a name composed of the
 // first and last names, an e-mail address derived from it, lifecycle times put in order, a count of related records
 // and fields inside a nested object. Memory is the peak of the bytes held on the heap during the call, counted by
-// this program's allocator.
+// this program's allocator. The first sorted page of a store is measured on its own, as it does more.
 
 #include <algorithm>
 #include <atomic>
@@ -61,14 +61,18 @@ struct Cost {
   double mebibytes;
 };
 
-// The best time of a few calls, and the most the heap grew during one.
-Cost cost_of(const EntityStore& store, std::string_view type, const Selection& selection) {
-  Cost cost{.seconds = bench::best_seconds([&] { bench::keep(list(store, type, selection)); }, 3)};
+// The time of one call and the most the heap grew during it.
+Cost once(const EntityStore& store, std::string_view type, const Selection& selection) {
   const std::size_t before = held.load();
   peak.store(before);
-  bench::keep(list(store, type, selection));
-  cost.mebibytes = static_cast<double>(peak.load() - before) / (1 << 20);
-  return cost;
+  const double seconds = bench::best_seconds([&] { bench::keep(list(store, type, selection)); }, 1);
+  return {.seconds = seconds, .mebibytes = static_cast<double>(peak.load() - before) / (1 << 20)};
+}
+
+// The best time of a few calls, and the most the heap grew during one.
+Cost cost_of(const EntityStore& store, std::string_view type, const Selection& selection) {
+  const double seconds = bench::best_seconds([&] { bench::keep(list(store, type, selection)); }, 3);
+  return {.seconds = seconds, .mebibytes = once(store, type, selection).mebibytes};
 }
 
 constexpr std::string_view kPeople = R"(
@@ -117,8 +121,10 @@ int main() {
   {
     const EntityStore store(bench::users(), {.counts = {{"User", 1'000'000}}, .seed = 42});
     const Cost plain = cost_of(store, "User", {.page = page});
-    report_rows("sorted by a number",
-                cost_of(store, "User", {.sort = {{.field = "age", .descending = true}}, .page = page}), plain);
+    const Selection by_age{.sort = {{.field = "age", .descending = true}}, .page = page};
+    // The first sorted page of a store also ranks the type's keys, which later pages reuse.
+    report_rows("sorted by a number, the first sorted page of the store", once(store, "User", by_age), plain);
+    report_rows("sorted by a number", cost_of(store, "User", by_age), plain);
     report_rows("sorted by a text", cost_of(store, "User", {.sort = {{.field = "title"}}, .page = page}), plain);
     report_rows(
         "filtered",

@@ -207,7 +207,12 @@ LiveKeys EntityStore::live_keys(std::string_view type) const {
   auto writes = std::make_shared<LiveKeys::Writes>();
   for (const WrittenLink& written : written_links(type, "")) {
     const Slot* slot = written.deleted && counted ? counted->slot(written.key) : nullptr;
-    if (slot) writes->removed.push_back(slot->position);
+    if (!slot) continue;
+    writes->removed.push_back(slot->position);
+    // A deleted key goes from every position it was generated at.
+    for (const std::uint32_t position : counted->repeated) {
+      if (counted->keys[position] == written.key) writes->removed.push_back(position);
+    }
   }
   std::ranges::sort(writes->removed);
   for (std::size_t j = 0; j < writes->removed.size(); ++j) {

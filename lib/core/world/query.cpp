@@ -1,6 +1,7 @@
 #include "core/world/query.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -57,7 +58,7 @@ bool same(const json::Value& a, const json::Value& b) {
 
 // A value as a sort reads it: the rank of its kind (missing or null, booleans, numbers, texts, then lists and objects),
 // and the number (a boolean as 0 or 1) or the text that orders values of one kind. 16 bytes, so that a table of a
-// million stays small; the text is borrowed from the record or from a table's own store.
+// million stays small; the text is borrowed from the record or from a table's own store, and its first bytes kept.
 class SortValue {
  public:
   enum Rank : std::uint8_t { Missing, Boolean, Number, Text, Other };
@@ -78,6 +79,9 @@ class SortValue {
       sorted.rank_ = Text;
       sorted.text_ = text->data();
       sorted.size_ = static_cast<std::uint32_t>(std::min<std::size_t>(text->size(), UINT32_MAX));
+      for (std::size_t i = 0; i < sorted.start_.size() && i < text->size(); ++i) {
+        sorted.start_[i] = static_cast<unsigned char>((*text)[i]);
+      }
     } else {
       sorted.rank_ = Other;
     }
@@ -94,7 +98,8 @@ class SortValue {
     switch (a.rank_) {
       case Boolean:
       case Number: return a.number_ <=> b.number_;
-      case Text: return a.text() <=> b.text();
+      // Texts that differ in their first bytes are ordered without reaching the texts.
+      case Text: return a.start_ != b.start_ ? a.start_ <=> b.start_ : a.text() <=> b.text();
       default: return std::partial_ordering::equivalent;
     }
   }
@@ -105,8 +110,11 @@ class SortValue {
     const char* text_;
   };
   std::uint32_t size_ = 0;
+  // A text's first bytes, zero after its end: where these differ, they order the texts.
+  std::array<std::uint8_t, 3> start_{};
   Rank rank_ = Missing;
 };
+static_assert(sizeof(SortValue) == 16);
 
 // Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
 // first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
@@ -343,7 +351,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   const Census* census = untouched ? store.census(type) : nullptr;
   const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
     if (const auto position = untouched ? keys.position(index) : std::nullopt) {
-      const Slot slot{census->ordinals[*position], *position};
+      const Slot slot = census->slot_at(*position);
       return store.base_fields(entity, keys[index], &projection, &slot);
     }
     if (auto record = store.get(type, keys[index], &projection)) return std::move(record->fields);

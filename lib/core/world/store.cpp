@@ -1,8 +1,8 @@
 #include "core/world/store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <unordered_set>
 
 #include "core/world/clock.h"
@@ -65,11 +65,71 @@ std::uint64_t scaled(std::uint64_t count, double scale) {
   return std::min(s, std::max(count, kDefaultCap));
 }
 
+// Sixteen bytes of a key's first part from `from` on, zero-padded, as two big-endian numbers, and the key's position.
+// A key whose number is lower has a lower first part, and so comes first; only keys whose numbers are equal need
+// their parts compared.
+struct Leading {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  std::uint32_t position = 0;
+};
+
+std::uint64_t big_endian(std::string_view text, std::size_t from) {
+  std::uint64_t value = 0;
+  for (std::size_t at = from; at < from + 8; ++at) {
+    value = (value << 8) | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+  }
+  return value;
+}
+
+std::string_view first_part(const EntityKey& key) { return key.parts.empty() ? std::string_view() : key.parts[0]; }
+
+// The rank of each key in the order of their parts, equal keys in position order. Generated keys often share a
+// long start (a prefix, a time), so the sixteen bytes compared at once are those after what every key shares.
+std::vector<std::uint32_t> rank_keys(const std::vector<EntityKey>& keys) {
+  std::vector<std::uint32_t> ranks(keys.size());
+  if (keys.empty()) return ranks;
+  const std::string_view shared_start = first_part(keys.front());
+  std::size_t shared = shared_start.size();
+  for (const EntityKey& key : keys) {
+    const std::string_view part = first_part(key);
+    shared = static_cast<std::size_t>(std::ranges::mismatch(shared_start.substr(0, shared), part).in1 -
+                                      shared_start.begin());
+  }
+  std::vector<Leading> order;
+  order.reserve(keys.size());
+  for (std::size_t position = 0; position < keys.size(); ++position) {
+    const std::string_view part = first_part(keys[position]);
+    order.push_back({big_endian(part, shared), big_endian(part, shared + 8), static_cast<std::uint32_t>(position)});
+  }
+  const auto lower = [](const Leading& a, const Leading& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  };
+  std::ranges::sort(order, lower);
+  const auto by_parts = [&](const Leading& a, const Leading& b) {
+    const auto parts = keys[a.position].parts <=> keys[b.position].parts;
+    return parts != 0 ? parts < 0 : a.position < b.position;
+  };
+  for (auto run = order.begin(); run != order.end();) {
+    const auto end = std::find_if(run + 1, order.end(), [&](const Leading& next) { return lower(*run, next); });
+    if (end - run > 1) std::sort(run, end, by_parts);
+    run = end;
+  }
+  for (std::size_t rank = 0; rank < order.size(); ++rank)
+    ranks[order[rank].position] = static_cast<std::uint32_t>(rank);
+  return ranks;
+}
+
 }  // namespace
 
 const Slot* Census::slot(const EntityKey& key) const {
   const auto found = slots.find(key);
   return found == slots.end() ? nullptr : &found->second;
+}
+
+Slot Census::slot_at(std::uint32_t position) const {
+  if (!repeated.empty() && std::ranges::binary_search(repeated, position)) return *slot(keys[position]);
+  return {ordinals[position], position};
 }
 
 bool CreatedKeys::contains(std::string_view type, const EntityKey& key) const {
@@ -179,7 +239,8 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
       EntityKey key = derive_key(config_.seed, *type, scalars, ordinal, moment);
       if (skip.empty() || !skip.contains(key)) {
         const auto position = support::saturating_cast<std::uint32_t>(census.keys.size());
-        const auto placed = census.slots.emplace(key, Slot{ordinal, position}).first;
+        const auto [placed, fresh] = census.slots.emplace(key, Slot{ordinal, position});
+        if (!fresh) census.repeated.push_back(position);
         census.ordinals.push_back(placed->second.ordinal);
         census.keys.push_back(std::move(key));
       }
@@ -202,14 +263,7 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
 }
 
 const std::vector<std::uint32_t>& Census::key_ranks() const {
-  std::call_once(ranks_->once, [&] {
-    std::vector<std::uint32_t> order(keys.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) { return keys[a].parts < keys[b].parts; });
-    ranks_->ranks.resize(keys.size());
-    for (std::size_t rank = 0; rank < order.size(); ++rank)
-      ranks_->ranks[order[rank]] = static_cast<std::uint32_t>(rank);
-  });
+  std::call_once(ranks_->once, [&] { ranks_->ranks = rank_keys(keys); });
   return ranks_->ranks;
 }
 

@@ -113,8 +113,13 @@ struct Census {
   std::vector<EntityKey> keys;
   std::unordered_map<EntityKey, Slot, EntityKeyHash> slots;
   std::vector<std::uint64_t> ordinals;  // The slot's ordinal of each key, by position, read without a lookup.
+  // Positions whose key repeats the key of an earlier position, ascending. Random keys can repeat; a repeated key
+  // still names one record, the one its slot (at the first position) gives.
+  std::vector<std::uint32_t> repeated;
 
   const Slot* slot(const EntityKey& key) const;
+  // The slot that the key at `position` reads.
+  Slot slot_at(std::uint32_t position) const;
   // By position, each key's place in the order of the keys' parts: sorts break ties by key, and a number compares
   // without reaching the keys. Worked out on first use, by any thread.
   const std::vector<std::uint32_t>& key_ranks() const;

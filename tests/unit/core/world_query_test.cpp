@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "core/world/query.h"
 #include "tests/unit/testing/testing.h"
 
@@ -69,6 +71,52 @@ TEST(WorldQuery, SortingPutsMissingFirstAndBreaksTiesByKey) {
   EXPECT_EQ(keys_of(ascending), (std::vector<std::string>{"3", "4", "6", "7", "10", "9", "5"}));
   sort_records(records, selection_of("{}", {"-price"}).sort);
   EXPECT_EQ(keys_of(records), (std::vector<std::string>{"5", "10", "9", "7", "6", "3", "4"}));
+}
+
+// Texts order byte by byte, whatever they share and wherever they end; ties by key.
+TEST(WorldQuery, TextsSortByteByByte) {
+  using namespace std::string_literals;
+  const std::vector<std::string> texts = {
+      "Quarterly report",
+      "Quarterly",
+      "Qu",
+      "",
+      "Quarterly report",
+      "Q",
+      "\xc3\xa9t\xc3\xa9",
+      "\xc3\xa9",
+      "a\0b"s,
+      "a"s,
+      "a\0"s,
+      "a\0\0"s,
+      "Quarterly reporT",
+      "\x7f",
+      "Qua",
+      std::string(40, 'x') + "b",
+      std::string(40, 'x') + "a",
+      std::string(40, 'x'),
+  };
+  std::vector<Record> records;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    json::Object fields;
+    fields["name"] = json::Value(texts[i]);
+    records.push_back({"T", EntityKey{{fmt::format("{:02}", i)}}, std::move(fields)});
+  }
+  std::vector<std::size_t> order(texts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return std::tie(texts[a], a) < std::tie(texts[b], b); });
+  std::vector<std::string> ascending;
+  for (const std::size_t i : order) ascending.push_back(fmt::format("{:02}", i));
+  std::vector<Record> sorted = records;
+  sort_records(sorted, {{"name"}});
+  EXPECT_EQ(keys_of(sorted), ascending);
+  // Descending, equal texts still come in key order.
+  std::ranges::sort(order,
+                    [&](std::size_t a, std::size_t b) { return texts[a] != texts[b] ? texts[a] > texts[b] : a < b; });
+  std::vector<std::string> descending;
+  for (const std::size_t i : order) descending.push_back(fmt::format("{:02}", i));
+  sort_records(records, {{"name", true}});
+  EXPECT_EQ(keys_of(records), descending);
 }
 
 TEST(WorldQuery, PagesCountWhatMatched) {
@@ -283,6 +331,54 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
       EXPECT_EQ(got.start_cursor, expected.start_cursor) << name;
     }
   }
+}
+
+// Random numeric keys can repeat. A repeated key names one record, the one `get` reads, wherever it is listed, and a
+// delete removes every listing of it.
+TEST(WorldQuery, AKeyGeneratedTwiceReadsAsOneRecord) {
+  auto graph = std::make_shared<EntityGraph>();
+  const auto integer = [](std::string name) {
+    return FieldDef{.spec = {Scalar{.kind = {ScalarKind::Integer{}}}}, .name = std::move(name), .required = true};
+  };
+  EntityType owner{
+      .fields = {{.spec = {Scalar{.semantic = types::FieldType(types::FieldType::NumericId{}),
+                                  .kind = {ScalarKind::String{}}}},
+                  .name = "id",
+                  .required = true},
+                 {.spec = {Box<Relation>(Relation{.target = "Item", .many = true})}, .name = "items", .required = true},
+                 integer("itemsCount")},
+      .name = "P"};
+  owner.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(owner));
+  EntityType item{
+      .fields = {integer("id"),
+                 {.spec = {Box<Relation>(Relation{.target = "P", .carrier = {Carrier::KeyField{"ownerId"}}})},
+                  .name = "owner",
+                  .required = true}},
+      .name = "Item"};
+  item.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(item));
+  // With this seed and type name the keys at positions 6746 and 68642 are equal.
+  EntityStore store(graph, {.counts = {{"P", 68'643}, {"Item", 200'000}}, .seed = 2219});
+  const EntityKey repeated = store.census("P")->keys[6'746];
+  ASSERT_EQ(store.census("P")->keys[68'642], repeated);
+  const json::Value count = store.get("P", repeated).value().fields.at("itemsCount");
+  const json::Value id(repeated.parts[0]);
+
+  const auto total = [&](std::vector<Predicate> predicates, std::vector<SortKey> sort = {}) {
+    return unwrap(list(store, "P", {.predicates = std::move(predicates), .sort = std::move(sort)})).total;
+  };
+  const Predicate named{.field = "id", .value = id};
+  EXPECT_EQ(total({named}), 2u);
+  EXPECT_EQ(total({named, {.field = "itemsCount", .value = count}}), 2u);
+  EXPECT_EQ(total({named}, {{"itemsCount"}}), 2u);
+
+  store.tombstone("P", repeated);
+  const std::uint64_t live = 68'641;
+  EXPECT_EQ(store.keys("P").size(), live);
+  EXPECT_EQ(unwrap(list(store, "P", {})).total, live);
+  EXPECT_EQ(total({}, {{"itemsCount"}}), live);
+  EXPECT_EQ(total({named}), 0u);
 }
 
 }  // namespace

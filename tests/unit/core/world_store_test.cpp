@@ -1,5 +1,8 @@
+#include <numeric>
+
 #include "core/world/clock.h"
 #include "core/world/store.h"
+#include "support/hash.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::core::world {
@@ -141,6 +144,54 @@ TEST(WorldStore, ArrivalsFollowTheWeeklyCurve) {
     weekdays += into_week < 5 * 86400;
   }
   EXPECT_NEAR(static_cast<double>(weekdays) / kRecords, table[120] / table[168], 0.02);
+}
+
+// Ranks must be those of a stable sort of the keys by their parts, however much of each key the keys share.
+TEST(WorldStore, KeyRanksFollowTheOrderOfTheKeysParts) {
+  const auto ranked = [](std::vector<EntityKey> keys) {
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::ranges::sort(order, [&](std::uint32_t a, std::uint32_t b) {
+      return std::tie(keys[a].parts, a) < std::tie(keys[b].parts, b);
+    });
+    std::vector<std::uint32_t> expected(keys.size());
+    for (std::uint32_t rank = 0; rank < order.size(); ++rank) expected[order[rank]] = rank;
+    Census census;
+    census.keys = std::move(keys);
+    return std::pair{census.key_ranks(), expected};
+  };
+  using namespace std::string_literals;
+  const std::string shared = "order_01HZX4";
+  const std::vector<std::vector<EntityKey>> cases = {
+      {{{"9"}}, {{"10"}}, {{"1"}}, {{"9"}}, {{"100"}}, {{"09"}}},
+      // Past the sixteen bytes after what all share, and equal that far.
+      {{{shared + "AAAAAAAAAAAAAAAAB"}},
+       {{shared + "AAAAAAAAAAAAAAAAA"}},
+       {{shared + "AAAAAAAAAAAAAAAA"}},
+       {{shared + "AAAAAAAAAAAAAAAAA"}},
+       {{shared + "AAAB"}},
+       {{shared}}},
+      {{{"ab"}}, {{"ab\0"s}}, {{"ab\0c"s}}, {{"ab\0"s}}, {{""}}, {{"\xc3\xa9"}}, {{"z"}}, {{"\x7f"}}},
+      {{{"a", "2"}}, {{"a", "10"}}, {{"a"}}, {{"a", "2", ""}}, {{"a", ""}}, {{"b"}}, {{}}, {{"", "x"}}},
+      {},
+  };
+  for (const auto& keys : cases) {
+    const auto [got, expected] = ranked(keys);
+    EXPECT_EQ(got, expected) << keys.size() << " keys";
+  }
+  // Many keys of few letters, so that long runs tie on their leading bytes.
+  std::vector<EntityKey> keys;
+  std::uint64_t state = 7;
+  for (int i = 0; i < 5000; ++i) {
+    state = support::splitmix64(state);
+    std::string text = shared;
+    for (std::uint64_t length = 14 + state % 10, bits = state >> 8; length > 0; --length, bits /= 3) {
+      text += static_cast<char>('a' + bits % 3);
+    }
+    keys.push_back({{std::move(text)}});
+  }
+  const auto [got, expected] = ranked(keys);
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
