@@ -113,15 +113,33 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const TypeFacts& facts = facts_of(entity.name);
   const values::ValueContext context = value_context(entity, *ordinal, slot, facts);
   const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
-  json::Object fields = values::generate_fields(generated, "", context);
+  bool settled = false;
+  json::Object fields = values::generate_fields(generated, "", context, &settled);
   write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
   write_counts(entity, key, fields, generated, false, slot);
   // A part of a record leaves out the key fields it does not read: what its fields are wired from is among them.
   write_key_fields(entity, key, fields, projection ? &projection->fields : nullptr);
 
-  // A record must keep showing the key and links it is found under.
-  values::wire(generated, fields, facts.fixed);
+  // A record must keep showing the key and links it is found under, and what is wired from them must follow. Where
+  // neither the first wiring nor these writes left anything that wiring again would change, it is not done.
+  if (!settled || rewired_by_writes(facts, generated, projection == nullptr)) {
+    values::wire(generated, fields, facts.fixed);
+  }
   return fields;
+}
+
+bool EntityStore::rewired_by_writes(const TypeFacts& facts, const std::vector<FieldDef>& generated, bool whole) {
+  const auto among = [&](std::string_view name) {
+    return std::ranges::find(generated, name, &FieldDef::name) != generated.end();
+  };
+  return std::ranges::any_of(facts.rewiring, [&](const auto& rewiring) {
+    switch (rewiring.second) {
+      case TypeFacts::Writer::Key: return whole || among(rewiring.first);
+      case TypeFacts::Writer::Count: return among(rewiring.first);
+      case TypeFacts::Writer::Link: break;
+    }
+    return true;
+  });
 }
 
 std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, const EntityKey& key,
