@@ -116,7 +116,8 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
                                           const ValueContext& context, std::uint64_t seed) {
   const fake_data::place::Place& place = *context.place;
   const Constraints& constraints = scalar.constraints;
-  const auto text = [](auto&& value) { return std::optional<json::Value>(json::Value(std::string(value))); };
+  // The text goes straight into the JSON string, which keeps a copy of its own.
+  const auto text = [](const auto& value) { return std::optional<json::Value>(json::Value(std::string_view(value))); };
   return std::visit(
       [&](const auto& form) -> std::optional<json::Value> {
         using Form = std::decay_t<decltype(form)>;
@@ -143,10 +144,10 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
           fake_data::TarnRng rng;
           const std::string_view first = place.first_names[rng.random_range(place.first_names.size())];
           const std::string_view last = place.last_names[rng.random_range(place.last_names.size())];
-          std::string full(first);
-          full += ' ';
-          full += last;
-          return json::Value(std::move(full));
+          // Composed on the thread, so that only the JSON string allocates.
+          thread_local std::string full;
+          full.assign(first).append(1, ' ').append(last);
+          return json::Value(std::string_view(full));
         } else if constexpr (std::is_same_v<Form, FieldType::Sentence>) {
           return text(fake_data::prose::fake_headline());
         } else if constexpr (std::is_same_v<Form, FieldType::Paragraph>) {

@@ -38,6 +38,10 @@ std::optional<std::string> count_prefix(std::string_view name) {
   return normal;
 }
 
+bool has_field(const std::vector<FieldDef>& fields, std::string_view name) {
+  return std::ranges::find(fields, name, &FieldDef::name) != fields.end();
+}
+
 }  // namespace
 
 const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field) {
@@ -116,7 +120,10 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   bool settled = false;
   json::Object fields = values::generate_fields(generated, "", context, &settled);
   write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
-  write_counts(entity, key, fields, generated, false, slot);
+  // Only the count fields among those generated are written.
+  if (std::ranges::any_of(facts.counts, [&](const auto& count) { return has_field(generated, count.first); })) {
+    write_counts(entity, key, fields, generated, false, slot);
+  }
   // A part of a record leaves out the key fields it does not read: what its fields are wired from is among them.
   write_key_fields(entity, key, fields, projection ? &projection->fields : nullptr);
 
@@ -129,13 +136,10 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
 }
 
 bool EntityStore::rewired_by_writes(const TypeFacts& facts, const std::vector<FieldDef>& generated, bool whole) {
-  const auto among = [&](std::string_view name) {
-    return std::ranges::find(generated, name, &FieldDef::name) != generated.end();
-  };
   return std::ranges::any_of(facts.rewiring, [&](const auto& rewiring) {
     switch (rewiring.second) {
-      case TypeFacts::Writer::Key: return whole || among(rewiring.first);
-      case TypeFacts::Writer::Count: return among(rewiring.first);
+      case TypeFacts::Writer::Key: return whole || has_field(generated, rewiring.first);
+      case TypeFacts::Writer::Count: return has_field(generated, rewiring.first);
       case TypeFacts::Writer::Link: break;
     }
     return true;

@@ -218,7 +218,11 @@ bool wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
     }
     for (auto& [pair, text] : produced) {
       settled = settled && !pair->name->lifecycle;
-      *pair->value = json::Value(std::move(text));
+      if (auto* held = pair->value->if_string()) {
+        held->assign(text);
+      } else {
+        *pair->value = json::Value(text);
+      }
       set_bus_value(bus, pair->name->key, pair->value->get_string());
     }
   }
