@@ -119,7 +119,8 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
   bool settled = false;
   json::Object fields = values::generate_fields(generated, "", context, &settled);
-  write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
+  // Links are written for the relations to one record, which are the owners.
+  if (!facts.owners.empty()) write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
   // Only the count fields among those generated are written.
   if (std::ranges::any_of(facts.counts, [&](const auto& count) { return has_field(generated, count.first); })) {
     write_counts(entity, key, fields, generated, false, slot);

@@ -157,18 +157,42 @@ BusNames& bus_names() {
   return names;
 }
 
-const std::pair<const std::string, BusName>& bus_name(std::string_view name) {
+using NamedBus = std::pair<const std::string, BusName>;
+
+const NamedBus& bus_name(std::string_view name) {
   BusNames& names = bus_names();
   if (const auto found = names.find(name); found != names.end()) return *found;
   return *names.emplace(std::string(name), bus_facts(name)).first;
+}
+
+// The names met at each place of the field list and of the record wired last. The records of a type hold the same
+// names in the same places, so most are found there without hashing.
+std::array<const NamedBus*, 64>& recent_names() {
+  thread_local std::array<const NamedBus*, 64> recent{};
+  return recent;
+}
+
+const NamedBus& bus_name_at(std::size_t place, std::string_view name) {
+  auto& recent = recent_names();
+  if (place >= recent.size()) return bus_name(name);
+  if (const NamedBus* known = recent[place]; known && known->first == name) return *known;
+  return *(recent[place] = &bus_name(name));
 }
 
 // Derives the bus values of `record`; false when wiring the result again could derive other values: a link
 // extended from an identifier holding "/", or a lifecycle time written.
 bool wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   // References into the names stay valid until the next call.
-  if (bus_names().size() > 4096) bus_names().clear();
-  if (!std::ranges::any_of(fields, [](const FieldDef& field) { return bus_name(field.name).second.target; })) {
+  if (bus_names().size() > 4096) {
+    bus_names().clear();
+    recent_names().fill(nullptr);
+  }
+  // The places of the field list come first, those of the record's members after them.
+  constexpr std::size_t kMembers = 24;
+  std::size_t place = 0;
+  if (!std::ranges::any_of(fields, [&](const FieldDef& field) {
+        return bus_name_at(std::min(place++, kMembers), field.name).second.target;
+      })) {
     return true;
   }
   // The members under keys that no rule reads or derives take no part. Wiring only replaces the values of members,
@@ -182,8 +206,9 @@ bool wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
   Taking few[kFew];
   std::vector<Taking> many;
   std::size_t count = 0;
+  place = kMembers + 1;
   for (auto& member : record) {
-    const auto& named = bus_name(member.key());
+    const auto& named = bus_name_at(place++, member.key());
     if (!named.second.relevant) continue;
     const Taking taking{&named.second, &member.value(), named.second.target && !is_fixed(named.first, fixed)};
     if (count < kFew) {
