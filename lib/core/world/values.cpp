@@ -187,8 +187,9 @@ std::optional<int> lifecycle_rank(std::string_view name) {
     std::optional<int> rank;
   };
   thread_local std::array<Recent, 16> recent;
-  const std::size_t place = name.empty() ? 0 : name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
-                                                   static_cast<unsigned char>(name.back());
+  const std::size_t place = name.empty() ? 0
+                                         : name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                                               static_cast<unsigned char>(name.back());
   Recent& last = recent[place % recent.size()];
   if (last.name == name) return last.rank;
   last.name.assign(name);
