@@ -296,9 +296,11 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
     }
   }
   if (candidates.size() < 2) return;
-  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
+  // Fields are mostly declared in lifecycle order already; distinct names leave one order either way.
+  const auto grouped = [](const Candidate& a, const Candidate& b) {
     return std::tie(a.format, a.rank, a.name) < std::tie(b.format, b.rank, b.name);
-  });
+  };
+  if (!std::ranges::is_sorted(candidates, grouped)) std::ranges::sort(candidates, grouped);
   struct Text {
     std::optional<std::int64_t> instant;
     std::size_t index;
@@ -313,11 +315,12 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
       for (auto c = group; c != end; ++c) {
         texts.push_back({fake_data::datetime::instant_of(c->value->get_string()), texts.size()});
       }
-      std::ranges::sort(texts, [](const Text& a, const Text& b) {
+      const auto earlier = [](const Text& a, const Text& b) {
         if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
         if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
         return a.index < b.index;
-      });
+      };
+      if (!std::ranges::is_sorted(texts, earlier)) std::ranges::sort(texts, earlier);
       // Only a group out of order is written again, from copies, since its texts trade places.
       if (!std::ranges::is_sorted(texts, {}, &Text::index)) {
         std::vector<std::string> ordered;
