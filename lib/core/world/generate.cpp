@@ -116,7 +116,8 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
                                           const ValueContext& context, std::uint64_t seed) {
   const fake_data::place::Place& place = *context.place;
   const Constraints& constraints = scalar.constraints;
-  const auto text = [](auto&& value) { return std::optional<json::Value>(json::Value(std::string(value))); };
+  // The text goes straight into the JSON string, which keeps a copy of its own.
+  const auto text = [](const auto& value) { return std::optional<json::Value>(json::Value(std::string_view(value))); };
   return std::visit(
       [&](const auto& form) -> std::optional<json::Value> {
         using Form = std::decay_t<decltype(form)>;
@@ -143,10 +144,10 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
           fake_data::TarnRng rng;
           const std::string_view first = place.first_names[rng.random_range(place.first_names.size())];
           const std::string_view last = place.last_names[rng.random_range(place.last_names.size())];
-          std::string full(first);
-          full += ' ';
-          full += last;
-          return json::Value(std::move(full));
+          // Composed on the thread, so that only the JSON string allocates.
+          thread_local std::string full;
+          full.assign(first).append(1, ' ').append(last);
+          return json::Value(std::string_view(full));
         } else if constexpr (std::is_same_v<Form, FieldType::Sentence>) {
           return text(fake_data::prose::fake_headline());
         } else if constexpr (std::is_same_v<Form, FieldType::Paragraph>) {
@@ -304,14 +305,16 @@ json::Value generate_in_scope(const ValueSpec& spec, std::string_view scope, con
       spec.form);
 }
 
-json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix,
-                             const ValueContext& context) {
+json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix, const ValueContext& context,
+                             bool* settled) {
   json::Object record;
   // Room for the links and key fields that a store adds, so that the object grows once.
   record.reserve(fields.size() + 4);
   for (const FieldDef& field : fields) {
     if (field.spec.relation()) continue;
-    const std::string scope = prefix.empty() ? field.name : fmt::format("{}.{}", prefix, field.name);
+    std::string nested;
+    if (!prefix.empty()) nested = fmt::format("{}.{}", prefix, field.name);
+    const std::string_view scope = prefix.empty() ? std::string_view(field.name) : std::string_view(nested);
     if (!field.required || field.nullable) {
       const double r =
           unit(record_draw(context.seed, context.ordinal, value_scope_hash(context.type, scope, "#presence")));
@@ -322,16 +325,17 @@ json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_vi
       if (field.nullable) {
         const double null_rate = std::min(std::fma(unit(field_seed(context, scope, "#null#field")), 0.45, 0.05), 0.45);
         if (absent + null_rate > r) {
-          record[field.name] = nullptr;
+          record.insert_or_assign(field.name, nullptr);
           continue;
         }
       }
     }
     const std::uint64_t seed = record_seed(context, scope);
     const auto stream = fake_data::SeedScope::install(seed);
-    record[field.name] = generate_in_scope(field.spec, scope, context, seed);
+    record.insert_or_assign(field.name, generate_in_scope(field.spec, scope, context, seed));
   }
-  wire(fields, record, {});
+  const bool wired = wire_settled(fields, record);
+  if (settled) *settled = wired;
   return record;
 }
 

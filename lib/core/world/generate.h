@@ -38,8 +38,10 @@ json::Value generate_in_scope(const ValueSpec& spec, std::string_view scope, con
                               std::uint64_t seed);
 
 // The fields of a record, or of a nested object under `prefix`: relation fields left out, optional ones left out or
-// null by the field's own rates, then wired.
-json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix, const ValueContext& context);
+// null by the field's own rates, then wired. With `settled`, says there whether wiring the record again could
+// change it (see `wire_settled`).
+json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_view prefix, const ValueContext& context,
+                             bool* settled = nullptr);
 
 // Refuses a minimum length that no generated text may reach, naming the value by `owner`: "`{owner}`: minLength {}
 // is too large (at most 1000000)".

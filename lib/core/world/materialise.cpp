@@ -38,6 +38,10 @@ std::optional<std::string> count_prefix(std::string_view name) {
   return normal;
 }
 
+bool has_field(const std::vector<FieldDef>& fields, std::string_view name) {
+  return std::ranges::find(fields, name, &FieldDef::name) != fields.end();
+}
+
 }  // namespace
 
 const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field) {
@@ -113,15 +117,34 @@ std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, c
   const TypeFacts& facts = facts_of(entity.name);
   const values::ValueContext context = value_context(entity, *ordinal, slot, facts);
   const std::vector<FieldDef>& generated = projection ? projection->fields : entity.fields;
-  json::Object fields = values::generate_fields(generated, "", context);
-  write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
-  write_counts(entity, key, fields, generated, false, slot);
+  bool settled = false;
+  json::Object fields = values::generate_fields(generated, "", context, &settled);
+  // Links are written for the relations to one record, which are the owners.
+  if (!facts.owners.empty()) write_links(entity, *ordinal, slot != nullptr, slot ? slot->position : 0, fields);
+  // Only the count fields among those generated are written.
+  if (std::ranges::any_of(facts.counts, [&](const auto& count) { return has_field(generated, count.first); })) {
+    write_counts(entity, key, fields, generated, false, slot);
+  }
   // A part of a record leaves out the key fields it does not read: what its fields are wired from is among them.
   write_key_fields(entity, key, fields, projection ? &projection->fields : nullptr);
 
-  // A record must keep showing the key and links it is found under.
-  values::wire(generated, fields, facts.fixed);
+  // A record must keep showing the key and links it is found under, and what is wired from them must follow. Where
+  // neither the first wiring nor these writes left anything that wiring again would change, it is not done.
+  if (!settled || rewired_by_writes(facts, generated, projection == nullptr)) {
+    values::wire(generated, fields, facts.fixed);
+  }
   return fields;
+}
+
+bool EntityStore::rewired_by_writes(const TypeFacts& facts, const std::vector<FieldDef>& generated, bool whole) {
+  return std::ranges::any_of(facts.rewiring, [&](const auto& rewiring) {
+    switch (rewiring.second) {
+      case TypeFacts::Writer::Key: return whole || has_field(generated, rewiring.first);
+      case TypeFacts::Writer::Count: return has_field(generated, rewiring.first);
+      case TypeFacts::Writer::Link: break;
+    }
+    return true;
+  });
 }
 
 std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, const EntityKey& key,

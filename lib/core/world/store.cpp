@@ -7,6 +7,7 @@
 
 #include "core/world/clock.h"
 #include "core/world/values.h"
+#include "core/world/wiring.h"
 #include "support/hash.h"
 #include "support/number.h"
 
@@ -250,13 +251,26 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
   }
   for (const EntityType& type : graph_->types) {
     TypeFacts facts{.place_scope = support::fnv1a64(type.name + "#place"), .arrival = clock::arrival_scopes(type.name)};
-    for (const KeyPart& part : type.key) facts.fixed.push_back(part.field);
+    using Writer = TypeFacts::Writer;
+    const auto rewires = [&](std::string_view name, Writer writer) {
+      if (values::takes_part_in_wiring(type.fields, name, writer != Writer::Count)) {
+        facts.rewiring.emplace_back(std::string(name), writer);
+      }
+    };
+    for (const KeyPart& part : type.key) {
+      facts.fixed.push_back(part.field);
+      rewires(part.field, Writer::Key);
+    }
     for (const FieldDef& field : type.fields) {
       if (const Relation* relation = field.spec.relation()) {
         facts.fixed.emplace_back(link_field_of(field));
+        rewires(link_field_of(field), Writer::Link);
         if (!relation->many) facts.owners.push_back(&field);
       }
-      if (const FieldDef* counted = counted_relation(type, field)) facts.counts.emplace_back(field.name, counted);
+      if (const FieldDef* counted = counted_relation(type, field)) {
+        facts.counts.emplace_back(field.name, counted);
+        rewires(field.name, Writer::Count);
+      }
     }
     facts_.emplace(type.name, std::move(facts));
   }

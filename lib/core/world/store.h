@@ -336,7 +336,13 @@ class EntityStore {
     std::vector<std::pair<std::string, const FieldDef*>> counts;
     std::vector<const FieldDef*> owners;  // The relations to one record, which may place a record with its owner.
     clock::ArrivalScopes arrival;
+    // The key, link and count fields whose writing can change what wiring gives a record, and what writes each.
+    enum class Writer { Key, Link, Count };
+    std::vector<std::pair<std::string, Writer>> rewiring;
   };
+  // Whether writing the key, link and count fields of a record generated with `generated` can change what wiring
+  // gives it.
+  static bool rewired_by_writes(const TypeFacts& facts, const std::vector<FieldDef>& generated, bool whole);
   support::StringMap<TypeFacts> facts_;
   const TypeFacts& facts_of(std::string_view type) const;
 

@@ -1,6 +1,7 @@
 #include "core/world/values.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <numeric>
@@ -179,13 +180,25 @@ std::optional<int> rank_of_name(std::string_view name) {
 }  // namespace
 
 std::optional<int> lifecycle_rank(std::string_view name) {
-  // Every record asks again for the names of its type's fields.
+  // Every record asks again for the names of its type's fields, the same few in turn, so the last names asked are
+  // at hand without hashing. An empty slot holds the empty name, which ranks nothing.
+  struct Recent {
+    std::string name;
+    std::optional<int> rank;
+  };
+  thread_local std::array<Recent, 16> recent;
+  const std::size_t place = name.empty() ? 0
+                                         : name.size() * 7 + static_cast<unsigned char>(name.front()) * 3 +
+                                               static_cast<unsigned char>(name.back());
+  Recent& last = recent[place % recent.size()];
+  if (last.name == name) return last.rank;
+  last.name.assign(name);
   thread_local support::StringMap<std::optional<int>> known;
-  if (const auto found = known.find(name); found != known.end()) return found->second;
+  if (const auto found = known.find(name); found != known.end()) return last.rank = found->second;
   if (known.size() > 4096) known.clear();
-  const std::optional<int> rank = rank_of_name(name);
-  known.emplace(std::string(name), rank);
-  return rank;
+  last.rank = rank_of_name(name);
+  known.emplace(std::string(name), last.rank);
+  return last.rank;
 }
 
 namespace {

@@ -125,10 +125,30 @@ bool read_by_rules(std::string_view key) {
 // What the bus makes of a field name. Every record of a type holds the same names, so each thread keeps what it found
 // for the names it met, a few thousand at most.
 struct BusName {
-  bool target = false;    // It mentions a word of a derived value.
-  bool relevant = false;  // It takes part in the bus, under a key that a rule derives or reads.
+  bool target = false;     // It mentions a word of a derived value.
+  bool relevant = false;   // It takes part in the bus, under a key that a rule derives or reads.
+  bool lifecycle = false;  // It names a lifecycle stage, so that it may be a lifecycle time.
+  int round = -1;          // The round of producers that derives its key, if any: names, then handles, then links.
   std::string key;
 };
+
+int round_of(std::string_view key) {
+  if (among(kFullNameKeys, key) || key == "initials") return 0;
+  if (among(kSlugKeys, key) || among(kHandleKeys, key) || among(kEmailKeys, key)) return 1;
+  if (among(kLinkKeys, key)) return 2;
+  return -1;
+}
+
+BusName bus_facts(std::string_view name) {
+  BusName facts{.target = mentions_any(name, kTargetWords)};
+  if (facts.target || mentions_any(name, kSourceWords)) {
+    facts.key = bus::bus_key(name);
+    facts.relevant = !bus_sources(facts.key).empty() || read_by_rules(facts.key);
+    facts.lifecycle = facts.relevant && values::lifecycle_rank(name).has_value();
+    facts.round = round_of(facts.key);
+  }
+  return facts;
+}
 
 using BusNames = std::unordered_map<std::string, BusName, support::StringHash, std::equal_to<>>;
 
@@ -137,21 +157,44 @@ BusNames& bus_names() {
   return names;
 }
 
-const std::pair<const std::string, BusName>& bus_name(std::string_view name) {
+using NamedBus = std::pair<const std::string, BusName>;
+
+const NamedBus& bus_name(std::string_view name) {
   BusNames& names = bus_names();
   if (const auto found = names.find(name); found != names.end()) return *found;
-  BusName facts{.target = mentions_any(name, kTargetWords)};
-  if (facts.target || mentions_any(name, kSourceWords)) {
-    facts.key = bus::bus_key(name);
-    facts.relevant = !bus_sources(facts.key).empty() || read_by_rules(facts.key);
-  }
-  return *names.emplace(std::string(name), std::move(facts)).first;
+  return *names.emplace(std::string(name), bus_facts(name)).first;
 }
 
-void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
+// The names met at each place of the field list and of the record wired last. The records of a type hold the same
+// names in the same places, so most are found there without hashing.
+std::array<const NamedBus*, 64>& recent_names() {
+  thread_local std::array<const NamedBus*, 64> recent{};
+  return recent;
+}
+
+const NamedBus& bus_name_at(std::size_t place, std::string_view name) {
+  auto& recent = recent_names();
+  if (place >= recent.size()) return bus_name(name);
+  if (const NamedBus* known = recent[place]; known && known->first == name) return *known;
+  return *(recent[place] = &bus_name(name));
+}
+
+// Derives the bus values of `record`; false when wiring the result again could derive other values: a link
+// extended from an identifier holding "/", or a lifecycle time written.
+bool wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   // References into the names stay valid until the next call.
-  if (bus_names().size() > 4096) bus_names().clear();
-  if (!std::ranges::any_of(fields, [](const FieldDef& field) { return bus_name(field.name).second.target; })) return;
+  if (bus_names().size() > 4096) {
+    bus_names().clear();
+    recent_names().fill(nullptr);
+  }
+  // The places of the field list come first, those of the record's members after them.
+  constexpr std::size_t kMembers = 24;
+  std::size_t place = 0;
+  if (!std::ranges::any_of(fields, [&](const FieldDef& field) {
+        return bus_name_at(std::min(place++, kMembers), field.name).second.target;
+      })) {
+    return true;
+  }
   // The members under keys that no rule reads or derives take no part. Wiring only replaces the values of members,
   // so the members stay where they are, and the bus borrows their texts.
   struct Taking {
@@ -163,8 +206,9 @@ void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
   Taking few[kFew];
   std::vector<Taking> many;
   std::size_t count = 0;
+  place = kMembers + 1;
   for (auto& member : record) {
-    const auto& named = bus_name(member.key());
+    const auto& named = bus_name_at(place++, member.key());
     if (!named.second.relevant) continue;
     const Taking taking{&named.second, &member.value(), named.second.target && !is_fixed(named.first, fixed)};
     if (count < kFew) {
@@ -184,17 +228,50 @@ void wire_bus(const std::vector<FieldDef>& fields, json::Object& record, std::sp
   }
   using Producer = std::optional<std::string> (*)(std::string_view, const bus::Bus&);
   thread_local std::vector<std::pair<const Taking*, std::string>> produced;
-  for (const Producer produce : {&bus::composed_name, &bus::handle_from_name, &bus::link_from_key}) {
+  bool settled = true;
+  // Each producer derives only the keys of its own round, and none other.
+  constexpr Producer kRounds[] = {&bus::composed_name, &bus::handle_from_name, &bus::link_from_key};
+  for (int round = 0; round < 3; ++round) {
     produced.clear();
     for (const Taking& pair : pairs) {
-      if (!pair.derived) continue;
-      if (auto text = produce(pair.name->key, bus)) produced.emplace_back(&pair, std::move(*text));
+      if (!pair.derived || pair.name->round != round) continue;
+      if (auto text = kRounds[round](pair.name->key, bus)) produced.emplace_back(&pair, std::move(*text));
+    }
+    if (round == 2 && !produced.empty()) {
+      const std::string_view* id = first_present(bus, kLinkSources);
+      settled = settled && (!id || id->find('/') == std::string_view::npos);
     }
     for (auto& [pair, text] : produced) {
-      *pair->value = json::Value(std::move(text));
+      settled = settled && !pair->name->lifecycle;
+      if (auto* held = pair->value->if_string()) {
+        held->assign(text);
+      } else {
+        *pair->value = json::Value(text);
+      }
       set_bus_value(bus, pair->name->key, pair->value->get_string());
     }
   }
+  return settled;
+}
+
+// Empties what the states leave empty; false when that emptied a text that derivations read.
+bool empty_fields(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
+  bool settled = true;
+  for (const FieldDef& field : fields) {
+    const Machine* machine = field.spec.machine();
+    const json::Value* value = machine ? record.if_contains(field.name) : nullptr;
+    const auto* name = value ? value->if_string() : nullptr;
+    const State* state = name ? machine->state(*name) : nullptr;
+    if (!state) continue;
+    for (const std::string& emptied : state->empty) {
+      if (is_fixed(emptied, fixed)) continue;
+      json::Value* held = record.if_contains(emptied);
+      if (!held) continue;
+      settled = settled && !(held->is_string() && bus_name(emptied).second.relevant);
+      *held = nullptr;
+    }
+  }
+  return settled;
 }
 
 }  // namespace
@@ -219,9 +296,11 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
     }
   }
   if (candidates.size() < 2) return;
-  std::ranges::sort(candidates, [](const Candidate& a, const Candidate& b) {
+  // Fields are mostly declared in lifecycle order already; distinct names leave one order either way.
+  const auto grouped = [](const Candidate& a, const Candidate& b) {
     return std::tie(a.format, a.rank, a.name) < std::tie(b.format, b.rank, b.name);
-  });
+  };
+  if (!std::ranges::is_sorted(candidates, grouped)) std::ranges::sort(candidates, grouped);
   struct Text {
     std::optional<std::int64_t> instant;
     std::size_t index;
@@ -236,11 +315,12 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
       for (auto c = group; c != end; ++c) {
         texts.push_back({fake_data::datetime::instant_of(c->value->get_string()), texts.size()});
       }
-      std::ranges::sort(texts, [](const Text& a, const Text& b) {
+      const auto earlier = [](const Text& a, const Text& b) {
         if (a.instant.has_value() != b.instant.has_value()) return a.instant.has_value();
         if (a.instant && *a.instant != *b.instant) return *a.instant < *b.instant;
         return a.index < b.index;
-      });
+      };
+      if (!std::ranges::is_sorted(texts, earlier)) std::ranges::sort(texts, earlier);
       // Only a group out of order is written again, from copies, since its texts trade places.
       if (!std::ranges::is_sorted(texts, {}, &Text::index)) {
         std::vector<std::string> ordered;
@@ -257,23 +337,37 @@ void values::order_lifecycle(const std::vector<FieldDef>& fields, json::Object& 
 
 void values::empty_by_state(const std::vector<FieldDef>& fields, json::Object& record,
                             std::span<const std::string> fixed) {
-  for (const FieldDef& field : fields) {
-    const Machine* machine = field.spec.machine();
-    const json::Value* value = machine ? record.if_contains(field.name) : nullptr;
-    const auto* name = value ? value->if_string() : nullptr;
-    const State* state = name ? machine->state(*name) : nullptr;
-    if (!state) continue;
-    for (const std::string& emptied : state->empty) {
-      if (is_fixed(emptied, fixed)) continue;
-      if (json::Value* held = record.if_contains(emptied)) *held = nullptr;
-    }
-  }
+  (void)empty_fields(fields, record, fixed);
 }
 
 void values::wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed) {
   order_lifecycle(fields, record, fixed);
-  wire_bus(fields, record, fixed);
-  empty_by_state(fields, record, fixed);
+  (void)wire_bus(fields, record, fixed);
+  (void)empty_fields(fields, record, fixed);
+}
+
+// Why a second wiring changes nothing else: lifecycle times stay in order when some of them are fixed or emptied,
+// since the rest keep their order; every derivation reads only values that no derivation of the same round or a
+// later one writes (the e-mail address falls back to the user name only where no name derives that user name), and
+// reads its own value only for a domain or a link base, which the derived value keeps.
+bool values::wire_settled(const std::vector<FieldDef>& fields, json::Object& record) {
+  order_lifecycle(fields, record, {});
+  const bool derived = wire_bus(fields, record, {});
+  return empty_fields(fields, record, {}) && derived;
+}
+
+bool values::takes_part_in_wiring(const std::vector<FieldDef>& fields, std::string_view name, bool fixed) {
+  if (bus_facts(name).relevant) return true;
+  const auto field = std::ranges::find(fields, name, &FieldDef::name);
+  if (field != fields.end() && field->spec.machine()) return true;
+  if (fixed) return false;
+  if (field != fields.end() && timestamp_format(*field) && lifecycle_rank(field->name)) return true;
+  return std::ranges::any_of(fields, [&](const FieldDef& other) {
+    const Machine* machine = other.spec.machine();
+    return machine && std::ranges::any_of(machine->states, [&](const State& state) {
+             return std::ranges::find(state.empty, name) != state.empty.end();
+           });
+  });
 }
 
 std::vector<FieldDef> values::wiring_closure(const std::vector<FieldDef>& fields, std::span<const std::string> read) {

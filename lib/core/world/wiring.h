@@ -26,6 +26,16 @@ void empty_by_state(const std::vector<FieldDef>& fields, json::Object& record, s
 // states leave empty.
 void wire(const std::vector<FieldDef>& fields, json::Object& record, std::span<const std::string> fixed);
 
+// The same with no fixed fields, answering whether the record came out settled: wiring it again, with any fields
+// fixed and none that takes part in wiring written in between, leaves every value as it is. Wiring is settled
+// unless a state emptied a text that derivations read, a link was extended from an identifier holding "/" (the
+// next wiring cuts the link at that "/"), or a derivation wrote a lifecycle time.
+[[nodiscard]] bool wire_settled(const std::vector<FieldDef>& fields, json::Object& record);
+
+// Whether writing the field `name` of a record of `fields` can change what wiring that record gives: wiring reads
+// it, or, unless it is `fixed`, orders, derives or empties it.
+bool takes_part_in_wiring(const std::vector<FieldDef>& fields, std::string_view name, bool fixed);
+
 // The fields, in their order, that a record generated from them alone gives the same values under the names `read`
 // as the whole record does: those named, and every field whose value their wiring reads or changes.
 std::vector<FieldDef> wiring_closure(const std::vector<FieldDef>& fields, std::span<const std::string> read);

@@ -94,5 +94,61 @@ TEST(WorldWiring, StatesEmptyTheirFields) {
             unwrap(json::parse(R"({"assignee": null, "due": "d", "status": "closed"})")));
 }
 
+// A record wired once and found settled comes out the same when wired again with its key and links fixed; one that
+// is not settled is one where wiring again does change it.
+TEST(WorldWiring, WiringAgainChangesNothingWhereSettled) {
+  auto people = fields_named({"first_name", "last_name", "name", "initials", "username", "email", "avatarUrl", "id"});
+  const auto anonymous = std::make_shared<const Machine>(
+      Machine{.states = {{.name = "open"}, {.name = "anonymous", .empty = {"fullName", "phone"}}}});
+  auto emptied = fields_named({"fullName", "name", "email", "phone"});
+  emptied.push_back({.spec = {anonymous}, .name = "status"});
+  const std::vector<FieldDef> stamps = {stamp("createdAt"), stamp("updatedAt"), stamp("deletedAt")};
+  const struct {
+    const std::vector<FieldDef>& fields;
+    std::string_view record;
+    std::vector<std::string> fixed;
+    bool settled;
+  } cases[] = {
+      {people,
+       R"({"first_name": "Mira", "last_name": "Okolo", "name": "x", "initials": "", "username": "q",
+           "email": "z@mail.test", "avatarUrl": "https://cdn.test/a/1", "id": "42"})",
+       {"id"},
+       true},
+      {people, R"({"name": "Ann Lee", "email": null, "avatarUrl": "/u/7", "id": ""})", {}, true},
+      // The next wiring cuts the link at the identifier's own "/".
+      {people, R"({"name": "Ann Lee", "avatarUrl": "https://cdn.test/a/1", "id": "g/42"})", {"id"}, false},
+      // Without its full name, the address comes from the name.
+      {emptied, R"({"fullName": "Ann Lee", "name": "Bo Ray", "email": "z@x.test", "status": "anonymous"})", {}, false},
+      {emptied, R"({"fullName": "Ann Lee", "name": "Bo Ray", "email": "z@x.test", "status": "open"})", {}, true},
+      // Times stay in order when one of them is fixed, or emptied.
+      {stamps,
+       R"({"createdAt": "2024-03-01T00:00:00Z", "updatedAt": "2024-01-01T00:00:00Z", "deletedAt": "never"})",
+       {"updatedAt"},
+       true},
+  };
+  for (const auto& [fields, record, fixed, settled] : cases) {
+    json::Object once = unwrap(json::parse(record)).as_object();
+    EXPECT_EQ(values::wire_settled(fields, once), settled) << record;
+    json::Object twice = once;
+    values::wire(fields, twice, fixed);
+    EXPECT_EQ(json::Value(twice) == json::Value(once), settled) << record;
+  }
+}
+
+TEST(WorldWiring, FieldsThatTakePartInWiring) {
+  const auto closed = std::make_shared<const Machine>(
+      Machine{.states = {{.name = "open"}, {.name = "closed", .empty = {"ordersCount"}}}});
+  std::vector<FieldDef> fields = fields_named({"id", "avatarUrl", "total", "ordersCount"});
+  fields.push_back(stamp("createdAt"));
+  EXPECT_TRUE(values::takes_part_in_wiring(fields, "id", true));  // Links are derived from it.
+  EXPECT_FALSE(values::takes_part_in_wiring(fields, "total", false));
+  EXPECT_FALSE(values::takes_part_in_wiring(fields, "ordersCount", false));
+  EXPECT_TRUE(values::takes_part_in_wiring(fields, "createdAt", false));  // It is put in order.
+  EXPECT_FALSE(values::takes_part_in_wiring(fields, "createdAt", true));
+  fields.push_back({.spec = {closed}, .name = "status"});
+  EXPECT_TRUE(values::takes_part_in_wiring(fields, "ordersCount", false));  // A state empties it.
+  EXPECT_TRUE(values::takes_part_in_wiring(fields, "status", true));
+}
+
 }  // namespace
 }  // namespace tarnwhisk::core::world
