@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -22,15 +23,20 @@
 
 namespace {
 
-std::atomic<std::size_t> held{0};
-std::atomic<std::size_t> peak{0};
+// Counting is on only while memory is measured: the atomics it shares would slow a scan that runs on several
+// threads. The bytes held count from zero when counting starts; a block freed then that was allocated before lowers
+// them, as it lowers what the call holds.
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> held{0};
+std::atomic<std::int64_t> peak{0};
 
 void* allocate(std::size_t size) {
   void* pointer = std::malloc(size == 0 ? 1 : size);
   if (!pointer) throw std::bad_alloc();
-  const std::size_t now =
-      held.fetch_add(malloc_usable_size(pointer), std::memory_order_relaxed) + malloc_usable_size(pointer);
-  std::size_t high = peak.load(std::memory_order_relaxed);
+  if (!counting.load(std::memory_order_relaxed)) return pointer;
+  const auto bytes = static_cast<std::int64_t>(malloc_usable_size(pointer));
+  const std::int64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  std::int64_t high = peak.load(std::memory_order_relaxed);
   while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
   }
   return pointer;
@@ -38,7 +44,9 @@ void* allocate(std::size_t size) {
 
 void release(void* pointer) {
   if (!pointer) return;
-  held.fetch_sub(malloc_usable_size(pointer), std::memory_order_relaxed);
+  if (counting.load(std::memory_order_relaxed)) {
+    held.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(pointer)), std::memory_order_relaxed);
+  }
   std::free(pointer);
 }
 
@@ -61,18 +69,20 @@ struct Cost {
   double mebibytes;
 };
 
-// The time of one call and the most the heap grew during it.
-Cost once(const EntityStore& store, std::string_view type, const Selection& selection) {
-  const std::size_t before = held.load();
-  peak.store(before);
-  const double seconds = bench::best_seconds([&] { bench::keep(list(store, type, selection)); }, 1);
-  return {.seconds = seconds, .mebibytes = static_cast<double>(peak.load() - before) / (1 << 20)};
+// The most the heap grows during one call.
+double mebibytes_of(const EntityStore& store, std::string_view type, const Selection& selection) {
+  held.store(0);
+  peak.store(0);
+  counting.store(true);
+  bench::keep(list(store, type, selection));
+  counting.store(false);
+  return static_cast<double>(peak.load()) / (1 << 20);
 }
 
 // The best time of a few calls, and the most the heap grew during one.
 Cost cost_of(const EntityStore& store, std::string_view type, const Selection& selection) {
   const double seconds = bench::best_seconds([&] { bench::keep(list(store, type, selection)); }, 3);
-  return {.seconds = seconds, .mebibytes = once(store, type, selection).mebibytes};
+  return {.seconds = seconds, .mebibytes = mebibytes_of(store, type, selection)};
 }
 
 constexpr std::string_view kPeople = R"(
@@ -119,11 +129,15 @@ void report_rows(std::string_view what, const Cost& cost, const Cost& plain) {
 int main() {
   const Page page{Page::Offset{500'000, 20}};
   {
-    const EntityStore store(bench::users(), {.counts = {{"User", 1'000'000}}, .seed = 42});
+    const StoreConfig users{.counts = {{"User", 1'000'000}}, .seed = 42};
+    const EntityStore store(bench::users(), users);
     const Cost plain = cost_of(store, "User", {.page = page});
     const Selection by_age{.sort = {{.field = "age", .descending = true}}, .page = page};
-    // The first sorted page of a store also ranks the type's keys, which later pages reuse.
-    report_rows("sorted by a number, the first sorted page of the store", once(store, "User", by_age), plain);
+    // The first sorted page of a store also ranks the type's keys, which later pages reuse: its time is taken on
+    // this store and its memory on another.
+    const Cost first{.seconds = bench::best_seconds([&] { bench::keep(list(store, "User", by_age)); }, 1),
+                     .mebibytes = mebibytes_of(EntityStore(bench::users(), users), "User", by_age)};
+    report_rows("sorted by a number, the first sorted page of the store", first, plain);
     report_rows("sorted by a number", cost_of(store, "User", by_age), plain);
     report_rows("sorted by a text", cost_of(store, "User", {.sort = {{.field = "title"}}, .page = page}), plain);
     report_rows(

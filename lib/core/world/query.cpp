@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/world/wiring.h"
+#include "runtime/parallel.h"
+#include "runtime/worker_count.h"
 #include "support/number.h"
 
 namespace tarnwhisk::core::world {
@@ -164,9 +166,37 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
       page.form);
 }
 
+// Texts copied into blocks that never move, so that a value may borrow them for as long as the blocks are held.
+class TextBlocks {
+ public:
+  const char* keep(std::string_view text) {
+    if (blocks_.empty() || kBlock - used_ < text.size()) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+      used_ = 0;
+    }
+    char* kept = blocks_.back().get() + used_;
+    std::ranges::copy(text, kept);
+    // A text longer than a block fills a block of its own.
+    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
+    return kept;
+  }
+
+  // Holds the blocks of `other` too; what they hold stays where it is.
+  void take(TextBlocks&& other) {
+    std::ranges::move(other.blocks_, std::back_inserter(blocks_));
+    other.blocks_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
 // The matching records that a page can need: per slot, the record's position among the type's keys and the values of
-// its sort keys, in one flat table. Texts are copied into blocks that never move, or, for a table whose slots are
-// written over (`reused`), into each slot's own text, so that a bounded table stays bounded.
+// its sort keys, in one flat table. Texts are copied into blocks, or, for a table whose slots are written over
+// (`reused`), into each slot's own text, so that a bounded table stays bounded.
 class Candidates {
  public:
   // `ranks`, the census's key ranks, let ties between generated keys be broken without reading the keys.
@@ -174,11 +204,11 @@ class Candidates {
              const std::vector<std::uint32_t>* ranks)
       : sort_(sort), keys_(keys), reused_(reused), census_ranks_(ranks) {}
 
-  // Room for `count` records at once, so that a table of every record never holds two copies while it grows.
-  void reserve(std::size_t count) {
-    indices_.reserve(count);
-    ranks_.reserve(count);
-    values_.reserve(count * sort_.size());
+  // A slot for each of `count` records, to be set in any order; slots that are never set are never read.
+  void resize(std::size_t count) {
+    indices_.resize(count);
+    ranks_.resize(count);
+    values_.resize(count * sort_.size());
   }
 
   std::uint32_t add(std::size_t index, const json::Object& fields) {
@@ -191,16 +221,36 @@ class Candidates {
     return slot;
   }
 
-  void set(std::uint32_t slot, std::size_t index, const json::Object& fields) {
+  void set(std::uint32_t slot, std::size_t index, const json::Object& fields) { set(slot, index, fields, texts_); }
+
+  // Sets `slot` with its texts kept in `texts`, which the table must be given (`take`) before it is read. Slots set
+  // at once from several threads must differ, and each thread keeps its own texts.
+  void set(std::uint32_t slot, std::size_t index, const json::Object& fields, TextBlocks& texts) {
     indices_[slot] = static_cast<std::uint32_t>(index);
     const auto position = census_ranks_ ? keys_.position(index) : std::nullopt;
     ranks_[slot] = position ? (*census_ranks_)[*position] : kUnranked;
     for (std::size_t k = 0; k < sort_.size(); ++k) {
       const std::size_t at = slot * sort_.size() + k;
       SortValue value = SortValue::of(lookup(fields, sort_[k].field));
-      if (value.rank() == SortValue::Text) value.borrow(keep(at, value.text()));
+      if (value.rank() == SortValue::Text) value.borrow(keep(at, value.text(), texts));
       values_[at] = value;
     }
+  }
+
+  void take(TextBlocks&& texts) { texts_.take(std::move(texts)); }
+
+  // A new slot holding what `slot` of `other`, a table of the same sort over the same keys, holds.
+  std::uint32_t adopt(const Candidates& other, std::uint32_t slot) {
+    const auto adopted = static_cast<std::uint32_t>(indices_.size());
+    indices_.push_back(other.indices_[slot]);
+    ranks_.push_back(other.ranks_[slot]);
+    for (std::size_t k = 0; k < sort_.size(); ++k) {
+      SortValue value = other.values_[slot * sort_.size() + k];
+      values_.push_back(value);
+      if (reused_) owned_.emplace_back();
+      if (value.rank() == SortValue::Text) values_.back().borrow(keep(values_.size() - 1, value.text(), texts_));
+    }
+    return adopted;
   }
 
   std::size_t index(std::uint32_t slot) const { return indices_[slot]; }
@@ -216,20 +266,10 @@ class Candidates {
   }
 
  private:
-  static constexpr std::size_t kBlock = 1 << 20;
   static constexpr std::uint32_t kUnranked = UINT32_MAX;
 
-  const char* keep(std::size_t at, std::string_view text) {
-    if (reused_) return owned_[at].assign(text).data();
-    if (blocks_.empty() || kBlock - used_ < text.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
-      used_ = 0;
-    }
-    char* kept = blocks_.back().get() + used_;
-    std::ranges::copy(text, kept);
-    // A text longer than a block fills a block of its own.
-    used_ = text.size() > kBlock ? kBlock : used_ + text.size();
-    return kept;
+  const char* keep(std::size_t at, std::string_view text, TextBlocks& texts) {
+    return reused_ ? owned_[at].assign(text).data() : texts.keep(text);
   }
 
   const std::vector<SortKey>& sort_;
@@ -240,8 +280,7 @@ class Candidates {
   std::vector<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
   std::vector<SortValue> values_;
   std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = 0;
+  TextBlocks texts_;
 };
 
 // The fields among `fields` that these paths read (the first segment of each), with what their wiring reads. A
@@ -322,6 +361,14 @@ Projections projections_of(const EntityType& entity, const Selection& selection)
 // in a heap; a deeper page keeps every match and selects its range in linear time.
 constexpr std::uint64_t kHeapMost = 1 << 16;
 
+// A sort scans its records in parts side by side, on at most this many threads, each taking at least so many.
+constexpr std::size_t kMostParts = 4;
+constexpr std::size_t kLeastPerPart = 1 << 15;
+
+std::size_t parts_for(std::size_t records) {
+  return std::clamp<std::size_t>(records / kLeastPerPart, 1, std::min(kMostParts, runtime::usable_cpu_count()));
+}
+
 // Filters and sorts over records generated with only the fields the selection reads (`untouched`: no record of the
 // type has writes), keeping no more candidates than the page needs, then reads the page's records whole. The order
 // is that of a full stable sort.
@@ -336,17 +383,9 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
 
   const Census* counted = sorted ? store.census(type) : nullptr;
-  Candidates table(selection.sort, keys, heap, counted && !counted->keys.empty() ? &counted->key_ranks() : nullptr);
+  const std::vector<std::uint32_t>* ranks = counted && !counted->keys.empty() ? &counted->key_ranks() : nullptr;
+  Candidates table(selection.sort, keys, heap, ranks);
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
-  // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
-  // last record on top, or every match.
-  std::vector<std::uint32_t> order;
-  if (sorted && !heap) {
-    table.reserve(keys.size());
-    order.reserve(keys.size());
-  }
-  std::optional<std::uint32_t> spare;
-  std::uint64_t total = 0;
   // Untouched, a generated key's slot is at hand by its position.
   const Census* census = untouched ? store.census(type) : nullptr;
   const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
@@ -357,31 +396,88 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
     if (auto record = store.get(type, keys[index], &projection)) return std::move(record->fields);
     return std::nullopt;
   };
-  for (std::size_t index = 0; index < keys.size(); ++index) {
+  // The fields to sort by of the record at `index`, when it matches.
+  const auto match = [&](std::size_t index) -> std::optional<json::Object> {
     std::optional<json::Object> fields = read(index, projections.tested);
     if (!fields || !std::ranges::all_of(selection.predicates,
                                         [&](const Predicate& predicate) { return matches(*fields, predicate); })) {
-      continue;
+      return std::nullopt;
     }
-    if (projections.sorted) {
-      fields = read(index, *projections.sorted);
+    if (projections.sorted) return read(index, *projections.sorted);
+    return fields;
+  };
+
+  // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
+  // last record on top, or every match.
+  std::vector<std::uint32_t> order;
+  std::uint64_t total = 0;
+  if (!sorted) {
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+      const std::optional<json::Object> fields = match(index);
       if (!fields) continue;
+      const std::uint64_t ordinal = total++;
+      if (!offset || (ordinal >= offset->offset && ordinal < *reach)) order.push_back(table.add(index, *fields));
     }
-    const std::uint64_t ordinal = total++;
-    if (!sorted && offset) {
-      if (ordinal >= offset->offset && ordinal < *reach) order.push_back(table.add(index, *fields));
-    } else if (!heap) {
-      order.push_back(table.add(index, *fields));
-    } else if (order.size() < *reach) {
-      order.push_back(table.add(index, *fields));
-      std::ranges::push_heap(order, before);
-    } else if (*reach > 0) {
-      if (!spare) spare = table.add(index, *fields);
-      table.set(*spare, index, *fields);
-      if (before(*spare, order.front())) {
-        std::ranges::pop_heap(order, before);
-        std::swap(order.back(), *spare);
-        std::ranges::push_heap(order, before);
+  } else {
+    // The keys are scanned in parts side by side. With a heap, each part keeps a heap of its own, whose records are
+    // then gathered; without, each part sets the slots of its own keys in the one table, a slot for every key.
+    const std::size_t parts = parts_for(keys.size());
+    std::vector<std::uint64_t> found(parts);
+    std::deque<Candidates> heaps;
+    std::vector<std::vector<std::uint32_t>> heap_orders(heap ? parts : 0);
+    std::vector<TextBlocks> texts(heap ? 0 : parts);
+    std::vector<std::uint8_t> matched;  // Bytes, not bits, so that parts set theirs at once.
+    if (heap) {
+      for (std::size_t part = 0; part < parts; ++part) heaps.emplace_back(selection.sort, keys, true, ranks);
+    } else {
+      table.resize(keys.size());
+      matched.resize(keys.size());
+    }
+    runtime::in_parallel(parts, [&](std::size_t part) {
+      const std::size_t begin = keys.size() * part / parts;
+      const std::size_t end = keys.size() * (part + 1) / parts;
+      if (!heap) {
+        for (std::size_t index = begin; index < end; ++index) {
+          const std::optional<json::Object> fields = match(index);
+          if (!fields) continue;
+          ++found[part];
+          table.set(static_cast<std::uint32_t>(index), index, *fields, texts[part]);
+          matched[index] = 1;
+        }
+        return;
+      }
+      Candidates& own = heaps[part];
+      std::vector<std::uint32_t>& kept = heap_orders[part];
+      const auto earlier = [&](std::uint32_t a, std::uint32_t b) { return own.before(a, b); };
+      std::optional<std::uint32_t> spare;
+      for (std::size_t index = begin; index < end; ++index) {
+        const std::optional<json::Object> fields = match(index);
+        if (!fields) continue;
+        ++found[part];
+        if (kept.size() < *reach) {
+          kept.push_back(own.add(index, *fields));
+          std::ranges::push_heap(kept, earlier);
+        } else if (*reach > 0) {
+          if (!spare) spare = own.add(index, *fields);
+          own.set(*spare, index, *fields);
+          if (earlier(*spare, kept.front())) {
+            std::ranges::pop_heap(kept, earlier);
+            std::swap(kept.back(), *spare);
+            std::ranges::push_heap(kept, earlier);
+          }
+        }
+      }
+    });
+    total = std::accumulate(found.begin(), found.end(), std::uint64_t{0});
+    if (heap) {
+      for (std::size_t part = 0; part < parts; ++part) {
+        for (const std::uint32_t slot : heap_orders[part]) order.push_back(table.adopt(heaps[part], slot));
+      }
+    } else {
+      for (TextBlocks& part : texts) table.take(std::move(part));
+      order.reserve(total);
+      for (std::size_t index = 0; index < matched.size(); ++index) {
+        if (matched[index]) order.push_back(static_cast<std::uint32_t>(index));
       }
     }
   }

@@ -205,18 +205,27 @@ std::vector<EntityKey> live_in_full(const EntityStore& store, std::string_view t
   return all;
 }
 
-// What `list` must give: every live record read whole, filtered, stably sorted and paged.
-PageResult listed_in_full(const EntityStore& store, std::string_view type, const Selection& selection) {
+// Every live record of the type, read whole.
+std::vector<Record> read_in_full(const EntityStore& store, std::string_view type) {
   std::vector<Record> records;
   for (const EntityKey& key : live_in_full(store, type)) {
-    auto record = store.get(type, key);
-    if (record && std::ranges::all_of(selection.predicates,
-                                      [&](const Predicate& predicate) { return matches(record->fields, predicate); })) {
-      records.push_back(std::move(*record));
-    }
+    if (auto record = store.get(type, key)) records.push_back(std::move(*record));
   }
+  return records;
+}
+
+// What `list` must give: the records, filtered, stably sorted and paged.
+PageResult listed_in_full(std::vector<Record> records, const Selection& selection) {
+  std::erase_if(records, [&](const Record& record) {
+    return !std::ranges::all_of(selection.predicates,
+                                [&](const Predicate& predicate) { return matches(record.fields, predicate); });
+  });
   sort_records(records, selection.sort);
   return paginate(std::move(records), selection.page);
+}
+
+PageResult listed_in_full(const EntityStore& store, std::string_view type, const Selection& selection) {
+  return listed_in_full(read_in_full(store, type), selection);
 }
 
 TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
@@ -379,6 +388,51 @@ TEST(WorldQuery, AKeyGeneratedTwiceReadsAsOneRecord) {
   EXPECT_EQ(unwrap(list(store, "P", {})).total, live);
   EXPECT_EQ(total({}, {{"itemsCount"}}), live);
   EXPECT_EQ(total({named}), 0u);
+}
+
+// A store large enough that a sort scans its records in parts side by side: the parts' heaps and slots, gathered,
+// give the pages of one full sort.
+TEST(WorldQuery, PagesOfAStoreScannedInPartsAreThoseOfAFullSort) {
+  auto graph = std::make_shared<EntityGraph>();
+  EntityType item{
+      .fields = {{.spec = {Scalar{.kind = {ScalarKind::Integer{}}}}, .name = "id", .required = true},
+                 {.spec = {Scalar{.constraints = {.minimum = 1, .maximum = 5}, .kind = {ScalarKind::Integer{}}}},
+                  .name = "size",
+                  .required = true},
+                 {.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "label", .required = false}},
+      .name = "Item"};
+  item.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(item));
+  EntityStore store(graph, {.count = 70'000, .seed = 5});
+  const auto offset = [](std::uint64_t skip, std::uint64_t limit) { return Page{Page::Offset{skip, limit}}; };
+  const struct {
+    std::string_view filter;
+    std::vector<SortKey> sort;
+    Page page;
+  } cases[] = {
+      {"{}", {{"size", true}, {"label"}}, offset(0, 12)},
+      {"{}", {{"label"}}, offset(41'000, 6)},
+      {R"({"size": {"gte": 4}})", {{"label", true}}, offset(5, 7)},
+      {"{}", {{"size"}}, {Page::After{5, "69990"}}},
+  };
+  for (const bool written : {false, true}) {
+    if (written) {
+      unwrap(store.apply("Item", {Mutation::Update{EntityKey{{"35000"}}, value(R"({"size": 9, "label": "~"})")}}));
+      store.tombstone("Item", EntityKey{{"2"}});
+    }
+    const std::vector<Record> whole = read_in_full(store, "Item");
+    for (const auto& [filter, sort, page] : cases) {
+      Selection selection = selection_of(filter);
+      selection.sort = sort;
+      selection.page = page;
+      const PageResult got = unwrap(list(store, "Item", selection));
+      const PageResult expected = listed_in_full(whole, selection);
+      const std::string name = fmt::format("{} by {}{}", filter, sort.front().field, written ? ", written" : "");
+      EXPECT_EQ(keys_of(got.records), keys_of(expected.records)) << name;
+      EXPECT_EQ(got.total, expected.total) << name;
+      EXPECT_EQ(got.has_next, expected.has_next) << name;
+    }
+  }
 }
 
 }  // namespace
