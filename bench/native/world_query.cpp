@@ -140,6 +140,9 @@ int main() {
     report_rows("sorted by a number, the first sorted page of the store", first, plain);
     report_rows("sorted by a number", cost_of(store, "User", by_age), plain);
     report_rows("sorted by a text", cost_of(store, "User", {.sort = {{.field = "title"}}, .page = page}), plain);
+    // The deepest page that keeps its records in a heap, one for each part of the scan.
+    report_rows("sorted by a text, the last page kept in a heap",
+                cost_of(store, "User", {.sort = {{.field = "title"}}, .page = {Page::Offset{65'516, 20}}}), plain);
     report_rows(
         "filtered",
         cost_of(store, "User",

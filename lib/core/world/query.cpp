@@ -181,10 +181,11 @@ class TextBlocks {
     return kept;
   }
 
-  // Holds the blocks of `other` too; what they hold stays where it is.
+  // Holds the blocks of `other` too; what they hold stays where it is, and the next text starts a block of its own.
   void take(TextBlocks&& other) {
     std::ranges::move(other.blocks_, std::back_inserter(blocks_));
     other.blocks_.clear();
+    used_ = kBlock;
   }
 
  private:
@@ -203,6 +204,13 @@ class Candidates {
   Candidates(const std::vector<SortKey>& sort, const LiveKeys& keys, bool reused,
              const std::vector<std::uint32_t>* ranks)
       : sort_(sort), keys_(keys), reused_(reused), census_ranks_(ranks) {}
+
+  // Room for `count` records at once, so that a table never holds two copies while it grows.
+  void reserve(std::size_t count) {
+    indices_.reserve(count);
+    ranks_.reserve(count);
+    values_.reserve(count * sort_.size());
+  }
 
   // A slot for each of `count` records, to be set in any order; slots that are never set are never read.
   void resize(std::size_t count) {
@@ -255,14 +263,19 @@ class Candidates {
 
   std::size_t index(std::uint32_t slot) const { return indices_[slot]; }
 
-  bool before(std::uint32_t a, std::uint32_t b) const {
+  bool before(std::uint32_t a, std::uint32_t b) const { return before(a, *this, b); }
+
+  // Whether slot `a` of this table comes before slot `b` of `other`, a table of the same sort over the same keys.
+  bool before(std::uint32_t a, const Candidates& other, std::uint32_t b) const {
     const std::span<const SortValue> x(values_.data() + a * sort_.size(), sort_.size());
-    const std::span<const SortValue> y(values_.data() + b * sort_.size(), sort_.size());
+    const std::span<const SortValue> y(other.values_.data() + b * sort_.size(), sort_.size());
     if (const auto order = decided(sort_, x, y)) return *order;
-    if (ranks_[a] != kUnranked && ranks_[b] != kUnranked) {
-      return ranks_[a] != ranks_[b] ? ranks_[a] < ranks_[b] : indices_[a] < indices_[b];
+    const std::uint32_t i = indices_[a];
+    const std::uint32_t j = other.indices_[b];
+    if (ranks_[a] != kUnranked && other.ranks_[b] != kUnranked) {
+      return ranks_[a] != other.ranks_[b] ? ranks_[a] < other.ranks_[b] : i < j;
     }
-    return precedes(sort_, x, keys_[indices_[a]], indices_[a], y, keys_[indices_[b]], indices_[b]);
+    return precedes(sort_, x, keys_[i], i, y, keys_[j], j);
   }
 
  private:
@@ -369,6 +382,32 @@ std::size_t parts_for(std::size_t records) {
   return std::clamp<std::size_t>(records / kLeastPerPart, 1, std::min(kMostParts, runtime::usable_cpu_count()));
 }
 
+// Whether generating a value of `spec` renders a template. A template renders under the limits of the thread that
+// asks, and its guard against a value that lists its own type again, so records with one are generated there alone.
+bool renders(const ValueSpec& spec) {
+  return std::visit(
+      [](const auto& form) {
+        using Form = std::decay_t<decltype(form)>;
+        if constexpr (std::is_same_v<Form, ValueSpec::Template>) {
+          return true;
+        } else if constexpr (std::is_same_v<Form, ValueSpec::Object>) {
+          return std::ranges::any_of(form.fields, [](const FieldDef& field) { return renders(field.spec); });
+        } else if constexpr (std::is_same_v<Form, ValueSpec::List>) {
+          return renders(*form.element);
+        } else {
+          return false;
+        }
+      },
+      spec.form);
+}
+
+bool renders(const Projections& projections) {
+  const auto any = [](const Projection& projection) {
+    return std::ranges::any_of(projection.fields, [](const FieldDef& field) { return renders(field.spec); });
+  };
+  return any(projections.tested) || (projections.sorted && any(*projections.sorted));
+}
+
 // Filters and sorts over records generated with only the fields the selection reads (`untouched`: no record of the
 // type has writes), keeping no more candidates than the page needs, then reads the page's records whole. The order
 // is that of a full stable sort.
@@ -421,7 +460,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   } else {
     // The keys are scanned in parts side by side. With a heap, each part keeps a heap of its own, whose records are
     // then gathered; without, each part sets the slots of its own keys in the one table, a slot for every key.
-    const std::size_t parts = parts_for(keys.size());
+    const std::size_t parts = renders(projections) ? 1 : parts_for(keys.size());
     std::vector<std::uint64_t> found(parts);
     std::deque<Candidates> heaps;
     std::vector<std::vector<std::uint32_t>> heap_orders(heap ? parts : 0);
@@ -436,14 +475,16 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
     runtime::in_parallel(parts, [&](std::size_t part) {
       const std::size_t begin = keys.size() * part / parts;
       const std::size_t end = keys.size() * (part + 1) / parts;
+      std::uint64_t matches = 0;
       if (!heap) {
         for (std::size_t index = begin; index < end; ++index) {
           const std::optional<json::Object> fields = match(index);
           if (!fields) continue;
-          ++found[part];
+          ++matches;
           table.set(static_cast<std::uint32_t>(index), index, *fields, texts[part]);
           matched[index] = 1;
         }
+        found[part] = matches;
         return;
       }
       Candidates& own = heaps[part];
@@ -453,7 +494,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       for (std::size_t index = begin; index < end; ++index) {
         const std::optional<json::Object> fields = match(index);
         if (!fields) continue;
-        ++found[part];
+        ++matches;
         if (kept.size() < *reach) {
           kept.push_back(own.add(index, *fields));
           std::ranges::push_heap(kept, earlier);
@@ -467,11 +508,25 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
           }
         }
       }
+      std::ranges::sort_heap(kept, earlier);
+      found[part] = matches;
     });
     total = std::accumulate(found.begin(), found.end(), std::uint64_t{0});
     if (heap) {
-      for (std::size_t part = 0; part < parts; ++part) {
-        for (const std::uint32_t slot : heap_orders[part]) order.push_back(table.adopt(heaps[part], slot));
+      // The parts' heaps, each now in order, are merged: the first `reach` of them are the first of all.
+      std::vector<std::size_t> next(parts);
+      table.reserve(static_cast<std::size_t>(*reach));
+      while (order.size() < *reach) {
+        std::optional<std::size_t> first;
+        for (std::size_t part = 0; part < parts; ++part) {
+          if (next[part] == heap_orders[part].size()) continue;
+          if (!first ||
+              heaps[part].before(heap_orders[part][next[part]], heaps[*first], heap_orders[*first][next[*first]])) {
+            first = part;
+          }
+        }
+        if (!first) break;
+        order.push_back(table.adopt(heaps[*first], heap_orders[*first][next[*first]++]));
       }
     } else {
       for (TextBlocks& part : texts) table.take(std::move(part));
