@@ -259,7 +259,8 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     };
     for (const KeyPart& part : type.key) {
       facts.fixed.push_back(part.field);
-      rewires(part.field, Writer::Key);
+      // A key field that no field declares is written into every part of a record, as a link is.
+      rewires(part.field, type.field(part.field) ? Writer::Key : Writer::Link);
     }
     for (const FieldDef& field : type.fields) {
       if (const Relation* relation = field.spec.relation()) {

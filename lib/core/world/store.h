@@ -336,7 +336,9 @@ class EntityStore {
     std::vector<std::pair<std::string, const FieldDef*>> counts;
     std::vector<const FieldDef*> owners;  // The relations to one record, which may place a record with its owner.
     clock::ArrivalScopes arrival;
-    // The key, link and count fields whose writing can change what wiring gives a record, and what writes each.
+    // The key, link and count fields whose writing can change what wiring gives a record, and what writes each:
+    // key fields reach the whole record and the parts that generate them, count fields the parts that generate
+    // them, links every part. A key field that no field declares reaches every part, as a link does.
     enum class Writer { Key, Link, Count };
     std::vector<std::pair<std::string, Writer>> rewiring;
   };

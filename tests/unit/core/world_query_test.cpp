@@ -171,11 +171,14 @@ TEST(WorldQuery, ListsOverTheStore) {
   EXPECT_EQ(error_of(list(store, "Nobody", {})), "Unknown entity `Nobody`");
 }
 
-// A GraphQL `id` that takes an argument is no field of the type, yet every record holds it as its key.
+// A GraphQL `id` that takes an argument is no field of the type, yet every record holds it as its key, and a link
+// is wired from it.
 TEST(WorldQuery, FiltersAndSortsByAKeyThatNoFieldDeclares) {
   auto graph = std::make_shared<EntityGraph>();
-  EntityType thing{.fields = {{.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "title", .required = true}},
-                   .name = "Thing"};
+  EntityType thing{
+      .fields = {{.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "title", .required = true},
+                 {.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "avatarUrl", .required = true}},
+      .name = "Thing"};
   thing.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
   graph->insert(std::move(thing));
   const EntityStore store(graph, {.count = 30, .seed = 7});
@@ -192,6 +195,19 @@ TEST(WorldQuery, FiltersAndSortsByAKeyThatNoFieldDeclares) {
   Selection first = selection_of("{}", {"-id"});
   first.page = {Page::Offset{0, 5}};
   EXPECT_EQ(keys_of(unwrap(list(store, "Thing", first)).records), descending);
+
+  // Filtered and sorted, the link is the one the whole record shows.
+  const json::Value& link = all[11].fields.at("avatarUrl");
+  ASSERT_TRUE(link.get_string().ends_with("/" + wanted));
+  Selection linked;
+  linked.predicates.push_back({.field = "avatarUrl", .value = link});
+  EXPECT_EQ(keys_of(unwrap(list(store, "Thing", linked)).records), std::vector<std::string>{wanted});
+  std::vector<Record> by_link = all;
+  sort_records(by_link, {{"avatarUrl"}});
+  by_link.resize(6);
+  Selection sorted = selection_of("{}", {"avatarUrl"});
+  sorted.page = {Page::Offset{0, 6}};
+  EXPECT_EQ(keys_of(unwrap(list(store, "Thing", sorted)).records), keys_of(by_link));
 }
 
 // The live keys of a type, each generated or created key checked for its tombstone.
