@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/world/clock.h"
 #include "core/world/generate.h"
 #include "core/world/scope.h"
 #include "core/world/store.h"
 #include "core/world/values.h"
 #include "core/world/wiring.h"
-#include "fake_data/datetime.h"
 #include "fake_data/place.h"
 #include "support/ascii.h"
 
@@ -182,8 +180,7 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
           .place = &fake_data::place::places()[place_draw & 7],
           .seed = config_.seed,
           .ordinal = ordinal,
-          .moment = clock::moment_of(config_.seed, facts.arrival, ordinal,
-                                     config_.anchor.value_or(fake_data::datetime::anchor().seconds))};
+          .moment = moment_at(facts.arrival, ordinal)};
 }
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {

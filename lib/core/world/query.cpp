@@ -118,8 +118,6 @@ class SortValue {
 };
 static_assert(sizeof(SortValue) == 16);
 
-// Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
-// first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
 // Whether the sort values `a` come before `b` by the first sort key that decides; none when no key does.
 std::optional<bool> decided(const std::vector<SortKey>& keys, std::span<const SortValue> a,
                             std::span<const SortValue> b) {
@@ -131,6 +129,8 @@ std::optional<bool> decided(const std::vector<SortKey>& keys, std::span<const So
   return std::nullopt;
 }
 
+// Whether the record with sort values `a`, key `p` and position `i` comes before the one with `b`, `q` and `j`: the
+// first sort key that decides, then the keys' parts, then the positions, so that the order is total and stable.
 bool precedes(const std::vector<SortKey>& keys, std::span<const SortValue> a, const EntityKey& p, std::size_t i,
               std::span<const SortValue> b, const EntityKey& q, std::size_t j) {
   if (const auto order = decided(keys, a, b)) return *order;
@@ -421,12 +421,11 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       offset ? std::optional(support::saturating_add<std::uint64_t>(offset->offset, offset->limit)) : std::nullopt;
   const bool heap = sorted && reach && *reach <= std::min<std::uint64_t>(kHeapMost, keys.size() / 8);
 
-  const Census* counted = sorted ? store.census(type) : nullptr;
-  const std::vector<std::uint32_t>* ranks = counted && !counted->keys.empty() ? &counted->key_ranks() : nullptr;
+  const Census* census = store.census(type);
+  const std::vector<std::uint32_t>* ranks = sorted && census && !census->keys.empty() ? &census->key_ranks() : nullptr;
   Candidates table(selection.sort, keys, heap, ranks);
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
   // Untouched, a generated key's slot is at hand by its position.
-  const Census* census = untouched ? store.census(type) : nullptr;
   const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
     if (const auto position = untouched ? keys.position(index) : std::nullopt) {
       const Slot slot = census->slot_at(*position);

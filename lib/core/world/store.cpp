@@ -8,6 +8,7 @@
 #include "core/world/clock.h"
 #include "core/world/values.h"
 #include "core/world/wiring.h"
+#include "fake_data/datetime.h"
 #include "support/hash.h"
 #include "support/number.h"
 
@@ -235,9 +236,9 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
     census.keys.reserve(count);
     census.slots.reserve(count);
     census.ordinals.reserve(count);
+    const clock::ArrivalScopes arrival = clock::arrival_scopes(name);
     for (std::uint64_t ordinal = 0; census.keys.size() < count; ++ordinal) {
-      const std::int64_t moment = moment_of(name, ordinal);
-      EntityKey key = derive_key(config_.seed, *type, scalars, ordinal, moment);
+      EntityKey key = derive_key(config_.seed, *type, scalars, ordinal, moment_at(arrival, ordinal));
       if (skip.empty() || !skip.contains(key)) {
         const auto position = support::saturating_cast<std::uint32_t>(census.keys.size());
         const auto [placed, fresh] = census.slots.emplace(key, Slot{ordinal, position});
@@ -294,8 +295,12 @@ const EntityStore::TypeFacts& EntityStore::facts_of(std::string_view type) const
 }
 
 std::int64_t EntityStore::moment_of(std::string_view type, std::uint64_t ordinal) const {
-  if (config_.anchor) return clock::moment_of(config_.seed, type, ordinal, *config_.anchor);
-  return clock::moment_of(config_.seed, type, ordinal);
+  return moment_at(clock::arrival_scopes(type), ordinal);
+}
+
+std::int64_t EntityStore::moment_at(const clock::ArrivalScopes& scopes, std::uint64_t ordinal) const {
+  return clock::moment_of(config_.seed, scopes, ordinal,
+                          config_.anchor.value_or(fake_data::datetime::anchor().seconds));
 }
 
 }  // namespace tarnwhisk::core::world

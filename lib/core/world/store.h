@@ -323,6 +323,8 @@ class EntityStore {
   struct TypeFacts;
   values::ValueContext value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot,
                                      const TypeFacts& facts) const;
+  // `moment_of` with the type's arrival scopes worked out.
+  std::int64_t moment_at(const clock::ArrivalScopes& scopes, std::uint64_t ordinal) const;
 
   std::shared_ptr<const EntityGraph> graph_;
   StoreConfig config_;
