@@ -24,6 +24,12 @@ std::vector<Record> records_of(std::vector<std::pair<std::string, std::string_vi
   return records;
 }
 
+FieldDef scalar(std::string name, ScalarKind kind, Constraints constraints = {}, bool required = true) {
+  return FieldDef{.spec = {Scalar{.constraints = std::move(constraints), .kind = std::move(kind)}},
+                  .name = std::move(name),
+                  .required = required};
+}
+
 std::vector<std::string> keys_of(const std::vector<Record>& records) {
   std::vector<std::string> keys;
   for (const Record& record : records) keys.push_back(record.key.text());
@@ -143,12 +149,9 @@ TEST(WorldQuery, PagesCountWhatMatched) {
 
 TEST(WorldQuery, ListsOverTheStore) {
   auto graph = std::make_shared<EntityGraph>();
-  EntityType user{
-      .fields = {{.spec = {Scalar{.kind = {ScalarKind::Integer{}}}}, .name = "id", .required = true},
-                 {.spec = {Scalar{.constraints = {.minimum = 18, .maximum = 90}, .kind = {ScalarKind::Integer{}}}},
-                  .name = "age",
-                  .required = true}},
-      .name = "User"};
+  EntityType user{.fields = {scalar("id", {ScalarKind::Integer{}}),
+                             scalar("age", {ScalarKind::Integer{}}, {.minimum = 18, .maximum = 90})},
+                  .name = "User"};
   user.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
   graph->insert(std::move(user));
   EntityStore store(graph, {.count = 50, .seed = 42});
@@ -175,10 +178,8 @@ TEST(WorldQuery, ListsOverTheStore) {
 // is wired from it.
 TEST(WorldQuery, FiltersAndSortsByAKeyThatNoFieldDeclares) {
   auto graph = std::make_shared<EntityGraph>();
-  EntityType thing{
-      .fields = {{.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "title", .required = true},
-                 {.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "avatarUrl", .required = true}},
-      .name = "Thing"};
+  EntityType thing{.fields = {scalar("title", {ScalarKind::String{}}), scalar("avatarUrl", {ScalarKind::String{}})},
+                   .name = "Thing"};
   thing.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
   graph->insert(std::move(thing));
   const EntityStore store(graph, {.count = 30, .seed = 7});
@@ -245,11 +246,6 @@ PageResult listed_in_full(const EntityStore& store, std::string_view type, const
 }
 
 TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
-  const auto field = [](std::string name, ScalarKind kind, Constraints constraints = {}, bool required = true) {
-    return FieldDef{.spec = {Scalar{.constraints = std::move(constraints), .kind = std::move(kind)}},
-                    .name = std::move(name),
-                    .required = required};
-  };
   const auto stamp = [](std::string name) {
     return FieldDef{
         .spec = {Scalar{.semantic = types::FieldType(types::FieldType::Timestamp{}), .kind = {ScalarKind::String{}}}},
@@ -262,22 +258,22 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
   auto machine = std::make_shared<const Machine>(
       Machine{.states = {{.name = "member"}, {.name = "banned", .weight = 0.5, .empty = {"score"}}}});
   const FieldDef address{
-      .spec = {ValueSpec::Object{{field("city", {ScalarKind::String{}}),
-                                  field("zone", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 3})}}},
+      .spec = {ValueSpec::Object{{scalar("city", {ScalarKind::String{}}),
+                                  scalar("zone", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 3})}}},
       .name = "address",
       .required = true};
-  EntityType user{.fields = {field("id", {ScalarKind::Integer{}}),
-                             field("firstName", {ScalarKind::String{}}),
-                             field("lastName", {ScalarKind::String{}}),
-                             field("name", {ScalarKind::String{}}),
-                             field("email", {ScalarKind::String{}}),
-                             field("username", {ScalarKind::String{}}),
-                             field("age", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 4}),
-                             field("score", {ScalarKind::Integer{}}, {.minimum = 0, .maximum = 9}, false),
-                             field("active", {ScalarKind::Boolean{}}),
+  EntityType user{.fields = {scalar("id", {ScalarKind::Integer{}}),
+                             scalar("firstName", {ScalarKind::String{}}),
+                             scalar("lastName", {ScalarKind::String{}}),
+                             scalar("name", {ScalarKind::String{}}),
+                             scalar("email", {ScalarKind::String{}}),
+                             scalar("username", {ScalarKind::String{}}),
+                             scalar("age", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 4}),
+                             scalar("score", {ScalarKind::Integer{}}, {.minimum = 0, .maximum = 9}, false),
+                             scalar("active", {ScalarKind::Boolean{}}),
                              stamp("createdAt"),
                              stamp("updatedAt"),
-                             field("avatarUrl", {ScalarKind::String{}}),
+                             scalar("avatarUrl", {ScalarKind::String{}}),
                              address,
                              {.spec = {machine}, .name = "standing", .required = true}},
                   .name = "User"};
@@ -362,9 +358,7 @@ TEST(WorldQuery, SortedAndFilteredPagesAreThoseOfAFullSort) {
 // delete removes every listing of it.
 TEST(WorldQuery, AKeyGeneratedTwiceReadsAsOneRecord) {
   auto graph = std::make_shared<EntityGraph>();
-  const auto integer = [](std::string name) {
-    return FieldDef{.spec = {Scalar{.kind = {ScalarKind::Integer{}}}}, .name = std::move(name), .required = true};
-  };
+  const auto integer = [](std::string name) { return scalar(std::move(name), {ScalarKind::Integer{}}); };
   EntityType owner{
       .fields = {{.spec = {Scalar{.semantic = types::FieldType(types::FieldType::NumericId{}),
                                   .kind = {ScalarKind::String{}}}},
@@ -410,13 +404,10 @@ TEST(WorldQuery, AKeyGeneratedTwiceReadsAsOneRecord) {
 // give the pages of one full sort.
 TEST(WorldQuery, PagesOfAStoreScannedInPartsAreThoseOfAFullSort) {
   auto graph = std::make_shared<EntityGraph>();
-  EntityType item{
-      .fields = {{.spec = {Scalar{.kind = {ScalarKind::Integer{}}}}, .name = "id", .required = true},
-                 {.spec = {Scalar{.constraints = {.minimum = 1, .maximum = 5}, .kind = {ScalarKind::Integer{}}}},
-                  .name = "size",
-                  .required = true},
-                 {.spec = {Scalar{.kind = {ScalarKind::String{}}}}, .name = "label", .required = false}},
-      .name = "Item"};
+  EntityType item{.fields = {scalar("id", {ScalarKind::Integer{}}),
+                             scalar("size", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 5}),
+                             scalar("label", {ScalarKind::String{}}, {}, false)},
+                  .name = "Item"};
   item.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
   graph->insert(std::move(item));
   EntityStore store(graph, {.count = 70'000, .seed = 5});
