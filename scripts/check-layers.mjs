@@ -11,7 +11,7 @@ const ORDER = `
   jinja graphql
   types fake_data profile type_detector codegen
   core
-  template handler spec config streaming
+  template handler schemas config streaming
   engine consolidator server
   services
   addon`.trim().split(/\s+/);

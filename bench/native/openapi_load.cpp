@@ -6,7 +6,7 @@
 
 #include "bench/native/measure.h"
 #include "json/reader.h"
-#include "spec/entity_inference.h"
+#include "schemas/entity_inference.h"
 #include "support/files.h"
 
 using namespace tarnwhisk;
@@ -21,9 +21,9 @@ int main() {
   }
   const double json = bench::best_seconds([&] { bench::keep(json::parse(*text)); });
   const double load = bench::best_seconds([&] {
-    auto parsed = spec::parse_openapi(*text);
+    auto parsed = schemas::parse_openapi(*text);
     if (!parsed) std::abort();
-    bench::keep(spec::to_entity_graph_with(parsed->table));
+    bench::keep(schemas::to_entity_graph_with(parsed->table));
   });
   bench::report(fmt::format("openapi: {:.1f} MB read and inferred / JSON parse time", text->size() / 1e6), load / json,
                 bench::Bound::AtMost, 10.0);

@@ -19,7 +19,7 @@
 #include "core/world/query.h"
 #include "core/world/store.h"
 #include "core/world/world.h"
-#include "spec/load.h"
+#include "schemas/load.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ type Person {
 
 std::shared_ptr<EntityStore> people() {
   static World world;
-  auto read = spec::source::read_schema_with(kPeople, "people.graphql", false);
+  auto read = schemas::source::read_schema_with(kPeople, "people.graphql", false);
   if (!read) std::abort();
   const WorldSettings settings{.seed = 42, .counts = {{"Person", 1'000'000}, {"Order", 1'000'000}}};
   if (!world.configure(settings, "people.yaml", {std::move(read->source)})) std::abort();

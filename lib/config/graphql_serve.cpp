@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "spec/bind/graphql/schema.h"
-#include "spec/emit/live.h"
+#include "schemas/bind/graphql/schema.h"
+#include "schemas/emit/live.h"
 
 namespace tarnwhisk::config::serve {
 
@@ -12,13 +12,13 @@ Result<types::MockDefinition> expand_graphql(types::MockDefinition definition, s
   const core::world::LoadedSchema loaded = TRY(world->resolve_schema("graphql", schema, definition.id.view()));
   const auto* binding = std::get_if<core::world::Binding::GraphQl>(&loaded.binding.form);
   if (!binding) return fail("mock `{}`: `serve: graphql` needs a GraphQL schema", definition.id);
-  auto backend = spec::bind::graphql::GraphQLBackend::build(*binding->schema, world);
+  auto backend = schemas::bind::graphql::GraphQLBackend::build(*binding->schema, world);
   if (!backend) {
     return fail("mock `{}`: could not build an executable schema from {}: {}", definition.id, loaded.path.string(),
                 backend.error());
   }
-  spec::emit::bind_graphql(definition,
-                           std::make_shared<const spec::bind::graphql::GraphQLBackend>(*std::move(backend)));
+  schemas::emit::bind_graphql(definition,
+                           std::make_shared<const schemas::bind::graphql::GraphQLBackend>(*std::move(backend)));
   return definition;
 }
 

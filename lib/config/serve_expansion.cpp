@@ -5,13 +5,13 @@
 
 #include "config/graphql_serve.h"
 #include "core/world/world.h"
-#include "spec/bind/rest/backend.h"
-#include "spec/emit/rest.h"
+#include "schemas/bind/rest/backend.h"
+#include "schemas/emit/rest.h"
 
 namespace tarnwhisk::config::serve {
 namespace {
 
-spec::bind::rest::Behaviour behaviour_of(const ServeConfig& serve) {
+schemas::bind::rest::Behaviour behaviour_of(const ServeConfig& serve) {
   const auto* explicit_form = std::get_if<ServeExplicit>(&serve.form);
   if (!explicit_form) return {};
   const Behaviour& given = explicit_form->behaviour;
@@ -57,8 +57,8 @@ Result<std::vector<types::MockDefinition>> expand(types::MockDefinition definiti
   const core::world::LoadedSchema schema = TRY(world->resolve_schema("rest", schema_of(serve), definition.id.view()));
   const auto* table = std::get_if<core::world::Binding::Rest>(&schema.binding.form);
   if (!table) return fail("mock `{}`: `serve: rest` needs an OpenAPI document", definition.id);
-  const auto backend = spec::bind::rest::RestBackend::build_with(*table->table, world, behaviour_of(serve));
-  return spec::emit::rest::bind_rest(definition, backend.operations);
+  const auto backend = schemas::bind::rest::RestBackend::build_with(*table->table, world, behaviour_of(serve));
+  return schemas::emit::rest::bind_rest(definition, backend.operations);
 }
 
 }  // namespace tarnwhisk::config::serve

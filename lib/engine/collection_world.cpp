@@ -1,7 +1,7 @@
 #include "engine/collection_world.h"
 
 #include "config/world_rules.h"
-#include "spec/load.h"
+#include "schemas/load.h"
 
 namespace tarnwhisk::engine {
 
@@ -16,7 +16,7 @@ runtime::Task<Result<std::vector<core::world::RejectedRule>>> apply_collection_w
   // The schemas are read first, so that the section's settings and schemas reach the world in one change.
   std::vector<core::world::World::SchemaSource> schemas;
   for (const std::string& schema : section.schemas) {
-    auto read = co_await spec::source::read_schema_file(folder / schema, section.lenient);
+    auto read = co_await schemas::source::read_schema_file(folder / schema, section.lenient);
     if (!read) co_return Failure(std::move(read).error());
     schemas.push_back(std::move(read->source));
   }

@@ -19,8 +19,8 @@
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
 #include "runtime/turn_lock.h"
-#include "spec/load.h"
-#include "spec/parsed_schema.h"
+#include "schemas/load.h"
+#include "schemas/parsed_schema.h"
 #include "support/ascii.h"
 #include "support/string_map.h"
 #include "support/text.h"
@@ -122,7 +122,7 @@ runtime::Task<> apply_sections(const std::vector<std::pair<support::Path, config
   }
   for (const support::Path& path : schema_files) {
     if (std::ranges::find(read_by_sections, support::file_identity(path).native()) != read_by_sections.end()) continue;
-    (void)co_await spec::source::load_schema_file(path, *core::world::global_world(), false);
+    (void)co_await schemas::source::load_schema_file(path, *core::world::global_world(), false);
   }
 }
 
@@ -325,7 +325,7 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
   }
 
   const runtime::TurnLock::Turn turn = co_await sections_lock().take();
-  auto loaded = co_await spec::source::load_schema_file(path, *core::world::global_world(), lenient);
+  auto loaded = co_await schemas::source::load_schema_file(path, *core::world::global_world(), lenient);
   if (!loaded) co_return Failure(std::move(loaded).error());
 
   std::size_t registered = 0;

@@ -2,14 +2,14 @@
 // every line, lenient reading accepts whatever strict reading does, and the graph holds its types in byte order, each
 // with a one-part key, and relations only to types behind it.
 
-#include "spec/graphql_entities.h"
+#include "schemas/graphql_entities.h"
 
 #include <algorithm>
 #include <ranges>
 #include <vector>
 
-#include "spec/graphql_source.h"
-#include "spec/sdl.h"
+#include "schemas/graphql_source.h"
+#include "schemas/sdl.h"
 #include "tests/fuzz/driver/target.h"
 
 using namespace tarnwhisk;
@@ -33,7 +33,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 // Every line keeps its place and its text, but for the defective ones; a text that begins with a line break gets
 // one more, and a blank last line may merge into the final break.
 void check_scan(std::string_view text) {
-  const auto scan = spec::defects::scan(text);
+  const auto scan = schemas::defects::scan(text);
   const auto before = lines_of(text);
   const auto after = lines_of(scan.repaired);
   const std::size_t shift = text.starts_with('\n') ? 1 : 0;
@@ -58,8 +58,8 @@ void check_relations(const core::world::EntityGraph& graph, const core::world::V
   }
 }
 
-void check_graph(const spec::ParsedSchema& parsed) {
-  const auto graph = spec::entities::to_entity_graph(parsed);
+void check_graph(const schemas::ParsedSchema& parsed) {
+  const auto graph = schemas::entities::to_entity_graph(parsed);
   fuzz::require(std::ranges::is_sorted(graph.types, std::ranges::less{}, &core::world::EntityType::name));
   for (const auto& type : graph.types) {
     fuzz::require(type.key.size() == 1);
@@ -71,8 +71,8 @@ void check_graph(const spec::ParsedSchema& parsed) {
 
 FUZZ_TARGET(input) {
   check_scan(input);
-  const auto strict = spec::read_graphql(input, false);
-  const auto lenient = spec::read_graphql(input, true);
+  const auto strict = schemas::read_graphql(input, false);
+  const auto lenient = schemas::read_graphql(input, true);
   if (strict) fuzz::require(lenient && lenient->repaired.empty());
   if (lenient) check_graph(lenient->schema);
 }

@@ -5,10 +5,10 @@
 #include "core/world/world.h"
 #include "graphql/parser.h"
 #include "json/reader.h"
-#include "spec/bind/graphql/schema.h"
-#include "spec/emit/live.h"
-#include "spec/graphql_entities.h"
-#include "spec/sdl.h"
+#include "schemas/bind/graphql/schema.h"
+#include "schemas/emit/live.h"
+#include "schemas/graphql_entities.h"
+#include "schemas/sdl.h"
 #include "tests/fuzz/driver/target.h"
 
 using namespace tarnwhisk;
@@ -55,15 +55,15 @@ input Order { field: String direction: Direction }
 enum Direction { ASC DESC }
 )";
 
-const spec::bind::graphql::GraphQLBackend& backend() {
+const schemas::bind::graphql::GraphQLBackend& backend() {
   static const auto built = [] {
     const auto schema =
-        std::make_shared<const spec::ParsedSchema>(spec::sdl::from_document(*graphql::parse_schema(kSchema)));
+        std::make_shared<const schemas::ParsedSchema>(schemas::sdl::from_document(*graphql::parse_schema(kSchema)));
     auto world = std::make_shared<core::world::World>();
     const auto added = world->add_schema("fuzz.graphql", {core::world::Binding::GraphQl{schema}},
-                                         spec::entities::to_entity_graph(*schema));
+                                         schemas::entities::to_entity_graph(*schema));
     fuzz::require(added.has_value());
-    return *spec::bind::graphql::GraphQLBackend::build(*schema, world);
+    return *schemas::bind::graphql::GraphQLBackend::build(*schema, world);
   }();
   return built;
 }
@@ -74,7 +74,7 @@ FUZZ_TARGET(input) {
   types::RequestContext request;
   request.body = std::string(input);
   request.headers.emplace("authorization", "Bearer fuzz");
-  const types::DynamicResponse response = spec::emit::answer_graphql(backend(), request);
+  const types::DynamicResponse response = schemas::emit::answer_graphql(backend(), request);
   const auto body = json::parse(*response.body);
   fuzz::require(body && body->is_object());
   if (response.status == 400) {

@@ -4,9 +4,9 @@
 #include "core/world/world.h"
 #include "graphql/execution.h"
 #include "graphql/parser.h"
-#include "spec/bind/graphql/schema.h"
-#include "spec/graphql_entities.h"
-#include "spec/sdl.h"
+#include "schemas/bind/graphql/schema.h"
+#include "schemas/graphql_entities.h"
+#include "schemas/sdl.h"
 #include "tests/fuzz/driver/target.h"
 
 using namespace tarnwhisk;
@@ -33,13 +33,13 @@ std::string query_of(const graphql::Type& root, std::string_view keyword) {
 FUZZ_TARGET(input) {
   const auto document = graphql::parse_schema(input);
   if (!document) return;
-  const auto schema = std::make_shared<const spec::ParsedSchema>(spec::sdl::from_document(*document));
+  const auto schema = std::make_shared<const schemas::ParsedSchema>(schemas::sdl::from_document(*document));
   auto world = std::make_shared<core::world::World>();
   if (!world->add_schema("fuzz.graphql", {core::world::Binding::GraphQl{schema}},
-                         spec::entities::to_entity_graph(*schema))) {
+                         schemas::entities::to_entity_graph(*schema))) {
     return;
   }
-  const auto backend = spec::bind::graphql::GraphQLBackend::build(*schema, world);
+  const auto backend = schemas::bind::graphql::GraphQLBackend::build(*schema, world);
   if (!backend) {
     fuzz::require(!backend.error().text().empty());
     return;

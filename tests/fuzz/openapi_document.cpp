@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "spec/entity_inference.h"
+#include "schemas/entity_inference.h"
 #include "tests/fuzz/driver/target.h"
 
 using namespace tarnwhisk;
@@ -31,12 +31,12 @@ void check_relations(const core::world::EntityGraph& graph, const std::vector<co
 }  // namespace
 
 FUZZ_TARGET(input) {
-  const auto parsed = spec::parse_openapi(input);
+  const auto parsed = schemas::parse_openapi(input);
   if (!parsed) {
     fuzz::require(is_refusal(parsed.error().text()));
     return;
   }
-  const spec::InferredGraph inferred = spec::to_entity_graph_with(parsed->table);
+  const schemas::InferredGraph inferred = schemas::to_entity_graph_with(parsed->table);
   const auto& types = inferred.graph.types;
   fuzz::require(std::ranges::is_sorted(types, {}, &core::world::EntityType::name));
   for (const core::world::EntityType& type : types) {

@@ -6,9 +6,9 @@
 
 #include "core/world/world.h"
 #include "runtime/task.h"
-#include "spec/bind/rest/backend.h"
-#include "spec/emit/rest.h"
-#include "spec/entity_inference.h"
+#include "schemas/bind/rest/backend.h"
+#include "schemas/emit/rest.h"
+#include "schemas/entity_inference.h"
 #include "support/string_map.h"
 #include "tests/fuzz/driver/target.h"
 
@@ -17,9 +17,9 @@ using namespace tarnwhisk;
 namespace {
 
 // The path with every parameter given the text "1".
-std::string filled(const spec::Operation& operation) {
+std::string filled(const schemas::Operation& operation) {
   std::string path;
-  for (const spec::Segment& segment : operation.segments) {
+  for (const schemas::Segment& segment : operation.segments) {
     path += segment.param() ? std::string("1") : *segment.literal();
   }
   return path;
@@ -28,26 +28,26 @@ std::string filled(const spec::Operation& operation) {
 }  // namespace
 
 FUZZ_TARGET(input) {
-  const auto parsed = spec::parse_openapi(input);
+  const auto parsed = schemas::parse_openapi(input);
   if (!parsed) return;
-  auto table = std::make_shared<const spec::OperationTable>(parsed->table);
+  auto table = std::make_shared<const schemas::OperationTable>(parsed->table);
   auto world = std::make_shared<core::world::World>();
-  if (!world->add_schema("api.yaml", {core::world::Binding::Rest{table}}, spec::to_entity_graph_with(*table).graph)) {
+  if (!world->add_schema("api.yaml", {core::world::Binding::Rest{table}}, schemas::to_entity_graph_with(*table).graph)) {
     return;
   }
-  const auto backend = spec::bind::rest::RestBackend::build_with(*table, world, {.conditional = true});
+  const auto backend = schemas::bind::rest::RestBackend::build_with(*table, world, {.conditional = true});
   fuzz::require(backend.operations.size() == table->operations.size());
 
   types::MockDefinition serve_mock{.id = types::SharedText("api")};
   serve_mock.matcher.url_patterns.push_back(types::UrlPattern::exact("/api/"));
-  const auto mounted = spec::emit::rest::bind_rest(serve_mock, backend.operations);
+  const auto mounted = schemas::emit::rest::bind_rest(serve_mock, backend.operations);
   if (!mounted) return;
   fuzz::require(mounted->size() == table->operations.size());
   support::StringSet ids;
   for (const types::MockDefinition& definition : *mounted) fuzz::require(ids.insert(definition.id.str()).second);
 
   for (std::size_t index = 0; index < table->operations.size(); ++index) {
-    const spec::Operation& operation = table->operations[index];
+    const schemas::Operation& operation = table->operations[index];
     if (operation.method.standard() != types::Method::Standard::Get) continue;
     const std::string path = "/api" + filled(operation);
     const types::UrlPattern& pattern = (*mounted)[index].matcher.url_patterns.front();
@@ -56,7 +56,7 @@ FUZZ_TARGET(input) {
     request.method = "GET";
     request.path = path;
     if (auto captures = pattern.extract_captures(path)) request.captures = *std::move(captures);
-    const types::DynamicResponse answer = spec::emit::rest::mount(*backend.operations[index], std::move(request));
+    const types::DynamicResponse answer = schemas::emit::rest::mount(*backend.operations[index], std::move(request));
     fuzz::require(answer.status == 0 || (answer.status >= 200 && answer.status < 500));
   }
 }

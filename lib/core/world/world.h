@@ -30,10 +30,10 @@
 #include "error/error.h"
 #include "json/value.h"
 
-namespace tarnwhisk::spec {
+namespace tarnwhisk::schemas {
 struct OperationTable;
 struct ParsedSchema;
-}  // namespace tarnwhisk::spec
+}  // namespace tarnwhisk::schemas
 
 namespace tarnwhisk::core::world {
 
@@ -74,10 +74,10 @@ struct WorldSettings {
 // The document a schema source was read from, shared with whoever serves it.
 struct Binding {
   struct GraphQl {
-    std::shared_ptr<const spec::ParsedSchema> schema;
+    std::shared_ptr<const schemas::ParsedSchema> schema;
   };
   struct Rest {
-    std::shared_ptr<const spec::OperationTable> table;
+    std::shared_ptr<const schemas::OperationTable> table;
   };
   std::variant<GraphQl, Rest> form;
 

@@ -1,0 +1,35 @@
+// A GraphQL schema loaded into the world, made executable: every type registered with the executor, every root
+// field bound to the world by its plan, every field below the roots answered from the value its parent resolved to.
+//
+// All analysis happens here, once, against the entity graph current at the build: a later change of the world's
+// graph does not change a built schema. The result is immutable and shared by every request of its mock; only the
+// count of declared answers changes afterwards.
+
+#pragma once
+
+#include <memory>
+
+#include "error/error.h"
+#include "graphql/schema.h"
+#include "schemas/bind/graphql/root.h"
+#include "schemas/parsed_schema.h"
+
+namespace tarnwhisk::core::world {
+class World;
+}
+
+namespace tarnwhisk::schemas::bind::graphql {
+
+struct GraphQLBackend {
+  std::shared_ptr<const tarnwhisk::graphql::Schema> schema;
+  std::shared_ptr<Coverage> coverage;
+  std::shared_ptr<core::world::World> world;
+
+  // Fails with "Schema has no query root", or "Could not build an executable schema: {}" when the executor refuses
+  // what the schema declares. Subscriptions are never served; descriptions and deprecations are not carried, nor a
+  // default that does not fit its type; an object's `implements` that its fields or their arguments do not fit is
+  // dropped, and the object no longer stands for that interface.
+  static Result<GraphQLBackend> build(const ParsedSchema& schema, std::shared_ptr<core::world::World> world);
+};
+
+}  // namespace tarnwhisk::schemas::bind::graphql
