@@ -18,7 +18,7 @@ Result<types::MockDefinition> expand_graphql(types::MockDefinition definition, s
                 backend.error());
   }
   schemas::emit::bind_graphql(definition,
-                           std::make_shared<const schemas::bind::graphql::GraphQLBackend>(*std::move(backend)));
+                              std::make_shared<const schemas::bind::graphql::GraphQLBackend>(*std::move(backend)));
   return definition;
 }
 

@@ -32,7 +32,8 @@ FUZZ_TARGET(input) {
   if (!parsed) return;
   auto table = std::make_shared<const schemas::OperationTable>(parsed->table);
   auto world = std::make_shared<core::world::World>();
-  if (!world->add_schema("api.yaml", {core::world::Binding::Rest{table}}, schemas::to_entity_graph_with(*table).graph)) {
+  if (!world->add_schema("api.yaml", {core::world::Binding::Rest{table}},
+                         schemas::to_entity_graph_with(*table).graph)) {
     return;
   }
   const auto backend = schemas::bind::rest::RestBackend::build_with(*table, world, {.conditional = true});
