@@ -13,9 +13,12 @@ namespace {
 
 using namespace std::chrono;
 
-// Years 0 to 9999, so that every year prints in four digits and the calendar arithmetic stays in range.
+// Years 0 to 9999, so that every year prints in four digits and the calendar arithmetic stays in range. A moment
+// keeps to them both as an instant and in the offset it is written in.
 constexpr std::int64_t kFirstSecond = -62167219200;
 constexpr std::int64_t kLastSecond = 253402300799;
+
+bool in_years(std::int64_t seconds) { return seconds >= kFirstSecond && seconds <= kLastSecond; }
 
 constexpr std::string_view kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr std::string_view kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -255,6 +258,14 @@ bool is_zone_name(std::string_view zone) {
                              [](char c) { return support::is_ascii_alnum(c) || std::string_view("/_+-").contains(c); });
 }
 
+// The moment as written in its offset, which may carry it past the first or the last year.
+Outcome<Moment> within_years(Moment moment, std::string_view zone) {
+  if (!in_years(support::saturating_add<std::int64_t>(moment.seconds, moment.offset))) {
+    return render_error("Value `{}` is out of range for `date` in `{}`", moment.seconds, shown(zone));
+  }
+  return moment;
+}
+
 }  // namespace
 
 std::string offset_text(std::int32_t offset, bool colon) {
@@ -268,14 +279,15 @@ Outcome<std::string> format_moment(std::string_view pattern, const Moment& momen
 
 Outcome<Moment> read_moment(std::string_view text) {
   if (const auto seconds = support::parse_integer<std::int64_t>(text)) return moment_at(*seconds);
-  if (auto moment = read_calendar(text)) return *std::move(moment);
+  if (auto moment = read_calendar(text)) {
+    if (!in_years(moment->seconds)) return render_error("Value `{}` is out of range for `date`", shown(text));
+    return *std::move(moment);
+  }
   return render_error("Value `{}` is not a date or time", shown(text));
 }
 
 Outcome<Moment> moment_at(std::int64_t seconds, std::uint32_t nanoseconds) {
-  if (seconds < kFirstSecond || seconds > kLastSecond) {
-    return render_error("Value `{}` is out of range for `date`", seconds);
-  }
+  if (!in_years(seconds)) return render_error("Value `{}` is out of range for `date`", seconds);
   return Moment{.seconds = seconds, .nanoseconds = nanoseconds};
 }
 
@@ -288,7 +300,7 @@ Outcome<Moment> in_zone(Moment moment, std::string_view zone) {
   if (const auto offset = read_offset(zone)) {
     moment.offset = *offset;
     moment.zone = std::string(zone);
-    return moment;
+    return within_years(std::move(moment), zone);
   }
   cctz::time_zone named;
   if (!is_zone_name(zone) || !cctz::load_time_zone(std::string(zone), &named)) {
@@ -299,7 +311,7 @@ Outcome<Moment> in_zone(Moment moment, std::string_view zone) {
   const cctz::time_zone::absolute_lookup found = named.lookup(instant);
   moment.offset = found.offset;
   moment.zone = found.abbr;
-  return moment;
+  return within_years(std::move(moment), zone);
 }
 
 }  // namespace tarnwhisk::jinja
