@@ -207,6 +207,15 @@ test('every document preset passes qpdf and shows its content', async () => {
   }
 });
 
+test('a block of columns taller than a page goes on over the pages after it', async () => {
+  const words = (text) => text.split(/\s+/).filter(Boolean).length;
+  const plain = checkPdf((await rendered('{{ fake_document() }}')).toString('base64'));
+  const columns = checkPdf((await rendered('{{ fake_document(columns=2, column_paragraphs=20) }}')).toString('base64'));
+  if (columns.text === null) return;
+  assert.ok(words(columns.text) > words(plain.text) + 20 * 20, `${words(columns.text)} words`);
+  assert.ok(Number(/Pages:\s+(\d+)/.exec(columns.info)[1]) >= 2, columns.info);
+});
+
 test('documents keep a content width whatever their margin', async () => {
   const text = 'A margin leaves room for the words of every line on the page. '.repeat(4);
   for (const margin of [-5, 0, 148, 300, 5000, 1e19, 1e300]) {

@@ -14,7 +14,11 @@ namespace tarnwhisk::fake_data::document::layout {
 namespace {
 
 constexpr double kBodySize = 11;
-constexpr double kRowHeight = 22.54;  // 1.32 × 9.5 + 10
+constexpr double kRowHeight = 22.54;   // 1.32 × 9.5 + 10
+constexpr double kColumnLine = 14.52;  // 1.32 × 11
+
+// The height a page holds between its top margin and its footer.
+double usable_height(const Doc& doc) { return doc.page_height - doc.margin - kContentBottom; }
 
 class Flattener {
  public:
@@ -213,19 +217,26 @@ class Flattener {
     atoms.emplace_back(ChartAtom{.chart = chart, .height = height});
     gap(8);
   }
+  // A block taller than a page goes on over as many pages as it needs, each part filling its columns in turn; only
+  // the last part is balanced across them.
   void add(const Columns& block) {
     const std::uint64_t n = std::clamp<std::uint64_t>(block.count, 1, 4);
     const double column_width = (width_ - (16 * static_cast<double>(n - 1))) / static_cast<double>(n);
     std::vector<std::string> lines = wrap(block.text, regular_, column_width, kBodySize);
-    const std::size_t per = std::max<std::size_t>(1, (lines.size() + n - 1) / n);
-    ColumnsAtom atom{.columns = {}, .size = kBodySize, .column_width = column_width, .gutter = 16, .height = 0};
-    for (std::size_t at = 0; at < lines.size(); at += per) {
-      const std::size_t end = std::min(lines.size(), at + per);
-      atom.columns.emplace_back(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(at)),
-                                std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    atom.height = static_cast<double>(per) * 14.52;
-    atoms.emplace_back(std::move(atom));
+    const auto page_rows = static_cast<std::size_t>(std::max(1.0, std::floor(usable_height(doc_) / kColumnLine)));
+    std::size_t at = 0;
+    do {
+      const std::size_t left = lines.size() - at;
+      const std::size_t per = std::clamp<std::size_t>((left + n - 1) / n, 1, page_rows);
+      ColumnsAtom atom{.columns = {}, .size = kBodySize, .column_width = column_width, .gutter = 16, .height = 0};
+      for (std::size_t column = 0; column < n && at < lines.size(); ++column, at += per) {
+        const std::size_t end = std::min(lines.size(), at + per);
+        atom.columns.emplace_back(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(at)),
+                                  std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end)));
+      }
+      atom.height = static_cast<double>(per) * kColumnLine;
+      atoms.emplace_back(std::move(atom));
+    } while (at < lines.size());
     gap(8);
   }
   void add(const Spacer& spacer) { gap(spacer.height); }
@@ -270,7 +281,7 @@ Layout lay_out(const Doc& doc) {
   flattener.flatten();
   Layout layout;
   layout.table_headers = std::move(flattener.table_headers);
-  const double usable = doc.page_height - doc.margin - kContentBottom;
+  const double usable = usable_height(doc);
 
   std::vector<Atom> page;
   double y = 0;
