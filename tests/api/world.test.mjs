@@ -379,7 +379,11 @@ mocks: []
          sorted[sort] = page.records.slice(0, 2).map((person) => person.id.slice(-6));
        }
        const person = world.list('Person', { limit: 1 }).records[0];
-       console.log(JSON.stringify({ person, sorted, digest: hash.digest('hex') }));
+       // No generated time lies after the moment the file's run counted back from.
+       const times = world.types().flatMap((type) => world.list(type).records)
+         .flatMap((record) => Object.entries(record)).filter(([field]) => field.endsWith('At')).map(([, time]) => time);
+       const latest = times.filter(Boolean).sort().at(-1);
+       console.log(JSON.stringify({ person, sorted, latest, digest: hash.digest('hex') }));
        process.exit(0);`,
     ),
   );
@@ -388,12 +392,12 @@ mocks: []
   assert.deepEqual(JSON.parse(run.stdout.trim().split('\n').at(-1)), {
     person: {
       id: '01GK7824D0NSQPANTF3T3BDKT2',
-      firstName: 'Haruka Ishikawa',
-      lastName: 'Mio Nakamura',
-      name: 'Haruka Ishikawa Mio Nakamura',
-      initials: 'HM',
-      username: 'haruka.ishikawa.mio.nakamura',
-      email: 'haruka.ishikawa.mio.nakamura@example.org',
+      firstName: 'Haruka',
+      lastName: 'Nakamura',
+      name: 'Haruka Nakamura',
+      initials: 'HN',
+      username: 'haruka.nakamura',
+      email: 'haruka.nakamura@example.org',
       avatarUrl: 'https://example.com/01GK7824D0NSQPANTF3T3BDKT2',
       createdAt: '2022-12-01T16:24:36Z',
       updatedAt: '2022-12-09T20:04:52Z',
@@ -405,15 +409,16 @@ mocks: []
       ordersCount: 1,
     },
     sorted: {
-      name: ['X3QRZZ', 'DPD5EF'],
+      name: ['DPD5EF', 'X3QRZZ'],
       email: ['ASA4YX'],
-      '-updatedAt': ['0PS9SD', 'TDE08H'],
+      '-updatedAt': ['TDE08H', '0PS9SD'],
       ordersCount: ['PMPM40', 'C15PSE'],
       tags: ['D8EX1G', '0PA6M7'],
       'address.city': ['0H0C4F', 'TRAF37'],
-      initials: ['5P8EJT', 'H0T37B'],
+      initials: ['DPD5EF', 'X3QRZZ'],
       avatarUrl: ['J49QC2', 'B09W9N'],
     },
-    digest: 'dcf4bbad5fbd2c7ae052cccaae149b104f2ecedda61daf3c5da9a0f91a002c1c',
+    latest: new Date(1700000000 * 1000).toISOString().replace('.000', ''),
+    digest: '6bde8564539f7502e1ae1f4a0efb9278513495bb605fe0ed4ed1e6630ed8ca95',
   });
 });

@@ -192,7 +192,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
   const std::uint64_t n = next_created_.fetch_add(1);
   const Census* counted = census(entity.name);
   const std::uint64_t generated = counted ? counted->keys.size() : 0;
-  const std::int64_t anchor = config_.anchor.value_or(fake_data::datetime::anchor().seconds);
+  const std::int64_t anchor = this->anchor();
 
   EntityKey key;
   for (const KeyPart& part : entity.key) {
@@ -233,7 +233,8 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
                                      .place = &fake_data::place::places()[place & 7],
                                      .seed = config_.seed,
                                      .ordinal = ordinal,
-                                     .moment = anchor};
+                                     .moment = anchor,
+                                     .anchor = anchor};
   json::Object fields = values::generate_fields(entity.fields, "", context);
   const std::uint64_t cycled = generated == 0 ? 0 : ordinal % generated;
   write_links(entity, ordinal, generated != 0, cycled > UINT32_MAX ? 0 : static_cast<std::uint32_t>(cycled), fields);

@@ -51,6 +51,8 @@ json::Value number_or_null(std::optional<double> value) {
   return value && std::isfinite(*value) ? json::Value(*value) : json::Value(nullptr);
 }
 
+std::int64_t anchor_of(const ValueContext& context) { return context.anchor.value_or(datetime::anchor().seconds); }
+
 datetime::Instant instant_at(std::int64_t seconds) {
   if (seconds < kEarliest || seconds > kLatest) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -131,10 +133,10 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
         } else if constexpr (std::is_same_v<Form, FieldType::Uuid>) {
           return text(fake_data::identifiers::fake_uuid());
         } else if constexpr (std::is_same_v<Form, FieldType::Timestamp>) {
-          const auto instant = instant_at(moment(context.moment, seed, scope));
+          const auto instant = instant_at(moment(context.moment, seed, scope, anchor_of(context)));
           return text(datetime::write_timestamp(instant, static_cast<datetime::TimestampFormat>(form.format)));
         } else if constexpr (std::is_same_v<Form, FieldType::IsoDate>) {
-          const auto instant = instant_at(moment(context.moment, seed, scope));
+          const auto instant = instant_at(moment(context.moment, seed, scope, anchor_of(context)));
           return text(datetime::write_date(instant, static_cast<datetime::DateFormat>(form.format)));
         } else if constexpr (std::is_same_v<Form, FieldType::Email>) {
           return text(fake_data::contact::fake_email());
@@ -144,6 +146,13 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
           fake_data::TarnRng rng;
           const std::string_view first = place.first_names[rng.random_range(place.first_names.size())];
           const std::string_view last = place.last_names[rng.random_range(place.last_names.size())];
+          // A field of one part of the name holds that part; wiring composes the whole from the two.
+          const auto dot = scope.rfind('.');
+          switch (bus::name_part(bus::bus_key(dot == std::string_view::npos ? scope : scope.substr(dot + 1)))) {
+            case bus::NamePart::First: return text(first);
+            case bus::NamePart::Last: return text(last);
+            case bus::NamePart::Whole: break;
+          }
           // Composed on the thread, so that only the JSON string allocates.
           thread_local std::string full;
           full.assign(first).append(1, ' ').append(last);
@@ -250,7 +259,7 @@ Result<void> check_min_length(const Constraints& constraints, std::string_view o
   return fake_data::check_size(fmt::format("`{}`: minLength", owner), *constraints.min_length, fake_data::kMaxCount);
 }
 
-std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name) {
+std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name, std::int64_t anchor) {
   const auto dot = name.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
   std::int64_t instant = base;
@@ -259,7 +268,7 @@ std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name
     const double offset = u * u * u * *rank * 60 * 86400;
     instant = support::saturating_add(base, support::saturating_cast<std::int64_t>(offset));
   }
-  return std::min(instant, datetime::anchor().seconds);
+  return std::min(instant, anchor);
 }
 
 json::Value generate(const ValueSpec& spec, std::string_view scope, const ValueContext& context) {

@@ -23,6 +23,8 @@ struct ValueContext {
   std::uint64_t seed = 0;
   std::uint64_t ordinal = 0;
   std::int64_t moment = 0;  // The record's arrival, in epoch seconds.
+  // What no generated time lies after, in epoch seconds: the world's anchor. None: the process's.
+  std::optional<std::int64_t> anchor;
 };
 
 // Renders a template text against an empty request, drawing from the thread's installed stream; none when the
@@ -48,7 +50,7 @@ json::Object generate_fields(const std::vector<FieldDef>& fields, std::string_vi
 Result<void> check_min_length(const Constraints& constraints, std::string_view owner);
 
 // The instant of a timestamp field named `name`: a later lifecycle stage lies after the arrival `base`; never after
-// the process's present.
-std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name);
+// `anchor`, the world's present.
+std::int64_t moment(std::int64_t base, std::uint64_t draw, std::string_view name, std::int64_t anchor);
 
 }  // namespace tarnwhisk::core::world::values

@@ -180,7 +180,8 @@ values::ValueContext EntityStore::value_context(const EntityType& entity, std::u
           .place = &fake_data::place::places()[place_draw & 7],
           .seed = config_.seed,
           .ordinal = ordinal,
-          .moment = moment_at(facts.arrival, ordinal)};
+          .moment = moment_at(facts.arrival, ordinal),
+          .anchor = anchor()};
 }
 
 std::vector<EntityKey> EntityStore::keys(std::string_view type) const {

@@ -299,8 +299,9 @@ std::int64_t EntityStore::moment_of(std::string_view type, std::uint64_t ordinal
 }
 
 std::int64_t EntityStore::moment_at(const clock::ArrivalScopes& scopes, std::uint64_t ordinal) const {
-  return clock::moment_of(config_.seed, scopes, ordinal,
-                          config_.anchor.value_or(fake_data::datetime::anchor().seconds));
+  return clock::moment_of(config_.seed, scopes, ordinal, anchor());
 }
+
+std::int64_t EntityStore::anchor() const { return config_.anchor.value_or(fake_data::datetime::anchor().seconds); }
 
 }  // namespace tarnwhisk::core::world

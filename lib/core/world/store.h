@@ -222,6 +222,10 @@ class EntityStore {
   // The arrival instant of a record of `type`.
   std::int64_t moment_of(std::string_view type, std::uint64_t ordinal) const;
 
+  // The instant, in epoch seconds, that arrivals count back from and no generated time lies after: the one a world
+  // file restored, else the process's.
+  std::int64_t anchor() const;
+
   // The ordinal of a generated key, or of a created one (after the type's generated ones); none for other keys.
   std::optional<std::uint64_t> ordinal_of(std::string_view type, const EntityKey& key) const;
 

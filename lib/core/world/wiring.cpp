@@ -421,6 +421,12 @@ std::vector<FieldDef> values::wiring_closure(const std::vector<FieldDef>& fields
   return closure;
 }
 
+bus::NamePart bus::name_part(std::string_view key) {
+  if (among(kFirstNames, key)) return NamePart::First;
+  if (among(kLastNames, key)) return NamePart::Last;
+  return NamePart::Whole;
+}
+
 std::string bus::bus_key(std::string_view name) {
   std::string key;
   for (std::size_t position = 0; position < name.size();) {

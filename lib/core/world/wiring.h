@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,6 +54,11 @@ std::string bus_key(std::string_view name);
 
 // Runs of letters and digits, lower-cased, joined by `separator`.
 std::string slugify(std::string_view text, char separator);
+
+// Which part of a person's name a field holds, by its bus key: a first name (firstname, givenname, forename), a last
+// name (lastname, familyname, surname), or the whole.
+enum class NamePart : std::uint8_t { Whole, First, Last };
+NamePart name_part(std::string_view key);
 
 std::optional<std::string> composed_name(std::string_view key, const Bus& bus);
 std::optional<std::string> handle_from_name(std::string_view key, const Bus& bus);

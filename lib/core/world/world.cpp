@@ -296,7 +296,7 @@ Result<bool> World::save() {
   const PersistedWorld world{
       .seed = store->config().seed,
       .delta = store->export_delta(),
-      .anchor = store->config().anchor.value_or(fake_data::datetime::anchor().seconds),
+      .anchor = store->anchor(),
   };
   if (path.has_parent_path()) {
     if (auto made = support::create_directories(path.parent_path()); !made) {

@@ -102,12 +102,15 @@ TEST(WorldGenerate, LifecycleStatesFollowTheirWeights) {
 
 TEST(WorldGenerate, LaterLifecycleStagesLieAfterArrival) {
   const std::int64_t base = 1'600'000'000;
-  EXPECT_EQ(moment(base, 12345, "createdAt"), base);
-  EXPECT_EQ(moment(base, 0, "updatedAt"), base);
-  const std::int64_t closed = moment(base, ~0ull, "order.closedAt");
+  const std::int64_t now = fake_data::datetime::anchor().seconds;
+  EXPECT_EQ(moment(base, 12345, "createdAt", now), base);
+  EXPECT_EQ(moment(base, 0, "updatedAt", now), base);
+  const std::int64_t closed = moment(base, ~0ull, "order.closedAt", now);
   EXPECT_GT(closed, base);
   EXPECT_LE(closed, base + 2 * 60 * 86400);
-  EXPECT_LE(moment(std::numeric_limits<std::int64_t>::max() - 10, 7, "x"), fake_data::datetime::anchor().seconds);
+  EXPECT_EQ(moment(std::numeric_limits<std::int64_t>::max() - 10, 7, "x", now), now);
+  // No stage lies after the world's present, whatever the process's.
+  EXPECT_EQ(moment(base, ~0ull, "order.closedAt", base + 60), base + 60);
 }
 
 // A renderer that reads a record whose field renders the same template again.

@@ -236,6 +236,7 @@ std::optional<Record> made_up_record(const core::world::EntityStore& store, std:
         .seed = seed,
         .ordinal = ordinal,
         .moment = store.moment_of(type, ordinal),
+        .anchor = store.anchor(),
     };
   };
   Record record{.entity = std::string(type)};
@@ -261,6 +262,7 @@ json::Value generated_value(const core::world::ValueSpec& spec, std::string_view
       .seed = seed,
       .ordinal = ordinal,
       .moment = store.moment_of(scope, ordinal),
+      .anchor = store.anchor(),
   };
   return core::world::values::generate(spec, field_name, context);
 }

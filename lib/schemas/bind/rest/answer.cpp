@@ -375,13 +375,15 @@ json::Value BoundOperation::declared_records(const std::vector<std::string_view>
 }
 
 world::values::ValueContext BoundOperation::context_of(std::uint64_t ordinal) const {
-  const std::uint64_t seed = world->store()->config().seed;
+  const auto store = world->store();
+  const std::uint64_t seed = store->config().seed;
   const std::uint64_t place = world::scope_hash(seed, fmt::format("{}#place", operation_id), ordinal);
   return {.type = operation_id,
           .place = &fake_data::place::places()[place & 7],
           .seed = seed,
           .ordinal = ordinal,
-          .moment = world::clock::moment_of(seed, operation_id, ordinal)};
+          .moment = store->moment_of(operation_id, ordinal),
+          .anchor = store->anchor()};
 }
 
 json::Value BoundOperation::generated(const world::ValueSpec& spec, std::string_view scope,
