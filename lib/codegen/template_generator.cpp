@@ -28,7 +28,7 @@ const std::optional<std::string>& size_parameter(const PaginationPattern& patter
   return pattern.size_parameter ? pattern.size_parameter : pattern.limit_field;
 }
 
-// Fewer pages than this many records are never capped below it.
+// The largest page a request may ask for, unless a recorded page held more.
 constexpr std::int64_t kSizeBound = 100;
 
 // The page size a request asks for, else the recorded one. A size that is no positive number gets the recorded one,
