@@ -41,18 +41,17 @@ std::optional<EchoMember> EmitContext::member(std::string_view path) const {
   const EchoedField* field = echo(path);
   if (field == nullptr) return std::nullopt;
   if (!field->may_be_missing()) return EchoMember{.expression = field->expression(), .present = std::nullopt};
-  const std::string present = field->request_path() + " is defined";
   const auto settled = field->source == EchoSource::Query ? settled_.find(field->key) : settled_.end();
-  if (settled == settled_.end()) return EchoMember{.expression = field->expression(), .present = present};
+  if (settled == settled_.end()) {
+    return EchoMember{.expression = field->expression(), .present = field->request_path() + " is defined"};
+  }
   // The preamble's variables are whole numbers, which need no escaping inside a JSON string.
   const std::string stand_in = "{{ " + settled->second + " }}";
   const std::string written =
       field->quoted || !field->prefix.empty() || !field->suffix.empty()
           ? "\"" + json_string_content(field->prefix) + stand_in + json_string_content(field->suffix) + "\""
           : stand_in;
-  return EchoMember{
-      .expression = "{% if " + present + " %}" + field->expression() + "{% else %}" + written + "{% endif %}",
-      .present = std::nullopt};
+  return EchoMember{.expression = written, .present = std::nullopt};
 }
 
 std::optional<std::string> EmitContext::value(std::string_view path) const {

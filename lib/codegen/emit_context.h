@@ -53,8 +53,8 @@ class EmitContext {
   EmitContext() = default;
 
   void add(std::string path, EchoedField field) { echoes_.insert_or_assign(std::move(path), std::move(field)); }
-  // The query parameter `parameter` is read by the template's preamble into `variable`, with its default: an echo of
-  // the parameter writes that variable when the request lacks it.
+  // The query parameter `parameter` is read by the template's preamble into `variable`, which holds the request's
+  // value when it is a usable one and a default otherwise: an echo of the parameter writes that variable.
   void settle(std::string parameter, std::string variable) {
     settled_.insert_or_assign(std::move(parameter), std::move(variable));
   }

@@ -49,10 +49,15 @@ std::string real(const FieldType& type, std::string_view) {
   const double end = max > start ? max : start + 100;
   // Nothing above the start, or a span too wide for a draw: the recorded bound itself.
   if (!(end > start) || !std::isfinite(end - start)) return json::format_float(start);
-  if (fits_integer(start) && fits_integer(end)) {
+  const auto decimals = bounds.decimals;
+  if (fits_integer(start) && fits_integer(end) && decimals.value_or(0) == 0) {
     return integer_range(static_cast<std::int64_t>(start), static_cast<std::int64_t>(end));
   }
-  return fmt::format("{{{{ fake_float(min={}, max={}) }}}}", json::format_float(start), json::format_float(end));
+  // Recorded values of a few decimals, as prices have, keep that precision.
+  const std::string precision =
+      decimals && *decimals < 17 ? fmt::format(" | round(precision={})", static_cast<int>(*decimals)) : "";
+  return fmt::format("{{{{ fake_float(min={}, max={}){} }}}}", json::format_float(start), json::format_float(end),
+                     precision);
 }
 
 std::string timestamp(const FieldType& type, std::string_view) {
@@ -129,8 +134,8 @@ std::string pagination_url(const FieldType& type, std::string_view) {
 
 std::string hex_string(const FieldType& type, std::string_view) {
   const auto& hex = *type.get_if<FieldType::HexString>();
-  return wrapped(
-      fmt::format("{{{{ fake_hex(length={}, upper={}) }}}}", hex.length.value_or(32), hex.upper ? "true" : "false"));
+  return wrapped(fmt::format("{}{{{{ fake_hex(length={}, upper={}) }}}}", hex.hash ? "#" : "", hex.length.value_or(32),
+                             hex.upper ? "true" : "false"));
 }
 
 std::string enumeration(const FieldType& type, std::string_view) {

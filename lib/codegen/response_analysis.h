@@ -22,6 +22,14 @@ struct PaginationPattern {
   std::optional<std::int64_t> observed_total;
   // The page size that every recorded envelope gave, which a request without the size parameter gets.
   std::optional<std::int64_t> recorded_limit;
+  // The most records that one recorded page held, and so what a request is answered with at least when it asks for
+  // more than the template's bound.
+  std::optional<std::int64_t> largest_page;
+  // Without a total: the first page that the recording shows to be the last.
+  std::optional<std::int64_t> last_page;
+  // The query parameter that recorded requests set the page size with, when the limit field does not name it; links
+  // write no size without either.
+  std::optional<std::string> size_parameter;
   // Query text that links carry besides the paging parameters.
   std::string static_query;
   std::optional<std::string> total_field;

@@ -20,14 +20,39 @@ constexpr std::string_view kCursorSeparator = "_";
 
 std::string query_of(std::string_view name) { return "query" + access(name); }
 
+// A query parameter name as a link writes it: percent-encoded, inside a JSON string.
+std::string link_name(std::string_view name) { return json_string_content(support::percent_encode(name)); }
+
+// The query parameter that sets the page size, when the recording had one.
+const std::optional<std::string>& size_parameter(const PaginationPattern& pattern) {
+  return pattern.size_parameter ? pattern.size_parameter : pattern.limit_field;
+}
+
+// The largest page a request may ask for, unless a recorded page held more.
+constexpr std::int64_t kSizeBound = 100;
+
+// The page size a request asks for, else the recorded one. A size that is no positive number gets the recorded one,
+// and a larger one than the bound or the largest recorded page is capped, so every request is answered a page.
 std::string limit_line(const PaginationPattern& pattern) {
-  return fmt::format("{{%- set limit = {} | default(value=\"{}\") | int -%}}\n",
-                     query_of(pattern.limit_field.value_or("limit")), pattern.recorded_limit.value_or(20));
+  const std::int64_t recorded = pattern.recorded_limit.value_or(pattern.largest_page.value_or(20));
+  const std::int64_t cap = std::max({kSizeBound, recorded, pattern.largest_page.value_or(0)});
+  return fmt::format(
+      "{{%- set limit = {} | default(value=\"{}\") | int(default={}) -%}}\n"
+      "{{%- set limit = {} if limit > {} else ({} if limit < 1 else limit) -%}}\n",
+      query_of(size_parameter(pattern).value_or("limit")), recorded, recorded, cap, cap, recorded);
 }
 
 std::string offset_line(const PaginationPattern& pattern) {
-  return fmt::format("{{%- set offset = {} | default(value=\"0\") | int -%}}\n",
-                     query_of(pattern.offset_field.value_or("offset")));
+  return fmt::format(
+      "{{%- set offset = {} | default(value=\"0\") | int(default=0) -%}}\n"
+      "{{%- set offset = 0 if offset < 0 else offset -%}}\n",
+      query_of(pattern.offset_field.value_or("offset")));
+}
+
+// The size parameter of a link, "&limit=N", or nothing when the recording set no size.
+std::string size_pair(const PaginationPattern& pattern) {
+  const auto& name = size_parameter(pattern);
+  return name ? "&" + link_name(*name) + "={{ limit }}" : std::string();
 }
 
 std::string total_key(std::string_view key_path, std::string_view total_key_template) {
@@ -40,9 +65,6 @@ std::string total_line(const PaginationPattern& pattern, std::string_view key_pa
                      template_string(total_key(key_path, total_key_template)), pattern.observed_total.value_or(100));
 }
 
-// A query parameter name as a link writes it: percent-encoded, inside a JSON string.
-std::string link_name(std::string_view name) { return json_string_content(support::percent_encode(name)); }
-
 std::string link_base(const PaginationPattern& pattern) {
   if (pattern.link_base) return json_string_content(*pattern.link_base);
   return "{{ (path | json_encode)[1:-1] }}";
@@ -52,32 +74,28 @@ std::string offset_links(const PaginationPattern& pattern, std::string_view fiel
   const std::string base = link_base(pattern);
   const std::string query = pattern.static_query.empty() ? "" : json_string_content(pattern.static_query) + "&";
   const std::string offset = link_name(pattern.offset_field.value_or("offset"));
-  const std::string limit = link_name(pattern.limit_field.value_or("limit"));
+  const std::string size = size_pair(pattern);
   if (next) {
     return fmt::format(
-        "  \"{}\": {{% if has_more %}}\"{}?{}{}={{{{ offset + limit }}}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif "
-        "%}}",
-        json_string_content(field), base, query, offset, limit);
+        "  \"{}\": {{% if has_more %}}\"{}?{}{}={{{{ offset + limit }}}}{}\"{{% else %}}null{{% endif %}}",
+        json_string_content(field), base, query, offset, size);
   }
   return fmt::format(
       "  \"{}\": {{% if offset > 0 %}}\"{}?{}{}={{% if offset > limit %}}{{{{ offset - limit }}}}{{% else %}}0{{% "
-      "endif "
-      "%}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif %}}",
-      json_string_content(field), base, query, offset, limit);
+      "endif %}}{}\"{{% else %}}null{{% endif %}}",
+      json_string_content(field), base, query, offset, size);
 }
 
 std::string page_links(const PaginationPattern& pattern, std::string_view field, bool next) {
   const std::string base = link_base(pattern);
   const std::string query = pattern.static_query.empty() ? "" : json_string_content(pattern.static_query) + "&";
-  const std::string limit = link_name(pattern.limit_field.value_or("limit"));
+  const std::string size = size_pair(pattern);
   if (next) {
-    return fmt::format(
-        "  \"{}\": {{% if has_more %}}\"{}?{}page={{{{ page + 1 }}}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif %}}",
-        json_string_content(field), base, query, limit);
+    return fmt::format("  \"{}\": {{% if has_more %}}\"{}?{}page={{{{ page + 1 }}}}{}\"{{% else %}}null{{% endif %}}",
+                       json_string_content(field), base, query, size);
   }
-  return fmt::format(
-      "  \"{}\": {{% if page > 1 %}}\"{}?{}page={{{{ page - 1 }}}}&{}={{{{ limit }}}}\"{{% else %}}null{{% endif %}}",
-      json_string_content(field), base, query, limit);
+  return fmt::format("  \"{}\": {{% if page > 1 %}}\"{}?{}page={{{{ page - 1 }}}}{}\"{{% else %}}null{{% endif %}}",
+                     json_string_content(field), base, query, size);
 }
 
 std::string cursor_links(std::string_view field, bool next) {
@@ -108,7 +126,7 @@ std::string line(std::string_view name, std::string_view expression, std::string
 
 // The query parameters that the preamble of a paged envelope reads, by the variable it reads each into.
 void settle_paging_parameters(const PaginationPattern& pattern, EmitContext& echoes) {
-  echoes.settle(pattern.limit_field.value_or("limit"), "limit");
+  echoes.settle(size_parameter(pattern).value_or("limit"), "limit");
   switch (pattern.style) {
     case PaginationStyle::ByPage: echoes.settle("page", "page"); break;
     case PaginationStyle::ByOffset: echoes.settle(pattern.offset_field.value_or("offset"), "offset"); break;
@@ -175,7 +193,7 @@ std::string TemplateGenerator::generate_template(const ResponseAnalysis& analysi
   }
   if (analysis.shape != "object") return "{}";
 
-  // An echo of a paging parameter that the request lacks writes what the preamble settled on.
+  // An echo of a paging parameter writes what the preamble settled on.
   EmitContext echoes = analysis.echoes;
   if (const auto& pagination = analysis.pagination) settle_paging_parameters(*pagination, echoes);
   std::vector<MemberText> lines;
@@ -298,8 +316,12 @@ std::string generate_cursor_pagination_preamble(const PaginationPattern& pattern
 
 std::string generate_page_pagination_preamble(const PaginationPattern& pattern, std::string_view key_path,
                                               std::string_view total_key_template) {
-  std::string preamble = limit_line(pattern) + "{%- set page = query.page | default(value=\"1\") | int -%}\n";
-  if (!pattern.total_field) return preamble + "{%- set has_more = page < 10 -%}\n";
+  std::string preamble = limit_line(pattern) +
+                         "{%- set page = query.page | default(value=\"1\") | int(default=1) -%}\n"
+                         "{%- set page = 1 if page < 1 else page -%}\n";
+  if (!pattern.total_field) {
+    return preamble + fmt::format("{{%- set has_more = page < {} -%}}\n", pattern.last_page.value_or(10));
+  }
   return preamble + total_line(pattern, key_path, total_key_template) +
          "{%- set total_pages = (total / limit) | round(method=\"ceil\") | int -%}\n" +
          "{%- set has_more = page < total_pages -%}\n";

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <tuple>
 
 #include <fmt/format.h>
 
+#include "codegen/template_generator.h"
 #include "consolidator/pattern.h"
 #include "consolidator/response_reading.h"
 #include "json/reader.h"
 #include "json/writer.h"
 #include "support/ascii.h"
+#include "support/number.h"
 #include "support/percent.h"
 #include "support/string_map.h"
 #include "support/text.h"
@@ -228,6 +231,14 @@ std::vector<std::string> words_of(std::string_view name) {
   return words;
 }
 
+// "page", "page_number" or "total_pages" count pages; a size is a limit, a size, or what comes per page.
+bool names_a_size(const std::vector<std::string>& words) {
+  const auto has = [&](std::string_view stem) {
+    return std::ranges::any_of(words, [&](const std::string& word) { return word.starts_with(stem); });
+  };
+  return has("limit") || has("size") || (has("per") && has("page"));
+}
+
 template <typename Names>
 std::optional<std::string> first_accepted(std::span<const json::Object* const> objects, PaginationRole role,
                                           const Names& names) {
@@ -244,6 +255,79 @@ bool is_web_link(std::string_view text) {
 
 constexpr std::array<std::string_view, 8> kPagingParameters = {"page",   "skip",   "limit",    "offset",
                                                                "cursor", "marker", "per_page", "page_size"};
+
+constexpr std::array<std::string_view, 6> kSizeParameters = {"limit",    "per_page", "page_size",
+                                                             "pageSize", "perPage",  "size"};
+
+// The value of the query parameter `name` in the request a mock was recorded from.
+std::optional<std::string> recorded_query_value(const config::MockConfig& mock, std::string_view name) {
+  if (mock.match) {
+    if (const auto* value = support::lookup(mock.match->query, name)) return *value;
+  }
+  const std::string target = request_url(mock);
+  const auto mark = target.find('?');
+  if (mark == std::string::npos) return std::nullopt;
+  for (auto& [key, value] : support::parse_form(std::string_view(target).substr(mark + 1))) {
+    if (key == name) return std::move(value);
+  }
+  return std::nullopt;
+}
+
+// How the recorded pages are reached: by the page number or the offset that the next link or the requests vary, else
+// by an opaque cursor when there is a next link, else by offset.
+codegen::PaginationStyle paging_style(const codegen::PaginationPattern& pattern,
+                                      std::span<const json::Object* const> objects, const QueryParamAnalysis& query) {
+  using codegen::PaginationStyle;
+  const auto is_offset = [&](std::string_view name) {
+    return name == pattern.offset_field.value_or("offset") || name == "offset" || name == "skip";
+  };
+  const json::Value* next = nullptr;
+  for (const auto* object : objects) {
+    const auto* value = pattern.next_field ? object->if_contains(*pattern.next_field) : nullptr;
+    if (value && !value->is_null()) {
+      next = value;
+      break;
+    }
+  }
+  if (next && next->is_number()) return PaginationStyle::ByPage;
+  if (next && next->is_string()) {
+    const std::string_view link = next->get_string();
+    if (const auto mark = link.find('?'); mark != std::string_view::npos) {
+      for (const auto& [name, value] : support::parse_form(link.substr(mark + 1))) {
+        if (name == "page") return PaginationStyle::ByPage;
+        if (is_offset(name)) return PaginationStyle::ByOffset;
+      }
+    }
+    return is_web_link(link) ? PaginationStyle::ByPage : PaginationStyle::ByCursor;
+  }
+  if (std::ranges::find(query.varying, "page") != query.varying.end()) return PaginationStyle::ByPage;
+  return pattern.next_field ? PaginationStyle::ByCursor : PaginationStyle::ByOffset;
+}
+
+// Without a total, the page number past which there is no next page: the first recorded page without one, else one
+// past the last recorded page that had one (at least 10).
+std::optional<std::int64_t> last_recorded_page(const codegen::PaginationPattern& pattern,
+                                               std::span<const json::Object* const> objects,
+                                               std::span<const config::MockConfig* const> answered) {
+  if (pattern.style != codegen::PaginationStyle::ByPage || pattern.total_field) return std::nullopt;
+  std::optional<std::int64_t> last;
+  std::int64_t followed = 9;
+  for (std::size_t i = 0; i < objects.size() && i < answered.size(); ++i) {
+    const auto text = recorded_query_value(*answered[i], "page");
+    const auto page = text ? support::parse_integer<std::int64_t>(*text) : std::nullopt;
+    if (!page || *page < 1) continue;
+    const auto* next = pattern.next_field ? objects[i]->if_contains(*pattern.next_field) : nullptr;
+    const auto* more = pattern.has_more_field ? objects[i]->if_contains(*pattern.has_more_field) : nullptr;
+    const bool ends =
+        (pattern.next_field && (!next || next->is_null())) || (more && more->is_bool() && !more->get_bool());
+    if (ends) {
+      last = std::min(last.value_or(*page), *page);
+    } else if (*page < std::numeric_limits<std::int64_t>::max()) {
+      followed = std::max(followed, *page);
+    }
+  }
+  return last.value_or(followed + 1);
+}
 
 }  // namespace
 
@@ -297,10 +381,14 @@ ResponseAnalyzer::ResponseAnalyzer(std::shared_ptr<const profile::ConsolidationP
 codegen::ResponseAnalysis ResponseAnalyzer::analyze_response_patterns(const std::vector<config::MockConfig>& mocks,
                                                                       std::string_view path) const {
   std::vector<json::Value> bodies;
+  std::vector<const config::MockConfig*> answered;  // The mock of each body.
   for (const auto& mock : mocks) {
     const auto text = response_body_text(mock);
     if (!text) continue;
-    if (auto value = json::parse(*text)) bodies.push_back(std::move(*value));
+    if (auto value = json::parse(*text)) {
+      bodies.push_back(std::move(*value));
+      answered.push_back(&mock);
+    }
   }
   codegen::ResponseAnalysis analysis;
   if (bodies.empty()) {
@@ -339,10 +427,21 @@ codegen::ResponseAnalysis ResponseAnalyzer::analyze_response_patterns(const std:
   fill_fields(values);
   if (detect_pagination_) {
     std::vector<const json::Object*> objects;
-    for (const auto& body : bodies) {
-      if (body.is_object()) objects.push_back(&body.get_object());
+    std::vector<const config::MockConfig*> paged;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      if (!bodies[i].is_object()) continue;
+      objects.push_back(&bodies[i].get_object());
+      paged.push_back(answered[i]);
     }
-    analysis.pagination = find_pagination(mocks, objects);
+    analysis.pagination = find_pagination(mocks, objects, paged);
+    if (const auto results = analysis.pagination ? codegen::detect_results_array_field(analysis) : std::nullopt) {
+      for (const auto* object : objects) {
+        const auto* list = object->if_contains(*results);
+        if (!list || !list->is_array()) continue;
+        const auto size = static_cast<std::int64_t>(list->get_array().size());
+        analysis.pagination->largest_page = std::max(analysis.pagination->largest_page.value_or(0), size);
+      }
+    }
   }
   return analysis;
 }
@@ -436,7 +535,8 @@ std::optional<std::string> ResponseAnalyzer::find_role_field(std::span<const jso
       return std::any_of(row.stems.begin(), row.stems.end(),
                          [&](std::string_view stem) { return !stem.empty() && word.starts_with(stem); });
     });
-    if (!stemmed || !all_accept(objects, role, name)) continue;
+    if (!stemmed || !all_accept(objects, role, name) || (role == PaginationRole::Limit && !names_a_size(words)))
+      continue;
     if (!best || name.size() < best->size() || (name.size() == best->size() && name < *best)) best = std::string(name);
   }
   return best;
@@ -459,7 +559,8 @@ std::vector<std::pair<std::string, std::string>> ResponseAnalyzer::extract_stati
 }
 
 std::optional<codegen::PaginationPattern> ResponseAnalyzer::find_pagination(
-    const std::vector<config::MockConfig>& mocks, std::span<const json::Object* const> objects) const {
+    const std::vector<config::MockConfig>& mocks, std::span<const json::Object* const> objects,
+    std::span<const config::MockConfig* const> answered) const {
   const auto* dialect = profile_->pagination_dialect();
   const auto role = [&](PaginationRole which) { return find_role_field(objects, which, dialect); };
   codegen::PaginationPattern pattern;
@@ -474,13 +575,8 @@ std::optional<codegen::PaginationPattern> ResponseAnalyzer::find_pagination(
   const auto member = [](const json::Object* object, const std::optional<std::string>& name) -> const json::Value* {
     return name && object ? object->if_contains(*name) : nullptr;
   };
-  if (pattern.next_field) {
-    const auto* next = member(objects.empty() ? nullptr : objects.front(), pattern.next_field);
-    const auto* text = next ? next->if_string() : nullptr;
-    const bool paged =
-        next && (next->is_number() || (text && (is_web_link(*text) || text->find("?page=") != std::string::npos)));
-    pattern.style = paged ? codegen::PaginationStyle::ByPage : codegen::PaginationStyle::ByCursor;
-  }
+  const auto query = analyze_query_param_variations(mocks);
+  pattern.style = paging_style(pattern, objects, query);
   for (const auto* object : objects) {
     const auto total = json::as_i64(member(object, pattern.total_field));
     if (total && (!pattern.observed_total || *total > *pattern.observed_total)) pattern.observed_total = total;
@@ -493,8 +589,15 @@ std::optional<codegen::PaginationPattern> ResponseAnalyzer::find_pagination(
     // A size of none would leave the preamble dividing by zero.
     if (size && *size > 0 && agreed) pattern.recorded_limit = size;
   }
+  if (!pattern.limit_field) {
+    for (const auto* names : {&query.varying, &query.fixed}) {
+      const auto found = std::ranges::find_if(
+          *names, [](const std::string& name) { return support::is_one_of(name, kSizeParameters); });
+      if (found != names->end() && !pattern.size_parameter) pattern.size_parameter = *found;
+    }
+  }
+  pattern.last_page = last_recorded_page(pattern, objects, answered);
 
-  const auto query = analyze_query_param_variations(mocks);
   static constexpr std::array<std::string_view, 6> kPagingNames = {"page",   "limit",  "offset",
                                                                    "marker", "cursor", "per_page"};
   const bool paged_query = std::any_of(query.varying.begin(), query.varying.end(),
@@ -512,8 +615,12 @@ std::optional<codegen::PaginationPattern> ResponseAnalyzer::find_pagination(
   if (link) {
     if (const auto mark = link->find('?'); mark != std::string_view::npos) {
       std::vector<std::string> written;
+      // The links write the paging parameters themselves, whatever they are called.
+      const auto paging = [&](std::string_view name) {
+        return name == pattern.offset_field || name == pattern.limit_field || name == pattern.size_parameter;
+      };
       for (const auto& [name, value] : extract_static_query_params(link->substr(mark + 1))) {
-        written.push_back(support::form_encode(name) + "=" + support::form_encode(value));
+        if (!paging(name)) written.push_back(support::form_encode(name) + "=" + support::form_encode(value));
       }
       pattern.static_query = support::join(written, "&");
     }

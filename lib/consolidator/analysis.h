@@ -53,8 +53,10 @@ class ResponseAnalyzer {
   static std::vector<std::pair<std::string, std::string>> extract_static_query_params(std::string_view query);
 
  private:
+  // `objects[i]` is the body of `answered[i]`, one of `mocks`.
   std::optional<codegen::PaginationPattern> find_pagination(const std::vector<config::MockConfig>& mocks,
-                                                            std::span<const json::Object* const> objects) const;
+                                                            std::span<const json::Object* const> objects,
+                                                            std::span<const config::MockConfig* const> answered) const;
 
   std::shared_ptr<const profile::ConsolidationProfile> profile_;
   type_detector::TypeDetector detector_;

@@ -247,15 +247,16 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
   support::StringMap<std::size_t> recorded_at;
   for (std::size_t i = 0; i < group.size(); ++i) recorded_at.try_emplace(std::string(group[i].id.str()), i);
 
-  // Merged mocks go first so that the recorded mocks kept beside them are raised above them, rather than hidden
-  // behind a generalised path that matches their requests too.
+  // Mocks on generalised paths go first so that the mocks on recorded URLs beside them are raised above them, rather
+  // than hidden behind a generalised path that matches their requests too.
   std::vector<PartitionResult> results;
   for (auto& partition : partition_by_response(std::move(group)))
     results.push_back(process_partition(std::move(partition)));
+  keep_recorded_answers(results);
   std::vector<PartitionResult> ordered;
-  for (const bool merged : {true, false}) {
+  for (const bool general : {true, false}) {
     for (auto& result : results) {
-      if (result.merged == merged) ordered.push_back(std::move(result));
+      if ((result.merged && !result.on_recorded_urls) == general) ordered.push_back(std::move(result));
     }
   }
 
@@ -276,6 +277,75 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
   }
   sequence_identical_matchers(output, recorded_at);
   return output;
+}
+
+// Mocks on generalised paths answer below the mocks that match recorded URLs only, each above those before it. A
+// generalised mock must not answer a request recorded with another answer below it, nor a mock on recorded URLs one of
+// another partition: where one would, a merged mock with a fixed answer moves to its recorded URLs, and any other, or
+// one that still would, is kept as recorded.
+void MockConsolidator::keep_recorded_answers(std::vector<PartitionResult>& results) {
+  std::vector<std::vector<RecordedRequest>> requests(results.size());
+  const auto read_requests = [&](std::size_t p) {
+    requests[p].clear();
+    for (const auto& member : results[p].merged ? results[p].members : results[p].mocks)
+      requests[p].emplace_back(member);
+  };
+  for (std::size_t p = 0; p < results.size(); ++p) read_requests(p);
+  const auto answers_any = [&](const config::MockConfig& mock, std::size_t p) {
+    return std::ranges::any_of(requests[p], [&](const auto& request) { return may_answer(mock, request); });
+  };
+  const auto general = [&](std::size_t p) { return results[p].merged && !results[p].on_recorded_urls; };
+  // A fixed answer stays right on the recorded URLs; a template may read the path parameters it would lose.
+  const auto liftable = [&](std::size_t p) {
+    const auto& response = results[p].mocks.front().response;
+    const auto* structured = response ? std::get_if<config::StructuredResponse>(&response->form) : nullptr;
+    return !(structured && structured->template_text);
+  };
+  const auto keep = [&](std::size_t p) {
+    results[p] = PartitionResult{kept_as_recorded(std::move(results[p].members))};
+    read_requests(p);
+  };
+  const auto lift = [&](std::size_t p) {
+    auto narrowed = liftable(p) ? on_recorded_urls(results[p].mocks.front(), results[p].members) : std::nullopt;
+    if (!narrowed) return keep(p);
+    results[p].mocks.front() = *std::move(narrowed);
+    results[p].on_recorded_urls = true;
+  };
+
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (!general(i)) continue;
+    std::vector<std::size_t> hidden;
+    for (std::size_t below = 0; below < i; ++below) {
+      if (general(below) && answers_any(results[i].mocks.front(), below)) hidden.push_back(below);
+    }
+    if (hidden.empty()) continue;
+    if (!liftable(i) && std::ranges::all_of(hidden, liftable)) {
+      std::ranges::for_each(hidden, lift);
+    } else {
+      lift(i);
+    }
+  }
+  const auto hidden_above = [&](std::size_t p) {
+    for (std::size_t other = 0; other < results.size(); ++other) {
+      if (other == p || general(other)) continue;
+      const bool hides =
+          std::ranges::any_of(results[other].mocks, [&](const auto& mock) { return answers_any(mock, p); });
+      if (hides || (results[p].on_recorded_urls && answers_any(results[p].mocks.front(), other))) return true;
+    }
+    return false;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t p = 0; p < results.size(); ++p) {
+      if (!results[p].merged || !hidden_above(p)) continue;
+      if (general(p)) {
+        lift(p);
+      } else {
+        keep(p);
+      }
+      changed = true;
+    }
+  }
 }
 
 void MockConsolidator::sequence_identical_matchers(std::vector<config::MockConfig>& mocks,
@@ -330,9 +400,10 @@ MockConsolidator::PartitionResult MockConsolidator::process_partition(std::vecto
   if (!should_generalise(partition)) return {kept_as_recorded(std::move(partition))};
   const std::string path = generalised_path(partition);
   const auto analysis = analyzer_.analyze_response_patterns(partition, path);
-  if (analysis.fields.empty()) return {{merged_copy(partition, "-consolidated", path)}, true};
+  if (analysis.fields.empty()) return {{merged_copy(partition, "-consolidated", path)}, true, std::move(partition)};
   if (!options_.enable_templates) return {kept_as_recorded(std::move(partition))};
-  if (auto templated = templated_mock(partition, analysis, path)) return {{std::move(*templated)}, true};
+  if (auto templated = templated_mock(partition, analysis, path))
+    return {{std::move(*templated)}, true, std::move(partition)};
   return {kept_as_recorded(std::move(partition))};
 }
 

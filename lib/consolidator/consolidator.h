@@ -66,9 +66,14 @@ class MockConsolidator {
   struct PartitionResult {
     std::vector<config::MockConfig> mocks;
     bool merged = false;
+    // The recorded mocks that a merged mock stands for.
+    std::vector<config::MockConfig> members;
+    // The merged mock matches its members' URLs rather than a generalised path.
+    bool on_recorded_urls = false;
   };
 
   PartitionResult process_partition(std::vector<config::MockConfig> partition);
+  void keep_recorded_answers(std::vector<PartitionResult>& results);
   bool should_generalise(const std::vector<config::MockConfig>& partition) const;
   std::string generalised_path(const std::vector<config::MockConfig>& partition) const;
   std::optional<config::MockConfig> templated_mock(const std::vector<config::MockConfig>& partition,

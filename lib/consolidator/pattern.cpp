@@ -57,6 +57,47 @@ bool holds(const Map& map, std::string_view key, const typename Map::mapped_type
   return found && *found == value;
 }
 
+// A URL text as a request target: an absolute URL loses its scheme and host.
+std::string_view target_of(std::string_view text) {
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string_view::npos) return text;
+  const auto slash = text.find('/', scheme_end + 3);
+  return slash == std::string_view::npos ? std::string_view("/") : text.substr(slash);
+}
+
+bool is_parameter(std::string_view segment) {
+  return segment.size() >= 2 && segment.front() == '{' && segment.back() == '}';
+}
+
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+bool has_pair(const QueryPairs& query, std::string_view name, std::string_view value) {
+  return std::ranges::any_of(query, [&](const auto& pair) { return pair.first == name && pair.second == value; });
+}
+
+// Every query pair the pattern names is in the request's, and every path segment is the request's or a parameter.
+bool url_may_match(std::string_view pattern, std::string_view target, const QueryPairs& query) {
+  pattern = target_of(pattern);
+  if (pattern.starts_with('^') || pattern.find_first_of("*()|\\") != std::string_view::npos) return true;
+  const auto pattern_path = support::split(pattern.substr(0, pattern.find('?')), "/");
+  const auto target_path = support::split(target.substr(0, target.find('?')), "/");
+  if (pattern_path.size() != target_path.size()) return false;
+  for (std::size_t i = 0; i < pattern_path.size(); ++i) {
+    if (is_parameter(pattern_path[i]) ? target_path[i].empty() : pattern_path[i] != target_path[i]) return false;
+  }
+  return std::ranges::all_of(support::parse_form(query_of(pattern)),
+                             [&](const auto& pair) { return has_pair(query, pair.first, pair.second); });
+}
+
+// A criterion that the recorded request is known to fail: it names the same entry with another value.
+template <typename Map>
+bool tells_apart(const Map& criteria, const Map& recorded) {
+  return std::ranges::any_of(criteria, [&](const auto& entry) {
+    const auto* other = support::lookup(recorded, entry.first);
+    return other && !(*other == entry.second);
+  });
+}
+
 }  // namespace
 
 std::string_view url_text(const config::MockConfig& mock) {
@@ -72,14 +113,7 @@ std::string extract_base_path(const config::MockConfig& mock) {
   return std::string(text.substr(0, text.find('?')));
 }
 
-std::string request_url(const config::MockConfig& mock) {
-  const auto text = url_text(mock);
-  const auto scheme_end = text.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(text);
-  const auto slash = text.find('/', scheme_end + 3);
-  if (slash == std::string_view::npos) return "/";
-  return std::string(text.substr(slash));
-}
+std::string request_url(const config::MockConfig& mock) { return std::string(target_of(url_text(mock))); }
 
 bool is_volatile_parameter(std::string_view name, std::string_view value) {
   static constexpr std::array<std::string_view, 11> kVolatileNames = {
@@ -143,6 +177,47 @@ void relax_match_to_group(config::MockConfig& mock, const std::vector<config::Mo
     std::string operation = std::move(*structured->operation);
     match.graphql->form = std::move(operation);
   }
+}
+
+RecordedRequest::RecordedRequest(const config::MockConfig& recorded)
+    : mock(&recorded), target(request_url(recorded)), query(support::parse_form(query_of(target))) {
+  if (recorded.match) {
+    for (const auto& [name, value] : recorded.match->query) query.emplace_back(name, value);
+  }
+}
+
+bool may_answer(const config::MockConfig& mock, const RecordedRequest& recorded) {
+  if (!mock.match || !recorded.mock->match) return true;
+  const auto& match = *mock.match;
+  const auto& request = *recorded.mock->match;
+  const auto urls = all_url_texts(match);
+  const auto matches_url = [&](std::string_view url) { return url_may_match(url, recorded.target, recorded.query); };
+  if (!urls.empty() && std::ranges::none_of(urls, matches_url)) return false;
+  const bool query_holds = std::ranges::all_of(
+      match.query, [&](const auto& entry) { return has_pair(recorded.query, entry.first, entry.second); });
+  if (!query_holds || tells_apart(match.headers, request.headers) || tells_apart(match.body, request.body))
+    return false;
+  const auto* structured = match.graphql ? std::get_if<config::GraphQLStructuredConfig>(&match.graphql->form) : nullptr;
+  const auto* other = request.graphql ? std::get_if<config::GraphQLStructuredConfig>(&request.graphql->form) : nullptr;
+  return !structured || !other || !tells_apart(structured->variables, other->variables);
+}
+
+std::optional<config::MockConfig> on_recorded_urls(const config::MockConfig& mock,
+                                                   const std::vector<config::MockConfig>& group) {
+  if (!mock.match) return std::nullopt;
+  std::vector<std::string> urls;
+  support::StringSet seen;
+  for (const auto& member : group) {
+    if (!member.match || (member.match->urls.empty() && !member.match->url)) return std::nullopt;
+    const auto& written = member.match->urls.empty() ? std::vector{*member.match->url} : member.match->urls;
+    for (const auto& url : written) {
+      if (seen.insert(url).second) urls.push_back(url);
+    }
+  }
+  auto narrowed = mock;
+  narrowed.match->urls = std::move(urls);
+  narrowed.match->url.reset();
+  return narrowed;
 }
 
 void pin_lasting_query(config::MockConfig& mock, const std::vector<config::MockConfig>& group) {

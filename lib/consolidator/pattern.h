@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,24 @@ QueryParamAnalysis analyze_query_param_variations(const std::vector<config::Mock
 // Drops each query, header, body and GraphQL variable criterion that some member of the group does not share, so that
 // the mock matches every member's request.
 void relax_match_to_group(config::MockConfig& mock, const std::vector<config::MockConfig>& group);
+
+// What is known of the request that a mock was recorded from: its target and query pairs from its URL and query
+// criteria; its headers and body only through its criteria.
+struct RecordedRequest {
+  explicit RecordedRequest(const config::MockConfig& recorded);
+
+  const config::MockConfig* mock;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> query;
+};
+
+// Whether `mock` may answer `request`. A criterion of `mock` on a header or body field that the recording does not
+// name is taken to hold, and so is a URL pattern other than literal segments and "{name}" parameters.
+bool may_answer(const config::MockConfig& mock, const RecordedRequest& request);
+
+// `mock` matching the URLs of the group's members as they are written, each once; none when a member has none.
+std::optional<config::MockConfig> on_recorded_urls(const config::MockConfig& mock,
+                                                   const std::vector<config::MockConfig>& group);
 
 // For a group of one: when its recorded query holds a volatile parameter, the lasting parameters become the query
 // criteria and the URLs lose their query, so the mock still answers a request that carries a fresh value.

@@ -7,8 +7,11 @@
 
 #include "json/writer.h"
 #include "services/list.h"
+#include "support/base64.h"
 #include "support/percent.h"
+#include "support/text.h"
 #include "support/unicode.h"
+#include "template/bytes_marker.h"
 
 namespace tarnwhisk::services {
 namespace {
@@ -81,18 +84,25 @@ std::string request_url(const types::RequestMatcher& matcher) {
   return url;
 }
 
+std::string bytes_text(std::string_view bytes) {
+  if (support::is_valid_utf8(bytes)) return std::string(bytes);
+  return fmt::format("<binary data: {} bytes>", bytes.size());
+}
+
 std::string body_text(const types::BodySource& body) {
   using Source = types::BodySource;
   return std::visit(
       [](const auto& source) -> std::string {
         using Kind = std::decay_t<decltype(source)>;
         if constexpr (std::is_same_v<Kind, Source::Bytes> || std::is_same_v<Kind, Source::FileBytes>) {
-          const std::string_view bytes = source.bytes ? std::string_view(*source.bytes) : std::string_view();
-          if (support::is_valid_utf8(bytes)) return std::string(bytes);
-          return fmt::format("<binary data: {} bytes>", bytes.size());
+          return bytes_text(source.bytes ? std::string_view(*source.bytes) : std::string_view());
         } else if constexpr (std::is_same_v<Kind, Source::FilePath>) {
           return fmt::format("<file: {}>", support::to_valid_utf8(source.path));
         } else if constexpr (std::is_same_v<Kind, Source::Template>) {
+          // A recorded body that is not UTF-8 is kept as marked base64, which answers those bytes as they stand.
+          if (const auto encoded = support::strip_prefix(source.text, templates::kBytesMarker)) {
+            if (auto bytes = support::base64_decode(*encoded)) return bytes_text(*bytes);
+          }
           return fmt::format("<template: {}>", source.text);
         } else {
           return "<handler function>";

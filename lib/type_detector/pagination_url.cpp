@@ -116,6 +116,8 @@ std::optional<PaginationUrlPattern> analyze_pagination_pattern(std::span<const s
       if (value) page_size = unsigned_number(*value);
     }
     number.page_size = page_size;
+    // A constant size is written as the size parameter, not a second time among the static ones.
+    if (page_size) std::erase_if(pattern.static_params, [&](const auto& pair) { return pair.first == *size; });
   }
   const std::string* sample_page = first_value(first, *page);
   number.sample_page = sample_page ? unsigned_number(*sample_page).value_or(1) : 1;

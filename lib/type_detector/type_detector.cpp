@@ -6,6 +6,7 @@
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
+#include "json/writer.h"
 #include "support/number.h"
 #include "support/text.h"
 #include "support/unicode.h"
@@ -128,6 +129,16 @@ bool only(std::string_view text, std::string_view unit) {
   return true;
 }
 
+// The digits after the point of the number's shortest spelling; an exponent counts as full precision.
+std::uint8_t decimals_of(double number) {
+  const std::string text = json::format_float(number);
+  if (text.find_first_of("eE") != std::string::npos) return 17;
+  const auto point = text.find('.');
+  if (point == std::string::npos) return 0;
+  const auto last = text.find_last_not_of('0');
+  return static_cast<std::uint8_t>(std::min<std::size_t>(last > point ? last - point : 0, 17));
+}
+
 Detection from_numbers(SampleList samples) {
   const bool all_integers =
       std::ranges::all_of(samples, [](const json::Value* v) { return json::as_i64(*v).has_value(); });
@@ -154,15 +165,21 @@ Detection from_numbers(SampleList samples) {
     return {FieldType::Integer{low, high}, 0.8};
   }
   std::vector<double> numbers;
-  for (const json::Value* sample : samples) numbers.push_back(*json::as_f64(*sample));
+  std::uint8_t decimals = 0;
+  for (const json::Value* sample : samples) {
+    numbers.push_back(*json::as_f64(*sample));
+    decimals = std::max(decimals, decimals_of(numbers.back()));
+  }
   const bool some_nonzero = std::ranges::any_of(numbers, [](double x) { return x != 0; });
   const auto bounded = [&](double limit) {
     return std::ranges::all_of(numbers, [&](double x) { return x >= -limit && x <= limit; });
   };
-  if (bounded(90) && some_nonzero) return {FieldType::Latitude{}, 0.7};
-  if (bounded(180) && some_nonzero) return {FieldType::Longitude{}, 0.65};
+  // Coordinates are written with more than the two decimals of prices, amounts and rates.
+  const bool coordinates = some_nonzero && decimals > 2;
+  if (coordinates && bounded(90)) return {FieldType::Latitude{}, 0.7};
+  if (coordinates && bounded(180)) return {FieldType::Longitude{}, 0.65};
   const auto [low, high] = std::ranges::minmax(numbers);
-  return {FieldType::Float{low, high}, 0.8};
+  return {FieldType::Float{low, high, decimals}, 0.8};
 }
 
 template <typename Predicate>
@@ -390,6 +407,8 @@ FieldType refine(FieldType field_type, std::span<const std::string_view> texts) 
     }
     if (agree) hex.length = length;
     hex.upper = some_letter && all_upper;
+    hex.hash =
+        !texts.empty() && std::ranges::all_of(texts, [](std::string_view text) { return text.starts_with('#'); });
     return hex;
   }
   return field_type;

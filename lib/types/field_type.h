@@ -97,6 +97,8 @@ struct FieldType {
   struct Float {
     std::optional<double> min;
     std::optional<double> max;
+    // The most digits after the point that a recorded value had, which generated values keep.
+    std::optional<std::uint8_t> decimals;
     bool operator==(const Float&) const = default;
   };
   struct Uuid {
@@ -207,8 +209,9 @@ struct FieldType {
   };
   // `length` excludes a leading "#" and is known when all samples agree.
   struct HexString {
-    std::optional<std::size_t> length;
+    std::optional<std::size_t> length;  // Of the digits, without a leading "#".
     bool upper = false;
+    bool hash = false;  // Every recorded value opened with "#", as a colour does.
     bool operator==(const HexString&) const = default;
   };
   struct Base64 {

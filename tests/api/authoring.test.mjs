@@ -80,6 +80,124 @@ test('a converted, consolidated recording answers every recorded request with it
     }
   }));
 
+// A seeded recording of a small API: records beside missing ones, pages by number and size, by number alone and by
+// offset, logins that succeed or fail by their bodies, prices and colours.
+function recordedApi(count, seed) {
+  let state = seed;
+  const random = () => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state / 2147483648;
+  };
+  const int = (low, high) => low + Math.floor(random() * (high - low + 1));
+  const person = (id) => ({ id, name: names[id % names.length], email: `${names[id % names.length].toLowerCase()}${id}@example.com` });
+  const post = (url, status, body, sent) => {
+    const recorded = entry('POST', url, status, JSON.stringify(body));
+    recorded.request.postData = { mimeType: 'application/json', text: JSON.stringify(sent) };
+    recorded.request.headers = [{ name: 'content-type', value: 'application/json' }];
+    return recorded;
+  };
+  let logins = 0;
+  const kinds = [
+    () => entry('GET', `http://api.example/api/users/${int(1, 400)}`, 200, JSON.stringify(person(int(1, 400)))),
+    () => entry('GET', `http://api.example/api/users/${int(901, 960)}`, 404, JSON.stringify({ error: 'not found', code: 404 })),
+    () => {
+      const id = int(1, 300);
+      const product = { id, title: `product ${id}`, price: int(100, 20000) / 100, color: `#${int(0, 0xffffff).toString(16).padStart(6, '0')}` };
+      return entry('GET', `http://api.example/api/products/${id}`, 200, JSON.stringify(product));
+    },
+    () => {
+      const page = int(1, 5);
+      const next = page < 5 ? `/api/people?page=${page + 1}&per_page=2` : null;
+      const body = { page, per_page: 2, total: 10, next, data: [person(2 * page - 1), person(2 * page)] };
+      return entry('GET', `http://api.example/api/people?page=${page}&per_page=2`, 200, JSON.stringify(body));
+    },
+    () => {
+      const page = int(1, 30);
+      const body = { page, data: [{ id: page, label: `item ${page}` }], next: page < 30 ? `/api/items?page=${page + 1}` : null };
+      return entry('GET', `http://api.example/api/items?page=${page}`, 200, JSON.stringify(body));
+    },
+    () => {
+      const offset = 20 * int(0, 4);
+      const items = [1, 2, 3].map((i) => ({ id: offset + i, amount: int(100, 900) / 10 }));
+      const next = offset < 80 ? `/api/orders?offset=${offset + 20}&limit=20` : null;
+      return entry('GET', `http://api.example/api/orders?offset=${offset}&limit=20`, 200, JSON.stringify({ total: 100, offset, limit: 20, next, items }));
+    },
+    () => {
+      const user = names[int(0, names.length - 1)];
+      const good = random() < 0.5;
+      logins += 1;
+      const answer = good ? { token: `tok-${user}-${int(1000, 9999)}`, user } : { error: 'invalid credentials' };
+      return post('http://api.example/api/login', good ? 200 : 401, answer, { user, password: `${good ? 'right' : 'wrong'}-${logins}` });
+    },
+    () => entry('GET', 'http://api.example/api/status', 200, JSON.stringify({ ok: true, version: '1.2' })),
+  ];
+  return Array.from({ length: count }, () => kinds[int(0, kinds.length - 1)]());
+}
+
+// The same kinds throughout, arrays compared by their first elements.
+function sameShape(a, b) {
+  if (kind(a) !== kind(b)) return false;
+  if (Array.isArray(a)) return a.length === 0 || b.length === 0 || sameShape(a[0], b[0]);
+  if (kind(a) !== 'object') return true;
+  const keys = Object.keys(a).sort();
+  return JSON.stringify(keys) === JSON.stringify(Object.keys(b).sort()) && keys.every((key) => sameShape(a[key], b[key]));
+}
+
+// Sends the recorded requests in their recorded order: those answered with another status or body shape.
+async function misses(server, recorded) {
+  const found = [];
+  for (const { request, response } of recorded) {
+    const url = new URL(request.url);
+    const headers = request.postData ? { 'content-type': 'application/json' } : null;
+    const answer = await server.matchRequest(request.method, url.pathname, url.search.slice(1) || null, headers, request.postData?.text ?? null);
+    const text = answer ? Buffer.from(answer.body).toString() : '';
+    let body;
+    try {
+      body = JSON.parse(text);
+    } catch {}
+    if (answer?.status !== response.status || !sameShape(body, JSON.parse(response.content.text))) {
+      found.push(`${request.method} ${request.url} ${response.status}: ${answer?.status} ${text}`);
+    }
+  }
+  return found;
+}
+
+// Every recorded request answers as recorded, whether merged mocks render templates or answer the first recording;
+// merged mocks keep the recorded kinds of values, and their pages the recorded parameters.
+test('a consolidated recording answers every recorded request with its recorded status and shape', () =>
+  withFolder({}, async (folder) => {
+    for (const seed of [1, 2, 3]) {
+      const recorded = recordedApi(500, seed);
+      writeFileSync(join(folder, 'api.har'), har(recorded));
+      writeFileSync(join(folder, 'api.yaml'), (await services.convert({ input: join(folder, 'api.har') })).content);
+      for (const enableTemplates of [true, false]) {
+        const result = await services.consolidate({ input: join(folder, 'api.yaml'), enableTemplates });
+        assert.ok(result.mocksAfter < result.mocksBefore / (enableTemplates ? 3 : 1), `${seed} ${enableTemplates}: ${result.mocksAfter}`);
+        writeFileSync(join(folder, 'consolidated.json'), result.content);
+        const server = new TarnwhiskServer();
+        await server.loadMockFile(join(folder, 'consolidated.json'));
+        assert.deepEqual((await misses(server, recorded)).slice(0, 5), [], `seed ${seed}, templates ${enableTemplates}`);
+        if (!enableTemplates) continue;
+
+        const get = async (path, query) => JSON.parse(Buffer.from((await server.matchRequest('GET', path, query)).body).toString());
+        for (const [query, page, size] of [[null, 1, 2], ['page=abc', 1, 2], ['per_page=1000000', 1, 100], ['page=0&per_page=-1', 1, 2]]) {
+          const body = await get('/api/people', query);
+          assert.deepEqual([body.page, body.per_page, body.data.length], [page, size, size], query);
+        }
+        const people = await get('/api/people', 'page=2&per_page=2');
+        assert.equal(people.next, '/api/people?page=3&per_page=2');
+        const items = await get('/api/items', 'page=15');
+        assert.deepEqual([items.page, items.data.length, items.next], [15, 1, '/api/items?page=16']);
+        assert.equal((await get('/api/items', 'page=30')).next, null);
+        for (let id = 1; id <= 20; id++) {
+          const { price, color } = await get(`/api/products/${id}`);
+          assert.ok(price >= 0 && Number(price.toFixed(2)) === price, `${price}`);
+          assert.match(color, /^#[0-9a-f]{6}$/);
+        }
+      }
+    }
+  }));
+
 test('a consolidated, formatted recording gives its kept answers in the recorded order', () =>
   withFolder({}, async (folder) => {
     const shapes = [0, 1, 1, 2, 0, 1, 3, 3, 0, 1, 2, 1];

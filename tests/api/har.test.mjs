@@ -62,6 +62,10 @@ test('recordings list, match and export beside collections', () =>
       const whole = await services.exportHar({ mocksDir: folder });
       assert.equal(whole.mocksExported, 9);
       assert.ok(!whole.content.includes('null'));
+      // A recorded body that is not UTF-8 is named by its size, not shown as the text that keeps it.
+      const blob = JSON.parse(whole.content).log.entries.find(({ request }) => request.url.endsWith('/api/blob'));
+      const size = Buffer.from(recorded('/api/blob').response.content.text, 'base64').length;
+      assert.equal(blob.response.content.text, `<binary data: ${size} bytes>`);
       // What the export writes loads again as a recording.
       writeFileSync(join(folder, 'exported.har'), whole.content);
       const server = new TarnwhiskServer();

@@ -32,6 +32,7 @@ TEST(FieldExpression, WritesEachVariant) {
       {FieldType::UnixMillis{}, "{{ fake_unix_timestamp() * 1000 }}"},
       {FieldType::HexString{}, R"("{{ fake_hex(length=32, upper=false) }}")"},
       {FieldType::HexString{6, true}, R"("{{ fake_hex(length=6, upper=true) }}")"},
+      {FieldType::HexString{6, false, true}, R"("#{{ fake_hex(length=6, upper=false) }}")"},
       {FieldType::Latitude{}, "{{ fake_latitude() }}"},
       {FieldType::Enum{}, R"("{{ uuid() }}")"},
       {FieldType::Enum{{"on", "off"}}, R"("{{ ["on", "off"] | random_choice }}")"},
@@ -61,6 +62,10 @@ TEST(FieldExpression, BoundsNumbers) {
       {FieldType::Float{2000.0, std::nullopt}, "{{ get_random(start=2000, end=2100) }}"},
       {FieldType::Float{0.5, 2.0}, "{{ fake_float(min=0.5, max=2.0) }}"},
       {FieldType::Float{-1.25, -1.25}, "{{ fake_float(min=-1.25, max=98.75) }}"},
+      // Recorded decimals are kept, and whole bounds of values with decimals still draw them.
+      {FieldType::Float{5.25, 100.0, 2}, "{{ fake_float(min=5.25, max=100.0) | round(precision=2) }}"},
+      {FieldType::Float{10.0, 90.0, 1}, "{{ fake_float(min=10.0, max=90.0) | round(precision=1) }}"},
+      {FieldType::Float{10.0, 90.0, 0}, "{{ get_random(start=10, end=90) }}"},
       // Near the top of 64 bits the end saturates; with nothing above the start, the number itself is written.
       {FieldType::Sequence{INT64_MAX - 10, 1}, "{{ get_random(start=9223372036854775797, end=9223372036854775807) }}"},
       {FieldType::Integer{INT64_MAX, INT64_MAX}, "9223372036854775807"},

@@ -57,8 +57,10 @@ TEST(GenerateTemplate, WritesOffsetEnvelopes) {
                                           .has_more_field = "has_more"};
   EXPECT_EQ(
       generate(analysis, "/shop/user-list"),
-      "{%- set limit = query.limit | default(value=\"20\") | int -%}\n"
-      "{%- set offset = query.offset | default(value=\"0\") | int -%}\n"
+      "{%- set limit = query.limit | default(value=\"20\") | int(default=20) -%}\n"
+      "{%- set limit = 100 if limit > 100 else (20 if limit < 1 else limit) -%}\n"
+      "{%- set offset = query.offset | default(value=\"0\") | int(default=0) -%}\n"
+      "{%- set offset = 0 if offset < 0 else offset -%}\n"
       "{%- set total = store_get_or_set(key=\"api.shop.user_list.total\", default=100) -%}\n"
       "{%- set has_more = (offset + limit) < total -%}\n"
       "{\n"
@@ -86,14 +88,14 @@ TEST(GenerateTemplate, LinksToTheNextPageByTheNamesThePreambleReads) {
   EXPECT_EQ(page.at("prev"), "/items?start=15&page-size=5");
   EXPECT_EQ(render(text, request_with({{"start", "20000"}})).at("next"), nullptr);
 
-  // The engine refuses a range beyond 100000 elements, so a request cannot ask for an endless page.
-  EXPECT_THAT(error_of(templates::render_template_with_id(text, request_with({{"page-size", "100001"}}))),
-              HasSubstr("Limit exceeded: 100000 elements in a range"));
+  // A size past the bound is capped: a request cannot ask for an endless page, and still gets one.
+  EXPECT_EQ(render(text, request_with({{"page-size", "100001"}})).at("results").as_array().size(), 100U);
 }
 
 TEST(GenerateTemplate, PagesByPageAndByCursor) {
   ResponseAnalysis analysis{.fields = {{"data", numbers_array()}, {"offset", FieldType::Integer{}}}, .shape = "object"};
   analysis.pagination = PaginationPattern{.style = PaginationStyle::ByPage,
+                                          .size_parameter = "limit",
                                           .static_query = "sort=name",
                                           .total_field = "total",
                                           .offset_field = "offset",
@@ -103,6 +105,16 @@ TEST(GenerateTemplate, PagesByPageAndByCursor) {
   const json::Value page = render(by_page, request_with({{"page", "2"}, {"limit", "10"}}));
   EXPECT_EQ(page.at("next"), "/items?sort=name&page=3&limit=10");
   EXPECT_EQ(page.at("data").as_array().size(), 10U);
+
+  // Pages recorded by number alone keep their recorded size, link by the number alone, and end where the recording
+  // ended.
+  analysis.pagination =
+      PaginationPattern{.style = PaginationStyle::ByPage, .largest_page = 1, .last_page = 30, .next_field = "next"};
+  const std::string by_number = generate(analysis, "/items");
+  const json::Value fifteenth = render(by_number, request_with({{"page", "15"}}));
+  EXPECT_EQ(fifteenth.at("data").as_array().size(), 1U);
+  EXPECT_EQ(fifteenth.at("next"), "/items?page=16");
+  EXPECT_EQ(render(by_number, request_with({{"page", "30"}})).at("next"), nullptr);
 
   analysis.pagination = PaginationPattern{
       .style = PaginationStyle::ByCursor, .offset_field = "offset", .next_field = "next", .cursor_param = "cursor"};
@@ -264,6 +276,11 @@ TEST(GenerateTemplate, AnswersARequestThatLacksAnEchoedValue) {
       {{}, {}, R"({"page":1,"per_page":2,"meta":{},"size":2})"},
       {{{"per_page", "3"}}, {}, R"({"page":1,"per_page":3,"meta":{},"size":3})"},
       {{{"page", "3"}, {"q", "shoes"}}, {}, R"({"page":3,"per_page":2,"search":"for shoes","meta":{},"size":2})"},
+      // A page or size that is no usable number is answered as the recorded first page; a size past the bound is
+      // capped, so that the page still renders.
+      {{{"page", "abc"}, {"per_page", "1000000"}}, {}, R"({"page":1,"per_page":100,"meta":{},"size":100})"},
+      {{{"page", "-3"}, {"per_page", "0"}}, {}, R"({"page":1,"per_page":2,"meta":{},"size":2})"},
+      {{{"page", "2.5"}, {"per_page", "x"}}, {}, R"({"page":2,"per_page":2,"meta":{},"size":2})"},
       {{}, {{"x-trace", "t1"}}, R"({"page":1,"per_page":2,"meta":{"trace":"t1"},"size":2})"},
       {{},
        {{"x-tenant", "acme"}, {"x-trace", "t1"}},

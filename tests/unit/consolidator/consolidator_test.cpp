@@ -2,6 +2,8 @@
 
 #include "consolidator/consolidator.h"
 
+#include <fmt/format.h>
+
 #include "record/record.h"
 #include "tests/unit/testing/testing.h"
 
@@ -171,19 +173,29 @@ TEST(Consolidate, PartitionKeys) {
   EXPECT_EQ(key("id: a\nmatch: {url: '/g', graphql: {operation: GetUser}}\n"), "GET:/g::gql:op:GetUser:normal:enabled");
 }
 
-TEST(Consolidate, IdenticalMatchersPutTheRecordedFirst) {
-  // Three recordings of /x that differ in a query criterion merge into one mock without it, which then asks for
-  // exactly what the missing answer recorded beside them asks for: the recorded one goes first, at the lower priority.
-  const auto result =
+// A merged mock must not answer a request that was recorded with another answer. Recordings of /x that differ in a
+// query criterion would merge into a mock without it, which answers the 404 recorded for /x as well: all stay as
+// recorded. Missing records beside found ones merge onto their recorded URLs, above the generalised path.
+TEST(Consolidate, KeepsApartWhatAMergedMockWouldAnswerWrongly) {
+  const auto queried =
       run("mocks:\n"
           "- {id: a, match: {url: /x, query: {v: '1'}}, response: {status: 200, body: same}}\n"
           "- {id: b, match: {url: /x, query: {v: '2'}}, response: {status: 200, body: same}}\n"
           "- {id: c, match: {url: /x, query: {v: '3'}}, response: {status: 200, body: same}}\n"
           "- {id: d, match: {url: /x}, response: {status: 404, body: gone}}\n");
-  ASSERT_EQ(ids(result), (std::vector<std::string>{"d", "a-consolidated"}));
-  EXPECT_EQ(result.mocks[0].priority, 100U);
-  EXPECT_EQ(result.mocks[1].priority, 100U);
-  EXPECT_TRUE(result.mocks[1].match->query.empty());
+  ASSERT_EQ(ids(queried), (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(queried.mocks[0].match->query.size(), 1U);
+
+  std::string yaml = "mocks:\n";
+  for (const int id : {1, 2, 3, 901, 902, 903}) {
+    yaml += fmt::format("- {{id: u{0}, match: {{url: /u/{0}}}, response: {{status: {1}, body: {2}}}}}\n", id,
+                        id > 900 ? 404 : 200, id > 900 ? "gone" : "found");
+  }
+  const auto found = run(yaml);
+  ASSERT_EQ(ids(found), (std::vector<std::string>{"u1-consolidated", "u901-consolidated"}));
+  EXPECT_EQ(found.mocks[0].match->urls, (std::vector<std::string>{"/u/{id}"}));
+  EXPECT_EQ(found.mocks[1].match->urls, (std::vector<std::string>{"/u/901", "/u/902", "/u/903"}));
+  EXPECT_GT(found.mocks[1].priority, found.mocks[0].priority);
 }
 
 class FixedScorer final : public PartitionScorer {

@@ -18,7 +18,12 @@ TEST(AnalyzePaginationPattern, FindsThePagingParameter) {
   ASSERT_TRUE(pages);
   EXPECT_EQ(pages->base_url, "https://api.example.com/items");
   EXPECT_EQ(std::get<PageNumberParam>(pages->kind), (PageNumberParam{20, "page", "limit", 1}));
-  EXPECT_EQ(pages->static_params, (std::vector<std::pair<std::string, std::string>>{{"limit", "20"}}));
+  // The constant size is the size parameter, and so not also a static one: a link names it once.
+  EXPECT_EQ(pages->static_params, (std::vector<std::pair<std::string, std::string>>{}));
+  const auto sorted =
+      analyze({"https://a.example/x?sort=name&page=1&limit=20", "https://a.example/x?sort=name&page=2&limit=20"});
+  ASSERT_TRUE(sorted);
+  EXPECT_EQ(sorted->static_params, (std::vector<std::pair<std::string, std::string>>{{"sort", "name"}}));
 
   const auto cursors = analyze({"https://a.example/x?cursor=abc&page=1", "https://a.example/x?cursor=def&page=2"});
   ASSERT_TRUE(cursors);

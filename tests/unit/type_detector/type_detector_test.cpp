@@ -30,11 +30,15 @@ TEST(DetectFromValues, TypesNumbersByRangeAndProgression) {
       {"[-5, 10, 7]", FieldType::Integer{-5, 10}, 0.8},
       // A step that does not fit in 64 bits is no sequence.
       {"[-9223372036854775808, 9223372036854775807]", FieldType::Integer{INT64_MIN, INT64_MAX}, 0.8},
-      {"[45.5, -12.25]", FieldType::Latitude{}, 0.7},
-      {"[45, 12.5]", FieldType::Latitude{}, 0.7},
-      {"[120.5, 3.0]", FieldType::Longitude{}, 0.65},
-      {"[0.0, 0.0]", FieldType::Float{0.0, 0.0}, 0.8},
-      {"[500.5]", FieldType::Float{500.5, 500.5}, 0.8},
+      {"[45.5123, -12.25]", FieldType::Latitude{}, 0.7},
+      {"[45, 12.125]", FieldType::Latitude{}, 0.7},
+      {"[120.5, 3.0001]", FieldType::Longitude{}, 0.65},
+      // Prices and amounts are no coordinates: they keep their decimals, and their sign through the bounds.
+      {"[9.99, 19.5, 5.25, 100]", FieldType::Float{5.25, 100.0, 2}, 0.8},
+      {"[45.5, -12.25]", FieldType::Float{-12.25, 45.5, 2}, 0.8},
+      {"[0.0, 0.0]", FieldType::Float{0.0, 0.0, 0}, 0.8},
+      {"[500.5]", FieldType::Float{500.5, 500.5, 1}, 0.8},
+      {"[1234.5678, 2.5]", FieldType::Float{2.5, 1234.5678, 4}, 0.8},
       {"[true, false]", FieldType::Boolean{}, 1.0},
       {"[1, \"a\"]", FieldType::String{}, 0.5},
       {"[null, \"a\"]", FieldType::String{}, 0.5},
@@ -199,6 +203,7 @@ TEST(Refine, CompletesFormatsWhereSamplesAgree) {
       refined(FieldType::Timestamp{types::TimestampFormat::Http}, R"(["2024-01-15 10:30:00", "2024-01-15T10:30:00Z"])"),
       FieldType::Timestamp{});
   EXPECT_EQ(refined(FieldType::HexString{}, R"(["#ABC123", "FF00AA"])"), (FieldType::HexString{6, true}));
+  EXPECT_EQ(refined(FieldType::HexString{}, R"(["#ff0000", "#00aa11"])"), (FieldType::HexString{6, false, true}));
   EXPECT_EQ(refined(FieldType::HexString{}, R"(["abc", "123456"])"), (FieldType::HexString{std::nullopt, false}));
 }
 
