@@ -469,6 +469,11 @@ test('with watch, an edit keeps the live streams of the mocks it leaves as they 
 ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: forever, events: [{ data: tick, delay: 10ms }] }\n' : ''}`;
   const dir = makeFolder({ 'live.yaml': collection({ plain: 'one', greeting: 'hi' }) });
   const file = path.join(dir, 'live.yaml');
+  // Written whole, as editors save: a reload that read a file cut short would find no mocks in it.
+  const save = (text) => {
+    fs.writeFileSync(`${file}.tmp`, text);
+    fs.renameSync(`${file}.tmp`, file);
+  };
   const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
   await servedAs(watched.url, '/plain', '200 one');
 
@@ -500,7 +505,7 @@ ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: fore
     assert.ok(await echoed('first'));
 
     // Only the plain mock changes: the other two keep their streams.
-    fs.writeFileSync(file, collection({ plain: 'two', greeting: 'hi' }));
+    save(collection({ plain: 'two', greeting: 'hi' }));
     await servedAs(watched.url, '/plain', '200 two');
     assert.ok(await echoed('second'));
     assert.ok(await ticking());
@@ -508,12 +513,12 @@ ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: fore
     assert.deepEqual(received, ['hi', 'first', 'second']);
 
     // A changed mock closes its streams, and a removed one ends them; the others go on.
-    fs.writeFileSync(file, collection({ plain: 'three', greeting: 'hello' }));
+    save(collection({ plain: 'three', greeting: 'hello' }));
     await servedAs(watched.url, '/plain', '200 three');
     for (let i = 0; i < 300 && closedWith === undefined; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
     assert.equal(closedWith, 1001);
     assert.ok(await ticking());
-    fs.writeFileSync(file, collection({ plain: 'four', greeting: 'hello', events: false }));
+    save(collection({ plain: 'four', greeting: 'hello', events: false }));
     await servedAs(watched.url, '/plain', '200 four');
     for (let i = 0; i < 300 && !ended; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
     assert.ok(ended);
