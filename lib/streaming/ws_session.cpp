@@ -178,14 +178,17 @@ struct Relayed {
   WsBacklog::Place place;
 };
 
-using RelayQueue = runtime::UnboundedReceiver<Relayed>;
+// The queue of a relaying session, and the sender that the upstream's reader is to feed.
+struct RelayInput {
+  runtime::UnboundedSender<Relayed> upstream;
+  runtime::UnboundedReceiver<Relayed> queue;
+};
 
 // With an upstream the client is read from the start by a task of its own, a bounded backlog ahead of the session,
 // so that a client that leaves while the upstream is dialled gives the dial up. What it sends meanwhile waits.
-RelayQueue read_client(const std::shared_ptr<net::WebSocket>& client, runtime::UnboundedSender<Relayed>& to,
-                       std::shared_ptr<Removal> removal) {
+RelayInput read_client(const std::shared_ptr<net::WebSocket>& client, std::shared_ptr<Removal> removal) {
   auto [sender, queue] = runtime::unbounded_channel<Relayed>();
-  to = sender;
+  RelayInput input{sender, std::move(queue)};
   auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(client)] {
     if (auto open = weak.lock()) open->read_more();
   });
@@ -200,22 +203,19 @@ RelayQueue read_client(const std::shared_ptr<net::WebSocket>& client, runtime::U
     std::ignore = to.send({true, std::move(message), std::move(place)});
     if (auto open = weak.lock(); open && read_on) open->read_more();
   });
-  return std::move(queue);
+  return input;
 }
 
 // Both ends are read by tasks of their own into one queue, taken one message at a time.
 runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
-                      const Removal& removal, RelayQueue queue, runtime::UnboundedSender<Relayed> sender) {
+                      const Removal& removal, RelayInput input) {
   if (ends.upstream) {
-    ends.upstream->start_reader([to = std::move(sender)](std::optional<net::WsReceived> message) mutable {
+    ends.upstream->start_reader([to = std::move(input.upstream)](std::optional<net::WsReceived> message) mutable {
       std::ignore = to.send({false, std::move(message), nullptr});
     });
-  } else {
-    // The queue then ends with the client's reader.
-    std::ignore = std::move(sender);
   }
   for (;;) {
-    std::optional<Relayed> next = co_await queue.receive();
+    std::optional<Relayed> next = co_await input.queue.receive();
     if (!next) break;
     if (!next->from_client) {
       if (!ends.upstream) continue;
@@ -249,8 +249,7 @@ runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::sha
   removal->attach(socket);
   Ends ends{*socket, nullptr};
   if (script->upstream) {
-    runtime::UnboundedSender<Relayed> sender(nullptr);
-    RelayQueue queue = read_client(socket, sender, removal);
+    RelayInput input = read_client(socket, removal);
     // An upstream that cannot be reached leaves the script without one; the client is still read the same way.
     ends.upstream = co_await removal->dial(*socket, *script->upstream);
     if (removal->fired()) {
@@ -259,7 +258,7 @@ runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::sha
       co_return co_await socket->finish();
     }
     if (!co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
-      co_await relay(*script, ends, ctx, *removal, std::move(queue), std::move(sender));
+      co_await relay(*script, ends, ctx, *removal, std::move(input));
     } else if (ends.upstream) {
       ends.upstream->abort();
     }
