@@ -46,15 +46,77 @@ server.on('connection', (socket) => socket.on('message', (data, binary) => socke
 server.on('listening', () => console.log('ws://127.0.0.1:' + process.env.BENCH_PORT));
 `;
 
-async function start(script, cores) {
+// A real server that pushes 1 KiB messages to each connection as fast as it takes them.
+const pushScript = `
+const { WebSocketServer } = require(${JSON.stringify(wsMain)});
+const server = new WebSocketServer({ port: Number(process.env.BENCH_PORT), host: '127.0.0.1', perMessageDeflate: false });
+const payload = 'p'.repeat(1024);
+server.on('connection', (socket) => {
+  const push = () => {
+    if (socket.readyState !== 1) return;
+    while (socket.bufferedAmount < 1 << 20) socket.send(payload);
+    setImmediate(push);
+  };
+  push();
+});
+server.on('listening', () => console.log('ws://127.0.0.1:' + process.env.BENCH_PORT));
+`;
+
+// Relays of the real server at RELAY_TO: a listener that passes every message on, and a script.
+const relayScript = `
+const { TarnwhiskServer, ws } = require(${JSON.stringify(packageMain)});
+(async () => {
+  const server = new TarnwhiskServer();
+  server.use([ws.handler(process.env.RELAY_TO + '/handled', async (event) => {
+    if (event.type === 'connection') event.server.connect();
+    return false;
+  })]);
+  await server.addMock({ id: 'scripted', match: { url: '/scripted' }, ws: { upstream: process.env.RELAY_TO + '/' } });
+  console.log(await server.listen(Number(process.env.BENCH_PORT)));
+  setInterval(() => server, 1 << 30);
+})();
+`;
+
+async function start(script, cores, env = {}) {
   const port = await freePort();
   return startProcess({
     command: process.execPath,
     args: ['-e', script],
     cores,
-    env: { BENCH_PORT: String(port) },
+    env: { BENCH_PORT: String(port), ...env },
     ready: 'line',
   });
+}
+
+// A raw client socket upgraded with `host`, which reads nothing more.
+async function upgraded(url, host = 'x') {
+  const { hostname, port, pathname } = new URL(url);
+  const socket = net.connect(Number(port), hostname);
+  socket.on('error', () => {});
+  await new Promise((resolve) => socket.once('connect', resolve));
+  socket.write(
+    `GET ${pathname} HTTP/1.1\r\nHost: ${host}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
+      'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n',
+  );
+  await new Promise((resolve) => socket.once('data', resolve));
+  socket.pause();
+  return socket;
+}
+
+// A client that never reads. Resolves, once upgraded, with its stop.
+async function stalled(url, host) {
+  const socket = await upgraded(url, host);
+  return () => socket.destroy();
+}
+
+// Resident growth of the relay process over 2 s, once the systems' buffers of its clients have filled.
+async function relayGrowth(relay, clients) {
+  await sleep(2000);
+  const filled = relay.residentMiB();
+  await sleep(2000);
+  const grown = relay.residentMiB() - filled;
+  clients.forEach((stop) => stop());
+  return grown;
 }
 
 // Opens `count` event streams and waits until each has its first event.
@@ -79,16 +141,7 @@ async function openStreams(url, count) {
 // A client that sends 125-byte frames (`opcode` 1 for text, 9 for pings) as fast as the server takes them and never
 // reads. Resolves, once upgraded, with its stop.
 async function flood(url, opcode) {
-  const { hostname, port, pathname } = new URL(url);
-  const socket = net.connect(Number(port), hostname);
-  socket.on('error', () => {});
-  await new Promise((resolve) => socket.once('connect', resolve));
-  socket.write(
-    `GET ${pathname} HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n` +
-      'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n',
-  );
-  await new Promise((resolve) => socket.once('data', resolve));
-  socket.pause();
+  const socket = await upgraded(url);
   const frame = Buffer.concat([Buffer.from([0x80 | opcode, 0x80 | 125, 0, 0, 0, 0]), Buffer.alloc(125, 120)]);
   const chunk = Buffer.concat(Array.from({ length: 64 }, () => frame));
   let running = true;
@@ -197,6 +250,28 @@ export default async function streams() {
       atMost: 4,
       detail: `${wsGrown.toFixed(1)} MiB`,
     });
+
+    // Relays to clients that never read, fed by a real server that pushes as fast as it may: each stops reading the
+    // real server once a few hundred KiB wait for its client.
+    const pusher = await start(pushScript, cores.client);
+    const relay = await start(relayScript, cores.server, { RELAY_TO: pusher.line });
+    try {
+      const relayWs = relay.line.replace('http://', 'ws://');
+      const host = new URL(pusher.line).host;
+      const grown = await relayGrowth(relay, [
+        await stalled(`${relayWs}/handled`, host),
+        await stalled(`${relayWs}/scripted`, 'x'),
+      ]);
+      rows.push({
+        name: 'memory growth over 2 s of a handler relay and a scripted relay whose clients never read, fed as fast as they take',
+        result: grown,
+        atMost: 2,
+        unit: 'MiB',
+      });
+    } finally {
+      await relay.stop();
+      await pusher.stop();
+    }
 
     const wsServer = await start(wsEchoScript, cores.server);
     try {

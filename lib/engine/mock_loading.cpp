@@ -15,6 +15,8 @@
 #include "core/world/world.h"
 #include "engine/collection_machines.h"
 #include "engine/collection_world.h"
+#include "json/writer.h"
+#include "record/record.h"
 #include "runtime/blocking.h"
 #include "runtime/oneshot.h"
 #include "runtime/runtime.h"
@@ -22,6 +24,7 @@
 #include "schemas/load.h"
 #include "schemas/parsed_schema.h"
 #include "support/ascii.h"
+#include "support/hash.h"
 #include "support/string_map.h"
 #include "support/text.h"
 #include "support/unicode.h"
@@ -71,6 +74,26 @@ Result<> check_body_templates(const std::vector<types::MockDefinition>& definiti
     }
   }
   return {};
+}
+
+// The origin of each streaming mock of the collection, by id: the mock as written, over the collection's other
+// sections, which are all that its stream reads.
+support::StringMap<std::uint64_t> stream_origins(const config::MockCollectionConfig& collection) {
+  support::StringMap<std::uint64_t> origins;
+  const auto streams = [](const config::MockConfig& mock) { return mock.sse || mock.ws; };
+  if (std::ranges::none_of(collection.mocks, streams)) return origins;
+  config::MockCollectionConfig surroundings{.name = collection.name,
+                                            .description = collection.description,
+                                            .enabled = collection.enabled,
+                                            .vars = collection.vars,
+                                            .world = collection.world,
+                                            .machines = collection.machines};
+  const std::uint64_t around = support::fnv1a64(json::to_string(record::to_value(surroundings)));
+  for (const config::MockConfig& mock : collection.mocks) {
+    if (streams(mock))
+      origins[std::string(mock.id.view())] = support::fnv1a64(json::to_string(record::to_value(mock)), around);
+  }
+  return origins;
 }
 
 // Registers every definition, in order; their number.
@@ -290,13 +313,19 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(con
                                                                              const support::Path& path) {
   std::optional<support::Path> directory;
   if (path.has_parent_path()) directory = path.parent_path();
+  const support::StringMap<std::uint64_t> origins = stream_origins(collection);
   auto definitions =
       co_await config::into_mock_definitions(std::move(collection), std::move(directory), std::nullopt,
                                              config::ServedMocks::NeedWorld, core::world::global_world());
   if (!definitions) co_return fail("Failed to convert mocks from {}: {}", path.native(), definitions.error().display());
   if (auto checked = check_body_templates(*definitions); !checked) co_return Failure(std::move(checked).error());
   const std::string source = source_text(path);
-  for (types::MockDefinition& definition : *definitions) definition.source = source;
+  for (types::MockDefinition& definition : *definitions) {
+    definition.source = source;
+    if (const auto origin = origins.find(definition.id.view()); origin != origins.end() && definition.streaming) {
+      definition.origin = origin->second;
+    }
+  }
   co_return definitions;
 }
 

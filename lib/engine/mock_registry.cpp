@@ -166,8 +166,16 @@ void MockRegistry::replace_mocks(std::span<const std::string> removed, std::vect
     std::unique_lock lock(state_->mutex);
     state_->settle_retired();
     Changes changes{*state_};
+    support::StringMap<std::uint64_t> origins;
+    for (const types::MockDefinition& mock : added) {
+      if (mock.origin) origins[std::string(mock.id.view())] = *mock.origin;
+    }
     for (const std::string& id : removed) {
-      if (changes.erase(id)) closed.push_back(id);
+      const SharedMock gone = changes.erase(id);
+      if (!gone) continue;
+      // A stream mock compiled again from what it was compiled from keeps its streams.
+      const auto again = origins.find(id);
+      if (!gone->origin || again == origins.end() || again->second != *gone->origin) closed.push_back(id);
     }
     for (types::MockDefinition& mock : added) changes.store(std::move(mock));
   }

@@ -36,7 +36,8 @@ class MockRegistry {
   std::shared_ptr<const types::MockDefinition> remove_mock(std::string_view id);
 
   // Removes the mocks of `removed` and stores `added` as one change, so that no reader sees the one without the
-  // other; the removed mocks' live streams are closed, as `remove_mock` closes them.
+  // other; the removed mocks' live streams are closed, as `remove_mock` closes them, except those of a mock that
+  // comes back under its id with the same `origin`.
   void replace_mocks(std::span<const std::string> removed, std::vector<types::MockDefinition> added);
 
   // Fail with "Mock with ID '{}' not found". The mock keeps its registration place.

@@ -9,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include "net/dial_watch.h"
 #include "net/headers.h"
 #include "net/resolve.h"
 #include "net/socket.h"
@@ -185,9 +186,9 @@ runtime::Task<Result<std::shared_ptr<HttpStream>>> send_get(Stream stream, const
   co_return std::shared_ptr<HttpStream>(std::move(answer));
 }
 
-}  // namespace
-
-runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string url, Headers headers) {
+// Watched by a `DialStop`, so it begins by asking not to be thrown out of.
+runtime::Task<Result<std::shared_ptr<HttpStream>>> dial(std::string url, Headers headers) {
+  co_await asio::this_coro::throw_if_cancelled(false);
   Result<support::Url> parsed = support::Url::parse(url);
   if (!parsed) co_return Failure(std::move(parsed).error());
   const bool secure = parsed->scheme == "https";
@@ -199,10 +200,17 @@ runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string u
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
   auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(secure ? 443 : 80));
   if (!socket) co_return Failure(std::move(socket).error());
+  if (co_await dial_stopped()) co_return fail("the dial was given up");
   if (!secure) co_return co_await send_get(*std::move(socket), *parsed, headers);
   Result<TlsStream> tls = co_await tls_connect(*std::move(socket), host);
   if (!tls) co_return Failure(std::move(tls).error());
   co_return co_await send_get(*std::move(tls), *parsed, headers);
+}
+
+}  // namespace
+
+runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string url, Headers headers, DialStop stop) {
+  co_return co_await watched_dial(std::move(stop), dial(std::move(url), std::move(headers)));
 }
 
 }  // namespace tarnwhisk::net

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "error/error.h"
+#include "net/dial_stop.h"
 #include "net/http.h"
 #include "runtime/task.h"
 
@@ -30,7 +31,9 @@ class HttpStream {
 };
 
 // Sends GET `url` (http, or https checked as net/tls.h says) with `headers` besides `host`, and reads the answer's
-// head. Fails when the URL is not one, the server cannot be reached, or the answer cannot be read.
-runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string url, Headers headers);
+// head. Fails when the URL is not one, the server cannot be reached, the answer cannot be read, or `stop` gave the
+// dial up before the head came.
+runtime::Task<Result<std::shared_ptr<HttpStream>>> http_get_stream(std::string url, Headers headers,
+                                                                   DialStop stop = {});
 
 }  // namespace tarnwhisk::net

@@ -22,6 +22,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "net/dial_watch.h"
 #include "net/resolve.h"
 #include "net/socket.h"
 #include "net/tls.h"
@@ -513,12 +514,6 @@ runtime::Task<Result<std::shared_ptr<WebSocket>>> client_handshake(Stream stream
       std::make_shared<BasicWebSocket<Stream>>(std::move(stream), answer.substr(end + 4), false, WsLimits{}));
 }
 
-// Asks whether the dial was stopped, for the steps that cannot be cancelled while they run (the name lookup).
-runtime::Task<bool> stopped() {
-  const asio::cancellation_state state = co_await asio::this_coro::cancellation_state;
-  co_return state.cancelled() != asio::cancellation_type::none;
-}
-
 // A stopped dial fails at its next step rather than throwing there.
 runtime::Task<Result<std::shared_ptr<WebSocket>>> dial(std::string url) {
   co_await asio::this_coro::throw_if_cancelled(false);
@@ -530,7 +525,7 @@ runtime::Task<Result<std::shared_ptr<WebSocket>>> dial(std::string url) {
   if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
   auto socket = co_await connect_tcp(host, parsed->port_or_default().value_or(secure ? 443 : 80));
   if (!socket) co_return Failure(std::move(socket).error());
-  if (co_await stopped()) co_return fail("the dial was given up");
+  if (co_await dial_stopped()) co_return fail("the dial was given up");
   if (!secure) co_return co_await client_handshake(*std::move(socket), *parsed);
   Result<TlsStream> tls = co_await tls_connect(*std::move(socket), host);
   if (!tls) co_return Failure(std::move(tls).error());
@@ -539,46 +534,8 @@ runtime::Task<Result<std::shared_ptr<WebSocket>>> dial(std::string url) {
 
 }  // namespace
 
-// The dial being watched: its executor and the signal that cancels it there.
-struct DialStop::State {
-  std::mutex mutex;
-  bool stopped = false;
-  std::optional<asio::any_io_executor> executor;
-  std::shared_ptr<asio::cancellation_signal> signal;
-};
-
-DialStop::DialStop() : state_(std::make_shared<State>()) {}
-
-void DialStop::stop() const {
-  std::scoped_lock lock(state_->mutex);
-  state_->stopped = true;
-  if (!state_->signal) return;
-  // A signal is used on its own executor only. Once the dial is over the emit reaches nothing.
-  asio::post(*state_->executor, [signal = state_->signal] { signal->emit(asio::cancellation_type::terminal); });
-}
-
 runtime::Task<Result<std::shared_ptr<WebSocket>>> WebSocket::connect(std::string url, DialStop stop) {
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  auto signal = std::make_shared<asio::cancellation_signal>();
-  {
-    std::scoped_lock lock(stop.state_->mutex);
-    if (stop.state_->stopped) co_return fail("the dial was given up");
-    stop.state_->executor = executor;
-    stop.state_->signal = signal;
-  }
-  // Also when the task is ended where it waits, as a shutdown does, so that no later stop posts to its executor.
-  struct Unwatch {
-    DialStop::State& state;
-    ~Unwatch() {
-      std::scoped_lock lock(state.mutex);
-      state.signal.reset();
-      state.executor.reset();
-    }
-  } unwatch{*stop.state_};
-  auto [thrown, dialled] =
-      co_await asio::co_spawn(executor, dial(std::move(url)), asio::bind_cancellation_slot(signal->slot(), kNoThrow));
-  if (thrown) co_return fail("the dial failed");
-  co_return std::move(dialled);
+  co_return co_await watched_dial(std::move(stop), dial(std::move(url)));
 }
 
 std::shared_ptr<WebSocket> WebSocket::accept(std::unique_ptr<UpgradedStream> upgraded, WsLimits limits) {

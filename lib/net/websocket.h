@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/dial_stop.h"
 #include "net/http.h"
 #include "runtime/task.h"
 
@@ -43,22 +44,6 @@ struct WsReceived {
 
 // What a reader task hands on: a message, or none at the end of the connection.
 using WsDeliver = std::move_only_function<void(std::optional<WsReceived>)>;
-
-// Lets another thread give up a dial: the step the dial waits on fails at once, and the dial with it, releasing its
-// socket. A dial that begins after `stop` fails at once. For dials nobody waits for any more, such as those of a
-// connection that has ended, so that an upstream that accepts and never answers keeps no socket. Thread-safe.
-class DialStop {
- public:
-  DialStop();
-  void stop() const;
-
-  // Opaque; shared with the dial it watches.
-  struct State;
-
- private:
-  friend class WebSocket;
-  std::shared_ptr<State> state_;
-};
 
 class WebSocket {
  public:

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/collection_file.h"
 #include "engine/mock_loading.h"
 #include "runtime/blocking.h"
 #include "runtime/runtime.h"
@@ -90,6 +91,85 @@ runtime::Task<Compiled> compile_file(const engine::MockRegistry& registry, const
   co_return compiled;
 }
 
+// Whether `path` lies directly inside `directory`, where a load of the directory finds its files.
+bool directly_inside(const support::Path& path, const support::Path& directory) {
+  return path.parent_path().lexically_normal() == directory;
+}
+
+void add_named(const config::ResponseConfig& response, const support::Path& folder, std::vector<support::Path>& to) {
+  const auto* structured = std::get_if<config::StructuredResponse>(&response.form);
+  if (structured == nullptr) return;
+  for (const auto* named : {&structured->file, &structured->template_file}) {
+    if (*named) to.push_back(support::file_identity(folder / **named));
+  }
+}
+
+// The files that loading the collection at `path` reads besides it: bodies and templates of its mocks, and the
+// schemas of its world section.
+std::vector<support::Path> files_named(const config::MockCollectionConfig& collection, const support::Path& path) {
+  const support::Path folder = path.parent_path();
+  std::vector<support::Path> named;
+  for (const config::MockConfig& mock : collection.mocks) {
+    if (mock.response) add_named(*mock.response, folder, named);
+    if (mock.states) {
+      for (const auto& [state, response] : *mock.states) add_named(response, folder, named);
+    }
+  }
+  if (collection.world) {
+    for (const std::string& schema : collection.world->schemas)
+      named.push_back(support::file_identity(folder / schema));
+  }
+  return named;
+}
+
+struct Naming {
+  support::Path collection;
+  std::vector<support::Path> named;
+};
+
+// The enabled collections directly inside `directory` that name any of `files`, with what each names. Blocks.
+std::vector<Naming> collections_naming(const support::Path& directory, const std::vector<support::Path>& files) {
+  std::vector<Naming> naming;
+  auto listed = support::list_directory(directory);
+  if (!listed) return naming;
+  for (support::Path& entry : *listed) {
+    if (engine::kind_of(entry) != engine::MockFileKind::Collection) continue;
+    auto collection = config::read_collection_file(entry);
+    if (!collection || !collection->enabled) continue;
+    std::vector<support::Path> named = files_named(*collection, entry);
+    const bool names = std::ranges::any_of(
+        named, [&](const support::Path& file) { return std::ranges::find(files, file) != files.end(); });
+    if (names) naming.push_back({std::move(entry), std::move(named)});
+  }
+  return naming;
+}
+
+// A load of the directory reads only the files directly inside it, so a file in a folder below counts only through
+// the collections that name it: each event for one becomes a change of those collections, in its place.
+runtime::Task<std::vector<FileEvent>> as_loaded(std::vector<FileEvent> events, support::Path directory) {
+  std::vector<support::Path> below;
+  for (const FileEvent& event : events) {
+    if (!directly_inside(event.path, directory)) below.push_back(support::file_identity(event.path));
+  }
+  if (below.empty()) co_return events;
+  const std::vector<Naming> naming =
+      co_await runtime::run_blocking([directory, below] { return collections_naming(directory, below); });
+  std::vector<FileEvent> loaded;
+  for (FileEvent& event : events) {
+    if (directly_inside(event.path, directory)) {
+      loaded.push_back(std::move(event));
+      continue;
+    }
+    const support::Path identity = support::file_identity(event.path);
+    for (const Naming& collection : naming) {
+      if (std::ranges::find(collection.named, identity) != collection.named.end()) {
+        loaded.push_back({FileEvent::Kind::Modified, collection.collection});
+      }
+    }
+  }
+  co_return loaded;
+}
+
 // Applies a run of events as one registry change: each file is compiled again (or, removed, compiled to nothing), in
 // the order of its last event, and the mocks of every file in the run give way to what they gave now. A schema file
 // is reloaded on its own, after the events before it, since the collections that serve it are compiled against it. A
@@ -131,29 +211,37 @@ runtime::Task<> apply_file_events(engine::MockRegistry registry, std::vector<Fil
   co_await flush();
 }
 
-runtime::Task<> reload_task(FileWatcher watcher, engine::MockRegistry registry) {
+runtime::Task<> reload_task(FileWatcher watcher, engine::MockRegistry registry, support::Path directory) {
   const auto identities = std::make_shared<SourceIdentities>();
   while (std::optional<FileEvent> event = co_await watcher.next_event()) {
     std::vector<FileEvent> events{*std::move(event)};
     while (std::optional<FileEvent> queued = watcher.try_next_event()) events.push_back(*std::move(queued));
-    co_await apply_file_events(registry, std::move(events), identities);
+    co_await apply_file_events(registry, co_await as_loaded(std::move(events), directory), identities);
   }
+}
+
+// The form that event paths take: absolute, as the watcher reports them, normalised and without a trailing slash.
+support::Path watched_form(const support::Path& directory) {
+  std::error_code error;
+  support::Path absolute = std::filesystem::absolute(directory, error).lexically_normal();
+  if (!absolute.has_filename() && absolute.has_parent_path()) absolute = absolute.parent_path();
+  return absolute;
 }
 
 }  // namespace
 
 runtime::Task<Result<>> init_hot_reload(std::string directory, engine::MockRegistry registry) {
-  auto started = co_await runtime::run_blocking(
-      [path = support::Path(std::move(directory))]() -> Result<std::optional<FileWatcher>> {
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::status(path, error)) || error) return std::nullopt;
-        FileWatcher watcher = TRY(FileWatcher::create(hot_reload_filter()));
-        TRY(watcher.watch(path));
-        return watcher;
-      });
+  const support::Path watched(std::move(directory));
+  auto started = co_await runtime::run_blocking([path = watched]() -> Result<std::optional<FileWatcher>> {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::status(path, error)) || error) return std::nullopt;
+    FileWatcher watcher = TRY(FileWatcher::create(hot_reload_filter()));
+    TRY(watcher.watch(path));
+    return watcher;
+  });
   if (!started) co_return Failure(std::move(started).error());
   // A runtime that is going down drops the task, and with it the watcher.
-  if (*started) runtime::spawn(reload_task(**std::move(started), std::move(registry)));
+  if (*started) runtime::spawn(reload_task(**std::move(started), std::move(registry), watched_form(watched)));
   co_return Result<>{};
 }
 

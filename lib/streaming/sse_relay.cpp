@@ -55,13 +55,17 @@ struct Relay {
     dialling = std::move(report);
     if (dialling && signal.is_ended()) std::ignore = dialling->send(std::nullopt);
   }
-  // From any thread: the body ends, and a read or a wait for a dial in progress breaks off.
+  // From any thread: the body ends, and a read, a dial or the wait for one in progress breaks off.
   void end() {
     signal.end();
+    dial_stop.stop();
     std::scoped_lock lock(mutex);
     if (stream) stream->abort();
     if (dialling) std::ignore = dialling->send(std::nullopt);
   }
+
+  // Every dial of the relay; once it has ended, an upstream that accepts and never answers keeps no socket.
+  const net::DialStop dial_stop;
 
  private:
   std::mutex mutex;
@@ -69,10 +73,11 @@ struct Relay {
   std::optional<DialReport> dialling;
 };
 
-runtime::Task<Attempt> attempt(std::string url, std::optional<std::string> last_id) {
+runtime::Task<Attempt> attempt(std::string url, std::optional<std::string> last_id, net::DialStop stop) {
   net::Headers headers{{"accept", "text/event-stream"}};
   if (last_id) headers.push_back({"last-event-id", *std::move(last_id)});
-  Result<std::shared_ptr<net::HttpStream>> stream = co_await net::http_get_stream(url, std::move(headers));
+  Result<std::shared_ptr<net::HttpStream>> stream =
+      co_await net::http_get_stream(url, std::move(headers), std::move(stop));
   if (!stream) {
     co_return Attempt{Attempt::Kind::Unreachable,
                       fmt::format("sse upstream connect to {} failed: {}", url, stream.error().text())};
@@ -89,16 +94,15 @@ runtime::Task<Attempt> attempt(std::string url, std::optional<std::string> last_
   co_return Attempt{Attempt::Kind::Opened, {}, *std::move(stream)};
 }
 
-// Dials beside the caller, so that the end of the relay (its client leaving, its mock removed) ends the wait: an
-// upstream that accepts and never answers would otherwise hold it for good. The dial runs on, holding nothing of the
-// relay, and what it opens late is dropped.
+// Dials beside the caller, so that the end of the relay (its client leaving, its mock removed) ends the wait at once,
+// and gives the dial up: an upstream that accepts and never answers would otherwise hold it for good.
 runtime::Task<std::optional<Attempt>> dial(Relay& relay) {
   auto [report, outcome] = runtime::unbounded_channel<std::optional<Attempt>>();
   relay.watch_dial(report);
   co_await runtime::spawn_here(
-      [](std::string url, std::optional<std::string> last_id, DialReport to) -> runtime::Task<> {
-        std::ignore = to.send(co_await attempt(std::move(url), std::move(last_id)));
-      }(relay.url, relay.last_id, std::move(report)));
+      [](std::string url, std::optional<std::string> last_id, net::DialStop stop, DialReport to) -> runtime::Task<> {
+        std::ignore = to.send(co_await attempt(std::move(url), std::move(last_id), std::move(stop)));
+      }(relay.url, relay.last_id, relay.dial_stop, std::move(report)));
   std::optional<std::optional<Attempt>> answered = co_await outcome.receive();
   relay.watch_dial(std::nullopt);
   if (!answered || !*answered) co_return std::nullopt;

@@ -90,11 +90,12 @@ class Driver {
       WsClose close;
       if (auto* inbound = std::get_if<WsInbound>(&next->input)) {
         if (auto* frame = std::get_if<WsFrame>(&inbound->message)) {
-          connection_.gate->taken(size_of(*frame));
           Answer answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}});
           if (!answer) co_return Result<void>();
           if (!*answer) co_return Failure(std::move(*answer).error());
-          if (!**answer && upstream_) std::ignore = upstream_->send({WsUpstreamCmd::Send{std::move(*frame)}});
+          if (!**answer && upstream_) {
+            std::ignore = upstream_->send({WsUpstreamCmd::Send{std::move(*frame), std::move(inbound->place)}});
+          }
           continue;
         }
         close = std::get<WsClose>(std::move(inbound->message));
@@ -180,7 +181,7 @@ class Driver {
     if (!*answer) co_return Failure(std::move(*answer).error());
     if (**answer) co_return std::nullopt;
     if (auto* message = std::get_if<UpstreamEvent::Message>(&event.event)) {
-      std::ignore = connection_.outbound.send({std::move(message->frame)});
+      std::ignore = connection_.outbound.send({std::move(message->frame), std::move(message->place)});
     } else if (std::holds_alternative<UpstreamEvent::Closed>(event.event)) {
       std::ignore = connection_.outbound.send({WsClose{1000, {}}});
       co_return Result<void>();

@@ -77,15 +77,21 @@ constexpr std::size_t kMaxQueuedBytes = std::size_t{256} * 1024;
 
 }  // namespace
 
-bool WsInboundGate::queued(std::size_t size) {
-  const std::scoped_lock lock(mutex_);
-  ++frames_;
-  bytes_ += size;
-  held_ = frames_ > kMaxQueuedFrames || bytes_ > kMaxQueuedBytes;
-  return !held_;
+std::pair<WsBacklog::Place, bool> WsBacklog::enter(std::size_t size) {
+  bool read_on = false;
+  {
+    const std::scoped_lock lock(mutex_);
+    ++frames_;
+    bytes_ += size;
+    held_ = frames_ > kMaxQueuedFrames || bytes_ > kMaxQueuedBytes;
+    read_on = !held_;
+  }
+  // The place keeps the backlog, so that a frame that outlives the relay still finds it.
+  Place place(static_cast<const void*>(this), [self = shared_from_this(), size](const void*) { self->leave(size); });
+  return {std::move(place), read_on};
 }
 
-void WsInboundGate::taken(std::size_t size) {
+void WsBacklog::leave(std::size_t size) {
   {
     const std::scoped_lock lock(mutex_);
     frames_ -= std::min(frames_, std::size_t{1});
@@ -171,13 +177,12 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
   auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
   auto removal = std::make_shared<WsRemoval>();
   const net::DialStop dials;
-  auto gate = std::make_shared<WsInboundGate>([weak = std::weak_ptr<net::WebSocket>(socket)] {
+  auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(socket)] {
     if (auto open = weak.lock()) open->read_more();
   });
   WsConnection connection{.ctx = std::move(ctx),
                           .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
                           .inbound = std::move(inbound_receiver),
-                          .gate = gate,
                           .removal = removal,
                           .dials = dials};
   std::ignore = runtime::spawn(run_handler_task(std::move(handler), std::move(connection), self_sender));
@@ -216,9 +221,9 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
         std::ignore = inbound.send({std::move(close)});
       } else {
         WsFrame frame = frame_of(*std::move(message));
-        // Counted before the handler can take it. A handler that has let go of `inbound` holds nothing back.
-        const bool read_on = gate->queued(size_of(frame));
-        if (!inbound.send({std::move(frame)}) || read_on) socket->read_more();
+        // Entered before the handler can take it. A handler that has let go of `inbound` holds nothing back.
+        auto [place, read_on] = backlog->enter(size_of(frame));
+        if (!inbound.send({std::move(frame), std::move(place)}) || read_on) socket->read_more();
         open = true;
       }
     }

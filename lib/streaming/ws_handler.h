@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "error/error.h"
@@ -34,14 +35,43 @@ struct WsClose {
   std::optional<std::string> reason;
 };
 
-// What the client sent.
-struct WsInbound {
-  std::variant<WsFrame, WsClose> message;
+// What one direction of a relay has read and not yet passed on. Past a few frames or a few hundred KiB its reader
+// stops, and reads on once half of that has been passed on, so that an end that reads slower than the other sends
+// holds the other back rather than being queued for. Thread-safe.
+class WsBacklog : public std::enable_shared_from_this<WsBacklog> {
+ public:
+  // `resume` lets the stopped reader read on; it is called on the thread that passes a frame on.
+  explicit WsBacklog(std::function<void()> resume) : resume_(std::move(resume)) {}
+
+  // A frame's place in the backlog, given back once its last copy is gone: when the frame has been written on, or
+  // dropped.
+  using Place = std::shared_ptr<const void>;
+
+  // Enters a frame of `size` bytes: its place, and whether the reader may read on now. When not, `resume` is called
+  // once enough places are given back.
+  std::pair<Place, bool> enter(std::size_t size);
+
+ private:
+  void leave(std::size_t size);
+
+  std::mutex mutex_;
+  std::size_t frames_ = 0;
+  std::size_t bytes_ = 0;
+  bool held_ = false;
+  std::function<void()> resume_;
 };
 
-// What the handler wants the client to receive. A Close ends the session.
+// What the client sent. `place` holds the frame's place in the client's backlog until the handler is done with it.
+struct WsInbound {
+  std::variant<WsFrame, WsClose> message;
+  WsBacklog::Place place;
+};
+
+// What the handler wants the client to receive. A Close ends the session. A frame relayed from elsewhere holds its
+// place in that backlog until it has been written to the client.
 struct WsOutbound {
   std::variant<WsFrame, WsClose> message;
+  WsBacklog::Place place;
 };
 
 namespace detail {
@@ -78,27 +108,6 @@ class WsRemoval {
   std::function<void()> then_;
 };
 
-// What the client sent that the handler has yet to take. Past a few frames or a few hundred KiB the session stops
-// reading the client, and the handler's taking lets it read on, so that a client that sends faster than its handler
-// takes is held back rather than queued for. Thread-safe.
-class WsInboundGate {
- public:
-  explicit WsInboundGate(std::function<void()> resume) : resume_(std::move(resume)) {}
-
-  // The session, having queued a frame of `size` bytes: whether it may read on now. When not, `resume` is called
-  // once the handler has taken enough.
-  bool queued(std::size_t size);
-  // The handler, having taken a frame of `size` bytes.
-  void taken(std::size_t size);
-
- private:
-  std::mutex mutex_;
-  std::size_t frames_ = 0;
-  std::size_t bytes_ = 0;
-  bool held_ = false;
-  std::function<void()> resume_;
-};
-
 // The payload size of a frame.
 std::size_t size_of(const WsFrame& frame);
 
@@ -106,8 +115,6 @@ struct WsConnection {
   types::RequestContext ctx;
   WsOutboundSender outbound;
   runtime::UnboundedReceiver<WsInbound> inbound;
-  // Told of each frame taken from `inbound`.
-  std::shared_ptr<WsInboundGate> gate;
   std::shared_ptr<WsRemoval> removal;
   // Stopped when the session ends, since what a dial then brings reaches no client.
   net::DialStop dials;

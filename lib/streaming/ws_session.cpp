@@ -40,9 +40,14 @@ struct Removal {
 
   void fire() {
     removed.store(true, std::memory_order_release);
-    dial_stop.stop();
+    give_up_dial();
     std::scoped_lock lock(mutex);
     if (auto open = socket.lock()) open->interrupt_reads();
+  }
+  // The client left, or the mock went: what a dial brings now reaches no one.
+  void give_up_dial() {
+    dial_stop.stop();
+    std::scoped_lock lock(mutex);
     if (dialling) std::ignore = dialling->send({});
   }
   void attach(const std::shared_ptr<net::WebSocket>& open) {
@@ -165,24 +170,52 @@ runtime::Task<bool> answer(const types::WsScript& script, Ends& ends, const type
   co_return false;
 }
 
-// What a session with an upstream waits for: the next message of either end, none at its end.
+// What a session with an upstream waits for: the next message of either end, none at its end. A client message
+// holds its place in the client's backlog until it has been answered.
 struct Relayed {
   bool from_client;
   std::optional<net::WsReceived> message;
+  WsBacklog::Place place;
 };
 
-// With an upstream, both ends are read by tasks of their own into one queue, taken one message at a time.
-runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
-                      const Removal& removal) {
+// The queue of a relaying session, and the sender that the upstream's reader is to feed.
+struct RelayInput {
+  runtime::UnboundedSender<Relayed> upstream;
+  runtime::UnboundedReceiver<Relayed> queue;
+};
+
+// With an upstream the client is read from the start by a task of its own, a bounded backlog ahead of the session,
+// so that a client that leaves while the upstream is dialled gives the dial up. What it sends meanwhile waits.
+RelayInput read_client(const std::shared_ptr<net::WebSocket>& client, std::shared_ptr<Removal> removal) {
   auto [sender, queue] = runtime::unbounded_channel<Relayed>();
-  ends.client.start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
-    std::ignore = to.send({true, std::move(message)});
+  RelayInput input{sender, std::move(queue)};
+  auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(client)] {
+    if (auto open = weak.lock()) open->read_more();
   });
-  ends.upstream->start_reader([to = std::move(sender)](std::optional<net::WsReceived> message) mutable {
-    std::ignore = to.send({false, std::move(message)});
+  client->start_reader([to = std::move(sender), backlog = std::move(backlog), removal = std::move(removal),
+                        weak = std::weak_ptr<net::WebSocket>(client)](std::optional<net::WsReceived> message) mutable {
+    if (!message || message->kind == net::WsReceived::Kind::Close) {
+      removal->give_up_dial();
+      std::ignore = to.send({true, std::move(message), nullptr});
+      return;
+    }
+    auto [place, read_on] = backlog->enter(message->payload.size());
+    std::ignore = to.send({true, std::move(message), std::move(place)});
+    if (auto open = weak.lock(); open && read_on) open->read_more();
   });
+  return input;
+}
+
+// Both ends are read by tasks of their own into one queue, taken one message at a time.
+runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
+                      const Removal& removal, RelayInput input) {
+  if (ends.upstream) {
+    ends.upstream->start_reader([to = std::move(input.upstream)](std::optional<net::WsReceived> message) mutable {
+      std::ignore = to.send({false, std::move(message), nullptr});
+    });
+  }
   for (;;) {
-    std::optional<Relayed> next = co_await queue.receive();
+    std::optional<Relayed> next = co_await input.queue.receive();
     if (!next) break;
     if (!next->from_client) {
       if (!ends.upstream) continue;
@@ -201,7 +234,6 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::Re
     }
     if (!next->message || next->message->kind == net::WsReceived::Kind::Close) break;
     if (co_await answer(script, ends, ctx, *next->message)) break;
-    ends.client.read_more();
   }
   if (ends.upstream) {
     // A Close without a code, and no wait for the answer: the upstream's reader may still be reading.
@@ -216,21 +248,23 @@ runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::sha
                                 types::RequestContext ctx, std::shared_ptr<Removal> removal) {
   removal->attach(socket);
   Ends ends{*socket, nullptr};
-  // An upstream that cannot be reached leaves the script without one.
-  if (script->upstream) ends.upstream = co_await removal->dial(*socket, *script->upstream);
-  if (removal->fired()) {
-    if (ends.upstream) ends.upstream->abort();
-    std::ignore = co_await socket->send_close(1001, {});
+  if (script->upstream) {
+    RelayInput input = read_client(socket, removal);
+    // An upstream that cannot be reached leaves the script without one; the client is still read the same way.
+    ends.upstream = co_await removal->dial(*socket, *script->upstream);
+    if (removal->fired()) {
+      if (ends.upstream) ends.upstream->abort();
+      std::ignore = co_await socket->send_close(1001, {});
+      co_return co_await socket->finish();
+    }
+    if (!co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
+      co_await relay(*script, ends, ctx, *removal, std::move(input));
+    } else if (ends.upstream) {
+      ends.upstream->abort();
+    }
     co_return co_await socket->finish();
   }
-  if (co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
-    if (ends.upstream) ends.upstream->abort();
-    co_return co_await socket->finish();
-  }
-  if (ends.upstream) {
-    co_await relay(*script, ends, ctx, *removal);
-    co_return co_await socket->finish();
-  }
+  if (co_await run_actions(script->on_connect, ends, ctx, nullptr)) co_return co_await socket->finish();
   for (;;) {
     std::optional<net::WsReceived> message;
     if (!removal->fired()) message = co_await socket->read();

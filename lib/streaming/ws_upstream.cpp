@@ -37,6 +37,9 @@ runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::Unbounde
   upstream->start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
     std::ignore = to.send({PumpInput::Upstream{std::move(message)}});
   });
+  auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(upstream)] {
+    if (auto open = weak.lock()) open->read_more();
+  });
   for (;;) {
     std::optional<PumpInput> next = co_await input.receive();
     if (!next) break;
@@ -45,8 +48,10 @@ runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::Unbounde
         events({UpstreamEvent::Closed{}});
         break;
       }
-      events({UpstreamEvent::Message{frame_of(*std::move(from->message))}});
-      upstream->read_more();
+      types::WsFrame frame = frame_of(*std::move(from->message));
+      auto [place, read_on] = backlog->enter(size_of(frame));
+      events({UpstreamEvent::Message{std::move(frame), std::move(place)}});
+      if (read_on) upstream->read_more();
       continue;
     }
     std::optional<WsUpstreamCmd>& command = std::get<PumpInput::Command>(next->input).command;

@@ -11,6 +11,7 @@
 #include "net/websocket.h"
 #include "runtime/channel.h"
 #include "runtime/task.h"
+#include "streaming/ws_handler.h"
 #include "types/streaming.h"
 
 namespace tarnwhisk::streaming {
@@ -19,6 +20,8 @@ struct WsUpstreamCmd {
   struct Connect {};
   struct Send {
     types::WsFrame frame;
+    // A frame relayed from the client holds its place in the client's backlog until it has been written.
+    WsBacklog::Place place;
   };
   struct Close {};
   std::variant<Connect, Send, Close> command;
@@ -29,6 +32,8 @@ struct UpstreamEvent {
   struct Open {};
   struct Message {
     types::WsFrame frame;
+    // Its place in the upstream's backlog: the upstream is read on only as its messages are passed on.
+    WsBacklog::Place place;
   };
   struct Error {
     std::string message;  // "connect to {url} failed"
@@ -40,7 +45,8 @@ struct UpstreamEvent {
 using UpstreamEvents = std::function<void(UpstreamEvent)>;
 
 // Dials `url` (ws or wss) and reports the outcome on `events`; on success the connection runs in a task of its own
-// and the sender of its commands is returned. A `Close` command, or dropping the sender, ends it without a Close frame
+// and the sender of its commands is returned. The upstream is read only as fast as its messages are passed on (each
+// `Message` holds a place in its backlog). A `Close` command, or dropping the sender, ends it without a Close frame
 // and without a `Closed` event. `stop` gives the dial up (it then fails).
 runtime::Task<std::optional<runtime::UnboundedSender<WsUpstreamCmd>>> dial_ws_upstream(std::string url,
                                                                                        UpstreamEvents events,

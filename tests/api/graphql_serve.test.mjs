@@ -371,39 +371,43 @@ test('a schema of more than a megabyte loads, answers its introspection and serv
   }
 });
 
-test('an edited schema file is served anew under watch', async () => {
-  const result = await runScript(`
-    const fs = require('node:fs');
-    const path = require('node:path');
-    const os = require('node:os');
-    const { services } = require(${JSON.stringify(packageMain)});
-    (async () => {
-      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-reload-'));
-      fs.writeFileSync(path.join(dir, 'api.graphql'), 'type Query { users: [User!]! } type User { id: ID! }');
-      fs.writeFileSync(path.join(dir, 'api.yaml'),
-        'world: { schemas: [api.graphql] }\\nmocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
-      const { url } = await services.serve({ mocksDir: dir, port: 0, watch: true });
-      const ask = async (query) => (await fetch(url + '/graphql', {
-        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
-      })).json();
-      const before = await ask('{ count }');
-      fs.writeFileSync(path.join(dir, 'api.graphql'), 'type Query { users: [User!]! count: Int! } type User { id: ID! }');
-      let after;
-      for (let tries = 0; tries < 50; ++tries) {
-        await new Promise((resolve) => setTimeout(resolve, 100));
-        after = await ask('{ count }');
-        if (!after.errors) break;
-      }
-      fs.rmSync(dir, { recursive: true, force: true });
-      console.log(JSON.stringify({ before: before.errors.length, after }));
-      process.exit(0);
-    })();
-  `);
-  assert.equal(result.code, 0, result.stderr);
-  const { before, after } = JSON.parse(result.stdout);
-  assert.equal(before, 1);
-  assert.equal(typeof after.data.count, 'number');
-});
+// Beside the collection, or in a folder below that the collection names.
+for (const schema of ['api.graphql', 'schemas/api.graphql']) {
+  test(`an edited schema file is served anew under watch: ${schema}`, async () => {
+    const result = await runScript(`
+      const fs = require('node:fs');
+      const path = require('node:path');
+      const os = require('node:os');
+      const { services } = require(${JSON.stringify(packageMain)});
+      (async () => {
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-reload-'));
+        fs.mkdirSync(path.join(dir, 'schemas'));
+        fs.writeFileSync(path.join(dir, '${schema}'), 'type Query { users: [User!]! } type User { id: ID! }');
+        fs.writeFileSync(path.join(dir, 'api.yaml'),
+          'world: { schemas: [${schema}] }\\nmocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+        const { url } = await services.serve({ mocksDir: dir, port: 0, watch: true });
+        const ask = async (query) => (await fetch(url + '/graphql', {
+          method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
+        })).json();
+        const before = await ask('{ count }');
+        fs.writeFileSync(path.join(dir, '${schema}'), 'type Query { users: [User!]! count: Int! } type User { id: ID! }');
+        let after;
+        for (let tries = 0; tries < 50; ++tries) {
+          await new Promise((resolve) => setTimeout(resolve, 100));
+          after = await ask('{ count }');
+          if (!after.errors) break;
+        }
+        fs.rmSync(dir, { recursive: true, force: true });
+        console.log(JSON.stringify({ before: before.errors.length, after }));
+        process.exit(0);
+      })();
+    `);
+    assert.equal(result.code, 0, result.stderr);
+    const { before, after } = JSON.parse(result.stdout);
+    assert.equal(before, 1);
+    assert.equal(typeof after.data.count, 'number');
+  });
+}
 
 // Serves one schema file in a process of its own (the world is process-wide), reads its introspection as a client
 // does, and sends it `extra`, then the requests a client would make of it.

@@ -11,6 +11,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
+import WebSocket from 'ws';
+
 import { makeFolder, packageMain, runScript } from './support.mjs';
 
 const { services } = createRequire(import.meta.url)(packageMain);
@@ -442,4 +444,122 @@ test('with watch, recordings written in one burst keep their entries apart', asy
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
   assert.deepEqual(seen, expected);
+});
+
+// Asks `url` of a served directory until the answer begins with `wanted`: a reload follows an edit in its own time.
+async function servedAs(base, url, wanted) {
+  let answer;
+  for (let attempt = 0; attempt < 300; attempt += 1) {
+    const response = await fetch(`${base}${url}`);
+    answer = `${response.status} ${await response.text()}`;
+    if (answer.startsWith(wanted)) return;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  assert.fail(`${url}: ${answer}`);
+}
+
+test('with watch, an edit keeps the live streams of the mocks it leaves as they were', async () => {
+  const collection = ({ plain, greeting, events = true }) => `mocks:
+  - id: plain
+    match: { url: /plain }
+    response: { body: ${plain} }
+  - id: socket
+    match: { url: /socket }
+    ws: { on_connect: [{ send: ${greeting} }], echo: true }
+${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: forever, events: [{ data: tick, delay: 10ms }] }\n' : ''}`;
+  const dir = makeFolder({ 'live.yaml': collection({ plain: 'one', greeting: 'hi' }) });
+  const file = path.join(dir, 'live.yaml');
+  // Written whole, as editors save: a reload that read a file cut short would find no mocks in it.
+  const save = (text) => {
+    fs.writeFileSync(`${file}.tmp`, text);
+    fs.renameSync(`${file}.tmp`, file);
+  };
+  const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  await servedAs(watched.url, '/plain', '200 one');
+
+  const socket = new WebSocket(`${watched.url.replace('http', 'ws')}/socket`);
+  const received = [];
+  let closedWith;
+  socket.on('message', (data) => received.push(data.toString()));
+  socket.on('close', (code) => (closedWith = code));
+  await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+  const echoed = async (text) => {
+    socket.send(text);
+    for (let i = 0; i < 300 && !received.includes(text); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    return received.includes(text);
+  };
+  let ticks = 0;
+  let ended = false;
+  const stream = http.get(`${watched.url}/events`, (response) => {
+    response.on('data', (chunk) => (ticks += chunk.toString().split('data: tick').length - 1));
+    response.on('end', () => (ended = true));
+    response.on('error', () => (ended = true));
+  });
+  const ticking = async () => {
+    const before = ticks;
+    for (let i = 0; i < 300 && ticks === before && !ended; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    return ticks > before && !ended;
+  };
+  try {
+    assert.ok(await ticking());
+    assert.ok(await echoed('first'));
+
+    // Only the plain mock changes: the other two keep their streams.
+    save(collection({ plain: 'two', greeting: 'hi' }));
+    await servedAs(watched.url, '/plain', '200 two');
+    assert.ok(await echoed('second'));
+    assert.ok(await ticking());
+    assert.equal(closedWith, undefined);
+    assert.deepEqual(received, ['hi', 'first', 'second']);
+
+    // A changed mock closes its streams, and a removed one ends them; the others go on.
+    save(collection({ plain: 'three', greeting: 'hello' }));
+    await servedAs(watched.url, '/plain', '200 three');
+    for (let i = 0; i < 300 && closedWith === undefined; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.equal(closedWith, 1001);
+    assert.ok(await ticking());
+    save(collection({ plain: 'four', greeting: 'hello', events: false }));
+    await servedAs(watched.url, '/plain', '200 four');
+    for (let i = 0; i < 300 && !ended; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(ended);
+  } finally {
+    socket.terminate();
+    stream.destroy();
+  }
+});
+
+test('with watch, the folders below the mocks directory are served as a load of the directory serves them', async () => {
+  const top = (file) => `mocks:
+  - id: top
+    match: { url: /top }
+    response: { file: ${file} }
+`;
+  const inner = (id) => `mocks:\n  - id: ${id}\n    match: { url: /${id} }\n    response: { body: ${id} }\n`;
+  const dir = makeFolder({
+    'top.yaml': top('data/body.json'),
+    'data/body.json': '{"v": 1}',
+    'nested/inner.yaml': inner('inner'),
+  });
+  const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  await servedAs(watched.url, '/top', '200 {"v": 1}');
+  await servedAs(watched.url, '/inner', '404 ');
+
+  // Collections in a folder below stay unserved when edited or written; a file that a collection names there
+  // reloads that collection. Changes apply in order, so once the last is served the others have been applied.
+  fs.writeFileSync(path.join(dir, 'nested/inner.yaml'), inner('inner'));
+  fs.writeFileSync(path.join(dir, 'nested/late.yaml'), inner('late'));
+  fs.writeFileSync(path.join(dir, 'data/body.json'), '{"v": 2}');
+  await servedAs(watched.url, '/top', '200 {"v": 2}');
+  await servedAs(watched.url, '/inner', '404 ');
+  await servedAs(watched.url, '/late', '404 ');
+
+  // A collection moved up into the directory is served, and one that names another file follows that one.
+  fs.renameSync(path.join(dir, 'nested/late.yaml'), path.join(dir, 'late.yaml'));
+  await servedAs(watched.url, '/late', '200 late');
+  fs.writeFileSync(path.join(dir, 'data/other.json'), '{"v": 3}');
+  fs.writeFileSync(path.join(dir, 'top.yaml'), top('data/other.json'));
+  await servedAs(watched.url, '/top', '200 {"v": 3}');
+  fs.writeFileSync(path.join(dir, 'data/body.json'), '{"v": 4}');
+  fs.writeFileSync(path.join(dir, 'data/other.json'), '{"v": 5}');
+  await servedAs(watched.url, '/top', '200 {"v": 5}');
 });

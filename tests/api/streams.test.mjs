@@ -863,6 +863,66 @@ test('a ws.handler with a link URL relays to the real server, and its listener m
   }
 });
 
+// Waits until `amount()` has stopped changing, and gives what it settled at.
+async function settled(amount) {
+  let last = -1;
+  while (amount() !== last) {
+    last = amount();
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  return last;
+}
+
+test('a ws.handler relay holds back each end while the other does not read, then passes everything on in order', async () => {
+  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => real.once('listening', resolve));
+  const realUrl = `ws://127.0.0.1:${real.address().port}`;
+  let peer;
+  const heard = [];
+  real.on('connection', (socket) => {
+    peer = socket;
+    socket.on('message', (data) => heard.push(data.toString()));
+  });
+  const { server, ws } = await serving([]);
+  server.use([
+    wsNamespace.handler(`${realUrl}/relay`, async (event) => {
+      if (event.type === 'connection') event.server.connect();
+      return false;
+    }),
+  ]);
+  // More than the systems' buffers of both connections hold on loopback.
+  const count = 8000;
+  const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
+  const expected = Array.from({ length: count }, (_, i) => message(i));
+  const until = async (done) => {
+    for (let i = 0; i < 1000 && !done(); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    assert.ok(done());
+  };
+  const socket = new WebSocket(`${ws}/relay`, { headers: { host: new URL(realUrl).host } });
+  const received = [];
+  socket.on('message', (data) => received.push(data.toString()));
+  try {
+    await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+    await until(() => peer !== undefined);
+
+    // While `to` does not read, the relay stops reading `from`, whose writes wait on its own side; then all arrive.
+    const heldBack = async (from, to, arrived) => {
+      to.pause();
+      for (const payload of expected) from.send(payload);
+      assert.ok((await settled(() => from.bufferedAmount)) > 0);
+      to.resume();
+      await until(() => arrived.length === count);
+      assert.ok(arrived.every((payload, i) => payload === expected[i]));
+    };
+    await heldBack(peer, socket, received);
+    await heldBack(socket, peer, heard);
+  } finally {
+    socket.terminate();
+    await server.close();
+    real.close();
+  }
+});
+
 test('commands queued by the listener go before the next client message, and server.close() frees the slot', async () => {
   const upstream = await upstreamServer();
   const server = new TarnwhiskServer();
@@ -1203,6 +1263,19 @@ test('a dial to an upstream that never answers ends with its session, on removal
     await until(() => ended.length === 2 && types.at(-1) === 'close');
     // The given-up dial may be reported before the close; it never opens.
     assert.deepEqual(types.filter((type) => type !== 'server-error'), ['connection', 'close']);
+
+    // A scripted session and a relayed event stream whose client leaves while they dial give the dial up.
+    await server.addMock({ id: 'stuck', match: { url: '/stuck' }, ws: { upstream: `${upstream}/`, echo: true } });
+    await server.addMock({ id: 'events', match: { url: '/events' }, sse: { upstream: `http://127.0.0.1:${silent.address().port}/` } });
+    const leaving = new WebSocket(`${ws}/stuck`);
+    await new Promise((resolve) => leaving.on('open', resolve));
+    await until(() => accepted.length === 3);
+    leaving.terminate();
+    await until(() => ended.length === 3);
+    const request = http.get(`${ws.replace('ws://', 'http://')}/events`).on('error', () => {});
+    await until(() => accepted.length === 4);
+    request.destroy();
+    await until(() => ended.length === 4);
   } finally {
     await server.close();
     accepted.forEach((socket) => socket.destroy());

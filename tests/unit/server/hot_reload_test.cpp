@@ -87,9 +87,11 @@ TEST_F(HotReload, FollowsEditsRenamesAndDeletions) {
   folder.write("marker.yaml", collection({"marker"}));
   EXPECT_TRUE(has_ids({"marker", "r"}));
 
-  // Loading takes one level, but the watch reaches every folder below.
+  // The watch reaches every folder below, but serves what a load takes: one level. Once the later file is in, the
+  // nested one has been seen.
   folder.write("deeper/still/nested.yaml", collection({"nested"}));
-  EXPECT_TRUE(has_ids({"marker", "nested", "r"}));
+  folder.write("later.yaml", collection({"later"}));
+  EXPECT_TRUE(has_ids({"later", "marker", "r"}));
 }
 
 std::string recording(std::string_view path) {
