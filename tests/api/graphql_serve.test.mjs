@@ -851,6 +851,32 @@ test('values fit their declared types: lists of lists, every scalar, writes thro
   }
 });
 
+test('a record made up for a type without records is the same in a second process with the same seed', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-made-up-'));
+  try {
+    const schema = path.join(root, 'posts.graphql');
+    fs.writeFileSync(schema, 'type Query { posts: [Post!]! } type Post { id: ID! title: String! author: Writer! } type Writer { id: ID! name: String! email: String! }');
+    const read = async () => {
+      const { extras } = await servedToClients(schema, { seed: 11, counts: { Post: 3, Writer: 0 } }, {
+        extra: ['{ posts { id title author { name email } } }', '{ posts { author { name email } } }'],
+      });
+      const [posts, again] = extras;
+      assert.equal(posts.errors, undefined, JSON.stringify(posts.errors));
+      assert.deepEqual(again.data.posts, posts.data.posts.map(({ author }) => ({ author })));
+      return posts.data.posts;
+    };
+    const first = await read();
+    // Generated keys count back from the moment the world was built, so a second later they are others.
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    const second = await read();
+    assert.notDeepEqual(second.map(({ id }) => id), first.map(({ id }) => id));
+    assert.deepEqual(second.map(({ title, author }) => ({ title, author })), first.map(({ title, author }) => ({ title, author })));
+    assert.equal(new Set(first.map(({ author }) => author.name)).size, 3);
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
 // A relation and its way back, nested a dozen times, is a request of under 200 bytes whose answer has no end worth
 // building.
 test('a short request cannot ask for unbounded work: past the bound it gets one error, and the rest still answer', async () => {
