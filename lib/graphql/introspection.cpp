@@ -75,8 +75,7 @@ directive @specifiedBy(url: String!) on SCALAR
 const SchemaModel& introspection_model() {
   static const SchemaModel model = [] {
     auto document = parse_schema(kIntrospectionSdl);
-    auto built = model_from_document(*document);
-    return *std::move(built);
+    return model_of_checked_document(*document);
   }();
   return model;
 }

@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <iterator>
 
 #include "graphql/contains.h"
 #include "graphql/introspection.h"
 #include "graphql/parser.h"
 #include "graphql/printer.h"
+#include "graphql/sdl_rules.h"
 
 namespace tarnwhisk::graphql {
 namespace {
 
 constexpr std::array<std::string_view, 5> kBuiltinScalars{"Int", "Float", "String", "Boolean", "ID"};
-
-std::string_view kind_word(TypeKind kind) {
-  constexpr std::array<std::string_view, 6> kWords{"scalar", "object type", "interface", "union", "enum", "input type"};
-  return kWords[static_cast<std::size_t>(kind)];
-}
 
 Deprecation deprecation_of(const std::vector<Directive>& directives) {
   const auto found = std::ranges::find(directives, "deprecated", &Directive::name);
@@ -36,12 +33,9 @@ Deprecation deprecation_of(const std::vector<Directive>& directives) {
   return deprecation;
 }
 
-// Appends `items` to `into`, leaving out any whose name is already there: the first of a name wins.
 template <typename Into, typename Items, typename Convert>
-void append_first_wins(Into& into, const Items& items, Convert convert) {
-  for (const auto& item : items) {
-    if (std::ranges::find(into, item.name, &Into::value_type::name) == into.end()) into.push_back(convert(item));
-  }
+void append_converted(Into& into, const Items& items, Convert convert) {
+  std::ranges::transform(items, std::back_inserter(into), convert);
 }
 
 template <typename Into, typename Items>
@@ -58,7 +52,7 @@ InputValue input_value(const InputValueDefinition& definition) {
 
 std::vector<InputValue> input_values(const std::vector<InputValueDefinition>& definitions) {
   std::vector<InputValue> values;
-  append_first_wins(values, definitions, input_value);
+  append_converted(values, definitions, input_value);
   return values;
 }
 
@@ -76,11 +70,11 @@ EnumValue enum_value(const EnumValueDefinition& definition) {
 }
 
 void add_content(Type& type, const TypeDefinition& definition) {
-  append_first_wins(type.fields, definition.fields, field);
+  append_converted(type.fields, definition.fields, field);
   append_names(type.interfaces, definition.interfaces);
   append_names(type.members, definition.members);
-  append_first_wins(type.values, definition.values, enum_value);
-  append_first_wins(type.input_fields, definition.input_fields, input_value);
+  append_converted(type.values, definition.values, enum_value);
+  append_converted(type.input_fields, definition.input_fields, input_value);
   const auto specified = std::ranges::find(definition.directives, "specifiedBy", &Directive::name);
   if (specified != definition.directives.end()) {
     const auto url = std::ranges::find(specified->arguments, "url", &Argument::name);
@@ -114,16 +108,17 @@ Result<void> check_name(std::string_view name, std::string_view what) {
   return {};
 }
 
-Failure error_at(Location location, std::string_view message) {
-  return fail("{} (line {}, column {})", message, location.line, location.column);
-}
-
 std::uint64_t next_schema_id() {
   static std::atomic<std::uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
+
+std::string_view kind_word(TypeKind kind) {
+  constexpr std::array<std::string_view, 6> kWords{"scalar", "object type", "interface", "union", "enum", "input type"};
+  return kWords[static_cast<std::size_t>(kind)];
+}
 
 const InputValue* Field::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
 
@@ -139,14 +134,12 @@ const InputValue* Type::input_field(std::string_view wanted) const { return find
 
 const EnumValue* Type::value(std::string_view wanted) const { return find_named(values, wanted); }
 
-Result<SchemaModel> model_from_document(const SchemaDocument& document) {
+SchemaModel model_of_checked_document(const SchemaDocument& document) {
   SchemaModel model;
   support::StringMap<std::size_t> index;
   bool has_schema_definition = false;
   for (const auto& definition : document.definitions) {
     if (const auto* type = std::get_if<TypeDefinition>(&definition); type && !type->extension) {
-      if (index.contains(type->name))
-        return error_at(type->location, fmt::format("Type \"{}\" is defined more than once", type->name));
       index.emplace(type->name, model.types.size());
       Type& added = model.types.emplace_back();
       added.kind = type->kind;
@@ -154,15 +147,10 @@ Result<SchemaModel> model_from_document(const SchemaDocument& document) {
       added.description = type->description;
       add_content(added, *type);
     } else if (const auto* schema = std::get_if<SchemaDefinition>(&definition); schema && !schema->extension) {
-      if (has_schema_definition) return error_at(schema->location, "The schema is defined more than once");
       has_schema_definition = true;
       model.description = schema->description;
       for (const auto& [operation, name] : schema->roots) set_root(model, operation, name);
     } else if (const auto* directive = std::get_if<DirectiveDefinition>(&definition)) {
-      if (std::ranges::find(model.directives, directive->name, &DirectiveType::name) != model.directives.end()) {
-        return error_at(directive->location,
-                        fmt::format("Directive \"@{}\" is defined more than once", directive->name));
-      }
       model.directives.push_back({directive->name, directive->description, input_values(directive->arguments),
                                   directive->locations, directive->repeatable});
     }
@@ -170,15 +158,7 @@ Result<SchemaModel> model_from_document(const SchemaDocument& document) {
   // Extensions apply after every definition, so that one may stand before the type it extends.
   for (const auto& definition : document.definitions) {
     if (const auto* type = std::get_if<TypeDefinition>(&definition); type && type->extension) {
-      const std::size_t* found = support::lookup(index, type->name);
-      if (!found)
-        return error_at(type->location, fmt::format("Cannot extend type \"{}\": it is not defined", type->name));
-      Type& extended = model.types[*found];
-      if (extended.kind != type->kind) {
-        return error_at(type->location, fmt::format("Cannot extend {} \"{}\" by the extension of {}",
-                                                    kind_word(extended.kind), type->name, kind_word(type->kind)));
-      }
-      add_content(extended, *type);
+      add_content(model.types[*support::lookup(index, type->name)], *type);
     } else if (const auto* schema = std::get_if<SchemaDefinition>(&definition); schema && schema->extension) {
       for (const auto& [operation, name] : schema->roots) set_root(model, operation, name);
     }
@@ -189,6 +169,11 @@ Result<SchemaModel> model_from_document(const SchemaDocument& document) {
     if (index.contains("Subscription")) model.subscription_type = "Subscription";
   }
   return model;
+}
+
+Result<SchemaModel> model_from_document(const SchemaDocument& document) {
+  TRY(check_schema_document(document));
+  return model_of_checked_document(document);
 }
 
 Result<std::shared_ptr<const Schema>> build_schema(std::string_view sdl) {
@@ -357,7 +342,7 @@ Result<void> Schema::expand_literal(const Value& literal, const TypeRef& ref, De
 }
 
 // What a client refuses of a type that the references above do not show: a type with nothing in it, a name kept for
-// introspection, a required argument or input field that is deprecated, an enum value that reads as another literal.
+// introspection, an enum value that reads as another literal.
 Result<void> Schema::check_content(const Type& type) const {
   switch (type.kind) {
     case TypeKind::Object:
@@ -367,10 +352,7 @@ Result<void> Schema::check_content(const Type& type) const {
         const std::string owner = fmt::format("{}.{}", type.name, field.name);
         TRY(check_name(field.name, fmt::format("Field {}", owner)));
         for (const InputValue& argument : field.arguments) {
-          const std::string where = fmt::format("Argument {}({}:)", owner, argument.name);
-          TRY(check_name(argument.name, where));
-          if (is_required(argument) && argument.deprecation.deprecated)
-            return fail("{} is required and cannot be deprecated", where);
+          TRY(check_name(argument.name, fmt::format("Argument {}({}:)", owner, argument.name)));
         }
       }
       break;
@@ -388,10 +370,7 @@ Result<void> Schema::check_content(const Type& type) const {
     case TypeKind::InputObject:
       if (type.input_fields.empty()) return fail("Input type \"{}\" must define one or more fields", type.name);
       for (const InputValue& input : type.input_fields) {
-        const std::string where = fmt::format("Input field {}.{}", type.name, input.name);
-        TRY(check_name(input.name, where));
-        if (is_required(input) && input.deprecation.deprecated)
-          return fail("{} is required and cannot be deprecated", where);
+        TRY(check_name(input.name, fmt::format("Input field {}.{}", type.name, input.name)));
       }
       break;
     case TypeKind::Scalar: break;

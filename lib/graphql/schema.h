@@ -154,9 +154,14 @@ class Schema {
   Field type_field_;
 };
 
-// The model that an SDL document describes. Extensions apply in document order after every definition, wherever
-// they stand; of repeated fields, arguments, values and input fields the first wins.
+// The model that an SDL document describes, once it keeps the rules of the schema language (`sdl_rules.h`).
+// Extensions apply in document order after every definition, wherever they stand.
 Result<SchemaModel> model_from_document(const SchemaDocument& document);
+// The same, of a document known to keep those rules.
+SchemaModel model_of_checked_document(const SchemaDocument& document);
+
+// "scalar", "object type", "interface", "union", "enum", "input type": a kind as messages name it.
+std::string_view kind_word(TypeKind kind);
 
 // Parses, builds and checks.
 Result<std::shared_ptr<const Schema>> build_schema(std::string_view sdl);

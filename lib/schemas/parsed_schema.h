@@ -103,6 +103,7 @@ struct DirectiveDefinition {
   // Location names as GraphQL spells them: "FIELD_DEFINITION", "OBJECT", …
   std::vector<std::string> locations;
   std::vector<InputValueDefinition> args;
+  bool repeatable = false;
 };
 
 struct ParsedSchema {
@@ -111,6 +112,10 @@ struct ParsedSchema {
   std::optional<std::string> subscription_type;
   support::StringMap<TypeDefinition> types;
   std::vector<DirectiveDefinition> directives;
+  // The first rule of the schema language that the document breaks (a name defined twice, a directive that is
+  // unknown or out of its place), which GraphQL clients refuse it for. The world reads its types all the same; a
+  // schema with a fault is not served.
+  std::optional<std::string> fault;
 
   const TypeDefinition* type(std::string_view name) const;
 };

@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "graphql/printer.h"
+#include "graphql/sdl_rules.h"
 #include "support/string_map.h"
 
 namespace tarnwhisk::schemas::sdl {
@@ -78,7 +79,7 @@ void extend(TypeDefinition& type, TypeDefinition extension) {
 
 DirectiveDefinition directive_definition(const graphql::DirectiveDefinition& definition) {
   return {definition.name, definition.description, definition.locations,
-          first_of_each_name<InputValueDefinition>(definition.arguments, input_value)};
+          first_of_each_name<InputValueDefinition>(definition.arguments, input_value), definition.repeatable};
 }
 
 void set_roots(ParsedSchema& schema, const graphql::SchemaDefinition& definition) {
@@ -124,6 +125,7 @@ ParsedSchema from_document(const graphql::SchemaDocument& document) {
   default_root(schema, schema.query_type, "Query");
   default_root(schema, schema.mutation_type, "Mutation");
   default_root(schema, schema.subscription_type, "Subscription");
+  if (auto checked = graphql::check_schema_document(document); !checked) schema.fault = checked.error().text();
   return schema;
 }
 

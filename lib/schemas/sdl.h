@@ -20,7 +20,8 @@ namespace sdl {
 // names, a later plain definition of a name replaces the earlier one, and extensions are laid over the definitions
 // afterwards, in document order, wherever they stand (an extension of a name never defined defines it). Of repeated
 // fields, input fields or arguments the first wins. Roots no schema definition names default to the types named
-// Query, Mutation and Subscription when those exist.
+// Query, Mutation and Subscription when those exist. A rule of the schema language that the document breaks is kept
+// as the schema's `fault`.
 ParsedSchema from_document(const graphql::SchemaDocument& document);
 
 FieldDefinition field(const graphql::FieldDefinition& definition);

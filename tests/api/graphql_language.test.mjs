@@ -467,6 +467,9 @@ test('schemas are checked as they are built', { skip }, () => {
     ['type Query { __a: Int }', /Field Query.__a must not begin with "__"/],
     ['type Query { a(__i: Int): Int }', /Argument Query.a\(__i:\) must not begin with "__"/],
     ['type Query { a(x: Int! @deprecated): Int }', /Argument Query.a\(x:\) is required and cannot be deprecated/],
+    ['type Query { a(x: Int, x: String): Int }', /Argument Query.a\(x:\) is defined more than once/],
+    ['type Query { a: Int } extend type Query { a: String }', /Field Query.a is defined more than once/],
+    ['type Query { a: Int @include(if: true) }', /Directive "@include" cannot stand on field Query.a/],
     ['type Query { a(i: A): Int } input A { b: B! } input B { a: A! }', /Input type "A" holds itself through the non-null fields "b.a"/],
     ['type Query { a(i: A): Int } input A { b: B } input B { a: A = {} b: B = {} }', /default of input field B.b leads back to itself/],
     ['type Query { a: I } interface I { f(x: Int): Int } type O implements I { f: Int }', /O.f lacks the argument "x" of its interface "I"/],
@@ -478,8 +481,8 @@ test('schemas are checked as they are built', { skip }, () => {
     ['type Query { a: Int', /Syntax error/],
   ];
   for (const [schema, message] of refused) assert.throws(() => probe.graphqlExecute(schema, '{ __typename }', null, null, null), message, schema);
-  // Extensions apply after the definitions, wherever they stand; of repeated fields and arguments the first wins.
-  const extended = `extend type Query { b: Int } type Query { a(x: Int, x: String): Int a: String } extend type Query { c: Int }
+  // Extensions apply after the definitions, wherever they stand.
+  const extended = `extend type Query { b: Int } type Query { a(x: Int): Int } extend type Query { c: Int }
     interface Lonely { x: Int } type Unused { y: Int } interface Shape { s: Shape, l: [Shape] }
     type Round implements Shape { s: Round!, l: [Round!]!, extra(arg: Int): Int }`;
   const answer = probe.graphqlExecute(extended, '{ __type(name: "Query") { fields { name type { name } args { type { name } } } } }', null, null, null);

@@ -587,6 +587,149 @@ test('an interface serves only the objects that fit it, and arguments take their
   }
 });
 
+// Loads each schema in a collection of its own, in one process, and answers what loading it said, or its
+// introspection and the answers to its requests.
+const SERVE_EACH = (cases) => `
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const os = require('node:os');
+  const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+  (async () => {
+    const graphql = await import('graphql');
+    const results = [];
+    for (const [index, { sdl, requests = [] }] of ${JSON.stringify(cases)}.entries()) {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-verdict-'));
+      // The world keeps every schema it loaded, so each one is named apart.
+      const file = 'api' + index + '.graphql';
+      fs.writeFileSync(path.join(dir, file), sdl);
+      fs.writeFileSync(path.join(dir, 'api.yaml'), 'world: { seed: 5, count: 3, schemas: [' + file + '] }\\n' +
+        'mocks: [{ id: api, match: { url: /graphql }, serve: { protocol: graphql, schema: ' + file + ' } }]\\n');
+      const server = new TarnwhiskServer();
+      try {
+        await server.loadMockFile(path.join(dir, 'api.yaml'));
+      } catch (error) {
+        results.push({ error: error.message });
+        continue;
+      } finally {
+        fs.rmSync(dir, { recursive: true, force: true });
+      }
+      const url = (await server.listen()) + '/graphql';
+      const ask = async (query) => (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
+      })).json();
+      const introspection = await ask(graphql.getIntrospectionQuery());
+      const answers = [];
+      for (const request of requests) answers.push(await ask(request));
+      await server.close();
+      results.push({ introspection, answers });
+    }
+    process.stdout.write(JSON.stringify(results), () => process.exit(0));
+  })();
+`;
+
+// What the reference makes of a schema: the schema, or the message it refuses it with.
+function referenceVerdict(sdl) {
+  try {
+    const schema = reference.buildSchema(sdl);
+    const errors = reference.validateSchema(schema);
+    return errors.length > 0 ? { refusal: errors.map(String).join('; ') } : { schema };
+  } catch (error) {
+    return { refusal: error.message };
+  }
+}
+
+const BOOKS = `
+type Query { items: [Item!]! holders: [Holder!]! shelves: [Shelf!]! }
+interface Item { id: ID! parent: Item related: [Item!]! }
+type Book implements Item { id: ID! parent: Book related: [Book!]! title: String! }
+union Thing = Book
+interface Holder { thing: Thing things: [Thing] }
+type Shelf implements Holder { id: ID! thing: Book things: [Book!]! }
+`;
+
+test('a schema is served as its clients read it, and refused at load where they refuse it', async () => {
+  const cases = [
+    // Fields that answer a subtype of their interface's: an implementer, a union member, a non-null form, lists.
+    { sdl: BOOKS, requests: ['{ items { id ... on Book { title parent { id } related { id } } } holders { thing { ... on Book { title } } } }'] },
+    // An interface that implements another, and a field typed by it under a field of the other.
+    {
+      sdl: `type Query { nodes: [Node!]! edges: [Edge!]! }
+        interface Node { id: ID! } interface Named implements Node { id: ID! name: String! }
+        type User implements Node & Named { id: ID! name: String! }
+        interface HasNode { node: Node } type Edge implements HasNode { id: ID! node: Named! }`,
+      requests: ['{ nodes { id ... on Named { name } } edges { node { id ... on User { name } } } }'],
+    },
+    // Two objects that fit their interface only through each other.
+    {
+      sdl: 'type Query { a: [A!]! } interface A { next: A } type X implements A { id: ID! next: Y } type Y implements A { id: ID! next: X }',
+      requests: ['{ a { ... on X { id } ... on Y { id } } }'],
+    },
+    // Directives in their places: defined, repeatable, built in, and an extension written above its type.
+    {
+      sdl: `directive @tag(name: String!) repeatable on FIELD_DEFINITION | OBJECT
+        directive @cached(ttl: Int = 60) on FIELD
+        extend type Query { more: Int @tag(name: "x") }
+        type Query @tag(name: "a") @tag(name: "b") { a(old: Int @deprecated(reason: "no"), i: In): Int @deprecated s: Url }
+        scalar Url @specifiedBy(url: "https://example.com/url")
+        input In @oneOf { x: Int y: String }
+        enum E { A B @deprecated }`,
+      requests: ['{ a @cached(ttl: 5) more }'],
+    },
+    { sdl: 'type Query { a: Int } type __Hidden { a: Int }', refused: /"__Hidden" is reserved for introspection/ },
+    { sdl: 'type Query { a: Book } type Book { id: ID! } type Book { id: ID! title: String }', refused: /Type "Book" is defined more than once/ },
+    { sdl: 'type Query { a: Color } enum Color { RED RED }', refused: /Value Color.RED is defined more than once/ },
+    { sdl: 'type Query { a: Color } enum Color { RED } extend enum Color { RED }', refused: /Value Color.RED is defined more than once/ },
+    { sdl: 'type Query { a: Int a: String }', refused: /Field Query.a is defined more than once/ },
+    { sdl: 'type Query { a(x: Int, x: Int): Int }', refused: /Argument Query.a\(x:\) is defined more than once/ },
+    { sdl: 'type Query { a: Int @nope }', refused: /Directive "@nope" on field Query.a is not defined/ },
+    { sdl: 'type Query { a: Int @skip(if: true) }', refused: /Directive "@skip" cannot stand on field Query.a, a FIELD_DEFINITION/ },
+    { sdl: 'directive @d on OBJECT directive @d on FIELD type Query { a: Int }', refused: /Directive "@d" is defined more than once/ },
+    { sdl: 'type Query { a: Int @deprecated @deprecated }', refused: /Directive "@deprecated" is not repeatable, and stands on field Query.a/ },
+    { sdl: 'directive @d on OBJECT type Query @d { a: Int } extend type Query @d', refused: /Directive "@d" is not repeatable, and stands on type Query/ },
+    { sdl: 'type Query { a: Int @deprecated(reason: 5) }', refused: /Argument "reason" of directive "@deprecated" must be of type "String", not 5/ },
+    { sdl: 'type Query { a: Int @deprecated(why: "x") }', refused: /Directive "@deprecated" takes no argument "why"/ },
+    { sdl: 'scalar Url @specifiedBy type Query { a: Url }', refused: /Directive "@specifiedBy" needs its argument "url"/ },
+    { sdl: 'type Query { a(x: Int! @deprecated): Int }', refused: /Argument Query.a\(x:\) is required and cannot be deprecated/ },
+    { sdl: 'type Query { a(i: In): Int } input In { x: Int! @deprecated }', refused: /Input field In.x is required and cannot be deprecated/ },
+    { sdl: 'type Query { a(i: In): Int } input In @oneOf { x: Int! y: Int }', refused: /Input field In.x of the one-of input type "In" must be nullable/ },
+    { sdl: 'type Query { a: Int } extend type Ghost { b: Int }', refused: /Cannot extend type "Ghost": it is not defined/ },
+    { sdl: 'schema { query: Query query: Query } type Query { a: Int }', refused: /names its query root more than once/ },
+    { sdl: 'type Query { a: I } interface I implements I { a: Int }', refused: /Interface "I" cannot implement itself/ },
+    {
+      sdl: 'type Query { a: J } interface I { x: Int } interface J implements I { a: Int } type O implements J & I { a: Int x: Int }',
+      refused: /Type "J" lacks the field "x" of its interface "I"/,
+    },
+    {
+      sdl: 'type Query { a: J } interface I { x: Int } interface J implements I { x: Int } type O implements J { x: Int }',
+      refused: /Type "O" must implement "I" too, as its interface "J" does/,
+    },
+  ];
+  const result = await runScript(SERVE_EACH(cases), { timeoutMs: 120_000 });
+  assert.equal(result.code, 0, result.stderr);
+  const served = JSON.parse(result.stdout);
+  for (const [index, { sdl, refused }] of cases.entries()) {
+    const verdict = referenceVerdict(sdl);
+    const { error, introspection, answers } = served[index];
+    if (refused) {
+      assert.ok(verdict.refusal, `the reference accepts ${sdl}`);
+      assert.match(error ?? '', refused, sdl);
+      continue;
+    }
+    assert.equal(verdict.refusal, undefined, sdl);
+    assert.equal(error, undefined, sdl);
+    // The client's schema holds every implementation the reference's does, and answers take their spreads.
+    const client = reference.buildClientSchema(introspection.data);
+    assert.deepEqual(reference.validateSchema(client).map(String), [], sdl);
+    for (const type of Object.values(verdict.schema.getTypeMap())) {
+      if (type.name.startsWith('__') || !(reference.isObjectType(type) || reference.isInterfaceType(type))) continue;
+      assert.deepEqual(client.getType(type.name)?.getInterfaces().map(String), type.getInterfaces().map(String), `${type.name} in ${sdl}`);
+    }
+    for (const answer of answers) assert.equal(answer.errors, undefined, JSON.stringify(answer.errors));
+  }
+  const [books] = served;
+  assert.deepEqual(books.answers[0].data.items.map((item) => typeof item.title), ['string', 'string', 'string']);
+});
+
 // Lists of lists of leaves, embedded objects and records; every built-in scalar, with values a create wrote under
 // other types; writes through an interface and a union; and relations to a type that has no records.
 const VALUES = `
@@ -707,6 +850,32 @@ test('values fit their declared types: lists of lists, every scalar, writes thro
     assert.equal(alone.errors, undefined, JSON.stringify(alone.errors));
     assert.deepEqual(alone.data.createLog.captain, captain);
     assert.equal(alone.data.createLog.ship.id, 's');
+  } finally {
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('a record made up for a type without records is the same in a second process with the same seed', async () => {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-made-up-'));
+  try {
+    const schema = path.join(root, 'posts.graphql');
+    fs.writeFileSync(schema, 'type Query { posts: [Post!]! } type Post { id: ID! title: String! author: Writer! } type Writer { id: ID! name: String! email: String! }');
+    const read = async () => {
+      const { extras } = await servedToClients(schema, { seed: 11, counts: { Post: 3, Writer: 0 } }, {
+        extra: ['{ posts { id title author { name email } } }', '{ posts { author { name email } } }'],
+      });
+      const [posts, again] = extras;
+      assert.equal(posts.errors, undefined, JSON.stringify(posts.errors));
+      assert.deepEqual(again.data.posts, posts.data.posts.map(({ author }) => ({ author })));
+      return posts.data.posts;
+    };
+    const first = await read();
+    // Generated keys count back from the moment the world was built, so a second later they are others.
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    const second = await read();
+    assert.notDeepEqual(second.map(({ id }) => id), first.map(({ id }) => id));
+    assert.deepEqual(second.map(({ title, author }) => ({ title, author })), first.map(({ title, author }) => ({ title, author })));
+    assert.equal(new Set(first.map(({ author }) => author.name)).size, 3);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

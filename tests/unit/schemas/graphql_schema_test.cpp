@@ -58,6 +58,22 @@ TEST(GraphqlSchemaBuild, RecordsWhatItServesDeclaresAndLeavesOut) {
   EXPECT_EQ(std::ranges::count(schema.types(), std::string("ID"), &tarnwhisk::graphql::Type::name), 1);
 }
 
+TEST(GraphqlSchemaBuild, KeepsFieldsOfNarrowerTypesAndDropsWhatLeansOnADroppedImplementation) {
+  const Served served = load(R"(
+    type Query { a: [A!]! items: [Item!]! }
+    interface Item { id: ID! parent: Item kin: [Item!]! }
+    type Book implements Item { id: ID! parent: Book kin: [Book!]! }
+    interface A { next: A name: String }
+    type X implements A { id: ID! next: Y name: String }
+    type Y implements A { id: ID! next: X }
+  )");
+  auto backend = GraphQLBackend::build(*served.schema, served.world);
+  ASSERT_TRUE(backend) << backend.error().text();
+  // Y lacks `name`, so its `next: X` no longer stands for `next: A` once X has had to leave A too.
+  EXPECT_EQ(backend->coverage->dropped_implements, (std::vector<std::string>{"X implements A", "Y implements A"}));
+  EXPECT_EQ(backend->schema->type("Book")->interfaces, (std::vector<std::string>{"Item"}));
+}
+
 TEST(GraphqlSchemaBuild, CountsDeclaredAnswers) {
   const Served served = load("type Query { count: Int! users: [User] } type User { id: ID! }");
   auto backend = GraphQLBackend::build(*served.schema, served.world);

@@ -23,14 +23,6 @@ using core::world::EntityGraph;
 
 constexpr std::array<std::string_view, 5> kBuiltinScalars{"Int", "Float", "String", "Boolean", "ID"};
 
-// Whether an object field of type `field` can stand for an interface field of type `wanted`: the same type, or a more
-// non-null form of it, with the same name inside.
-bool fits(const TypeRef& field, const TypeRef& wanted) {
-  if (field.is_non_null()) return fits(*field.inner(), wanted.is_non_null() ? *wanted.inner() : wanted);
-  if (field.is_list()) return wanted.is_list() && fits(*field.inner(), *wanted.inner());
-  return !wanted.inner() && wanted.name() == field.name();
-}
-
 bool same_type(const TypeRef& a, const TypeRef& b) {
   if (a.is_non_null() != b.is_non_null() || a.is_list() != b.is_list()) return false;
   if (a.inner()) return same_type(*a.inner(), *b.inner());
@@ -52,15 +44,6 @@ bool arguments_fit(const FieldDefinition& field, const FieldDefinition& wanted) 
   return takes_all && std::ranges::all_of(field.args, [&](const InputValueDefinition& argument) {
            return !argument.type.is_non_null() || argument.default_value || argument_of(wanted, argument.name);
          });
-}
-
-bool implements_fit(const TypeDefinition& object, const TypeDefinition* interface) {
-  if (!interface) return false;
-  if (object.fields.empty()) return interface->fields.empty();
-  return std::ranges::all_of(interface->fields, [&](const FieldDefinition& wanted) {
-    const FieldDefinition* field = object.field(wanted.name);
-    return field && fits(field->type, wanted.type) && arguments_fit(*field, wanted);
-  });
 }
 
 // A default that is no GraphQL value is left out, as if the schema declared none.
@@ -161,13 +144,20 @@ class Builder {
     if (schema_.subscription_type) {
       coverage_->unserved.push_back(fmt::format("{} (subscriptions are not served)", *schema_.subscription_type));
     }
+    if (schema_.fault) return fail("Could not build an executable schema: {}", *schema_.fault);
     gql::SchemaModel model{.query_type = schema_.query_type, .mutation_type = schema_.mutation_type};
     sort_types();
     keep_interfaces();
     for (const TypeDefinition* type : types_) {
-      if (type->name.starts_with("__") || type->name == schema_.subscription_type) continue;
+      if (type->name == schema_.subscription_type) continue;
       if (type->kind == TypeKind::Scalar && support::is_one_of(type->name, kBuiltinScalars)) continue;
       model.types.push_back(is_root(*type) ? root_type(*type) : registered(*type));
+    }
+    for (const DirectiveDefinition& directive : schema_.directives) {
+      model.directives.push_back({.name = directive.name,
+                                  .arguments = input_values_of(directive.args),
+                                  .locations = directive.locations,
+                                  .repeatable = directive.repeatable});
     }
     drop_unfit_defaults(model);
     auto executable = gql::Schema::make(std::move(model));
@@ -186,19 +176,34 @@ class Builder {
     std::ranges::sort(types_, {}, [](const TypeDefinition* type) -> std::string_view { return type->name; });
   }
 
-  // Which interfaces each object keeps, and so which object stands for an embedded value of an interface.
+  // Which interfaces each object keeps, and so which object stands for an embedded value of an interface. An object
+  // keeps an interface whose fields its own fit; dropping one can unfit another whose fields answer the type that
+  // it left, so the drops go round until none is left to make.
   void keep_interfaces() {
+    std::vector<const TypeDefinition*> objects;
     for (const TypeDefinition* type : types_) {
-      if (type->kind != TypeKind::Object || is_root(*type) || type->name.starts_with("__")) continue;
-      std::vector<std::string>& kept = kept_[type->name];
-      for (const TypeRef& reference : type->interfaces) {
-        const std::string& name = reference.name();
-        if (std::ranges::find(kept, name) != kept.end()) continue;
-        if (!implements_fit(*type, schema_.type(name))) {
+      if (type->kind != TypeKind::Object || is_root(*type)) continue;
+      objects.push_back(type);
+      kept_[type->name] = declared_interfaces(*type);
+    }
+    for (bool dropped = true; dropped;) {
+      dropped = false;
+      for (const TypeDefinition* type : objects) {
+        std::vector<std::string> unfit;
+        for (const std::string& name : kept_[type->name]) {
+          if (!implements_fit(*type, schema_.type(name))) unfit.push_back(name);
+        }
+        std::erase_if(kept_[type->name], [&](const std::string& name) { return support::is_one_of(name, unfit); });
+        dropped = dropped || !unfit.empty();
+      }
+    }
+    for (const TypeDefinition* type : objects) {
+      const std::vector<std::string>& kept = kept_[type->name];
+      for (const std::string& name : declared_interfaces(*type)) {
+        if (!support::is_one_of(name, kept)) {
           coverage_->dropped_implements.push_back(fmt::format("{} implements {}", type->name, name));
           continue;
         }
-        kept.push_back(name);
         first_implementer_.try_emplace(name, type->name);
         possible_of(name).push_back(type->name);
       }
@@ -210,6 +215,52 @@ class Builder {
         if (!support::is_one_of(member.name(), possible)) possible.push_back(member.name());
       }
     }
+  }
+
+  // The interfaces a type names, each once, in the order it names them.
+  static std::vector<std::string> declared_interfaces(const TypeDefinition& type) {
+    std::vector<std::string> names;
+    for (const TypeRef& reference : type.interfaces) {
+      if (!support::is_one_of(reference.name(), names)) names.push_back(reference.name());
+    }
+    return names;
+  }
+
+  bool implements_fit(const TypeDefinition& object, const TypeDefinition* interface) const {
+    if (!interface) return false;
+    if (object.fields.empty()) return interface->fields.empty();
+    return std::ranges::all_of(interface->fields, [&](const FieldDefinition& wanted) {
+      const FieldDefinition* field = object.field(wanted.name);
+      return field && fits(field->type, wanted.type) && arguments_fit(*field, wanted);
+    });
+  }
+
+  // Whether an object field of type `field` can stand for an interface field of type `wanted`: the same type or a
+  // more non-null form of it, where the named type inside may be one that the interface field's stands for.
+  bool fits(const TypeRef& field, const TypeRef& wanted) const {
+    if (wanted.is_non_null()) return field.is_non_null() && fits(*field.inner(), *wanted.inner());
+    if (field.is_non_null()) return fits(*field.inner(), wanted);
+    if (field.is_list() || wanted.is_list())
+      return field.is_list() && wanted.is_list() && fits(*field.inner(), *wanted.inner());
+    return field.name() == wanted.name() || stands_for(field.name(), wanted.name());
+  }
+
+  // Whether `abstract` stands for the type `concrete` in the served schema: a union for its members, an interface
+  // for the objects that keep it and the interfaces that implement it.
+  bool stands_for(std::string_view concrete, std::string_view abstract) const {
+    const TypeDefinition* type = schema_.type(concrete);
+    const TypeDefinition* over = schema_.type(abstract);
+    if (!type || !over) return false;
+    const auto named = [&](const TypeRef& reference) { return reference.name() == abstract; };
+    if (over->kind == TypeKind::Union) {
+      return type->kind == TypeKind::Object && std::ranges::any_of(over->possible_types, [&](const TypeRef& member) {
+               return member.name() == concrete;
+             });
+    }
+    if (over->kind != TypeKind::Interface) return false;
+    if (type->kind == TypeKind::Interface) return std::ranges::any_of(type->interfaces, named);
+    const std::vector<std::string>* kept = support::lookup(kept_, concrete);
+    return kept && support::is_one_of(abstract, *kept);
   }
 
   std::vector<std::string>& possible_of(const std::string& abstract) {
@@ -247,6 +298,7 @@ class Builder {
         for (const FieldDefinition& field : type.fields) registered.fields.push_back(entity_type_field(type, field));
         break;
       case TypeKind::Interface:
+        registered.interfaces = declared_interfaces(type);
         for (const FieldDefinition& field : type.fields) {
           registered.fields.push_back(
               {.name = field.name, .arguments = input_values_of(field.args), .type = dyn_type_ref(field.type)});

@@ -25,10 +25,12 @@ struct GraphQLBackend {
   std::shared_ptr<Coverage> coverage;
   std::shared_ptr<core::world::World> world;
 
-  // Fails with "Schema has no query root", or "Could not build an executable schema: {}" when the executor refuses
-  // what the schema declares. Subscriptions are never served; descriptions and deprecations are not carried, nor a
-  // default that does not fit its type; an object's `implements` that its fields or their arguments do not fit is
-  // dropped, and the object no longer stands for that interface.
+  // Fails with "Schema has no query root", or "Could not build an executable schema: {}" when the document breaks
+  // a rule of the schema language or the executor refuses what the schema declares. Subscriptions are never served;
+  // descriptions and deprecations are not carried, nor a default that does not fit its type. An object field fits an
+  // interface field of a type that stands for its own (`parent: Book` for `parent: Item`, `[Book!]!` for `[Item]`);
+  // an object's `implements` that its fields or their arguments do not fit is dropped, and the object no longer stands
+  // for that interface. The interfaces of an interface are kept as declared.
   static Result<GraphQLBackend> build(const ParsedSchema& schema, std::shared_ptr<core::world::World> world);
 };
 

@@ -136,6 +136,15 @@ std::optional<std::string> named_key(const core::world::EntityStore& store, cons
   return std::nullopt;
 }
 
+// A parent that holds no key still names one record: the one drawn for the parent's place among the records of its
+// type and the field. A generated key counts back from the moment the world was built, so it names the parent only
+// where it has no place (a record made up itself).
+std::uint64_t place_naming(const core::world::EntityStore& store, const Record& owner, std::string_view field) {
+  if (const auto ordinal = store.ordinal_of(owner.entity, owner.key))
+    return text_hash(fmt::format("{}#{}.{}", owner.entity, *ordinal, field));
+  return text_hash(fmt::format("{}/{}.{}", owner.entity, owner.key.text(), field));
+}
+
 // What a non-null field of records answers when nothing else does: no records for a list, else one record of its
 // type (of one of the types an interface or union stands for), the same for the same arguments. A type without
 // records answers one made up for it, under the key the parent names.
@@ -153,9 +162,7 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
   }
   const Record* owner = parent ? std::get_if<Record>(&parent->form) : nullptr;
   std::optional<std::string> key = owner ? named_key(store, *owner, data) : std::nullopt;
-  // A parent that holds no key still names one record: the one drawn for the parent and the field.
-  const std::uint64_t naming =
-      owner ? text_hash(fmt::format("{}/{}.{}", owner->entity, owner->key.text(), data.field)) : ordinal;
+  const std::uint64_t naming = owner ? place_naming(store, *owner, data.field) : ordinal;
   for (const std::string& type : types) {
     if (auto record = made_up_record(store, type, key, naming)) return entity_value(*std::move(record), data.abstract);
   }
@@ -240,13 +247,17 @@ std::optional<Record> made_up_record(const core::world::EntityStore& store, std:
     };
   };
   Record record{.entity = std::string(type)};
+  // The values follow the key a parent names, so that every parent naming it answers the same record; a derived key
+  // counts back from the moment the world was built, so the values follow what derived it.
+  std::uint64_t ordinal = naming;
   if (key) {
     record.key = core::world::entity_key_of(store.graph(), type, *key);
+    ordinal = text_hash(record.key.text());
   } else {
     const auto context = context_of(naming);
     record.key = core::world::derive_key(seed, *entity, core::world::key_scalars(*entity), naming, context.moment);
   }
-  record.fields = core::world::values::generate_fields(entity->fields, "", context_of(text_hash(record.key.text())));
+  record.fields = core::world::values::generate_fields(entity->fields, "", context_of(ordinal));
   core::world::write_key_fields(*entity, record.key, record.fields);
   return record;
 }

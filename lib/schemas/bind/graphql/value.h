@@ -104,9 +104,10 @@ void as_leaf(gql::Resolved& value);
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});
 
-// A record of `type` for a type that has none to answer: its fields drawn from the seed, the type and the key, so
-// that it is the same at every read and in every process. The key is `key`, else one drawn for `naming`. None for a
-// type the graph lacks.
+// A record of `type` for a type that has none to answer, the same at every read and in every process with the seed:
+// under `key`, its fields drawn from the seed, the type and the key; else under a key drawn for `naming`, with fields
+// drawn for `naming` too (a drawn key counts back from the moment the world was built, as generated keys do). None
+// for a type the graph lacks.
 std::optional<core::world::Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
                                                   const std::optional<std::string>& key, std::uint64_t naming);
 
