@@ -175,10 +175,14 @@ MatchWalk::MatchWalk(std::span<const std::string> excluded) : excluded_(excluded
 std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& request,
                                                            std::span<const std::string> excluded) const {
   MatchWalk walk(excluded);
-  return find_next(request, walk);
+  return find(request, walk, false);
 }
 
 std::optional<MockMatch> MockMatcher::find_next(const MatchRequest& request, MatchWalk& walk) const {
+  return find(request, walk, true);
+}
+
+std::optional<MockMatch> MockMatcher::find(const MatchRequest& request, MatchWalk& walk, bool goes_on) const {
   if (walk.given_) walk.excluded_.insert(std::exchange(walk.given_, nullptr)->id.str());
   const MockSnapshot& snapshot = registry_.snapshot();
   // Within one version every mock the walk has passed over would be passed over again: none of them can match now.
@@ -198,7 +202,7 @@ std::optional<MockMatch> MockMatcher::find_next(const MatchRequest& request, Mat
   const auto answer = [&](std::uint32_t position) {
     const EnabledMock& entry = snapshot.mocks[position];
     entry.slot->counter->add();
-    walk.given_ = entry.mock;
+    if (goes_on) walk.given_ = entry.mock;
     return MockMatch{entry.mock, extract_url_captures(*entry.mock, request.path), entry.fixed};
   };
 

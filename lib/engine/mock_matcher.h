@@ -101,6 +101,10 @@ class MockMatcher {
  private:
   struct Shared;
 
+  // `find_next`; a walk of one search need not remember the mock it gives, which saves a count on a definition that
+  // every worker shares.
+  std::optional<MockMatch> find(const MatchRequest& request, MatchWalk& walk, bool goes_on) const;
+
   MockRegistry registry_;
   std::shared_ptr<Shared> shared_;
 };
