@@ -3,8 +3,20 @@
 /** Header names as written, each with one string value. */
 export type HeaderRecord = Record<string, string>;
 
-/** Any value that JSON can hold; an object's `toJSON` is honoured, as by `JSON.stringify`. */
-export type JsonValue = null | boolean | number | bigint | string | Date | JsonValue[] | { [key: string]: JsonValue | undefined };
+/**
+ * Any value that JSON can hold; an object's `toJSON` is honoured, as by `JSON.stringify`. A generic helper over
+ * `T extends JsonValue` may hand its values to every function of the module that takes JSON.
+ */
+export type JsonValue =
+  | null
+  | boolean
+  | number
+  | bigint
+  | string
+  | Date
+  | { toJSON(key: string): unknown }
+  | readonly JsonValue[]
+  | { readonly [key: string]: JsonValue | undefined };
 
 /** A value as JSON text reads back: what the module hands over of a request's JSON. */
 export type JsonData = null | boolean | number | string | JsonData[] | { [key: string]: JsonData };
@@ -13,30 +25,40 @@ export type JsonData = null | boolean | number | string | JsonData[] | { [key: s
  * `T` itself when the module can write every value of it as JSON, so that interfaces and the records of `world` are
  * taken as they are typed; otherwise `T` with `never` where JSON cannot hold a value. JSON holds null, booleans,
  * finite numbers, BigInts, strings, arrays of JSON values, and objects whose members are JSON values or undefined
- * (left out); an object with a `toJSON` method is written as what that method answers. A function, a symbol or an
- * undefined array item fails, and so does an undefined value itself. A type with methods is refused too, although the
- * module writes an instance of it as its own enumerable fields (a `Map` as `{}`): give such a class a `toJSON`. A
- * value typed `unknown` or `any` is checked when it is written.
+ * (left out); an object with a `toJSON` method is written as what that method answers, and symbol keys are not
+ * written. A function, a symbol or an undefined array item fails, and so does an undefined value itself. A type with
+ * methods is refused too, although the module writes an instance of it as its own enumerable fields (a `Map` as
+ * `{}`): give such a class a `toJSON`. A value typed `unknown` or `any` is checked when it is written.
+ *
+ * A generic parameter typed `T & Json<T>` is a `JsonValue`, so a helper may take one and hand it on.
  */
 export type Json<T> = unknown extends T
-  ? T
+  ? any
   : T extends JsonValue
     ? T
-    : T extends { toJSON(key: string): unknown }
-      ? T
-      : T extends ((...args: never[]) => unknown) | symbol | undefined
-        ? never
-        : T extends readonly unknown[]
-          ? { [K in keyof T]: Json<T[K]> }
-          : T extends object
-            ? { [K in keyof T]: K extends symbol ? T[K] : JsonMember<T[K]> }
-            : never;
+    : T extends ((...args: never[]) => unknown) | symbol | undefined
+      ? never
+      : T extends readonly unknown[]
+        ? { [K in keyof T]: Json<T[K]> }
+        : T extends object
+          ? { [K in keyof T as K extends symbol ? never : K]: JsonMember<T[K]> }
+          : never;
 
 /** A member of an object that JSON holds: a JSON value, or undefined, which leaves the member out. */
 export type JsonMember<T> = T extends undefined ? T : Json<T>;
 
 /** An object that JSON can hold, as `Json` checks it, and not an array. */
 export type JsonObject<T> = T extends readonly unknown[] ? never : Json<T>;
+
+/** An object of JSON members, as a generic helper over JSON objects types it. */
+export type JsonRecord = { readonly [key: string]: JsonValue | undefined };
+
+/**
+ * An object typed by an interface, whose members TypeScript does not hold against `JsonValue` outside a generic call:
+ * a hand-written record's `bodyJson` takes one as it stands, and the module checks its members as it writes them.
+ * A function is refused. `HttpResponse.json` checks an interface's members as it is typed.
+ */
+export type JsonInterface = object & { apply?: never; bind?: never; call?: never };
 
 /**
  * What a resolver answers with. A status is a whole number from 0 to 4294967295, and one outside 100 to 999 leaves
@@ -47,7 +69,7 @@ export interface HandlerResponse {
   statusText?: string;
   headers?: HeaderRecord;
   body?: string;
-  bodyJson?: JsonValue;
+  bodyJson?: JsonValue | JsonInterface;
   bodyBytes?: Uint8Array;
 }
 
@@ -113,7 +135,11 @@ export interface GraphqlNamespace {
 }
 
 export interface HttpResponseNamespace {
-  /** `value` as compact JSON text, with the content type application/json. */
+  /**
+   * `value` as compact JSON text, with the content type application/json. A value typed `unknown` or `any` is checked
+   * when it is written.
+   */
+  json(value: JsonValue, init?: HandlerResponseInit | null): HandlerResponse;
   json<T>(value: T & Json<T>, init?: HandlerResponseInit | null): HandlerResponse;
   text(body: string, init?: HandlerResponseInit | null): HandlerResponse;
   xml(body: string, init?: HandlerResponseInit | null): HandlerResponse;
@@ -154,10 +180,11 @@ export type WsListener = (event: WsEvent) => boolean | Promise<boolean>;
 
 export interface WsNamespace {
   /**
-   * A WebSocket mock on a path in the handler path syntax, a `RegExp`, or an absolute ws:// or wss:// URL, which is
-   * both the `host` the requests must carry and the real server that `server.connect()` dials.
+   * A WebSocket mock on a path in the handler path syntax, a `RegExp` (or an object of its `source` and `flags`), or
+   * an absolute ws:// or wss:// URL, which is both the `host` the requests must carry and the real server that
+   * `server.connect()` dials.
    */
-  handler(url: string | RegExp, listener: WsListener): RequestHandler;
+  handler(url: HandlerPath, listener: WsListener): RequestHandler;
 }
 /** A record of the world: its fields, the key fields among them. */
 export type WorldRecord = Record<string, unknown>;
@@ -195,10 +222,13 @@ export interface WorldNamespace {
   reset(): void;
   /** The entity type names in the world's order: each schema's types by name, schemas in the order they loaded. */
   types(): string[];
+  create(type: string, values?: JsonRecord | null): WorldRecord;
   create<T extends object>(type: string, values?: (T & JsonObject<T>) | null): WorldRecord;
   /** Changes the fields given. */
+  update(type: string, id: string, values?: JsonRecord | null): WorldRecord;
   update<T extends object>(type: string, id: string, values?: (T & JsonObject<T>) | null): WorldRecord;
   /** Makes the record hold only the fields given, and its key. */
+  replace(type: string, id: string, values?: JsonRecord | null): WorldRecord;
   replace<T extends object>(type: string, id: string, values?: (T & JsonObject<T>) | null): WorldRecord;
   /** The records that the relation field reaches from the record. */
   related(type: string, id: string, relation: string, query?: WorldQuery | null): WorldPage;
@@ -816,7 +846,11 @@ export declare class WebSocketServerHandle {
 /** The client of a mocked Server-Sent Events stream. */
 export declare class SseClientHandle {
   private constructor();
-  /** Queues one event; throws when the payload is not an object, or its `id` or `event` holds a line break. */
+  /**
+   * Queues one event; throws when the payload is not an object, or its `id` or `event` holds a line break. Data typed
+   * `unknown` or `any` is checked when it is written.
+   */
+  send(payload: SseMessagePayload<JsonValue>): void;
   send<T>(payload: SseMessagePayload<T & Json<T>>): void;
   /** Ends the stream after what was queued. */
   close(): void;

@@ -103,6 +103,11 @@ ResolverOutcome answer_of(Napi::Env env, Napi::Value value) {
 //   function, so that a call makes no native function and leaves no finalizer behind. Once neither callback can be
 //   reached, the promise can never settle, and the finalization registry reports that; a settled one has already
 //   dropped its entry, and the registry's later call finds nothing;
+// - what a thenable fulfils with is adopted as `await` adopts it: another thenable, a promise among them, is followed
+//   in a microtask of its own, its `then` read once and called with a fresh pair of callbacks of which only the first
+//   call counts; a `then` that cannot be read, or throws before calling back, rejects. A native promise hands over
+//   nothing to follow. A line of thenables that never ends in a value is cut off after `maxAdoptions`, since it
+//   would hold the event loop in microtasks for good;
 // - a data property is read through its descriptor, so that no getter runs, and a Proxy is not asked at all, so that
 //   no trap runs: Node's own `isProxy` tells one, where this Node has `process.getBuiltinModule`;
 // - the prototype chain is walked the same way;
@@ -111,8 +116,62 @@ constexpr char helpers_source[] = R"(((settled, runSoon) => {
   const { apply, getOwnPropertyDescriptor, getPrototypeOf } = Reflect;
   const { hasOwn } = Object;
   const queue = queueMicrotask;
-  const isProxy = globalThis.process?.getBuiltinModule?.('node:util')?.types?.isProxy ?? (() => false);
+  const types = globalThis.process?.getBuiltinModule?.('node:util')?.types;
+  const isProxy = types?.isProxy ?? (() => false);
+  const isPromise = types?.isPromise ?? (() => false);
+  const promiseThen = Promise.prototype.then;
+  const maxAdoptions = 10000;
   const forgotten = new FinalizationRegistry((token) => settled(token, 2));
+  const awaitSettled = (thenable, then, token) => {
+    let adoptions = 0;
+    // Returns whether a callback was called, so that a throw after it changes nothing.
+    const follow = (thenable, then) => {
+      // Both callbacks hold the entry, since a thenable may keep only the one it means to call.
+      const entry = { token };
+      forgotten.register(entry, token, entry);
+      const final = isPromise(thenable) && then === promiseThen;
+      let called = false;
+      const fulfil = (value) => {
+        if (called) return;
+        called = true;
+        if (final || value === null || (typeof value !== 'object' && typeof value !== 'function')) {
+          return settled(entry.token, 0, value);
+        }
+        let next;
+        try {
+          next = value.then;
+        } catch (error) {
+          return settled(entry.token, 1, error);
+        }
+        if (typeof next !== 'function') return settled(entry.token, 0, value);
+        if (++adoptions > maxAdoptions) {
+          return settled(entry.token, 1, new Error(`A resolver's thenable handed over ${maxAdoptions} thenables in a row without a value; a thenable that hands over itself never settles`));
+        }
+        // The next thenable's callbacks hold the request from here on.
+        forgotten.unregister(entry);
+        queue(() => {
+          try {
+            follow(value, next);
+          } catch (error) {
+            settled(entry.token, 1, error);
+          }
+        });
+      };
+      const reject = (reason) => {
+        if (called) return;
+        called = true;
+        settled(entry.token, 1, reason);
+      };
+      try {
+        apply(then, thenable, [fulfil, reject]);
+      } catch (error) {
+        if (called) return;
+        called = true;
+        throw error;
+      }
+    };
+    follow(thenable, then);
+  };
   const dataProperty = (value, name) => {
     try {
       if (isProxy(value)) return undefined;
@@ -123,12 +182,7 @@ constexpr char helpers_source[] = R"(((settled, runSoon) => {
     }
   };
   return [
-    (promise, then, token) => {
-      // Both callbacks hold the entry, since a thenable may keep only the one it means to call.
-      const entry = { token };
-      forgotten.register(entry, token);
-      apply(then, promise, [(value) => settled(entry.token, 0, value), (reason) => settled(entry.token, 1, reason)]);
-    },
+    awaitSettled,
     dataProperty,
     (value) => {
       try {

@@ -168,14 +168,14 @@ runtime::Task<Result<MatchedResponse>> generate(engine::SharedMock mock, types::
 class MatchChain : public std::enable_shared_from_this<MatchChain> {
  public:
   MatchChain(Napi::Env env, napi_deferred deferred, types::Method method, std::shared_ptr<const RequestCopy> request,
-             std::optional<std::string> request_id, std::vector<std::string> excluded, engine::MockMatcher matcher,
+             std::optional<std::string> request_id, std::span<const std::string> excluded, engine::MockMatcher matcher,
              std::shared_ptr<Resolvers> resolvers)
       : env_(env),
         deferred_(deferred),
         method_(std::move(method)),
         request_(std::move(request)),
         request_id_(std::move(request_id)),
-        excluded_(std::move(excluded)),
+        walk_(excluded),
         matcher_(std::move(matcher)),
         resolvers_(std::move(resolvers)) {}
 
@@ -186,9 +186,13 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   }
 
  private:
+  // Each step has a handle scope of its own, so that a long line of resolvers that decline at once leaves no handles
+  // behind for the collector to go over at every later step.
   void run() {
     guarded([&] {
-      while (step()) {
+      for (bool next = true; next;) {
+        Napi::HandleScope scope(env_);
+        next = step();
       }
     });
   }
@@ -218,7 +222,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
                                        .query = request_->query,
                                        .headers = request_->headers,
                                        .body = request_->body};
-    std::optional<engine::MockMatch> found = matcher_.find_match_excluding(request, excluded_);
+    std::optional<engine::MockMatch> found = matcher_.find_next(request, walk_);
     if (!found) return resolve(env_.Null());
     engine::SharedMock mock = std::move(found->mock);
     if (!answered_by_resolver(*mock)) {
@@ -227,7 +231,6 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       }
       return resolve(promise_of<MatchedResponse>(env_, generate(mock, std::move(found->captures), request_)));
     }
-    excluded_.push_back(mock->id.str());
     types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
         request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
     context.captures = std::move(found->captures);
@@ -312,7 +315,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   types::Method method_;
   std::shared_ptr<const RequestCopy> request_;
   std::optional<std::string> request_id_;
-  std::vector<std::string> excluded_;
+  engine::MatchWalk walk_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
   bool returned_ = false;
@@ -341,8 +344,7 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       .body = body && !body->bytes.empty() ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
   std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
-                               std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,
-                               server.resolvers)
+                               exclude.value_or(std::vector<std::string>{}), server.matcher, server.resolvers)
       ->start();
   return {env, promise};
 }

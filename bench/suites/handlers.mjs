@@ -1,7 +1,8 @@
 // Mocks answered by JavaScript functions: 100 handlers of one path each with a parameter, the last of them asked with
 // a new parameter every time. In process, `await matchRequest` with the body parsed against undici's `MockAgent`
 // with the same paths as regular expressions and reply functions; over HTTP under wrk, against a `node:http` server
-// whose handler matches the same expressions and writes `JSON.stringify` of the same object.
+// whose handler matches the same expressions and writes `JSON.stringify` of the same object. And a request that 2,000
+// handlers of its path pass on before the last one answers, against one that 250 pass on, on both roads.
 
 import { execFile } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
@@ -111,13 +112,53 @@ require('node:http')
   .listen(Number(process.env.BENCH_PORT), '127.0.0.1', () => console.log('http://127.0.0.1:' + process.env.BENCH_PORT));
 `;
 
+// Requests that pass over many handlers on their way to the one that answers: the same work at two sizes, timed in
+// rounds that alternate, in process and over HTTP; the best time a request of each prints as JSON.
+const PASSING = [250, 2000];
+const passingScript = `
+const { TarnwhiskServer, http, HttpResponse } = require(${JSON.stringify(packageMain)});
+const decoder = new TextDecoder();
+const sides = [];
+(async () => {
+  for (const passing of ${JSON.stringify(PASSING)}) {
+    const server = new TarnwhiskServer();
+    const handlers = Array.from({ length: passing }, () => http.get('/passed', () => undefined));
+    handlers.push(http.get('/passed', () => HttpResponse.text('answered')));
+    server.use(handlers);
+    const url = await server.listen();
+    sides.push({
+      passing,
+      inProcess: async () => decoder.decode((await server.matchRequest('GET', '/passed')).body),
+      overHttp: async () => (await fetch(url + '/passed')).text(),
+    });
+  }
+  const best = {};
+  for (let round = 0; round < 6; ++round) {
+    for (const side of sides) {
+      for (const road of ['inProcess', 'overHttp']) {
+        const start = performance.now();
+        for (let request = 0; request < 8; ++request) {
+          const answer = await side[road]();
+          if (answer !== 'answered') throw new Error(road + ' answered ' + answer);
+        }
+        const each = (performance.now() - start) / 8;
+        const key = road + side.passing;
+        best[key] = Math.min(best[key] ?? Infinity, each);
+      }
+    }
+  }
+  console.log(JSON.stringify(best));
+  process.exit(0);
+})();
+`;
+
 // Each wrk thread asks for the items of the last handler in turn.
 const itemRequests = cyclingPaths(`/group${HANDLERS - 1}/items/`, ITEMS);
 
-function inProcessRates(cores) {
+function runScript(script, cores) {
   return new Promise((resolve, reject) => {
     const options = { timeout: 60_000, killSignal: 'SIGKILL', cwd: join(import.meta.dirname, '../..') };
-    execFile('taskset', ['-c', cores, process.execPath, '-e', inProcessScript], options, (error, stdout, stderr) => {
+    execFile('taskset', ['-c', cores, process.execPath, '-e', script], options, (error, stdout, stderr) => {
       if (error) reject(new Error(`in-process handler run failed: ${error.message}\n${stderr}`));
       else resolve(JSON.parse(stdout));
     });
@@ -127,13 +168,23 @@ function inProcessRates(cores) {
 export default async function handlers() {
   const cores = pinnedCores(SERVER_CORES, WRK_THREADS);
   const rows = [];
-  const inProcess = await inProcessRates(cores.server);
+  const inProcess = await runScript(inProcessScript, cores.server);
   rows.push({
     name: `await matchRequest through ${HANDLERS} handlers / undici MockAgent`,
     result: inProcess.tarnwhisk / inProcess.undici,
     atLeast: 2,
     detail: `matchRequest ${perSecond(inProcess.tarnwhisk)}, MockAgent ${perSecond(inProcess.undici)}`,
   });
+  const passed = await runScript(passingScript, cores.server);
+  const [few, many] = PASSING;
+  for (const [road, label] of [['inProcess', 'await matchRequest'], ['overHttp', 'fetch over HTTP']]) {
+    rows.push({
+      name: `${label} past ${many} handlers that pass the request on / past ${few}, time`,
+      result: passed[road + many] / passed[road + few],
+      atMost: 12,
+      detail: `${passed[road + many].toFixed(2)} ms against ${passed[road + few].toFixed(2)} ms`,
+    });
+  }
   if (!hasProgram('wrk')) return rows;
 
   const temporary = temporaryDirectory();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -113,10 +114,6 @@ bool matches_url_fallbacks(const MockDefinition& mock, std::string_view path, st
   return false;
 }
 
-bool is_excluded(std::span<const std::string> excluded, std::string_view id) {
-  return std::ranges::find(excluded, id) != excluded.end();
-}
-
 // What the scan works out about the request once, at the first mock that needs it.
 class RequestFacts {
  public:
@@ -173,16 +170,39 @@ MockMatcher::MockMatcher(MockRegistry registry) : registry_(std::move(registry))
   shared_->uid = next_matcher_uid();
 }
 
+MatchWalk::MatchWalk(std::span<const std::string> excluded) : excluded_(excluded.begin(), excluded.end()) {}
+
 std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& request,
                                                            std::span<const std::string> excluded) const {
+  MatchWalk walk(excluded);
+  return find(request, walk, false);
+}
+
+std::optional<MockMatch> MockMatcher::find_next(const MatchRequest& request, MatchWalk& walk) const {
+  return find(request, walk, true);
+}
+
+std::optional<MockMatch> MockMatcher::find(const MatchRequest& request, MatchWalk& walk, bool goes_on) const {
+  if (walk.given_) walk.excluded_.insert(std::exchange(walk.given_, nullptr)->id.str());
   const MockSnapshot& snapshot = registry_.snapshot();
+  // Within one version every mock the walk has passed over would be passed over again: none of them can match now.
+  const bool resumed = walk.after_ && walk.version_ == snapshot.version;
+  if (!resumed) {
+    walk.version_ = snapshot.version;
+    walk.candidates_.reset();
+    walk.after_.reset();
+    walk.refusing_.reset();
+  }
   const std::string_view method = request.method.name();
-  const bool cacheable = excluded.empty() && !request.query && !request.body && !snapshot.flags.has_href_patterns;
+  const bool cacheable =
+      !resumed && walk.excluded_.empty() && !request.query && !request.body && !snapshot.flags.has_href_patterns;
   const std::uint64_t epoch = shared_->epoch.load(std::memory_order_acquire);
   const std::uint64_t key = cacheable ? cache_hash(method, request.path) : 0;
 
-  const auto answer = [&](const EnabledMock& entry) {
+  const auto answer = [&](std::uint32_t position) {
+    const EnabledMock& entry = snapshot.mocks[position];
     entry.slot->counter->add();
+    if (goes_on) walk.given_ = entry.mock;
     return MockMatch{entry.mock, extract_url_captures(*entry.mock, request.path), entry.fixed};
   };
 
@@ -191,46 +211,57 @@ std::optional<MockMatch> MockMatcher::find_match_excluding(const MatchRequest& r
     if (const CachedAnswer* cached = cache.get(key)) {
       if (cached->version == snapshot.version && cached->epoch == epoch && cached->method == method &&
           cached->path == request.path) {
-        return answer(snapshot.mocks[cached->position]);
+        walk.after_ = cached->position;
+        return answer(cached->position);
       }
     }
   }
 
-  [[clang::always_destroy]] thread_local std::vector<std::uint32_t> candidates;
-  snapshot.index.candidates(request.path, candidates);
+  [[clang::always_destroy]] thread_local std::vector<std::uint32_t> listed;
+  std::span<const std::uint32_t> candidates;
+  std::size_t from = 0;
+  if (resumed) {
+    if (!walk.candidates_) snapshot.index.candidates(request.path, walk.candidates_.emplace());
+    candidates = *walk.candidates_;
+    from = std::ranges::upper_bound(candidates, *walk.after_) - candidates.begin();
+  } else {
+    snapshot.index.candidates(request.path, listed);
+    candidates = listed;
+  }
   RequestFacts facts(request);
   const types::HeaderMap* url_headers = snapshot.flags.has_href_patterns ? &request.headers : nullptr;
   bool decided_by_more_than_url = false;
-  std::size_t examined = 0;
-  // The first GraphQL endpoint that this request reaches but for a body that is no GraphQL request; a once endpoint
-  // is not spent on a refusal.
-  const EnabledMock* refusing = nullptr;
-  for (const std::uint32_t position : candidates) {
-    ++examined;
+  for (std::size_t index = from; index < candidates.size(); ++index) {
+    const std::uint32_t position = candidates[index];
     const EnabledMock& entry = snapshot.mocks[position];
     const MockDefinition& mock = *entry.mock;
-    if (!excluded.empty() && is_excluded(excluded, mock.id)) continue;
+    if (!walk.excluded_.empty() && walk.excluded_.contains(mock.id.view())) continue;
     if (!method_allowed(mock, request.method)) continue;
     if (!matches_url(mock, request.path, request.query, url_headers, std::nullopt)) continue;
     if (!passes_extended_criteria(mock, request, facts)) {
       decided_by_more_than_url |= mock.matcher.has_extended_criteria();
-      if (!refusing && mock.matcher.graphql && mock.matcher.graphql->endpoint && !mock.once &&
+      // A once endpoint is not spent on a refusal.
+      if (!walk.refusing_ && mock.matcher.graphql && mock.matcher.graphql->endpoint && !mock.once &&
           passes_extended_criteria(mock, request, facts, GraphQLCriterion::Skipped)) {
-        refusing = &entry;
+        walk.refusing_ = position;
       }
       continue;
     }
     if (mock.once && entry.slot->once_claimed.exchange(true, std::memory_order_acq_rel)) continue;
-    MockMatch match = answer(entry);
+    walk.after_ = position;
+    MockMatch match = answer(position);
     if (mock.once) {
       registry_.disable_answered_once(entry);
-    } else if (cacheable && examined > kCheapScan && !decided_by_more_than_url && may_cache(mock)) {
+    } else if (cacheable && index + 1 > kCheapScan && !decided_by_more_than_url && may_cache(mock)) {
       local_cache(shared_->uid)
           .put(key, CachedAnswer{snapshot.version, epoch, position, std::string(method), std::string(request.path)});
     }
     return match;
   }
-  if (refusing) return answer(*refusing);
+  walk.after_ = std::numeric_limits<std::uint32_t>::max();
+  if (walk.refusing_ && !walk.excluded_.contains(snapshot.mocks[*walk.refusing_].mock->id.view())) {
+    return answer(*std::exchange(walk.refusing_, std::nullopt));
+  }
   return std::nullopt;
 }
 

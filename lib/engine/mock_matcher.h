@@ -19,6 +19,7 @@
 
 #include "engine/match_report.h"
 #include "engine/mock_registry.h"
+#include "support/string_map.h"
 #include "types/mock_definition.h"
 
 namespace tarnwhisk::engine {
@@ -38,12 +39,40 @@ struct MatchRequest {
   std::optional<std::string_view> body;  // Present even when empty.
 };
 
+// One request's way down the mocks when each one found may pass the request on: `MockMatcher::find_next` gives what
+// `find_match_excluding` would with the walk's excluded ids, and leaves the mock it gives out of the walk's later
+// answers. While the registry keeps its version, the next search goes on after the last mock found rather than over
+// the ones before it again, so walking past n mocks costs in proportion to n.
+class MatchWalk {
+ public:
+  explicit MatchWalk(std::span<const std::string> excluded = {});
+
+  // Leaves the mock of `id` out of the later answers; the mocks the walk gives are left out without it.
+  void exclude(std::string_view id) { excluded_.emplace(id); }
+
+ private:
+  friend class MockMatcher;
+
+  support::StringSet excluded_;
+  // The last mock given, excluded at the next search: a walk that ends at its first mock excludes nothing.
+  SharedMock given_;
+  std::uint64_t version_ = 0;  // Of the snapshot the walk has gone down; 0 before the first search.
+  // The candidates of that snapshot for the request, listed once the walk goes on from a mock it gave.
+  std::optional<std::vector<std::uint32_t>> candidates_;
+  std::optional<std::uint32_t> after_;  // The position the walk has gone down to; none before the first search.
+  // The first GraphQL endpoint passed over that refuses the request, for when nothing further matches.
+  std::optional<std::uint32_t> refusing_;
+};
+
 class MockMatcher {
  public:
   explicit MockMatcher(MockRegistry registry);
 
   std::optional<MockMatch> find_match_excluding(const MatchRequest& request,
                                                 std::span<const std::string> excluded = {}) const;
+
+  // The next mock of `walk` for `request`, which must be the same request at every step of the walk.
+  std::optional<MockMatch> find_next(const MatchRequest& request, MatchWalk& walk) const;
 
   // Every enabled WebSocket mock whose method, URL and headers fit, in answer order; nothing is counted.
   std::vector<MockMatch> find_ws_matches(std::string_view path, std::optional<std::string_view> query,
@@ -71,6 +100,10 @@ class MockMatcher {
 
  private:
   struct Shared;
+
+  // `find_next`; a walk of one search need not remember the mock it gives, which saves a count on a definition that
+  // every worker shares.
+  std::optional<MockMatch> find(const MatchRequest& request, MatchWalk& walk, bool goes_on) const;
 
   MockRegistry registry_;
   std::shared_ptr<Shared> shared_;

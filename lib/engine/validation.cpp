@@ -195,6 +195,7 @@ runtime::Task<ValidationResult> validate_config_internal(const config::MockColle
                                                          std::optional<support::Path> base_dir) {
   ValidationResult result{.file_path = std::move(file_path)};
   check_mock_rules(collection, content, base_dir, result);
+  if (base_dir) check_world_files(collection, content, *base_dir, result);
   co_await check_compilation(collection, content, std::move(base_dir), result);
   co_return result;
 }

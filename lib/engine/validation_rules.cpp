@@ -1,4 +1,5 @@
-// The per-mock rules of the validator, in the order in which their findings appear.
+// The rules of the validator over a collection's mocks, in the order in which their findings appear, and over the
+// files its `world` section names.
 
 #include <array>
 #include <utility>
@@ -374,7 +375,46 @@ void check_mock(const config::MockConfig& mock, const std::optional<support::Pat
   if (mock.request) check_request(mock, findings);
 }
 
+// A file that a load reads, located at the first line that names it.
+void file_error(std::string_view content, std::string_view named, std::string message, std::string suggestion,
+                ValidationResult& result) {
+  const auto line = find_line_number(content, named);
+  result.errors.push_back({.error_type = ErrorType::FileNotFound,
+                           .message = std::move(message),
+                           .suggestion = std::move(suggestion),
+                           .line_number = line,
+                           .snippet = line ? extract_snippet(content, *line, named) : std::nullopt});
+}
+
 }  // namespace
+
+void check_world_files(const config::MockCollectionConfig& collection, std::string_view content,
+                       const support::Path& base_dir, ValidationResult& result) {
+  if (!collection.world) return;
+  const config::WorldConfig& world = *collection.world;
+  for (const std::string& schema : world.schemas) {
+    const support::Path path = base_dir / schema;
+    if (!support::path_exists(path)) {
+      file_error(content, schema, fmt::format("Referenced world schema does not exist: {}", schema),
+                 fmt::format("Expected file at: {}", path.native()), result);
+    } else if (auto text = support::read_text_file(path); !text) {
+      file_error(content, schema,
+                 fmt::format("Referenced world schema cannot be read: {}: {}", schema, text.error().text()),
+                 "A schema is a readable GraphQL SDL or OpenAPI text file", result);
+    }
+  }
+  // A world file that is not there yet is made at the first save; one that is there has to be readable.
+  if (world.persistence) {
+    const support::Path path = base_dir / *world.persistence;
+    std::error_code unknown;
+    if (std::filesystem::status(path, unknown).type() == std::filesystem::file_type::not_found) return;
+    if (auto text = support::read_text_file(path); !text) {
+      file_error(content, *world.persistence,
+                 fmt::format("World file cannot be read: {}: {}", *world.persistence, text.error().text()),
+                 "Point `world.persistence` at a readable file, or at none yet to start from the seed", result);
+    }
+  }
+}
 
 void check_mock_rules(const config::MockCollectionConfig& collection, std::string_view content,
                       const std::optional<support::Path>& base_dir, ValidationResult& result) {

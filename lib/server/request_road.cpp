@@ -106,8 +106,8 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
                                      bool can_upgrade, const decltype(net::Request::watch_client)& watch_client,
                                      const decltype(net::Request::client_left)& client_left) {
   engine::MockMatch match = std::move(first);
-  std::vector<std::string> excluded;
-  for (;;) {
+  engine::MatchWalk walk;
+  for (bool from_walk = false;; from_walk = true) {
     const types::MockDefinition& mock = *match.mock;
     if (mock.streaming) {
       co_return co_await stream_response(matcher, std::move(match), request, method, uri, can_upgrade, watch_client);
@@ -127,8 +127,8 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
           std::ignore = registry.enable_mock(mock.id.view());
           matcher.clear_cache();
         }
-        excluded.push_back(mock.id.str());
-        std::optional<engine::MockMatch> next = matcher.find_match_excluding(request, excluded);
+        if (!from_walk) walk.exclude(mock.id.view());
+        std::optional<engine::MockMatch> next = matcher.find_next(request, walk);
         if (auto answer = immediate_answer(matcher, request, next)) co_return *std::move(answer);
         match = *std::move(next);
         continue;

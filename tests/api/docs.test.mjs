@@ -55,13 +55,14 @@ for (const { where, block } of examples) {
   });
 }
 
-// Every JavaScript example runs as written: a fenced block marked `js`, `javascript`, `mjs` or `cjs`, in a Node process
-// of its own whose working directory holds the files that its guide shows (a block after `<!-- file: mocks/shop.yaml
-// -->` is written to that path). The package is found there as `tarnwhisk`, beside the packages it is tested with
-// (`ws`, `eventsource` …). A block after `<!-- fragment -->` shows part of a program and is only compiled; a block
-// marked otherwise (`sh`, `yaml`, none) is not JavaScript. An example shows what it gets with `assert`, so that an
-// answer that changes fails it, and one whose top-level `await` never settles ends with an error too.
-const runnable = new Set(['js', 'javascript', 'mjs', 'cjs']);
+// Every JavaScript example runs as written, in the module kind it is marked with: a fenced block marked `mjs` runs as
+// an ES module and one marked `cjs` as CommonJS, each in a Node process of its own whose working directory holds the
+// files that its guide shows (a block after `<!-- file: mocks/shop.yaml -->` is written to that path). The package is
+// found there as `tarnwhisk`, beside the packages it is tested with (`ws`, `eventsource` …). A block after
+// `<!-- fragment -->` shows part of a program and is only compiled; a block marked otherwise (`sh`, `yaml`, none) is
+// not JavaScript. An example shows what it gets with `assert`, so that an answer that changes fails it, and one whose
+// top-level `await` never settles ends with an error too.
+const runnable = new Set(['mjs', 'cjs']);
 const blocks = (text) =>
   [...text.matchAll(/(?:^<!-- (fragment|file: (\S+)) -->\n)?^```(\w+)\n([\s\S]*?)^```/gm)].map((match) => ({
     fragment: match[1] === 'fragment',
@@ -95,10 +96,7 @@ function linkPackages(directory) {
   }
 }
 
-const exampleName = (language, code) => {
-  if (language === 'mjs' || language === 'cjs') return `example.${language}`;
-  return /^(import|export) /m.test(code) ? 'example.mjs' : 'example.cjs';
-};
+const exampleName = (language) => `example.${language}`;
 
 function run(args, cwd) {
   const child = spawnSync(process.execPath, args, { cwd, encoding: 'utf8', timeout: 60_000 });
@@ -117,6 +115,16 @@ test('the guides show JavaScript examples', () => {
   assert.ok(scripts.length >= 5);
 });
 
+// A reader who copies a block into a file needs to know which kind of file it is.
+test('every JavaScript example of the guides is marked as an ES module or as CommonJS', () => {
+  const unmarked = guides.flatMap((guide) =>
+    blocks(readFileSync(join(root, guide), 'utf8'))
+      .filter(({ language }) => ['js', 'javascript', 'jsx', 'ts', 'typescript'].includes(language))
+      .map(({ language, code }) => `${guide}: a \`${language}\` block beginning ${JSON.stringify(code.split('\n')[0])}`),
+  );
+  assert.deepEqual(unmarked, []);
+});
+
 for (const { where, fragment, language, code, files } of scripts) {
   test(`the JavaScript example of ${where} ${fragment ? 'compiles' : 'runs'}`, (t) => {
     const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-docs-'));
@@ -126,7 +134,7 @@ for (const { where, fragment, language, code, files } of scripts) {
       mkdirSync(dirname(join(directory, file)), { recursive: true });
       writeFileSync(join(directory, file), content);
     }
-    const script = join(directory, exampleName(language, code));
+    const script = join(directory, exampleName(language));
     writeFileSync(script, code);
     if (fragment) {
       const checked = run(['--check', script], directory);
@@ -146,7 +154,7 @@ test('the JavaScript examples of the guides fit the declared types', (t) => {
   t.after(() => rmSync(directory, { recursive: true, force: true }));
   linkPackages(directory);
   const paths = scripts.map(({ language, code }, index) => {
-    const path = join(directory, `${index}-${exampleName(language, code)}`);
+    const path = join(directory, `${index}-${exampleName(language)}`);
     writeFileSync(path, code);
     return path;
   });

@@ -225,6 +225,8 @@ test('resetHandlers removes handler ids only; restoreHandlers re-enables used on
   assert.notEqual(await server.matchRequest('GET', '/once'), null);
 });
 
+const later = (call) => setTimeout(call, 5);
+
 test('every resolver form answers alike over HTTP and in process', async () => {
   const rule = 'A resolver answers with a response record, such as the HttpResponse helpers build, with undefined or null to pass the request on, or with a promise of one of these; it answered ';
   const cases = [
@@ -241,6 +243,14 @@ test('every resolver form answers alike over HTTP and in process', async () => {
     [() => 'text', { failure: `${rule}a string ("text")` }],
     [() => [{ body: 'x' }], { failure: `${rule}an array` }],
     [() => new Uint8Array(2), { failure: `${rule}binary data` }],
+    // A thenable is followed as `await` follows it: what it hands over, a promise or another thenable, at once or later.
+    [() => ({ then: (resolve) => resolve(Promise.resolve(HttpResponse.text('adopted'))) }), { status: 200, body: 'adopted' }],
+    [() => ({ then: (resolve) => resolve({ then: (again) => again({ status: 203, body: 'twice' }) }) }), { status: 203, body: 'twice' }],
+    [() => ({ then: (resolve) => later(() => resolve({ then: (again) => later(() => again(HttpResponse.text('later'))) })) }), { status: 200, body: 'later' }],
+    [() => ({ then: (resolve) => resolve(new Promise((settle) => later(() => settle(undefined)))) }), { status: 200, body: 'fallback' }],
+    [() => ({ then: (resolve) => { resolve(Promise.resolve({ body: 'first' })); resolve({ body: 'second' }); } }), { status: 200, body: 'first' }],
+    [() => ({ then: (resolve) => resolve(Promise.resolve(42)) }), { failure: `${rule}a number (42)` }],
+    [() => ({ then: (resolve) => resolve({ then: (again) => again('text') }) }), { failure: `${rule}a string ("text")` }],
   ];
   const server = new TarnwhiskServer();
   await server.addMock({ id: 'fallback', priority: 1, match: { url: '/r/:n' }, response: { body: 'fallback' } });

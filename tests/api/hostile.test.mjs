@@ -278,10 +278,11 @@ const resolverCases = [
   // Answers that cannot be read: the host's TypeError is what was thrown.
   [async () => revoked, (error) => error instanceof TypeError, /^JS handler error: Cannot perform 'get' on a proxy/],
   [() => revoked, (error) => error instanceof TypeError, /^ThreadsafeFunction call error: Cannot perform 'get' on a proxy/],
-  [() => ({ then: (resolve) => resolve(revoked) }), (error) => error instanceof TypeError, /^JS handler error: Failed to get property: /],
+  // What a thenable hands over has its `then` read, as `await` reads it: the same failure as an async resolver's.
+  [() => ({ then: (resolve) => resolve(revoked) }), (error) => error instanceof TypeError, /^JS handler error: Cannot perform 'get' on a proxy/],
   [async () => ({ headers: revoked }), (error) => /^TypeError: Cannot perform/.test(error.message), /^JS handler error: Failed to get property: /],
   [async () => trapping, (error) => error.message === 'proxy says no', 'JS handler error: proxy says no'],
-  [() => ({ then: (resolve) => resolve(trapping) }), (error) => error.message === 'proxy says no', 'JS handler error: Failed to get property: proxy says no'],
+  [() => ({ then: (resolve) => resolve(trapping) }), (error) => error.message === 'proxy says no', 'JS handler error: proxy says no'],
   [async () => ({ bodyJson: converting }), (error) => error.message === 'Error in Promise.then', 'JS handler error: Failed to get property: GenericFailure'],
   // Values of the wrong type are refused as they stand: nothing converts them.
   [async () => ({ status: converting }), (error) => /an object on HandlerResponse\.status$/.test(error.message), /an object on HandlerResponse\.status$/],
@@ -400,6 +401,59 @@ test('a thenable that keeps only the callback it calls settles its request throu
       assert.equal(answeredStatus, status);
       assert.equal(status === 200 ? body : JSON.parse(body).details, text);
     }
+  } finally {
+    await server.close();
+  }
+});
+
+test('a thenable that hands over thenables is followed on every road, and one that hands over itself is cut off', async () => {
+  const { default: WebSocket } = await import('ws');
+  const { TarnwhiskServer, http, ws, sse, HttpResponse } = tarnwhisk;
+  const adopted = (value) => ({ then: (resolve) => setTimeout(() => resolve({ then: (again) => again(Promise.resolve(value)) }), 5) });
+  const looping = { then: (resolve) => resolve(looping) };
+  const server = new TarnwhiskServer();
+  server.use([
+    http.get('/loop', () => looping),
+    // A listener that answers anything but a boolean fails its connection with 1011.
+    ws.handler('/ws', (event) => {
+      if (event.type === 'connection') event.client.send('open');
+      return adopted(true);
+    }),
+    sse('/sse/answered', (_info, client) => {
+      setTimeout(() => {
+        client.send({ data: 'sent' });
+        client.close();
+      }, 20);
+      return adopted(undefined);
+    }),
+    // Followed to a number, which no resolver may answer: the stream fails.
+    sse('/sse/refused', () => adopted(42)),
+    http.get('/after', () => adopted(HttpResponse.text('still answering'))),
+  ]);
+  const url = await server.listen();
+  try {
+    await withoutUncaught(async () => {
+      const cut = /^A resolver's thenable handed over 10000 thenables in a row without a value/;
+      await assert.rejects(server.matchRequest('GET', '/loop'), { message: cut });
+      const loop = await fetch(`${url}/loop`);
+      assert.equal(loop.status, 500);
+      assert.match((await loop.json()).details, /^JS handler error: A resolver's thenable handed over 10000/);
+
+      const code = await new Promise((resolve, reject) => {
+        const socket = new WebSocket(`${url.replace('http://', 'ws://')}/ws`);
+        socket.once('message', () => {
+          socket.send('handled');
+          setTimeout(() => socket.close(1000), 50);
+        });
+        socket.once('error', reject);
+        socket.once('close', resolve);
+      });
+      assert.equal(code, 1000);
+
+      assert.equal(await (await fetch(`${url}/sse/answered`)).text(), 'data:sent\n\n');
+      await assert.rejects(fetch(`${url}/sse/refused`).then((stream) => stream.text()), TypeError);
+      assert.equal(await (await fetch(`${url}/after`)).text(), 'still answering');
+    });
   } finally {
     await server.close();
   }

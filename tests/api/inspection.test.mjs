@@ -75,6 +75,37 @@ test('validate reports findings with only the keys they have', () =>
     assert.throws(() => services.validateContent({ content: 'x' }), /fileFormat/);
   }));
 
+// Each file of a `world` section that a load would fail to read, and nothing that a load reads or makes.
+test('validate reports every world file that loading the collection would fail to read', () =>
+  withFolder({ 'schema/here.graphql': 'type Query { a: Int }', 'schema/folder.graphql': null, 'state': null }, async (folder) => {
+    const world = (schemas, persistence) =>
+      `world:\n  schemas: [${schemas.join(', ')}]\n${persistence ? `  persistence: ${persistence}\n` : ''}mocks:\n- {id: a, match: GET /a, response: {body: a}}\n`;
+    const { writeFileSync } = await import('node:fs');
+    const cases = [
+      [world(['schema/here.graphql'], 'not-yet.json'), []],
+      [world(['schema/missing.graphql', 'schema/here.graphql']), ['Referenced world schema does not exist: schema/missing.graphql']],
+      [world(['schema/folder.graphql'], 'state'), [/^Referenced world schema cannot be read: schema\/folder\.graphql: /, /^World file cannot be read: state: /]],
+    ];
+    for (const [index, [content, messages]] of cases.entries()) {
+      const file = join(folder, `c${index}.yaml`);
+      writeFileSync(file, content);
+      const report = await services.validate({ path: file });
+      assert.equal(report.errors.length, messages.length, content);
+      for (const [at, message] of messages.entries()) {
+        const error = report.errors[at];
+        if (typeof message === 'string') assert.equal(error.message, message);
+        else assert.match(error.message, message);
+        assert.equal(error.errorType, 'FileNotFound');
+        assert.equal(error.lineNumber, message.toString().includes('World file') ? 3 : 2);
+        assert.equal('mockId' in error, false);
+      }
+      // The load agrees; it fails before it changes the world that every collection of the process shares.
+      if (messages.length > 0) await assert.rejects(new native.TarnwhiskServer().loadMockFile(file), /Could not read/);
+    }
+    const missing = await services.validate({ path: join(folder, 'c1.yaml') });
+    assert.equal(missing.errors[0].suggestion, `Expected file at: ${join(folder, 'schema/missing.graphql')}`);
+  }));
+
 test('testMatch checks the request before it loads, then matches and renders', () =>
   withFolder({ 'a.yaml': COLLECTION, 'b.yaml': HEADERS }, async (folder) => {
     const miss = await services.testMatch({ method: 'GET', path: '/nothing', render: true, mocksDir: folder });

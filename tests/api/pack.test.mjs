@@ -26,12 +26,12 @@ test('the packed tarball installs into another project and answers there', async
   const pack = ['pack', '--ignore-scripts', '--json', '--pack-destination', directory];
   const [packed] = JSON.parse(run('npm', pack, packageRoot));
   const files = packed.files.map((file) => file.path);
-  for (const needed of [module, 'index.js', 'index.mjs', 'index.d.ts', 'README.md', 'docs/mock-files.md']) {
+  for (const needed of [module, 'index.js', 'index.mjs', 'index.d.ts', 'index.d.mts', 'README.md', 'docs/mock-files.md']) {
     assert.ok(files.includes(needed), `${needed} is packed`);
   }
   assert.ok(files.some((file) => file.startsWith('licenses/')));
   const shipped = [
-    /^index\.(js|mjs|d\.ts)$/,
+    /^index\.(js|mjs|d\.ts|d\.mts)$/,
     /^(package\.json|README\.md)$/,
     /^docs\/([^/]+\.md|gallery\/[^/]+\.png)$/,
     /^licenses\//,

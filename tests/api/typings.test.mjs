@@ -33,6 +33,19 @@ test('typical user code compiles under --strict, and what fails at run time does
   assert.deepEqual(problemsOf(ts.createProgram([userCode], options)), []);
 });
 
+// Resolved through the package's own `exports`, as an installed package is: an ES module gets the named exports and
+// no default, which `index.mjs` does not have, and `require` gets the CommonJS entry.
+test('both import forms compile under --strict as Node resolves them', () => {
+  const fixture = (name) => fileURLToPath(new URL(`../fixtures/typings/${name}`, import.meta.url));
+  const options = { strict: true, noEmit: true, target: ts.ScriptTarget.ES2022, module: ts.ModuleKind.NodeNext,
+    moduleResolution: ts.ModuleResolutionKind.NodeNext, types: [] };
+  const compiled = ts.createProgram([fixture('imported.mts'), fixture('required.cts')], options);
+  assert.deepEqual(problemsOf(compiled), []);
+  const read = (name) => compiled.getSourceFile(name) !== undefined;
+  assert.ok(read(fileURLToPath(new URL('../../index.d.mts', import.meta.url))), 'the ES module types are read');
+  assert.ok(read(declarations), 'the CommonJS types are read');
+});
+
 function declaredValues() {
   const file = program.getSourceFile(declarations);
   const module = checker.getSymbolAtLocation(file);

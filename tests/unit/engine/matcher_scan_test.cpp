@@ -1,5 +1,5 @@
-// The matcher with its candidate index and request cache against a plain ordered scan of a model registry, over
-// generated mocks, changes and requests.
+// The matcher with its candidate index, its request cache and its walks against a plain ordered scan of a model
+// registry, over generated mocks, changes and requests.
 
 #include <algorithm>
 #include <map>
@@ -148,6 +148,31 @@ void run(std::uint64_t seed) {
       const auto found = model.mocks.find(id);
       if (found != model.mocks.end()) found->second.mock.enabled = enable;
       EXPECT_EQ(bool(enable ? registry.enable_mock(id) : registry.disable_mock(id)), found != model.mocks.end());
+    } else if (action == 9) {
+      // A walk down every mock that a request reaches, each given one passed over, while the registry changes on the
+      // way now and then: a declined once mock comes back, or a mock is stored, ahead of the walk or behind it.
+      const MatchRequest request{unwrap(Method::parse(draws.pick(kMethodNames))), draws.pick(kPaths),
+                                 draws.pick(kQueries), draws.pick(kHeaders), draws.pick(kBodies)};
+      std::vector<std::string> excluded = draws.pick(kExcluded);
+      MatchWalk walk(excluded);
+      for (int given = 0; given < 16; ++given) {
+        const std::string expected = model.answer(request, excluded);
+        const auto match = matcher.find_next(request, walk);
+        ASSERT_EQ(match ? std::string(match->mock->id.view()) : "", expected)
+            << "seed " << seed << " step " << step << " walk step " << given << ": " << request.method.name() << " '"
+            << request.path << "'";
+        if (!match) break;
+        excluded.push_back(expected);
+        if (match->mock->once && draws.chance(2)) {
+          model.mocks[expected].mock.enabled = true;
+          ASSERT_TRUE(registry.enable_mock(expected));
+        }
+        if (draws.chance(4)) {
+          MockDefinition mock = generate_mock(draws);
+          model.mocks[std::string(mock.id.view())] = {mock, model.next_sequence++};
+          registry.add_mock(std::move(mock));
+        }
+      }
     } else {
       const Method method = unwrap(Method::parse(draws.pick(kMethodNames)));
       const std::string_view path = draws.pick(kPaths);
