@@ -134,7 +134,9 @@ std::string pagination_url(const FieldType& type, std::string_view) {
 
 std::string hex_string(const FieldType& type, std::string_view) {
   const auto& hex = *type.get_if<FieldType::HexString>();
-  return wrapped(fmt::format("{}{{{{ fake_hex(length={}, upper={}) }}}}", hex.hash ? "#" : "", hex.length.value_or(32),
+  // Colours of several lengths ("#fff" beside "#ff0000") stay colours.
+  const std::size_t length = hex.length.value_or(hex.hash ? 6 : 32);
+  return wrapped(fmt::format("{}{{{{ fake_hex(length={}, upper={}) }}}}", hex.hash ? "#" : "", length,
                              hex.upper ? "true" : "false"));
 }
 

@@ -259,16 +259,11 @@ constexpr std::array<std::string_view, 8> kPagingParameters = {"page",   "skip",
 constexpr std::array<std::string_view, 6> kSizeParameters = {"limit",    "per_page", "page_size",
                                                              "pageSize", "perPage",  "size"};
 
-// The value of the query parameter `name` in the request a mock was recorded from.
+// The value of the query parameter `name` in the request a mock was recorded from; a repeated name keeps its last.
 std::optional<std::string> recorded_query_value(const config::MockConfig& mock, std::string_view name) {
-  if (mock.match) {
-    if (const auto* value = support::lookup(mock.match->query, name)) return *value;
-  }
-  const std::string target = request_url(mock);
-  const auto mark = target.find('?');
-  if (mark == std::string::npos) return std::nullopt;
-  for (auto& [key, value] : support::parse_form(std::string_view(target).substr(mark + 1))) {
-    if (key == name) return std::move(value);
+  const RecordedRequest request(mock);
+  for (auto pair = request.query.rbegin(); pair != request.query.rend(); ++pair) {
+    if (pair->first == name) return pair->second;
   }
   return std::nullopt;
 }

@@ -75,15 +75,22 @@ bool has_pair(const QueryPairs& query, std::string_view name, std::string_view v
   return std::ranges::any_of(query, [&](const auto& pair) { return pair.first == name && pair.second == value; });
 }
 
-// Every query pair the pattern names is in the request's, and every path segment is the request's or a parameter.
-bool url_may_match(std::string_view pattern, std::string_view target, const QueryPairs& query) {
-  pattern = target_of(pattern);
-  if (pattern.starts_with('^') || pattern.find_first_of("*()|\\") != std::string_view::npos) return true;
+// Every query pair the URL text names is in the request's, and every path segment is the request's or, unless the
+// text is exact, a "{name}" parameter. A prefix, suffix, glob, regular expression or ":name" parameter is taken to
+// match.
+bool url_may_match(std::string_view text, std::string_view target, const QueryPairs& query) {
+  const auto exact = support::strip_prefix(text, "exact:");
+  if (!exact && (support::starts_with_any(text, {"prefix:", "suffix:", "regex:", "glob:"}) || text.starts_with('^') ||
+                 text.find_first_of("*()|\\$[+") != std::string_view::npos || text.contains("/:"))) {
+    return true;
+  }
+  const std::string_view pattern = target_of(exact.value_or(text));
   const auto pattern_path = support::split(pattern.substr(0, pattern.find('?')), "/");
   const auto target_path = support::split(target.substr(0, target.find('?')), "/");
   if (pattern_path.size() != target_path.size()) return false;
   for (std::size_t i = 0; i < pattern_path.size(); ++i) {
-    if (is_parameter(pattern_path[i]) ? target_path[i].empty() : pattern_path[i] != target_path[i]) return false;
+    const bool parameter = !exact && is_parameter(pattern_path[i]);
+    if (parameter ? target_path[i].empty() : pattern_path[i] != target_path[i]) return false;
   }
   return std::ranges::all_of(support::parse_form(query_of(pattern)),
                              [&](const auto& pair) { return has_pair(query, pair.first, pair.second); });
@@ -190,9 +197,10 @@ bool may_answer(const config::MockConfig& mock, const RecordedRequest& recorded)
   if (!mock.match || !recorded.mock->match) return true;
   const auto& match = *mock.match;
   const auto& request = *recorded.mock->match;
-  const auto urls = all_url_texts(match);
   const auto matches_url = [&](std::string_view url) { return url_may_match(url, recorded.target, recorded.query); };
-  if (!urls.empty() && std::ranges::none_of(urls, matches_url)) return false;
+  const bool urls_hold =
+      match.urls.empty() ? !match.url || matches_url(*match.url) : std::ranges::any_of(match.urls, matches_url);
+  if (!urls_hold) return false;
   const bool query_holds = std::ranges::all_of(
       match.query, [&](const auto& entry) { return has_pair(recorded.query, entry.first, entry.second); });
   if (!query_holds || tells_apart(match.headers, request.headers) || tells_apart(match.body, request.body))

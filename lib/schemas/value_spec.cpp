@@ -153,8 +153,7 @@ class Expansion {
 };
 
 bool checks_kind(const ScalarKind& kind) {
-  return std::holds_alternative<ScalarKind::String>(kind.form) ||
-         std::holds_alternative<ScalarKind::Integer>(kind.form) ||
+  return std::holds_alternative<ScalarKind::Integer>(kind.form) ||
          std::holds_alternative<ScalarKind::Number>(kind.form) ||
          std::holds_alternative<ScalarKind::Boolean>(kind.form);
 }
@@ -211,8 +210,7 @@ ValueSpec scalar_spec(const profile::ConsolidationProfile& profile, const Schema
   } else {
     semantic = std::move(described);
   }
-  // A number or a truth value takes no text generator, and a text no number generator: an integer "responseTime" is
-  // no date, and a name whose example is 20.04 no number.
+  // A number or a truth value takes no text generator: an integer "responseTime" is no date.
   if (semantic && checks_kind(base.kind) && !semantics::suits_kind(base.kind, *semantic)) semantic.reset();
   base.semantic = std::move(semantic);
   return {std::move(base)};

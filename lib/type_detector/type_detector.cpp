@@ -174,12 +174,14 @@ Detection from_numbers(SampleList samples) {
   const auto bounded = [&](double limit) {
     return std::ranges::all_of(numbers, [&](double x) { return x >= -limit && x <= limit; });
   };
-  // Coordinates are written with more than the two decimals of prices, amounts and rates.
-  const bool coordinates = some_nonzero && decimals > 2;
-  if (coordinates && bounded(90)) return {FieldType::Latitude{}, 0.7};
-  if (coordinates && bounded(180)) return {FieldType::Longitude{}, 0.65};
   const auto [low, high] = std::ranges::minmax(numbers);
-  return {FieldType::Float{low, high, decimals}, 0.8};
+  const FieldType plain = FieldType::Float{low, high, decimals};
+  // Coordinates are written with more than the two decimals of prices, amounts and rates, and take both signs; other
+  // numbers of their range are plain numbers that keep their sign and decimals, as little sure as a coordinate.
+  const bool coordinates = decimals > 2 && low < 0 && high > 0;
+  if (some_nonzero && bounded(90)) return {coordinates ? FieldType{FieldType::Latitude{}} : plain, 0.7};
+  if (some_nonzero && bounded(180)) return {coordinates ? FieldType{FieldType::Longitude{}} : plain, 0.65};
+  return {plain, 0.8};
 }
 
 template <typename Predicate>

@@ -102,7 +102,7 @@ function recordedApi(count, seed) {
     () => entry('GET', `http://api.example/api/users/${int(901, 960)}`, 404, JSON.stringify({ error: 'not found', code: 404 })),
     () => {
       const id = int(1, 300);
-      const product = { id, title: `product ${id}`, price: int(100, 20000) / 100, color: `#${int(0, 0xffffff).toString(16).padStart(6, '0')}` };
+      const product = { id, title: `product ${id}`, price: int(100, 20000) / 100, weight: int(1, 50000) / 1000, color: `#${int(0, 0xffffff).toString(16).padStart(6, '0')}` };
       return entry('GET', `http://api.example/api/products/${id}`, 200, JSON.stringify(product));
     },
     () => {
@@ -190,8 +190,9 @@ test('a consolidated recording answers every recorded request with its recorded 
         assert.deepEqual([items.page, items.data.length, items.next], [15, 1, '/api/items?page=16']);
         assert.equal((await get('/api/items', 'page=30')).next, null);
         for (let id = 1; id <= 20; id++) {
-          const { price, color } = await get(`/api/products/${id}`);
+          const { price, weight, color } = await get(`/api/products/${id}`);
           assert.ok(price >= 0 && Number(price.toFixed(2)) === price, `${price}`);
+          assert.ok(weight >= 0 && Number(weight.toFixed(3)) === weight, `${weight}`);
           assert.match(color, /^#[0-9a-f]{6}$/);
         }
       }

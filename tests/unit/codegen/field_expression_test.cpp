@@ -33,6 +33,8 @@ TEST(FieldExpression, WritesEachVariant) {
       {FieldType::HexString{}, R"("{{ fake_hex(length=32, upper=false) }}")"},
       {FieldType::HexString{6, true}, R"("{{ fake_hex(length=6, upper=true) }}")"},
       {FieldType::HexString{6, false, true}, R"("#{{ fake_hex(length=6, upper=false) }}")"},
+      {FieldType::HexString{8, true, true}, R"("#{{ fake_hex(length=8, upper=true) }}")"},
+      {FieldType::HexString{std::nullopt, false, true}, R"("#{{ fake_hex(length=6, upper=false) }}")"},
       {FieldType::Latitude{}, "{{ fake_latitude() }}"},
       {FieldType::Enum{}, R"("{{ uuid() }}")"},
       {FieldType::Enum{{"on", "off"}}, R"("{{ ["on", "off"] | random_choice }}")"},

@@ -126,6 +126,30 @@ TEST(RelaxMatch, KeepsOnlyWhatEveryMemberShares) {
   EXPECT_EQ(std::get<std::string>(gql.match->graphql->form), "GetUser");
 }
 
+// What a merged mock may answer of a recording: literal and "{name}" segments are compared, an exact URL as it stands,
+// and every wider pattern is taken to match.
+TEST(MayAnswer, ComparesWhatItCanReadOfTheUrl) {
+  struct Case {
+    std::string_view url;
+    std::string_view recorded;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"/users/{id}", "exact:/users/7", true},
+      {"/users/{id}", "exact:/orders/7", false},
+      {"exact:/users/{id}", "exact:/users/7", false},
+      {"exact:/search?filter[a]=1", "exact:/search?filter[a]=1", true},
+      {"exact:/search?filter[a]=1", "exact:/search?filter[a]=2", false},
+      {"prefix:/users", "exact:/users/7", true},
+      {"/users/:id", "exact:/users/7", true},
+      {"glob:/users/*", "exact:/users/7", true},
+  };
+  for (const Case& c : cases) {
+    const auto recorded = at(c.recorded);
+    EXPECT_EQ(may_answer(at(c.url), RecordedRequest(recorded)), c.answers) << c.url << " " << c.recorded;
+  }
+}
+
 TEST(PinLastingQuery, DropsVolatileParametersOfALoneMock) {
   const auto recorded = at("/search?q=shoes&_=1700000000000");
   auto pinned = recorded;

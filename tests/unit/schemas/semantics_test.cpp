@@ -85,6 +85,11 @@ TEST(Semantics, TakesExamplesOnlyWhenTheDetectorIsSure) {
   EXPECT_EQ(type_name(semantics::semantic_of("contact", "string", std::nullopt, "T", addresses)), "Email");
   const std::vector<json::Value> words = {json::Value("blue")};
   EXPECT_EQ(type_name(semantics::semantic_of("createdAt", "string", std::nullopt, "T", words)), "Timestamp");
+  // A number in the range of coordinates says too little of a field to be kept, whatever its decimals.
+  for (const double example : {9.99, 20.04, 52.3702}) {
+    const std::vector<json::Value> examples = {json::Value(example)};
+    EXPECT_EQ(type_name(semantics::semantic_of("figure", "string", std::nullopt, "T", examples)), "none") << example;
+  }
 }
 
 TEST(Semantics, ShapesTextByName) {

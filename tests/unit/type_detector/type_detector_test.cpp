@@ -31,11 +31,14 @@ TEST(DetectFromValues, TypesNumbersByRangeAndProgression) {
       // A step that does not fit in 64 bits is no sequence.
       {"[-9223372036854775808, 9223372036854775807]", FieldType::Integer{INT64_MIN, INT64_MAX}, 0.8},
       {"[45.5123, -12.25]", FieldType::Latitude{}, 0.7},
-      {"[45, 12.125]", FieldType::Latitude{}, 0.7},
-      {"[120.5, 3.0001]", FieldType::Longitude{}, 0.65},
-      // Prices and amounts are no coordinates: they keep their decimals, and their sign through the bounds.
-      {"[9.99, 19.5, 5.25, 100]", FieldType::Float{5.25, 100.0, 2}, 0.8},
-      {"[45.5, -12.25]", FieldType::Float{-12.25, 45.5, 2}, 0.8},
+      {"[-45, 12.125]", FieldType::Latitude{}, 0.7},
+      {"[120.5, -3.0001]", FieldType::Longitude{}, 0.65},
+      // Prices and amounts are no coordinates: they keep their decimals, and their sign through the bounds, as do
+      // precise numbers of one sign. In the range of coordinates they are as little sure as one.
+      {"[9.99, 19.5, 5.25, 100]", FieldType::Float{5.25, 100.0, 2}, 0.65},
+      {"[45.5, -12.25]", FieldType::Float{-12.25, 45.5, 2}, 0.7},
+      {"[52.3702, 48.8566]", FieldType::Float{48.8566, 52.3702, 4}, 0.7},
+      {"[-0.125, -120.5]", FieldType::Float{-120.5, -0.125, 3}, 0.65},
       {"[0.0, 0.0]", FieldType::Float{0.0, 0.0, 0}, 0.8},
       {"[500.5]", FieldType::Float{500.5, 500.5, 1}, 0.8},
       {"[1234.5678, 2.5]", FieldType::Float{2.5, 1234.5678, 4}, 0.8},
