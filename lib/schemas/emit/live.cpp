@@ -9,7 +9,7 @@
 #include "graphql/execution.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "runtime/task.h"
+#include "runtime/compute.h"
 #include "support/ascii.h"
 
 namespace tarnwhisk::schemas::emit {
@@ -32,9 +32,12 @@ std::optional<core::world::viewer::Credential> credential_of(const types::Reques
   return core::world::viewer::Credential::read(headers);
 }
 
+// A short request can ask for an answer that takes a second or more to make, up to its bound: it is made on the
+// compute pool, so that the other connections of this worker are answered meanwhile.
 runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
                                               types::RequestContext request) {
-  co_return answer_graphql(*backend, request);
+  co_return co_await runtime::run_compute(
+      [backend = std::move(backend), request = std::move(request)] { return answer_graphql(*backend, request); });
 }
 
 }  // namespace
