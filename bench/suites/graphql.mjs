@@ -4,8 +4,11 @@
 //
 // Then a request of under 200 bytes whose answer multiplies at every level (posts, their writer, the writer's posts,
 // twelve levels deep): how long the server takes to refuse it at the bound of one answer and how much it grows
-// meanwhile, and how much it has grown once four such requests were abandoned after 0.3 s each.
+// meanwhile, and how much it has grown once four such requests were abandoned after 0.3 s each. With one worker thread,
+// how long `{ __typename }` on a neighbouring keep-alive connection waits while such a request runs, against its wait
+// alone.
 
+import http from 'node:http';
 import { join } from 'node:path';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -14,6 +17,7 @@ import {
   bestRates,
   expectAnswer,
   hasProgram,
+  median,
   mocksDirectoryServer,
   nodeServer,
   perSecond,
@@ -57,7 +61,7 @@ async function nestedRows(temporary, cores) {
   mkdirSync(directory);
   writeFileSync(join(temporary.path, 'schemas', 'blog.graphql'), NESTED_SCHEMA);
   writeFileSync(join(directory, 'api.json'), JSON.stringify(NESTED_COLLECTION));
-  return withProcesses([await nodeServer(mocksDirectoryServer, cores.server, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory })], async ([server]) => {
+  const rows = await withProcesses([await nodeServer(mocksDirectoryServer, cores.server, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory })], async ([server]) => {
     const endpoint = `${server.line}/graphql`;
     const body = JSON.stringify({ query: nestedQuery(12) });
     const post = (signal) => fetch(endpoint, { method: 'POST', headers: { 'content-type': 'application/json' }, body, signal });
@@ -85,6 +89,55 @@ async function nestedRows(temporary, cores) {
       { name: 'GraphQL request of 12 nested relations refused at its bound: growth', result: peak - idle, atMost: 256, unit: 'MiB' },
       { name: 'GraphQL: growth after four of them abandoned after 0.3 s', result: Math.max(0, abandoned), atMost: 64, unit: 'MiB' },
     ];
+  });
+  return [...rows, ...(await neighbourRows(directory, cores))];
+}
+
+// One POST on `agent`, in milliseconds to the whole answer.
+function timedPost(agent, url, query) {
+  return new Promise((resolve, reject) => {
+    const started = performance.now();
+    const request = http.request(url, { method: 'POST', agent, headers: { 'content-type': 'application/json' } }, (answer) => {
+      answer.resume().on('end', () => resolve(performance.now() - started));
+    });
+    request.on('error', reject).end(JSON.stringify({ query }));
+  });
+}
+
+async function neighbourRows(directory, cores) {
+  return withProcesses([await nodeServer(mocksDirectoryServer, cores.server, { TARNWHISK_WORKER_THREADS: '1', BENCH_MOCKS: directory })], async ([server]) => {
+    const endpoint = `${server.line}/graphql`;
+    const [far, near] = [new http.Agent({ keepAlive: true, maxSockets: 1 }), new http.Agent({ keepAlive: true, maxSockets: 1 })];
+    try {
+      const small = '{ __typename }';
+      for (let round = 0; round < 50; ++round) await timedPost(near, endpoint, small);
+      // Alone at the same pace as beside the long one, so that both meet the machine alike.
+      const alone = [];
+      for (let round = 0; round < 40; ++round) {
+        alone.push(await timedPost(near, endpoint, small));
+        await sleep(20);
+      }
+      let running = true;
+      const long = timedPost(far, endpoint, nestedQuery(12)).finally(() => (running = false));
+      await sleep(100);
+      const beside = [];
+      while (running) {
+        beside.push(await timedPost(near, endpoint, small));
+        await sleep(20);
+      }
+      const longMs = await long;
+      return [
+        {
+          name: 'GraphQL, one worker: wait of a small request beside a 12-level one / its wait alone',
+          result: median(beside) / median(alone),
+          atMost: 10,
+          detail: `${median(beside).toFixed(2)} ms against ${median(alone).toFixed(2)} ms, ${beside.length} during ${(longMs / 1000).toFixed(1)} s, the longest ${Math.max(...beside).toFixed(1)} ms`,
+        },
+      ];
+    } finally {
+      far.destroy();
+      near.destroy();
+    }
   });
 }
 

@@ -69,7 +69,8 @@ struct Request {
   // the answer is made, and to call `gone`, once, on the connection's executor, if the client leaves first.
   std::function<void(std::move_only_function<void()> gone)> watch_client;
   // Set by the connections, for answers that work long without waiting, so that they can stop early: whether the
-  // client has already left, asked at once, while the answer is made.
+  // client has already left, asked at once, while the answer is made. Safe to ask from any thread, and after the
+  // connection has gone, since such answers are made on the compute pool.
   std::function<bool()> client_left;
 
   bool is_head() const { return method == "HEAD"; }

@@ -48,15 +48,11 @@ struct BlockingOutcome {
   std::variant<std::monostate, Value, std::exception_ptr> result;
 };
 
-}  // namespace detail
-
-// Runs `work` on the blocking pool of the runtime (see `submit_blocking`) and resumes with what it returns; an
-// exception it throws is thrown here. Where there is no runtime to take it, as inside `block_on` in a test, the work
-// runs in place. A task that is ended while it waits leaves the work to finish unobserved.
-template <std::invocable F>
-Task<std::invoke_result_t<F>> run_blocking(F work) {
-  auto outcome = std::make_shared<detail::BlockingOutcome<F>>(std::move(work));
-  const bool queued = submit_blocking([outcome] {
+// Runs `work` through `submit` (a pool of the runtime) and resumes on the calling task's executor with its result.
+template <typename Submit, std::invocable F>
+Task<std::invoke_result_t<F>> run_on_pool(Submit submit, F work) {
+  auto outcome = std::make_shared<BlockingOutcome<F>>(std::move(work));
+  const bool queued = submit([outcome] {
     outcome->run();
     outcome->done.wake();
   });
@@ -67,6 +63,17 @@ Task<std::invoke_result_t<F>> run_blocking(F work) {
     outcome->run();
   }
   co_return outcome->take();
+}
+
+}  // namespace detail
+
+// Runs `work` on the blocking pool of the runtime (see `submit_blocking`) and resumes with what it returns; an
+// exception it throws is thrown here. Where there is no runtime to take it, as inside `block_on` in a test, the work
+// runs in place. A task that is ended while it waits leaves the work to finish unobserved.
+template <std::invocable F>
+Task<std::invoke_result_t<F>> run_blocking(F work) {
+  return detail::run_on_pool([](std::move_only_function<void()> job) { return submit_blocking(std::move(job)); },
+                             std::move(work));
 }
 
 }  // namespace tarnwhisk::runtime

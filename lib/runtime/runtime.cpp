@@ -16,6 +16,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "runtime/blocking_pool.h"
+#include "runtime/compute.h"
 #include "runtime/worker_count.h"
 
 namespace tarnwhisk::runtime {
@@ -23,6 +24,10 @@ namespace tarnwhisk::runtime {
 using namespace std::chrono_literals;
 
 namespace {
+
+// Computations share the cores with the workers, and each gets a thread of its own so that a long one does not hold
+// up a short one; past this many at once, they wait their turn.
+constexpr std::size_t kComputeThreads = 64;
 
 // An I/O context whose pending work can be destroyed before the context itself: with a context per worker, a task
 // on one may hold objects of another, so every context drops its tasks before any is freed.
@@ -56,6 +61,7 @@ struct Runtime::Core {
 
   std::vector<std::unique_ptr<Worker>> workers;
   BlockingPool blocking;
+  BlockingPool computing{kComputeThreads};
   std::atomic<std::size_t> next{0};
   std::atomic<bool> closed{false};
   std::mutex mutex;
@@ -105,9 +111,9 @@ bool spawn_on(Runtime::Core& core, Task<> task) {
   }
 }
 
-bool submit_to(Runtime::Core& core, std::move_only_function<void()> job) {
+bool submit_to(Runtime::Core& core, BlockingPool Runtime::Core::* pool, std::move_only_function<void()> job) {
   if (core.closed.load(std::memory_order_acquire)) return false;
-  return core.blocking.submit(std::move(job));
+  return (core.*pool).submit(std::move(job));
 }
 
 struct ProcessRuntime {
@@ -154,7 +160,9 @@ bool Runtime::spawn(Task<> task) { return spawn_on(*core_, std::move(task)); }
 
 Executor Runtime::next_executor() { return next_of(*core_); }
 
-bool Runtime::submit_blocking(std::move_only_function<void()> job) { return submit_to(*core_, std::move(job)); }
+bool Runtime::submit_blocking(std::move_only_function<void()> job) {
+  return submit_to(*core_, &Core::blocking, std::move(job));
+}
 
 bool Runtime::runs_current_thread() const { return current_core == core_.get(); }
 
@@ -165,7 +173,9 @@ void Runtime::shut_down(std::chrono::milliseconds grace) {
   const auto deadline = std::chrono::steady_clock::now() + grace;
   for (auto& worker : core_->workers) worker->context.stop();
   const bool inside = runs_current_thread();
+  core_->computing.close(0ns);
   core_->blocking.close(inside ? 0ns : grace);
+  if (!inside) core_->computing.close(std::max(deadline - std::chrono::steady_clock::now(), 0ns));
   if (inside) return;
   std::unique_lock lock(core_->mutex);
   const bool stopped = core_->thread_stopped.wait_until(lock, deadline, [&] { return core_->running_threads == 0; });
@@ -200,9 +210,13 @@ bool spawn(Task<> task) {
 }
 
 bool submit_blocking(std::move_only_function<void()> job) {
-  if (current_core) return submit_to(*current_core, std::move(job));
+  if (current_core) return submit_to(*current_core, &Runtime::Core::blocking, std::move(job));
   const std::shared_ptr<Runtime> runtime = process_runtime();
   return runtime && runtime->submit_blocking(std::move(job));
+}
+
+bool submit_compute(std::move_only_function<void()> job) {
+  return current_core && submit_to(*current_core, &Runtime::Core::computing, std::move(job));
 }
 
 bool on_worker_thread() { return current_core != nullptr; }

@@ -1,4 +1,5 @@
-// The async runtime: worker threads that run tasks, each with an I/O context of its own, and a blocking pool.
+// The async runtime: worker threads that run tasks, each with an I/O context of its own, a blocking pool, and a compute
+// pool for long computations (`compute.h`).
 //
 // Tasks are dealt to the workers in turn, and a task stays on its worker for its whole life, so it needs no lock
 // against itself. There is one runtime for the process (`ensure_process_runtime`); a test may start its own.
@@ -45,9 +46,9 @@ class Runtime {
   // True on a worker thread of this runtime.
   bool runs_current_thread() const;
 
-  // Stops the workers and ends every task, refuses new work, drops queued blocking jobs, and waits up to `grace` for
-  // the worker threads and running blocking jobs to end. A call on a worker thread does not wait. Later calls do
-  // nothing.
+  // Stops the workers and ends every task, refuses new work, drops queued blocking jobs and computations, and waits up
+  // to `grace` for the worker threads, running blocking jobs and computations to end. A call on a worker thread does
+  // not wait. Later calls do nothing.
   void shut_down(std::chrono::milliseconds grace);
 
   // 100 ms outside the runtime's threads, none on them.

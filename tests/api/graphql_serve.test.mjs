@@ -881,10 +881,10 @@ test('a record made up for a type without records is the same in a second proces
   }
 });
 
-// A relation and its way back, nested a dozen times, is a request of under 200 bytes whose answer has no end worth
-// building.
-test('a short request cannot ask for unbounded work: past the bound it gets one error, and the rest still answer', async () => {
-  const result = await runScript(`
+// A script that serves a blog whose relation and its way back nest without end, runs `body` with the `server`, its
+// GraphQL `url` and `deep`, a request of under 200 bytes nested a dozen times, and prints the `answers` it sets.
+function blogScript(body) {
+  return `
     const fs = require('node:fs');
     const path = require('node:path');
     const os = require('node:os');
@@ -899,18 +899,25 @@ test('a short request cannot ask for unbounded work: past the bound it gets one 
       const server = new TarnwhiskServer();
       await server.loadMockFile(path.join(dir, 'api.yaml'));
       const url = (await server.listen()) + '/graphql';
-      const ask = async (query) => (await fetch(url, {
-        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
-      })).json();
       let selection = 'id';
       for (let level = 11; level >= 0; level--) selection = (level % 2 ? 'posts' : 'writer') + ' { ' + selection + ' }';
       const deep = '{ posts { ' + selection + ' } }';
-      const answers = { length: deep.length, deep: await ask(deep), shallow: await ask('{ posts { writer { posts { id } } } }') };
+      ${body}
       await server.close();
       fs.rmSync(dir, { recursive: true, force: true });
       process.stdout.write(JSON.stringify(answers), () => process.exit(0));
     })();
-  `, { timeoutMs: 120_000 });
+  `;
+}
+
+// The answer of such a request has no end worth building.
+test('a short request cannot ask for unbounded work: past the bound it gets one error, and the rest still answer', async () => {
+  const result = await runScript(blogScript(`
+      const ask = async (query) => (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ query }),
+      })).json();
+      const answers = { length: deep.length, deep: await ask(deep), shallow: await ask('{ posts { writer { posts { id } } } }') };
+  `), { timeoutMs: 120_000 });
   assert.equal(result.code, 0, result.stderr);
   const { length, deep, shallow } = JSON.parse(result.stdout);
   assert.ok(length < 200, `${length} bytes`);
@@ -919,4 +926,39 @@ test('a short request cannot ask for unbounded work: past the bound it gets one 
   assert.match(deep.errors[0].message, /^The response is too large: it would (hold more than \d+ fields|pass \d+ bytes)/);
   assert.equal(shallow.errors, undefined, JSON.stringify(shallow.errors));
   assert.ok(shallow.data.posts.length > 0 && shallow.data.posts.every((post) => post.writer.posts.length > 0));
+});
+
+// With one worker thread every connection shares it: a request that runs toward its bound, deep or wide, must leave
+// it free for the small requests of the other connections meanwhile.
+test('a long request leaves its worker to the small requests of other connections', async () => {
+  const result = await runScript(blogScript(`
+      const http = require('node:http');
+      const post = (agent, query) => new Promise((resolve, reject) => {
+        const request = http.request(url, { method: 'POST', agent, headers: { 'content-type': 'application/json' } }, (answer) => {
+          let text = '';
+          answer.setEncoding('utf8').on('data', (chunk) => (text += chunk)).on('end', () => resolve(JSON.parse(text)));
+        });
+        request.on('error', reject).end(JSON.stringify({ query }));
+      });
+      const longs = {
+        nested: deep,
+        aliases: '{ ' + Array.from({ length: 20000 }, (_, i) => 'a' + i + ': posts { id }').join(' ') + ' }',
+      };
+      const [far, near] = [new http.Agent({ keepAlive: true }), new http.Agent({ keepAlive: true })];
+      const answers = {};
+      for (const [name, query] of Object.entries(longs)) {
+        let done = false;
+        const long = post(far, query).then((answer) => ((done = true), answer));
+        await new Promise((resolve) => setTimeout(resolve, 200));
+        const small = await post(near, '{ __typename }');
+        answers[name] = { small, answeredFirst: !done, long: await long };
+      }
+  `), { timeoutMs: 120_000, env: { TARNWHISK_WORKER_THREADS: '1' } });
+  assert.equal(result.code, 0, result.stderr);
+  for (const [name, { small, answeredFirst, long }] of Object.entries(JSON.parse(result.stdout))) {
+    assert.deepEqual(small, { data: { __typename: 'Query' } }, name);
+    assert.ok(answeredFirst, `${name}: the small request waited for the long one`);
+    assert.equal(long.data, null, name);
+    assert.match(long.errors[0].message, /^The response is too large/, name);
+  }
 });

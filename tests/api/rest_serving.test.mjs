@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { makeFolder, packageMain } from './support.mjs';
+import { makeFolder, packageMain, runScript } from './support.mjs';
 
 const { services } = createRequire(import.meta.url)(packageMain);
 
@@ -689,4 +689,47 @@ components:
   const { mocks } = await services.list({ mocksDir: other });
   const priorities = Object.fromEntries(mocks.map((mock) => [mock.id, mock.priority]));
   assert.deepEqual(priorities, { 'plain#getTicket': 50, 'written#getTicket': 50, 'high#getTicket': 120 });
+});
+
+// With one worker thread every connection shares it: a list sorted over a million records is made beside it, and a
+// request on another connection is answered meanwhile.
+test('a list sorted over many records leaves its worker to the requests of other connections', async () => {
+  const dir = makeFolder({
+    'shop.openapi.yaml': SHOP,
+    'crowd.yaml':
+      'world: { seed: 7, counts: { User: 1000000 }, schemas: [shop.openapi.yaml] }\n' +
+      'mocks:\n  - { id: crowd, match: { url: /api }, serve: rest }\n  - { id: ping, match: { url: /ping }, response: { body: pong } }\n',
+  });
+  const result = await runScript(`
+    const http = require('node:http');
+    const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
+    const get = (agent, url) => new Promise((resolve, reject) => {
+      http.get(url, { agent }, (answer) => {
+        let text = '';
+        answer.setEncoding('utf8').on('data', (chunk) => (text += chunk)).on('end', () => resolve(text));
+      }).on('error', reject);
+    });
+    (async () => {
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(${JSON.stringify(path.join(dir, 'crowd.yaml'))});
+      const url = await server.listen();
+      const [far, near] = [new http.Agent({ keepAlive: true }), new http.Agent({ keepAlive: true })];
+      await get(near, url + '/ping');
+      let done = false;
+      const long = get(far, url + '/api/users?limit=3&sort=age:desc').then((text) => ((done = true), text));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      const small = await get(near, url + '/ping');
+      const answers = { small, answeredFirst: !done, long: JSON.parse(await long) };
+      await server.close();
+      process.stdout.write(JSON.stringify(answers), () => process.exit(0));
+    })();
+  `, { timeoutMs: 120_000, env: { TARNWHISK_WORKER_THREADS: '1' } });
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(result.code, 0, result.stderr);
+  const { small, answeredFirst, long } = JSON.parse(result.stdout);
+  assert.equal(small, 'pong');
+  assert.ok(answeredFirst, 'the request on the other connection waited for the list');
+  const ages = long.map((user) => user.age);
+  assert.equal(ages.length, 3);
+  assert.deepEqual(ages, [...ages].sort((a, b) => b - a));
 });

@@ -4,12 +4,15 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "core/world/viewer.h"
+#include "graphql/contains.h"
 #include "graphql/execution.h"
+#include "graphql/prepared_request.h"
 #include "json/reader.h"
 #include "json/writer.h"
-#include "runtime/task.h"
+#include "runtime/compute.h"
 #include "support/ascii.h"
 
 namespace tarnwhisk::schemas::emit {
@@ -32,21 +35,103 @@ std::optional<core::world::viewer::Credential> credential_of(const types::Reques
   return core::world::viewer::Credential::read(headers);
 }
 
+// A request is brief when it is short and each field it selects, however deep, resolves to one value found without a
+// search: no field of a list type, and no argument but the ID of a record. Its execution costs less than handing it
+// to another thread, so it runs on the worker; anything else may run long and goes to the compute pool.
+class BriefCheck {
+ public:
+  BriefCheck(const graphql::Schema& schema, const graphql::RequestDocument& document)
+      : schema_(schema), document_(document) {}
+
+  bool selections(const graphql::Type& parent, const graphql::SelectionSet& selections) {
+    for (const graphql::Selection& selection : selections) {
+      if (++visited_ > kMostFields) return false;
+      if (const auto* field = std::get_if<graphql::FieldNode>(&selection.node)) {
+        if (!this->field(parent, *field)) return false;
+      } else if (const auto* spread = std::get_if<graphql::FragmentSpread>(&selection.node)) {
+        const auto fragment = std::ranges::find(document_.fragments, spread->name, &graphql::FragmentDefinition::name);
+        if (fragment == document_.fragments.end() || !within(parent, fragment->type_condition, fragment->selections)) {
+          return false;
+        }
+      } else {
+        const auto& inline_fragment = std::get<graphql::InlineFragment>(selection.node);
+        if (!within(parent, inline_fragment.type_condition, inline_fragment.selections)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kMostFields = 64;
+
+  static bool holds_list(const graphql::TypeRef& type) {
+    return graphql::contains(type.wrappers, graphql::TypeRef::Wrapper::List);
+  }
+
+  bool field(const graphql::Type& parent, const graphql::FieldNode& node) {
+    if (node.name == "__typename") return true;
+    const graphql::Field* definition = schema_.field(parent, node.name);
+    if (!definition || holds_list(definition->type)) return false;
+    for (const graphql::Argument& argument : node.arguments) {
+      const graphql::InputValue* declared = definition->argument(argument.name);
+      if (!declared || declared->type.name != "ID" || holds_list(declared->type)) return false;
+    }
+    if (node.selections.empty()) return true;
+    const graphql::Type* type = schema_.type(definition->type.name);
+    return type && selections(*type, node.selections);
+  }
+
+  bool within(const graphql::Type& parent, const std::optional<std::string>& condition,
+              const graphql::SelectionSet& selections) {
+    const graphql::Type* type = condition ? schema_.type(*condition) : &parent;
+    return type && this->selections(*type, selections);
+  }
+
+  const graphql::Schema& schema_;
+  const graphql::RequestDocument& document_;
+  std::size_t visited_ = 0;
+};
+
+// Only a text this short is prepared on the worker to find out.
+constexpr std::size_t kLongestBriefText = 1024;
+
+bool is_brief(const graphql::Schema& schema, std::string_view query, std::optional<std::string_view> operation_name) {
+  if (query.size() > kLongestBriefText) return false;
+  const std::shared_ptr<const graphql::PreparedRequest> prepared = graphql::prepare(schema, query);
+  const auto& operations = prepared->document.operations;
+  if (!prepared->errors.empty() || operations.empty()) return false;
+  const auto operation = operation_name
+                             ? std::ranges::find(operations, operation_name, &graphql::OperationDefinition::name)
+                             : operations.begin();
+  if (operation == operations.end() || (!operation_name && operations.size() > 1)) return false;
+  const graphql::Type* root =
+      operation->type == graphql::OperationType::Mutation ? schema.mutation_type() : schema.query_type();
+  return root && BriefCheck(schema, prepared->document).selections(*root, operation->selections);
+}
+
+std::string_view body_text(const types::RequestContext& request) {
+  if (request.body) return *request.body;
+  if (request.raw_body && *request.raw_body) return **request.raw_body;
+  return {};
+}
+
 runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
                                               types::RequestContext request) {
-  co_return answer_graphql(*backend, request);
+  if (auto parsed = json::parse(body_text(request)); parsed && parsed->is_object()) {
+    const json::Object& body = parsed->get_object();
+    const auto query = json::as_string(body.if_contains("query"));
+    if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
+      co_return answer_graphql(*backend, request);
+    }
+  }
+  co_return co_await runtime::run_compute(
+      [backend = std::move(backend), request = std::move(request)] { return answer_graphql(*backend, request); });
 }
 
 }  // namespace
 
 DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, const types::RequestContext& request) {
-  std::string_view bytes;
-  if (request.body) {
-    bytes = *request.body;
-  } else if (request.raw_body && *request.raw_body) {
-    bytes = **request.raw_body;
-  }
-  auto parsed = json::parse(bytes);
+  auto parsed = json::parse(body_text(request));
   if (!parsed) return refusal(fmt::format("GraphQL request is not valid JSON: {}", parsed.error().text()));
   const json::Object* body = parsed->if_object();
   if (!body) return refusal("GraphQL request must be a JSON object");

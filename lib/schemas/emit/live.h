@@ -2,8 +2,9 @@
 // schema served from the world.
 //
 // The endpoint is the serve mock's own definition with its matcher and response rewritten; everything else the mock
-// says (its URL, priority, scope, delay, response headers) stays. Requests run on any worker thread at once; the
-// handler keeps nothing between them.
+// says (its URL, priority, scope, delay, response headers) stays. Requests are executed on the compute pool,
+// any number at once, while their workers go on serving, except brief ones of single records, which cost less than
+// the hand-over; the handler keeps nothing between them.
 
 #pragma once
 

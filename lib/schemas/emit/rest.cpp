@@ -4,11 +4,13 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "core/world/world.h"
 #include "json/reader.h"
+#include "runtime/compute.h"
 #include "schemas/bind/rest/protocol.h"
 #include "support/ascii.h"
 #include "support/regex.h"
@@ -156,10 +158,15 @@ types::DynamicResponse protocol_answer(const BoundOperation& operation, types::R
 
 using HandlerCall = std::function<runtime::Task<Result<types::DynamicResponse>>(types::RequestContext)>;
 
-// The task owns the operation, so that the answer never outlives what it reads.
+// The task owns the operation, so that the answer never outlives what it reads. A list may be sorted or filtered over
+// every record of its type, which takes long among many, so it is made on the compute pool while the worker answers
+// its other connections; a single record is quicker to read or write than to hand over.
 runtime::Task<Result<types::DynamicResponse>> answer_task(bind::rest::SharedOperation operation,
                                                           types::RequestContext request) {
-  co_return mount(*operation, std::move(request));
+  if (!std::holds_alternative<RootPlan::List>(operation->plan.form)) co_return mount(*operation, std::move(request));
+  co_return co_await runtime::run_compute([operation = std::move(operation), request = std::move(request)]() mutable {
+    return mount(*operation, std::move(request));
+  });
 }
 
 }  // namespace

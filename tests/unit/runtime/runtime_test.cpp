@@ -13,6 +13,7 @@
 #include "runtime/block_on.h"
 #include "runtime/blocking.h"
 #include "runtime/channel.h"
+#include "runtime/compute.h"
 #include "runtime/timer.h"
 #include "tests/unit/testing/testing.h"
 
@@ -148,6 +149,34 @@ TEST(Runtime, BlockingWorkRunsBesideTheWorkersAndReturnsItsResult) {
 TEST(Runtime, BlockingWorkRunsInPlaceWithoutARuntime) {
   ASSERT_EQ(process_runtime(), nullptr);
   EXPECT_EQ(block_on(run_blocking([] { return std::this_thread::get_id(); })), std::this_thread::get_id());
+}
+
+// The computation cannot end until another task of its one worker has run: the worker must be free meanwhile.
+TEST(Runtime, ComputationsLeaveTheirWorkerToItsOtherTasks) {
+  auto runtime = unwrap(Runtime::start(1));
+  auto [sender, receiver] = unbounded_channel<std::string>();
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  runtime->spawn([](UnboundedSender<std::string> out, std::shared_ptr<std::atomic<bool>> released) -> Task<> {
+    const std::thread::id worker = std::this_thread::get_id();
+    const std::thread::id computer = co_await run_compute([released] {
+      while (!*released) std::this_thread::sleep_for(1ms);
+      return std::this_thread::get_id();
+    });
+    EXPECT_NE(computer, worker);
+    EXPECT_EQ(std::this_thread::get_id(), worker);
+    try {
+      co_await run_compute([]() -> int { throw std::runtime_error("failed"); });
+    } catch (const std::runtime_error& error) {
+      out.send(fmt::format("computed, then {}", error.what()));
+    }
+  }(sender, released));
+  runtime->spawn([](UnboundedSender<std::string> out, std::shared_ptr<std::atomic<bool>> released) -> Task<> {
+    co_await sleep_for(20ms);
+    out.send("served beside it");
+    *released = true;
+  }(sender, released));
+  EXPECT_THAT(receive_all(receiver, 2), testing::ElementsAre("served beside it", "computed, then failed"));
+  EXPECT_EQ(block_on(run_compute([] { return std::this_thread::get_id(); })), std::this_thread::get_id());
 }
 
 TEST(Runtime, ShutdownWaitsForRunningBlockingWorkOnlyForTheGrace) {

@@ -1,0 +1,31 @@
+// Long computations awaited from a task: work that a request can make long without waiting on anything (a large
+// answer, a scan over many records) runs on the compute pool of the worker's runtime, while the worker goes on with
+// its other tasks, and the task resumes on its own worker with the result.
+//
+// The pool starts a thread for each computation that finds none idle, up to a limit, so that a long computation does
+// not hold up a short one; the system shares the cores among them. The runtime's shutdown drops queued computations.
+
+#pragma once
+
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/blocking.h"
+
+namespace tarnwhisk::runtime {
+
+// Queues `job` on the compute pool of the calling worker's runtime. False, with the job dropped, off a worker thread
+// or once shutdown has begun.
+bool submit_compute(std::move_only_function<void()> job);
+
+// Runs `work` on the compute pool and resumes with what it returns; an exception it throws is thrown here. Off a
+// worker thread the work runs in place. The work runs on another thread, so it must own or share what it reads; a
+// task that is ended while it waits leaves it to finish unobserved.
+template <std::invocable F>
+Task<std::invoke_result_t<F>> run_compute(F work) {
+  return detail::run_on_pool([](std::move_only_function<void()> job) { return submit_compute(std::move(job)); },
+                             std::move(work));
+}
+
+}  // namespace tarnwhisk::runtime
