@@ -409,7 +409,8 @@ class StructuredLayout {
 // whole number; none for any other tag.
 std::optional<std::string> literal_output(const Tag& tag) {
   if (!tag.text.starts_with(U"{{")) return std::nullopt;
-  const auto tokens = jinja::tokenize(support::to_utf8(tag.text));
+  const std::string written = support::to_utf8(tag.text);  // The tokens point into it.
+  const auto tokens = jinja::tokenize(written);
   using Type = jinja::Token::Type;
   if (!tokens || tokens->size() != 4) return std::nullopt;
   const jinja::Token& literal = (*tokens)[1];
@@ -465,8 +466,8 @@ bool renders_json(const TagIndex& tags) {
   return json::parse(support::to_utf8(filled)).has_value();
 }
 
-// The index just past the string that opens at `start`, tags within it taken whole; none when a tag within it outputs
-// what cannot stand in a JSON string.
+// The index just past the string that opens at `start`, tags within it taken whole; none when it never closes or a
+// tag within it outputs what cannot stand in a JSON string.
 std::optional<std::size_t> skip_string(const TagIndex& tags, std::size_t start) {
   const CharsView text = tags.text();
   std::size_t i = start + 1;
@@ -477,10 +478,10 @@ std::optional<std::size_t> skip_string(const TagIndex& tags, std::size_t start) 
     } else if (text[i] == U'\\') {
       i += 2;
     } else if (text[i++] == U'"') {
-      break;
+      return i;
     }
   }
-  return std::min(i, text.size());
+  return std::nullopt;  // A string that never closes.
 }
 
 bool is_json_number(CharsView word) {
@@ -507,6 +508,8 @@ bool is_punctuation(char32_t c) { return c == U'[' || c == U']' || c == U'{' || 
 // tag outputs what fits its place: JSON but for its tags, rather than prose that happens to hold brackets.
 bool is_json_with_tags(const TagIndex& tags) {
   const CharsView text = tags.text();
+  const auto is_json_space = [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; };
+  std::size_t depth = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     if (const auto tag = tags.tag_at(i)) {
@@ -516,13 +519,39 @@ bool is_json_with_tags(const TagIndex& tags) {
       const auto end = skip_string(tags, i);
       if (!end) return false;
       i = *end;
-    } else if (is_space(text[i]) || is_punctuation(text[i])) {
+    } else if (is_json_space(text[i]) || is_punctuation(text[i])) {
+      // Brackets pair, as they do in JSON, whichever branches a render takes.
+      if (text[i] == U'[' || text[i] == U'{') ++depth;
+      if ((text[i] == U']' || text[i] == U'}') && depth-- == 0) return false;
       ++i;
     } else {
       const std::size_t start = i;
       while (i < text.size() && !is_space(text[i]) && !is_punctuation(text[i]) && text[i] != U'"') ++i;
       const CharsView word = text.substr(start, i - start);
       if (!is_one_of(word, {U"true", U"false", U"null"}) && !is_json_number(word)) return false;
+    }
+  }
+  return depth == 0;
+}
+
+// Whether the text between each two statement tags opens as many JSON strings as it closes, so that whichever of
+// them a render takes, its quotes pair as the layout reads them.
+bool quotes_pair_between_statements(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  bool after_statement = false;
+  bool odd = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const auto tag = tags.tag_at(i)) {
+      if (tag->text.starts_with(U"{%")) {
+        if (after_statement && odd) return false;
+        after_statement = true;
+        odd = false;
+      }
+      i = tag->end;
+    } else if (text[i] == U'\\') {
+      i += 2;
+    } else {
+      odd ^= text[i++] == U'"';
     }
   }
   return true;
@@ -542,7 +571,7 @@ bool takes_structured_layout(const TagIndex& tags) {
   }
   if (i >= text.size()) return false;
   const bool opens_json = text[i] == U'[' || (text[i] == U'{' && !opens_tag(text, i));
-  return opens_json && is_json_with_tags(tags) && renders_json(tags);
+  return opens_json && is_json_with_tags(tags) && renders_json(tags) && quotes_pair_between_statements(tags);
 }
 
 // Whether a `raw` block stands in the text, whose tags are output as written.

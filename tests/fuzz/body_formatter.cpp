@@ -10,9 +10,11 @@
 #include "config/template_formatter.h"
 #include "driver/target.h"
 #include "jinja/environment.h"
+#include "jinja/lexer.h"
 #include "jinja/template.h"
 #include "json/reader.h"
 #include "support/ascii.h"
+#include "support/text.h"
 #include "support/unicode.h"
 #include "template/bytes_marker.h"
 
@@ -56,6 +58,24 @@ std::string json_tokens(std::string_view text) {
   return kept;
 }
 
+// Whether the template, past the statement tags it opens with, opens JSON, as the layout for JSON needs.
+bool opens_as_json(const std::string& text) {
+  const auto tokens = jinja::tokenize(text);
+  if (!tokens) return false;
+  using Type = jinja::Token::Type;
+  bool in_statement = false;
+  for (const jinja::Token& token : *tokens) {
+    if (token.type == Type::StatementOpen || token.type == Type::StatementClose) {
+      in_statement = token.type == Type::StatementOpen;
+    } else if (!in_statement) {
+      const std::string_view rest = support::trim(token.text);
+      if (token.type == Type::Text && rest.empty()) continue;
+      return token.type == Type::Text && (rest.starts_with('[') || rest.starts_with('{'));
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 FUZZ_TARGET(input) {
@@ -73,9 +93,7 @@ FUZZ_TARGET(input) {
       fuzz::require(after.has_value());
       // Text laid out as JSON may change its white space outside strings: the layout takes each tag to output what
       // its place asks for, which a render without variables need not show.
-      const bool laid_out_as_json =
-          formatted.starts_with('[') || (formatted.starts_with('{') && !formatted.starts_with("{{") &&
-                                         !formatted.starts_with("{%") && !formatted.starts_with("{#"));
+      const bool laid_out_as_json = opens_as_json(formatted);
       fuzz::require(*after == *before || (laid_out_as_json && json_tokens(*after) == json_tokens(*before)));
     }
   }

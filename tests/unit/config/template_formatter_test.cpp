@@ -102,7 +102,7 @@ TEST(FormatBody, LaysOutJsonWithTags) {
       {"[{{x}}, \"\u00e9 \u3000\"]", "[\n  {{ x }},\n  \"\u00e9 \u3000\"\n]"},
       {"[{{x}}]]]", "[{{ x }}]]]"},
       // An "if" with no statement tag after it has no matching end.
-      {"{\"a\": {% if x %}{% if y %}1{% endif %}", "{\n  \"a\": {% if x %}{% if y %}1{% endif %}"},
+      {"{\"a\": {% if x %}{% if y %}1{% endif %}}", "{\n  \"a\": {% if x %}{% if y %}1{% endif %}}"},
       {"{\"a\": \"open {{x}}", "{\"a\": \"open {{ x }}"},
   });
 }
@@ -114,6 +114,9 @@ TEST(FormatBody, LaysOutOnlyWhatRendersJson) {
       {R"({"s": "{{ "say \"hi\"" }}"})", R"({"s": "{{ "say \"hi\"" }}"})"},
       {R"({"s": "{{'a\\b'}}"})", R"({"s": "{{ 'a\\b' }}"})"},
       {R"({"a": {{"x"}}})", R"({"a": {{ "x" }}})"},
+      {"[{%set s = 2%}\"%}\r", "[{% set s = 2 %}\"%}\r"},
+      // A branch that holds one quote of a pair makes a string of what the layout takes for JSON, or the reverse.
+      {R"({"s": "a{%if x%}"}{%endif%}"})", R"({"s": "a{% if x %}"}{% endif %}"})"},
       {R"({"a": {{"[1]"}}, "s": "{{'ok'}}"})", "{\n  \"a\": {{ \"[1]\" }},\n  \"s\": \"{{'ok'}}\"\n}"},
   });
 }
