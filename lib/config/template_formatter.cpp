@@ -10,8 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "jinja/lexer.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "support/ascii.h"
 #include "support/text.h"
 #include "support/unicode.h"
 #include "template/bytes_marker.h"
@@ -23,12 +27,6 @@ using Chars = std::u32string;
 using CharsView = std::u32string_view;
 
 bool is_space(char32_t c) { return support::is_whitespace(c); }
-
-CharsView trim(CharsView text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool opens_tag(CharsView text, std::size_t at) {
   return text[at] == U'{' && at + 1 < text.size() &&
@@ -42,19 +40,55 @@ struct Tag {
 
 CharsView extract_tag_keyword(CharsView tag);
 
-// Where every tag of a text ends, found once, so that scanning stays linear however many openers lack a closer.
+bool is_tag_space(char32_t c) { return c < 0x80 && support::is_ascii_space(static_cast<char>(c)); }
+
+// Just past the closer of the tag that opens at `start`, found as the template language finds it: a comment closes at
+// its first "#}", any other tag at the first closer that stands outside its string literals and brackets. None when
+// it never closes.
+std::optional<std::size_t> find_tag_end(CharsView text, std::size_t start) {
+  if (text[start + 1] == U'#') {
+    const std::size_t closer = text.find(U"#}", start + 2);
+    return closer == CharsView::npos ? std::nullopt : std::optional(closer + 2);
+  }
+  const char32_t mark = text[start + 1] == U'{' ? U'}' : U'%';
+  std::size_t depth = 0;
+  for (std::size_t i = start + 2; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (depth == 0) {
+      const std::size_t at = c == U'-' ? i + 1 : i;
+      if (at + 1 < text.size() && text[at] == mark && text[at + 1] == U'}') return at + 2;
+    }
+    if (c == U'"' || c == U'\'' || c == U'`') {
+      // A backslash takes the character after it, whatever it is.
+      for (++i; i < text.size() && text[i] != c; ++i) {
+        if (text[i] == U'\\' && i + 1 < text.size()) ++i;
+      }
+      if (i == text.size()) return std::nullopt;
+    } else if (c == U'(' || c == U'[' || c == U'{') {
+      ++depth;
+    } else if ((c == U')' || c == U']' || c == U'}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where every tag of a text ends, found once in one pass over the text.
 class TagIndex {
  public:
   explicit TagIndex(CharsView text) : text_(text) {
     const std::size_t size = text.size();
-    for (auto& closers : next_closer_) closers.assign(size + 1, kNone);
-    for (std::size_t k = size; k-- > 0;) {
-      for (std::size_t kind = 0; kind < 3; ++kind) next_closer_[kind][k] = next_closer_[kind][k + 1];
-      if (k + 1 < size && text[k + 1] == U'}') {
-        if (text[k] == U'}') next_closer_[0][k] = static_cast<Index>(k);
-        if (text[k] == U'%') next_closer_[1][k] = static_cast<Index>(k);
-        if (text[k] == U'#') next_closer_[2][k] = static_cast<Index>(k);
+    tag_end_.assign(size + 1, kNone);
+    // The tags the template language reads: from the start, the next opener and where it closes, then on past it.
+    for (std::size_t i = 0; i + 1 < size; ++i) {
+      if (!opens_tag(text, i)) continue;
+      const auto end = find_tag_end(text, i);
+      if (!end) {
+        complete_ = false;
+        break;
       }
+      tag_end_[i] = static_cast<Index>(*end);
+      i = *end - 1;
     }
     newlines_before_.assign(size + 1, 0);
     for (std::size_t i = 0; i < size; ++i) newlines_before_[i + 1] = newlines_before_[i] + (text[i] == U'\n');
@@ -69,14 +103,15 @@ class TagIndex {
     return start < end && newlines_before_[end] > newlines_before_[start];
   }
 
-  // The tag that starts at `start`, ended by the first closer of its kind; quotes and nesting inside do not count.
+  // Whether every opener has its closer, as a template that compiles has.
+  bool complete() const { return complete_; }
+
+  // The tag that starts at `start`, when one does; an opener inside another tag, or after one that never closes, is
+  // none.
   std::optional<Tag> tag_at(std::size_t start) const {
-    if (!opens_tag(text_, start)) return std::nullopt;
-    const char32_t kind = text_[start + 1];
-    const std::size_t slot = kind == U'{' ? 0 : kind == U'%' ? 1 : 2;
-    const Index closer = next_closer_[slot][start + 2];
-    if (closer == kNone) return std::nullopt;
-    return Tag{text_.substr(start, closer + 2 - start), static_cast<std::size_t>(closer) + 2};
+    const Index end = start < tag_end_.size() ? tag_end_[start] : kNone;
+    if (end == kNone) return std::nullopt;
+    return Tag{text_.substr(start, end - start), end};
   }
 
   // Where the "endif" starts that closes the conditional whose tag ends at `from`: the first statement tag after it
@@ -97,7 +132,8 @@ class TagIndex {
   void index_conditionals();
 
   CharsView text_;
-  std::array<std::vector<Index>, 3> next_closer_;
+  std::vector<Index> tag_end_;  // Just past the closer of the tag that starts at an index, or `kNone`.
+  bool complete_ = true;
   std::vector<Index> chain_;
   std::vector<Index> match_;
   std::vector<Index> newlines_before_;
@@ -117,8 +153,11 @@ Chars normalize_tag_block(CharsView tag) {
     content.remove_suffix(1);
     right = U"-";
   }
+  // Only the white space that the template language skips between tokens goes.
+  while (!content.empty() && is_tag_space(content.front())) content.remove_prefix(1);
+  while (!content.empty() && is_tag_space(content.back())) content.remove_suffix(1);
   Chars out(tag.substr(0, 2));
-  out.append(left).append(U" ").append(trim(content)).append(U" ").append(right).append(tag.substr(tag.size() - 2));
+  out.append(left).append(U" ").append(content).append(U" ").append(right).append(tag.substr(tag.size() - 2));
   return out;
 }
 
@@ -366,20 +405,83 @@ class StructuredLayout {
   std::size_t token_end_ = 0;
 };
 
-// The index just past the string that opens at `start`, tags within it taken whole.
-std::size_t skip_string(const TagIndex& tags, std::size_t start) {
+// The output of a tag that prints a literal alone, which the formatter can tell without rendering: a text or a
+// whole number; none for any other tag.
+std::optional<std::string> literal_output(const Tag& tag) {
+  if (!tag.text.starts_with(U"{{")) return std::nullopt;
+  const std::string written = support::to_utf8(tag.text);  // The tokens point into it.
+  const auto tokens = jinja::tokenize(written);
+  using Type = jinja::Token::Type;
+  if (!tokens || tokens->size() != 4) return std::nullopt;
+  const jinja::Token& literal = (*tokens)[1];
+  if (literal.type == Type::String) return literal.string;
+  if (literal.type == Type::Integer) return std::string(literal.text);
+  return std::nullopt;
+}
+
+// Whether what the tag outputs can stand where it stands in JSON, inside a string or between tokens. A tag is taken
+// to output what its place asks for unless it prints a literal: a text with a quote, a backslash or a control
+// character cannot stand inside a JSON string, and outside one only a text that is JSON whole can.
+bool output_fits(const Tag& tag, bool in_string) {
+  const auto output = literal_output(tag);
+  if (!output) return true;
+  if (in_string) {
+    return std::ranges::none_of(*output,
+                                [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+  }
+  return json::parse(*output).has_value();
+}
+
+// For a template without statement tags, whether it renders JSON when each tag outputs what its place asks for (a
+// literal outputs itself): tags that touch each other or a token may make one token of two, or none of a value.
+bool renders_json(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  Chars filled;
+  bool in_string = false;
+  bool after_tag = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const auto tag = tags.tag_at(i)) {
+      if (tag->text.starts_with(U"{%")) return true;
+      if (tag->text.starts_with(U"{{")) {
+        const auto output = literal_output(*tag);
+        if (output) {
+          filled += support::to_chars(*output);
+        } else if (!after_tag) {
+          filled += in_string ? U"x" : U"0";
+        }
+        after_tag = !output;
+      }
+      i = tag->end;
+      continue;
+    }
+    after_tag = false;
+    const char32_t c = text[i++];
+    filled.push_back(c);
+    if (in_string && c == U'\\' && i < text.size()) {
+      filled.push_back(text[i++]);
+    } else if (c == U'"') {
+      in_string = !in_string;
+    }
+  }
+  return json::parse(support::to_utf8(filled)).has_value();
+}
+
+// The index just past the string that opens at `start`, tags within it taken whole; none when it never closes or a
+// tag within it outputs what cannot stand in a JSON string.
+std::optional<std::size_t> skip_string(const TagIndex& tags, std::size_t start) {
   const CharsView text = tags.text();
   std::size_t i = start + 1;
   while (i < text.size()) {
     if (const auto tag = tags.tag_at(i)) {
+      if (!output_fits(*tag, true)) return std::nullopt;
       i = tag->end;
     } else if (text[i] == U'\\') {
       i += 2;
     } else if (text[i++] == U'"') {
-      break;
+      return i;
     }
   }
-  return std::min(i, text.size());
+  return std::nullopt;  // A string that never closes.
 }
 
 bool is_json_number(CharsView word) {
@@ -402,23 +504,54 @@ bool is_json_number(CharsView word) {
 
 bool is_punctuation(char32_t c) { return c == U'[' || c == U']' || c == U'{' || c == U'}' || c == U',' || c == U':'; }
 
-// Whether everything outside strings and tags is white space, punctuation, numbers or the three literals: JSON but
-// for its tags, rather than prose that happens to hold brackets.
+// Whether everything outside strings and tags is white space, punctuation, numbers or the three literals, and every
+// tag outputs what fits its place: JSON but for its tags, rather than prose that happens to hold brackets.
 bool is_json_with_tags(const TagIndex& tags) {
   const CharsView text = tags.text();
+  const auto is_json_space = [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; };
+  std::size_t depth = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     if (const auto tag = tags.tag_at(i)) {
+      if (!output_fits(*tag, false)) return false;
       i = tag->end;
     } else if (text[i] == U'"') {
-      i = skip_string(tags, i);
-    } else if (is_space(text[i]) || is_punctuation(text[i])) {
+      const auto end = skip_string(tags, i);
+      if (!end) return false;
+      i = *end;
+    } else if (is_json_space(text[i]) || is_punctuation(text[i])) {
+      // Brackets pair, as they do in JSON, whichever branches a render takes.
+      if (text[i] == U'[' || text[i] == U'{') ++depth;
+      if ((text[i] == U']' || text[i] == U'}') && depth-- == 0) return false;
       ++i;
     } else {
       const std::size_t start = i;
       while (i < text.size() && !is_space(text[i]) && !is_punctuation(text[i]) && text[i] != U'"') ++i;
       const CharsView word = text.substr(start, i - start);
       if (!is_one_of(word, {U"true", U"false", U"null"}) && !is_json_number(word)) return false;
+    }
+  }
+  return depth == 0;
+}
+
+// Whether the text between each two statement tags opens as many JSON strings as it closes, so that whichever of
+// them a render takes, its quotes pair as the layout reads them.
+bool quotes_pair_between_statements(const TagIndex& tags) {
+  const CharsView text = tags.text();
+  bool after_statement = false;
+  bool odd = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const auto tag = tags.tag_at(i)) {
+      if (tag->text.starts_with(U"{%")) {
+        if (after_statement && odd) return false;
+        after_statement = true;
+        odd = false;
+      }
+      i = tag->end;
+    } else if (text[i] == U'\\') {
+      i += 2;
+    } else {
+      odd ^= text[i++] == U'"';
     }
   }
   return true;
@@ -438,7 +571,7 @@ bool takes_structured_layout(const TagIndex& tags) {
   }
   if (i >= text.size()) return false;
   const bool opens_json = text[i] == U'[' || (text[i] == U'{' && !opens_tag(text, i));
-  return opens_json && is_json_with_tags(tags);
+  return opens_json && is_json_with_tags(tags) && renders_json(tags) && quotes_pair_between_statements(tags);
 }
 
 // Whether a `raw` block stands in the text, whose tags are output as written.
@@ -473,6 +606,30 @@ Chars normalize_tags(const TagIndex& tags) {
   return out;
 }
 
+// What the template language reads of a template: its tokens, and with `json_layout` the text between its tags with
+// no white space, text that is nothing else left out; none when it does not read.
+std::optional<std::vector<std::string>> reading(std::string_view body, bool json_layout) {
+  const auto tokens = jinja::tokenize(body);
+  if (!tokens) return std::nullopt;
+  std::vector<std::string> read;
+  for (const jinja::Token& token : *tokens) {
+    std::string text(token.text);
+    if (token.type == jinja::Token::Type::Text && json_layout) {
+      std::erase_if(text, support::is_ascii_space);
+      if (text.empty()) continue;
+    }
+    read.push_back(fmt::format("{}:{}", static_cast<int>(token.type), text));
+  }
+  return read;
+}
+
+// Whether the two render alike: the same tags holding the same tokens, and the same text between them, or with
+// `json_layout` the same but for white space between the tokens of JSON.
+bool reads_alike(std::string_view before, std::string_view after, bool json_layout) {
+  const auto left = reading(before, json_layout);
+  return left && left == reading(after, json_layout);
+}
+
 }  // namespace
 
 std::string format_literal_body(std::string_view body) {
@@ -495,8 +652,9 @@ std::string format_body(std::string_view body) {
   std::string formatted;
   const Chars text = support::to_chars(trimmed);
   const TagIndex tags(text);
-  if (holds_raw_block(tags)) return std::string(body);
-  if (takes_structured_layout(tags)) {
+  if (!tags.complete() || holds_raw_block(tags)) return std::string(body);
+  const bool json_layout = takes_structured_layout(tags);
+  if (json_layout) {
     const auto laid_out = StructuredLayout(tags).run();
     if (!laid_out) return std::string(body);
     formatted = support::to_utf8(*laid_out);
@@ -509,7 +667,8 @@ std::string format_body(std::string_view body) {
   if (formatted.starts_with(templates::kBytesMarker) != body.starts_with(templates::kBytesMarker)) {
     return std::string(body);
   }
-  return formatted;
+  // A template whose tags the layout cannot read as the template language does is left as written.
+  return reads_alike(body, formatted, json_layout) ? formatted : std::string(body);
 }
 
 }  // namespace tarnwhisk::config

@@ -13,13 +13,17 @@ namespace tarnwhisk::config {
 //
 // - No tag: JSON comes back in the pretty writer's layout; anything else, and JSON that the writer would not spell
 //   token for token as it stands ("1.50", "\u00e9", an integer that 64 bits cannot hold), unchanged.
-// - Tags ("{{ }}", "{% %}", "{# #}") in text that is JSON but for its tags: one element or member a line, two spaces
-//   a level, statement tags on lines of their own with levels of their own, and one space inside each tag's
-//   delimiters. Strings are copied as they are, tags within them included.
+// - Tags ("{{ }}", "{% %}", "{# #}") in text that renders JSON but for its tags: one element or member a line, two
+//   spaces a level, statement tags on lines of their own with levels of their own, and one space inside each tag's
+//   delimiters. Strings are copied as they are, tags within them included. A tag is taken to output what its place
+//   asks for, unless it prints a literal that could not stand there (`"{{ "say \"hi\"" }}"`), and a template without
+//   statement tags must be JSON with each tag so filled; what fails either is other text.
 // - Tags in other text: each tag spaced as above, the text between them and at either end as it stands.
 //
-// The layout never makes or unmakes the comment that opens a template answering bytes: a template that would gain
-// or lose it comes back unchanged, and so does a template that holds a `raw` block, whose tags it outputs as written.
+// Tags are read as the template language reads them: a closer inside a tag's strings or brackets does not end it. A
+// template whose tags the layout would make read otherwise, or that does not read (a tag that never closes), comes
+// back unchanged. So does one that would gain or lose the comment that opens a template answering bytes, and one
+// that holds a `raw` block, whose tags it outputs as written.
 std::string format_body(std::string_view body);
 
 // A body that is served as written, tags and all: JSON comes back in the pretty writer's layout, as `format_body`

@@ -102,7 +102,7 @@ std::size_t add_all(MockRegistry& registry, std::vector<types::MockDefinition> d
   return definitions.size();
 }
 
-// Whether loading the collection changes the process's machines or world before its mocks compile.
+// Whether loading the collection changes the process's machines or world.
 bool has_sections(const config::MockCollectionConfig& collection) {
   return collection.machines.has_value() || collection.world.has_value();
 }
@@ -115,28 +115,33 @@ runtime::TurnLock& sections_lock() {
   return *lock;
 }
 
-// The machine declarations and the world as they stand, to go back to when a load that applied a collection's
-// sections fails after all.
-class SectionsCheckpoint {
+// The world as it stands, to go back to when a load that applied a collection's world section fails after all.
+class WorldCheckpoint {
  public:
-  void roll_back() const {
-    core::global_machines()->restore_declarations(machines_);
-    core::world::global_world()->roll_back(world_);
-  }
+  void roll_back() const { core::world::global_world()->roll_back(world_); }
 
  private:
-  core::Machines::Declarations machines_ = core::global_machines()->declarations();
   core::world::World::Checkpoint world_ = core::world::global_world()->checkpoint();
 };
 
-// Declares the machines and applies the world section of every collection, then fills the world from the schema
-// files beside them; a section or schema file that does not apply is left out without a word. A schema that a world
-// section names was read there already, with that section's leniency.
-runtime::Task<> apply_sections(const std::vector<std::pair<support::Path, config::MockCollectionConfig>>& collections,
-                               const std::vector<support::Path>& schema_files) {
+// The machine blocks of the collections, in their order.
+std::vector<config::MachineMap> machine_blocks(
+    const std::vector<std::pair<support::Path, config::MockCollectionConfig>>& collections) {
+  std::vector<config::MachineMap> blocks;
+  for (const auto& [path, collection] : collections) {
+    if (collection.machines) blocks.push_back(*collection.machines);
+  }
+  return blocks;
+}
+
+// Applies the world section of every collection, then fills the world from the schema files beside them; a section or
+// schema file that does not apply is left out without a word. A schema that a world section names was read there
+// already, with that section's leniency.
+runtime::Task<> apply_world_sections(
+    const std::vector<std::pair<support::Path, config::MockCollectionConfig>>& collections,
+    const std::vector<support::Path>& schema_files) {
   std::vector<std::string> read_by_sections;
   for (const auto& [path, collection] : collections) {
-    apply_collection_machines(collection);
     if (co_await apply_collection_world(collection, path) && collection.world) {
       for (const std::string& schema : collection.world->schemas) {
         read_by_sections.push_back(support::file_identity(path.parent_path() / schema).native());
@@ -214,30 +219,31 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
   const runtime::TurnLock::Turn turn = co_await sections_lock().take();
-  if (declarations == Declarations::Forget) core::global_machines()->forget_declarations();
-  // Every section is applied before any mock compiles, so that all of them see the whole world. A collection whose
-  // mocks then fail to compile is left out without a word, and so are its sections: the world goes back and the
-  // others apply again, until every collection left compiles.
-  const SectionsCheckpoint before;
+  // Every world section is applied before any mock compiles, so that all of them see the whole world. A collection
+  // whose mocks then fail to compile is left out without a word, and so are its sections: the world goes back and the
+  // others apply again, until every collection left compiles. Only then are their machines declared, so that no
+  // request meets a machine of a collection that is left out.
+  const WorldCheckpoint before;
   std::vector<std::vector<types::MockDefinition>> compiled;
   for (;;) {
-    co_await apply_sections(accepted, schema_files);
+    co_await apply_world_sections(accepted, schema_files);
     compiled.clear();
     std::vector<std::pair<support::Path, config::MockCollectionConfig>> compiling;
-    bool dropped_sections = false;
+    bool dropped_world = false;
     for (auto& [path, collection] : accepted) {
       auto definitions = co_await compile_collection(collection, path);
       if (definitions) {
         compiled.push_back(*std::move(definitions));
         compiling.emplace_back(std::move(path), std::move(collection));
       } else {
-        dropped_sections |= has_sections(collection);
+        dropped_world |= collection.world.has_value();
       }
     }
     accepted = std::move(compiling);
-    if (!dropped_sections) break;
+    if (!dropped_world) break;
     before.roll_back();
   }
+  publish_collection_machines(machine_blocks(accepted), declarations == Declarations::Forget);
 
   std::size_t registered = 0;
   for (std::vector<types::MockDefinition>& definitions : compiled)
@@ -283,16 +289,22 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return std::vector<types::MockDefinition>{};
   std::optional<runtime::TurnLock::Turn> turn;
-  std::optional<SectionsCheckpoint> before;
+  std::optional<WorldCheckpoint> before;
   if (has_sections(*collection)) {
     turn.emplace(co_await sections_lock().take());
-    before.emplace();
+    if (collection->world) before.emplace();
   }
-  apply_collection_machines(*collection);
+  std::vector<config::MachineMap> machines;
+  if (collection->machines) machines.push_back(*collection->machines);
   auto applied = co_await apply_collection_world(*collection, path);
   auto definitions = applied ? co_await compile_collection(*std::move(collection), path)
                              : Result<std::vector<types::MockDefinition>>(Failure(std::move(applied).error()));
-  if (!definitions && before) before->roll_back();
+  if (!definitions) {
+    if (before) before->roll_back();
+    co_return definitions;
+  }
+  // Declared once the mocks compile, so that a load that fails is never seen in a machine.
+  publish_collection_machines(machines);
   co_return definitions;
 }
 

@@ -55,7 +55,7 @@ runtime::Task<Result<std::size_t>> compile_har_file(const MockRegistry& registry
 runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path);
 
 // What `load_collection_file` would register, compiled and carrying `path` as their source, without registering any.
-// The collection's machines are declared and its world section applied.
+// The collection's world section is applied, and its machines are declared once its mocks compile.
 runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_file(support::Path path);
 
 // Compiles the collection, with paths inside its mocks taken relative to the folder of `path`, and adds every

@@ -57,6 +57,15 @@ const TEMPLATES = [
   'Hi {{path}}!\n',
   '{%raw%}{{x}}{%endraw%} {{path}}',
   '[{% raw %}{{x}}{% endraw %}, {{ 1 }}]',
+  // Closers and openers inside the strings of a tag, and JSON-shaped text whose output is no JSON.
+  'a{{"x}}y"}}b',
+  '{%set s="%}"%}{{s}}',
+  '{{"{{"}}{{"}}"}}',
+  "{{'p}}q' ~ \"}}\"}}",
+  '{{path|replace(from="/", to="}}")}}',
+  '{"s": "{{ "say \\"hi\\"" }}"}',
+  '{"s":"{{"x}}y"}}","n":{{ {"a": 1}["a"]}}}',
+  '{"a": {{ "x" }}}',
 ];
 
 const RECORDS = [{ zeta: 1, alpha: 2 }, { b: { y: 1, x: 2 }, a: [3, 1] }, 'text', 7, [{ z: 1, a: 2 }]];
@@ -133,6 +142,17 @@ function collection(number) {
   return { yaml: `${yaml.join('\n')}\n`, json: JSON.stringify(document, null, pick() < 0.5 ? 0 : 3), requests };
 }
 
+// Every template once, so that each is served whatever the seeds pick.
+function everyTemplate() {
+  const mocks = TEMPLATES.map((template, index) => ({ id: `t${index}`, match: `GET /t${index}`, response: { template } }));
+  const yaml = mocks.map((mock) => `  - { id: ${mock.id}, match: ${mock.match}, response: { template: ${JSON.stringify(mock.response.template)} } }`);
+  return {
+    yaml: `mocks:\n${yaml.join('\n')}\n`,
+    json: JSON.stringify({ mocks }),
+    requests: mocks.map((mock) => mock.match.slice(4)),
+  };
+}
+
 // White space outside the strings of a JSON text.
 function tokens(text) {
   let out = '';
@@ -184,8 +204,8 @@ test('the canonical text of every collection serves what the collection served, 
   try {
     const files = [];
     const requests = [];
-    for (let number = 1; number <= 60; number += 1) {
-      const generated = collection(number);
+    for (let number = 0; number <= 60; number += 1) {
+      const generated = number === 0 ? everyTemplate() : collection(number);
       requests.push(...generated.requests);
       for (const syntax of ['yaml', 'json']) {
         const text = generated[syntax];

@@ -85,3 +85,44 @@ mocks:
     assert.ok(types.includes(`Kept${round}`) && !types.includes(`Refused${round}`), `round ${round}: ${types}`);
   }
 });
+
+test('requests beside a load that keeps failing never meet the machines it declares', async () => {
+  const dir = makeFolder({
+    'door.yaml': `machines:
+  door: { states: [{ name: closed, on: { open: opened } }, { name: opened }] }
+mocks:
+  - id: door-state
+    match: GET /door-state
+    response: { status: 200, template: '{{ machine_state(machine="door", key="front") }}' }
+`,
+    'doors.graphql': 'type Door { id: ID! label: String! }\ntype Query { doors: [Door!]! }\n',
+    'broken.yaml': `world: { schemas: [doors.graphql], counts: { Door: 3 } }
+machines:
+  door: { states: [{ name: x }, { name: y }] }
+mocks:
+  - { id: broken, match: GET /broken, response: { status: 200, template: '{{ x( }}' } }
+`,
+  });
+  const server = new TarnwhiskServer();
+  await server.loadMockFile(path.join(dir, 'door.yaml'));
+  const url = await server.listen();
+  try {
+    let loading = true;
+    const seen = new Map();
+    const reader = (async () => {
+      while (loading) {
+        const answers = await Promise.all(Array.from({ length: 16 }, () => fetch(`${url}/door-state`).then((r) => r.text())));
+        for (const state of answers) seen.set(state, (seen.get(state) ?? 0) + 1);
+      }
+    })();
+    for (let round = 0; round < 200; round += 1) {
+      await assert.rejects(server.loadMockFile(path.join(dir, 'broken.yaml')), /Template validation failed/);
+    }
+    loading = false;
+    await reader;
+    assert.deepEqual([...seen.keys()], ['closed'], JSON.stringify(Object.fromEntries(seen)));
+    assert.equal(await (await fetch(`${url}/door-state`)).text(), 'closed');
+  } finally {
+    await server.close();
+  }
+});

@@ -60,11 +60,28 @@ TEST(FormatBody, NormalizesTagsInOtherText) {
   });
 }
 
+// A tag ends where the template language ends it: not at a closer inside one of its strings or brackets.
+TEST(FormatBody, ReadsTheStringsOfATag) {
+  expect_layouts({
+      {R"(a{{"x}}y"}}b)", R"(a{{ "x}}y" }}b)"},
+      {R"({%set s = "%}"%}{{s}})", R"({% set s = "%}" %}{{ s }})"},
+      {R"({{"{{"}}{{"}}"}})", R"({{ "{{" }}{{ "}}" }})"},
+      {R"({{'p}}q' ~ "}}"}})", R"({{ 'p}}q' ~ "}}" }})"},
+      {R"({{x|replace(from="a", to="}}")}})", R"({{ x|replace(from="a", to="}}") }})"},
+      {R"({{"a\"}}"}}!)", R"({{ "a\"}}" }}!)"},
+      {R"({{{"a": 1}["a"]}})", R"({{ {"a": 1}["a"] }})"},
+      // What the template language cannot read is left as written: a string that never closes, a character it
+      // does not take between tokens.
+      {R"({{ "x }} {{y}})", R"({{ "x }} {{y}})"},
+      {"{{ x}} {{y}}", "{{ x}} {{y}}"},
+  });
+}
+
 TEST(FormatBody, LaysOutJsonWithTags) {
   expect_layouts({
       {R"({"id": {{id}}, "tags": [ ], "name": "{{ name }}"})",
        "{\n  \"id\": {{ id }},\n  \"tags\": [],\n  \"name\": \"{{ name }}\"\n}"},
-      {"[1,{{x}},]", "[\n  1,\n  {{ x }},\n  \n]"},
+      {"[1,{{x}},]", "[1,{{ x }},]"},
       // A quote inside a tag inside a string does not end the string.
       {R"({"at": "{{ now() | date(format="%H:%M, %d") }}", "n": {{n}}})",
        "{\n  \"at\": \"{{ now() | date(format=\"%H:%M, %d\") }}\",\n  \"n\": {{ n }}\n}"},
@@ -79,12 +96,28 @@ TEST(FormatBody, LaysOutJsonWithTags) {
       {"{\"a\": {% if x %} \"p q\" {% else %} 2 {% endif %}, \"b\": 3}",
        "{\n  \"a\": {% if x %}\"p q\"{% else %}2{% endif %},\n  \"b\": 3\n}"},
       {"{# head #}[1]", "{# head #}[\n  1\n]"},
-      // Every Unicode space outside strings is dropped; characters, not bytes, are scanned.
-      {"[{{x}},\u3000\u00a0\"\u00e9 \u3000\"]", "[\n  {{ x }},\n  \"\u00e9 \u3000\"\n]"},
-      {"[{{x}}]]]", "[\n  {{ x }}\n]\n]\n]"},
+      {R"({"s":"{{"x}}y"}}","n":{{n}}})", "{\n  \"s\": \"{{\"x}}y\"}}\",\n  \"n\": {{ n }}\n}"},
+      // Characters, not bytes, are scanned; a space that JSON does not skip is no layout's to drop.
+      {"[{{x}},\u3000\u00a0\"\u00e9 \u3000\"]", "[{{ x }},\u3000\u00a0\"\u00e9 \u3000\"]"},
+      {"[{{x}}, \"\u00e9 \u3000\"]", "[\n  {{ x }},\n  \"\u00e9 \u3000\"\n]"},
+      {"[{{x}}]]]", "[{{ x }}]]]"},
       // An "if" with no statement tag after it has no matching end.
-      {"{\"a\": {% if x %}{% if y 5}1{% endif %}", "{\n  \"a\": {% if x %}{% if y 5}1{% endif %}"},
-      {"{\"a\": \"open {{x}}", "{\n  \"a\": \"open {{x}}"},
+      {"{\"a\": {% if x %}{% if y %}1{% endif %}}", "{\n  \"a\": {% if x %}{% if y %}1{% endif %}}"},
+      {"{\"a\": \"open {{x}}", "{\"a\": \"open {{ x }}"},
+  });
+}
+
+// Only a template that renders JSON is laid out as JSON: a tag that prints a text which cannot stand where it stands
+// keeps the text around it as it is.
+TEST(FormatBody, LaysOutOnlyWhatRendersJson) {
+  expect_layouts({
+      {R"({"s": "{{ "say \"hi\"" }}"})", R"({"s": "{{ "say \"hi\"" }}"})"},
+      {R"({"s": "{{'a\\b'}}"})", R"({"s": "{{ 'a\\b' }}"})"},
+      {R"({"a": {{"x"}}})", R"({"a": {{ "x" }}})"},
+      {"[{%set s = 2%}\"%}\r", "[{% set s = 2 %}\"%}\r"},
+      // A branch that holds one quote of a pair makes a string of what the layout takes for JSON, or the reverse.
+      {R"({"s": "a{%if x%}"}{%endif%}"})", R"({"s": "a{% if x %}"}{% endif %}"})"},
+      {R"({"a": {{"[1]"}}, "s": "{{'ok'}}"})", "{\n  \"a\": {{ \"[1]\" }},\n  \"s\": \"{{'ok'}}\"\n}"},
   });
 }
 
@@ -122,9 +155,9 @@ TEST(FormatBody, StaysLinearOnLargeBodies) {
   for (int i = 0; i < 200'000; ++i) openers += "{{";
   EXPECT_EQ(format_body(openers), openers);
 
-  // Deeper than a document may nest, it is left as it is.
+  // Deeper than a document may nest, it is not laid out as one.
   const std::string deep = std::string(100'000, '[') + "{{x}}" + std::string(100'000, ']');
-  EXPECT_EQ(format_body(deep), deep);
+  EXPECT_TRUE(format_body(deep) == std::string(100'000, '[') + "{{ x }}" + std::string(100'000, ']'));
 
   std::string conditionals = "{\"a\": 1";
   for (int i = 0; i < 50'000; ++i) conditionals += "{% if x %}";
