@@ -283,6 +283,8 @@ Result<void> Schema::check() const {
   for (const DirectiveType& directive : model_.directives) {
     TRY(check_name(directive.name, "Directive @" + directive.name));
     if (directive.locations.empty()) return fail("Directive @{} must name one or more locations", directive.name);
+    for (const InputValue& argument : directive.arguments)
+      TRY(check_name(argument.name, fmt::format("Argument @{}({}:)", directive.name, argument.name)));
     TRY(check_arguments(directive.arguments, "@" + directive.name));
   }
   for (const Type& type : model_.types) {

@@ -221,7 +221,7 @@ class DocumentRules {
         std::string allowed;
         for (const std::string& location : *known->locations) allowed += (allowed.empty() ? "" : ", ") + location;
         return error_at(directive.location,
-                        fmt::format("Directive \"@{}\" cannot stand on {}, a {}: it is defined for {}", directive.name,
+                        fmt::format("Directive \"@{}\" cannot stand on {} ({}): it is defined for {}", directive.name,
                                     place.name, place.location, allowed));
       }
       if (!known->repeatable && !used.insert(directive.name).second) {

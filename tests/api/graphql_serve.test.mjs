@@ -682,7 +682,7 @@ test('a schema is served as its clients read it, and refused at load where they 
     { sdl: 'type Query { a: Int a: String }', refused: /Field Query.a is defined more than once/ },
     { sdl: 'type Query { a(x: Int, x: Int): Int }', refused: /Argument Query.a\(x:\) is defined more than once/ },
     { sdl: 'type Query { a: Int @nope }', refused: /Directive "@nope" on field Query.a is not defined/ },
-    { sdl: 'type Query { a: Int @skip(if: true) }', refused: /Directive "@skip" cannot stand on field Query.a, a FIELD_DEFINITION/ },
+    { sdl: 'type Query { a: Int @skip(if: true) }', refused: /Directive "@skip" cannot stand on field Query.a \(FIELD_DEFINITION\): it is defined for FIELD, FRAGMENT_SPREAD, INLINE_FRAGMENT/ },
     { sdl: 'directive @d on OBJECT directive @d on FIELD type Query { a: Int }', refused: /Directive "@d" is defined more than once/ },
     { sdl: 'type Query { a: Int @deprecated @deprecated }', refused: /Directive "@deprecated" is not repeatable, and stands on field Query.a/ },
     { sdl: 'directive @d on OBJECT type Query @d { a: Int } extend type Query @d', refused: /Directive "@d" is not repeatable, and stands on type Query/ },
@@ -693,6 +693,7 @@ test('a schema is served as its clients read it, and refused at load where they 
     { sdl: 'type Query { a(i: In): Int } input In { x: Int! @deprecated }', refused: /Input field In.x is required and cannot be deprecated/ },
     { sdl: 'type Query { a(i: In): Int } input In @oneOf { x: Int! y: Int }', refused: /Input field In.x of the one-of input type "In" must be nullable/ },
     { sdl: 'type Query { a: Int } extend type Ghost { b: Int }', refused: /Cannot extend type "Ghost": it is not defined/ },
+    { sdl: 'directive @d(__x: Int) on FIELD type Query { a: Int }', refused: /Argument @d\(__x:\) must not begin with "__"/ },
     { sdl: 'schema { query: Query query: Query } type Query { a: Int }', refused: /names its query root more than once/ },
     { sdl: 'type Query { a: I } interface I implements I { a: Int }', refused: /Interface "I" cannot implement itself/ },
     {
@@ -855,14 +856,14 @@ test('values fit their declared types: lists of lists, every scalar, writes thro
   }
 });
 
-test('a record made up for a type without records is the same in a second process with the same seed', async () => {
+test('a record made up for a type without records, and one made up below it, is the same in a second process with the same seed', async () => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-made-up-'));
   try {
     const schema = path.join(root, 'posts.graphql');
-    fs.writeFileSync(schema, 'type Query { posts: [Post!]! } type Post { id: ID! title: String! author: Writer! } type Writer { id: ID! name: String! email: String! }');
+    fs.writeFileSync(schema, 'type Query { posts: [Post!]! } type Post { id: ID! title: String! author: Writer! } type Writer { id: ID! name: String! email: String! agent: Agent! } type Agent { id: ID! name: String! }');
     const read = async () => {
-      const { extras } = await servedToClients(schema, { seed: 11, counts: { Post: 3, Writer: 0 } }, {
-        extra: ['{ posts { id title author { name email } } }', '{ posts { author { name email } } }'],
+      const { extras } = await servedToClients(schema, { seed: 11, counts: { Post: 3, Writer: 0, Agent: 0 } }, {
+        extra: ['{ posts { id title author { name email agent { name } } } }', '{ posts { author { name email agent { name } } } }'],
       });
       const [posts, again] = extras;
       assert.equal(posts.errors, undefined, JSON.stringify(posts.errors));
@@ -876,6 +877,7 @@ test('a record made up for a type without records is the same in a second proces
     assert.notDeepEqual(second.map(({ id }) => id), first.map(({ id }) => id));
     assert.deepEqual(second.map(({ title, author }) => ({ title, author })), first.map(({ title, author }) => ({ title, author })));
     assert.equal(new Set(first.map(({ author }) => author.name)).size, 3);
+    assert.equal(new Set(first.map(({ author }) => author.agent.name)).size, 3);
   } finally {
     fs.rmSync(root, { recursive: true, force: true });
   }

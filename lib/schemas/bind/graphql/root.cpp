@@ -134,8 +134,7 @@ class RootCall {
     if (!data_.list) {
       if (keys.empty() && data_.required) {
         const std::uint64_t naming = args_ordinal(context_.field.name, context_.arguments);
-        auto record = made_up_record(*store_, data_.type_name, std::nullopt, naming);
-        return record ? entity_value(*std::move(record), data_.abstract) : Resolved::null();
+        return made_up_value(*store_, data_.type_name, std::nullopt, naming, data_.abstract).value_or(Resolved::null());
       }
       if (keys.empty()) return Resolved::null();
       std::optional<Record> record = store_->get(data_.type_name, keys.front());

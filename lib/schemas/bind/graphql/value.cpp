@@ -137,11 +137,13 @@ std::optional<std::string> named_key(const core::world::EntityStore& store, cons
 }
 
 // A parent that holds no key still names one record: the one drawn for the parent's place among the records of its
-// type and the field. A generated key counts back from the moment the world was built, so it names the parent only
-// where it has no place (a record made up itself).
-std::uint64_t place_naming(const core::world::EntityStore& store, const Record& owner, std::string_view field) {
+// type and the field, or for the draw of a parent made up itself. A generated key counts back from the moment the
+// world was built, so it names the parent only where it has neither (a record created at run time).
+std::uint64_t place_naming(const core::world::EntityStore& store, const Parent& parent, const Record& owner,
+                           std::string_view field) {
   if (const auto ordinal = store.ordinal_of(owner.entity, owner.key))
     return text_hash(fmt::format("{}#{}.{}", owner.entity, *ordinal, field));
+  if (parent.drawn) return text_hash(fmt::format("{}~{}.{}", owner.entity, *parent.drawn, field));
   return text_hash(fmt::format("{}/{}.{}", owner.entity, owner.key.text(), field));
 }
 
@@ -162,9 +164,9 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
   }
   const Record* owner = parent ? std::get_if<Record>(&parent->form) : nullptr;
   std::optional<std::string> key = owner ? named_key(store, *owner, data) : std::nullopt;
-  const std::uint64_t naming = owner ? place_naming(store, *owner, data.field) : ordinal;
+  const std::uint64_t naming = owner ? place_naming(store, *parent, *owner, data.field) : ordinal;
   for (const std::string& type : types) {
-    if (auto record = made_up_record(store, type, key, naming)) return entity_value(*std::move(record), data.abstract);
+    if (auto value = made_up_value(store, type, key, naming, data.abstract)) return value;
   }
   return std::nullopt;
 }
@@ -230,8 +232,8 @@ std::optional<Resolved> field_of_json(const json::Value& value, std::string_view
   return member_value(json::find(value, name));
 }
 
-std::optional<Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
-                                     const std::optional<std::string>& key, std::uint64_t naming) {
+std::optional<Resolved> made_up_value(const core::world::EntityStore& store, std::string_view type,
+                                      const std::optional<std::string>& key, std::uint64_t naming, bool abstract) {
   const core::world::EntityType* entity = store.graph().find(type);
   if (!entity) return std::nullopt;
   const std::uint64_t seed = store.config().seed;
@@ -259,7 +261,8 @@ std::optional<Record> made_up_record(const core::world::EntityStore& store, std:
   }
   record.fields = core::world::values::generate_fields(entity->fields, "", context_of(ordinal));
   core::world::write_key_fields(*entity, record.key, record.fields);
-  return record;
+  std::string concrete = abstract ? record.entity : std::string();
+  return parent_value({.form = std::move(record), .drawn = ordinal}, std::move(concrete));
 }
 
 json::Value generated_value(const core::world::ValueSpec& spec, std::string_view field_name, std::string_view scope,

@@ -46,6 +46,9 @@ struct Parent {
     core::world::Box<Parent> inner;
   };
   std::variant<core::world::Record, Json, Page, Edge, Wrapped> form;
+  // For a record made up for a type without records, the draw its fields came from: it has no place among the
+  // records of its type, so the records made up below it are drawn from this.
+  std::optional<std::uint64_t> drawn;
 };
 
 // What the resolver of one field below the roots knows of it, fixed when the schema is built.
@@ -104,12 +107,12 @@ void as_leaf(gql::Resolved& value);
 // A parent as an answer.
 gql::Resolved parent_value(Parent parent, std::string concrete_type = {});
 
-// A record of `type` for a type that has none to answer, the same at every read and in every process with the seed:
-// under `key`, its fields drawn from the seed, the type and the key; else under a key drawn for `naming`, with fields
-// drawn for `naming` too (a drawn key counts back from the moment the world was built, as generated keys do). None
-// for a type the graph lacks.
-std::optional<core::world::Record> made_up_record(const core::world::EntityStore& store, std::string_view type,
-                                                  const std::optional<std::string>& key, std::uint64_t naming);
+// A record of `type` for a type that has none to answer, as the answer of a field (marked with its type under an
+// interface or a union), the same at every read and in every process with the seed: under `key`, its fields drawn
+// from the seed, the type and the key; else under a key drawn for `naming`, with fields drawn for `naming` too (a
+// drawn key counts back from the moment the world was built, as generated keys do). None for a type the graph lacks.
+std::optional<gql::Resolved> made_up_value(const core::world::EntityStore& store, std::string_view type,
+                                           const std::optional<std::string>& key, std::uint64_t naming, bool abstract);
 
 // The value generated for a field that has none to answer: seeded by the world seed, the scope (the root fields'
 // "__root" or the others' "__declared") and the field's arguments.
