@@ -258,10 +258,12 @@ std::optional<MockMatch> MockMatcher::find(const MatchRequest& request, MatchWal
     }
     return match;
   }
-  walk.after_ = std::numeric_limits<std::uint32_t>::max();
   if (walk.refusing_ && !walk.excluded_.contains(snapshot.mocks[*walk.refusing_].mock->id.view())) {
+    // An endpoint after this one may refuse the request too, so the walk's next search goes over every mock again.
+    walk.after_.reset();
     return answer(*std::exchange(walk.refusing_, std::nullopt));
   }
+  walk.after_ = std::numeric_limits<std::uint32_t>::max();
   return std::nullopt;
 }
 

@@ -119,6 +119,22 @@ TEST_F(MockMatcherTest, ExclusionSkipsMocks) {
   EXPECT_EQ(answer("GET", "/x", {}, {}, {}, {"a", "b"}), "");
 }
 
+// A walk gives every endpoint that refuses a body that is no GraphQL request in turn, as searches that exclude the
+// ones given before do.
+TEST_F(MockMatcherTest, AWalkGivesEachRefusingEndpoint) {
+  for (const std::string_view id : {"first", "second"}) {
+    auto endpoint = mock(id, {"/graphql"}, 100, {"POST"});
+    endpoint.matcher.graphql = types::GraphQLMatcher{.endpoint = true};
+    registry.add_mock(endpoint);
+  }
+  const MatchRequest request{Method::post(), "/graphql", std::nullopt, HeaderMap{}, "not a request"};
+  MatchWalk walk;
+  std::vector<std::string> given;
+  while (const auto match = matcher.find_next(request, walk)) given.emplace_back(match->mock->id.view());
+  EXPECT_EQ(given, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(answer("POST", "/graphql", {}, {}, "not a request", {"first"}), "second");
+}
+
 TEST_F(MockMatcherTest, QueryReachesPatternsThatSpellIt) {
   registry.add_mock(mock("search", {"/search?q=a"}));
   registry.add_mock(mock("api", {"prefix:/api"}));
