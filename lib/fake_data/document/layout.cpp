@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include <boost/unordered/unordered_flat_map.hpp>
 #include <fmt/format.h>
@@ -14,11 +15,21 @@ namespace tarnwhisk::fake_data::document::layout {
 namespace {
 
 constexpr double kBodySize = 11;
-constexpr double kRowHeight = 22.54;   // 1.32 × 9.5 + 10
-constexpr double kColumnLine = 14.52;  // 1.32 × 11
+constexpr double kRowHeight = 22.54;  // 1.32 × 9.5 + 10
 
 // The height a page holds between its top margin and its footer.
 double usable_height(const Doc& doc) { return doc.page_height - doc.margin - kContentBottom; }
+
+// Fills the columns of `atom` in turn with up to `per` of `lines` each, from `at` on, which moves past them.
+void cut_columns(ColumnsAtom& atom, std::vector<std::string>& lines, std::size_t& at, std::size_t per) {
+  for (std::size_t column = 0; column < atom.count && at < lines.size(); ++column) {
+    const std::size_t end = std::min(lines.size(), at + per);
+    atom.columns.emplace_back(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(at)),
+                              std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end)));
+    at = end;
+  }
+  atom.height = static_cast<double>(per) * kLineFactor * atom.size;
+}
 
 class Flattener {
  public:
@@ -217,26 +228,15 @@ class Flattener {
     atoms.emplace_back(ChartAtom{.chart = chart, .height = height});
     gap(8);
   }
-  // A block taller than a page goes on over as many pages as it needs, each part filling its columns in turn; only
-  // the last part is balanced across them.
   void add(const Columns& block) {
     const std::uint64_t n = std::clamp<std::uint64_t>(block.count, 1, 4);
     const double column_width = (width_ - (16 * static_cast<double>(n - 1))) / static_cast<double>(n);
     std::vector<std::string> lines = wrap(block.text, regular_, column_width, kBodySize);
-    const auto page_rows = static_cast<std::size_t>(std::max(1.0, std::floor(usable_height(doc_) / kColumnLine)));
+    const std::size_t per = std::max<std::size_t>(1, (lines.size() + n - 1) / n);
+    ColumnsAtom atom{.columns = {}, .size = kBodySize, .column_width = column_width, .gutter = 16, .height = 0, .count = n};
     std::size_t at = 0;
-    do {
-      const std::size_t left = lines.size() - at;
-      const std::size_t per = std::clamp<std::size_t>((left + n - 1) / n, 1, page_rows);
-      ColumnsAtom atom{.columns = {}, .size = kBodySize, .column_width = column_width, .gutter = 16, .height = 0};
-      for (std::size_t column = 0; column < n && at < lines.size(); ++column, at += per) {
-        const std::size_t end = std::min(lines.size(), at + per);
-        atom.columns.emplace_back(std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(at)),
-                                  std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(end)));
-      }
-      atom.height = static_cast<double>(per) * kColumnLine;
-      atoms.emplace_back(std::move(atom));
-    } while (at < lines.size());
+    cut_columns(atom, lines, at, per);
+    atoms.emplace_back(std::move(atom));
     gap(8);
   }
   void add(const Spacer& spacer) { gap(spacer.height); }
@@ -290,27 +290,9 @@ Layout lay_out(const Doc& doc) {
     page.clear();
     y = 0;
   };
-  for (Atom& atom : flattener.atoms) {
-    if (std::holds_alternative<BreakAtom>(atom)) {
-      if (!page.empty()) close_page();
-      continue;
-    }
-    const double h = height_of(atom);
-    if (y + h <= usable) {
-      page.push_back(std::move(atom));
-      y += h;
-      continue;
-    }
-    if (h > usable) {
-      layout.dropped_pages.push_back(static_cast<std::uint32_t>(layout.pages.size() + 1));
-      continue;
-    }
-    if (std::holds_alternative<GapAtom>(atom)) {
-      close_page();
-      continue;
-    }
-    // Keep-with-next: kept lines and rules at the end of the page, with the gaps after them, move on; the page keeps
-    // at least its first atom.
+  // Keep-with-next: kept lines and rules at the end of the page, with the gaps after them, move on to the next page;
+  // the page keeps at least its first atom.
+  const auto break_page = [&] {
     std::size_t cut = page.size();
     std::size_t walk = page.size();
     while (walk > 1) {
@@ -331,6 +313,65 @@ Layout lay_out(const Doc& doc) {
       y += height_of(carried);
       page.push_back(std::move(carried));
     }
+  };
+  const auto rows_left = [&](double line) {
+    return static_cast<std::size_t>(std::max(0.0, std::floor((usable - y) / line)));
+  };
+  // A block of columns taller than a page fills what is left of the page, its columns in turn, and goes on over the
+  // pages after it; only its last part is balanced across its columns.
+  const auto continue_columns = [&](ColumnsAtom& block) {
+    std::vector<std::string> lines;
+    for (std::vector<std::string>& column : block.columns) std::ranges::move(column, std::back_inserter(lines));
+    const double line = kLineFactor * block.size;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+      std::size_t rows = rows_left(line);
+      if (rows == 0) {
+        break_page();
+        rows = rows_left(line);
+      }
+      if (rows == 0) {
+        close_page();
+        rows = rows_left(line);
+      }
+      const std::size_t per = std::min(rows, (lines.size() - at + block.count - 1) / block.count);
+      ColumnsAtom part{.columns = {},
+                       .size = block.size,
+                       .column_width = block.column_width,
+                       .gutter = block.gutter,
+                       .height = 0,
+                       .count = block.count};
+      cut_columns(part, lines, at, per);
+      y += part.height;
+      page.emplace_back(std::move(part));
+    }
+  };
+  for (Atom& atom : flattener.atoms) {
+    if (std::holds_alternative<BreakAtom>(atom)) {
+      if (!page.empty()) close_page();
+      continue;
+    }
+    const double h = height_of(atom);
+    if (y + h <= usable) {
+      page.push_back(std::move(atom));
+      y += h;
+      continue;
+    }
+    if (auto* columns = std::get_if<ColumnsAtom>(&atom); columns != nullptr && h > usable) {
+      if (std::floor(usable / (kLineFactor * columns->size)) >= 1) {
+        continue_columns(*columns);
+        continue;
+      }
+    }
+    if (h > usable) {
+      layout.dropped_pages.push_back(static_cast<std::uint32_t>(layout.pages.size() + 1));
+      continue;
+    }
+    if (std::holds_alternative<GapAtom>(atom)) {
+      close_page();
+      continue;
+    }
+    break_page();
     if (const auto* row = std::get_if<RowAtom>(&atom); row != nullptr && !row->header) {
       if (const std::optional<RowAtom>& header = layout.table_headers[row->table]) {
         page.emplace_back(*header);

@@ -91,6 +91,7 @@ struct ColumnsAtom {
   double column_width = 0;
   double gutter = 16;
   double height = 0;
+  std::size_t count = 1;  // The columns the block is set in; the last part of a block may fill fewer.
 };
 struct GapAtom {
   double height = 0;

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <variant>
+
+#include <fmt/format.h>
 
 #include "fake_data/document/blocks.h"
 #include "fake_data/document/composition.h"
@@ -156,6 +159,44 @@ TEST(Layout, LeavesOutAUnitTallerThanAPageAndPadsToThePageCount) {
   Doc empty;
   empty.blocks.emplace_back(Table{});
   EXPECT_TRUE(layout::lay_out(empty).pages[0].empty());
+}
+
+TEST(Layout, GoesOnWithColumnsTallerThanAPageAfterWhatIsLeftOfIt) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += fmt::format("word{} ", i);
+  const double usable = 842 - 56 - layout::kContentBottom;
+  for (const std::uint64_t count : {1, 3}) {
+    Doc doc = text_doc(10);
+    doc.blocks.emplace_back(Heading{"Title", 1});
+    doc.blocks.emplace_back(Columns{.text = text, .count = count});
+    const layout::Layout laid = layout::lay_out(doc);
+    EXPECT_TRUE(laid.dropped_pages.empty());
+    std::vector<std::string> shown;
+    std::vector<std::size_t> depths;
+    for (const std::vector<layout::Atom>& page : laid.pages) {
+      double used = 0;
+      for (const layout::Atom& atom : page) {
+        used += layout::height_of(atom);
+        const auto* part = std::get_if<layout::ColumnsAtom>(&atom);
+        if (part == nullptr) continue;
+        depths.push_back(part->columns.front().size());
+        for (const std::vector<std::string>& column : part->columns) {
+          EXPECT_LE(column.size(), part->columns.front().size());
+          shown.insert(shown.end(), column.begin(), column.end());
+        }
+      }
+      EXPECT_LE(used, usable);
+    }
+    // Every line once, in reading order; the heading stays with the part under it on the first page.
+    const double width = (595 - (2 * 56) - (16 * static_cast<double>(count - 1))) / static_cast<double>(count);
+    EXPECT_EQ(shown, wrap(text, kHelvetica, width, 11));
+    ASSERT_GE(depths.size(), 3U);
+    EXPECT_TRUE(std::ranges::any_of(laid.pages[0], [](const layout::Atom& atom) {
+      return text_of(atom) != nullptr && text_of(atom)->text == "Title";
+    }));
+    EXPECT_TRUE(std::holds_alternative<layout::ColumnsAtom>(laid.pages[0].back()));
+    EXPECT_EQ(depths[1], static_cast<std::size_t>(usable / 14.52));
+  }
 }
 
 TEST(Layout, PlacesPicturesAndLeavesOutWhatDoesNotDecode) {
