@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { EventSource } from 'eventsource';
-import WebSocket, { WebSocketServer } from 'ws';
+import WebSocket, { WebSocketServer, createWebSocketStream } from 'ws';
 
 import { packageMain } from './support.mjs';
 
@@ -1218,6 +1218,38 @@ test('a WebSocket script with an upstream forwards what no rule answers and rela
   } finally {
     await server.close();
     upstream.server.close();
+  }
+});
+
+test('a WebSocket script relays to an upstream that reads only while it can write, without stalling', async () => {
+  // An echo through a stream pipe stops reading while what it echoes is not read.
+  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => real.once('listening', resolve));
+  real.on('connection', (socket) => {
+    const duplex = createWebSocketStream(socket);
+    duplex.pipe(duplex);
+  });
+  const { server, ws } = await serving([
+    { id: 'piped', match: { url: '/piped' }, ws: { upstream: `ws://127.0.0.1:${real.address().port}/` } },
+  ]);
+  const count = 4000;
+  const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
+  const expected = Array.from({ length: count }, (_, i) => message(i)).join('');
+  const socket = new WebSocket(`${ws}/piped`);
+  let received = '';
+  socket.on('message', (data) => (received += data.toString()));
+  try {
+    await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+    for (let i = 0; i < count; ++i) socket.send(message(i));
+    for (let i = 0; i < 1000 && received.length < expected.length; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    // A pipe may join or cut messages as it reads them; every byte comes back, in order.
+    assert.ok(received === expected, `${received.length} of ${expected.length} bytes came back in order`);
+  } finally {
+    socket.terminate();
+    await server.close();
+    real.close();
   }
 });
 
