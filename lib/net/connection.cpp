@@ -230,28 +230,33 @@ runtime::Task<> Connection::linger() {
   const auto until = Clock::now() + core_->limits.linger_most;
   auto last_read = Clock::now();
   asio::steady_timer timer(socket_.get_executor());
+  // After a read, more may be there at once; the socket is waited on only once it has none.
+  bool may_have_more = false;
   for (;;) {
     const auto deadline = std::min(last_read + core_->limits.linger_quiet, until);
     if (draining_ || Clock::now() >= deadline) break;
-    timer.expires_at(deadline);
-    timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
-      auto open = connection.lock();
-      if (!error && open) cancel_socket(open->socket_);
-    });
-    // A timer that goes off just as the socket becomes readable wakes the next wait instead: the deadline is checked
-    // again after each wake.
-    const auto [error] = co_await socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
-    timer.cancel();
-    if (error && error != asio::error::operation_aborted) break;
-    for (;;) {
-      boost::system::error_code failure;
-      const std::size_t count = socket_.read_some(discarded(), failure);
-      if (failure == asio::error::would_block || failure == asio::error::try_again) break;
-      // The client's end, or a failure: nothing more can reset the answer.
-      if (failure) co_return;
-      last_read = Clock::now();
-      if (count == 0) break;
+    if (may_have_more) {
+      // One read at a time, so that a client that never stops sending still leaves the thread to the others on it.
+      co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    } else {
+      timer.expires_at(deadline);
+      timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
+        auto open = connection.lock();
+        if (!error && open) cancel_socket(open->socket_);
+      });
+      // A timer that goes off just as the socket becomes readable wakes the next wait instead: the deadline is checked
+      // again after each wake.
+      const auto [error] = co_await socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
+      timer.cancel();
+      if (error && error != asio::error::operation_aborted) break;
     }
+    boost::system::error_code failure;
+    std::ignore = socket_.read_some(discarded(), failure);
+    may_have_more = !failure;
+    if (failure == asio::error::would_block || failure == asio::error::try_again) continue;
+    // The client's end, or a failure: nothing more can reset the answer.
+    if (failure) co_return;
+    last_read = Clock::now();
   }
 }
 

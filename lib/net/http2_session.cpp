@@ -258,8 +258,14 @@ runtime::Task<> Http2Session::run(std::shared_ptr<Http2Session> self) {
   if (!self->receive(std::exchange(self->early_bytes_, {}))) co_return;
   self->read_buffer_.resize(kReadSize);
   while (!self->closed_) {
-    const auto [error] = co_await self->socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
-    if (error || !self->read_now()) break;
+    // The socket tells of its readiness once for each arrival, so it is waited on only once a read has found it empty.
+    // Until then the session reads again after the other tasks of its thread.
+    if (self->may_have_more_) {
+      co_await asio::post(self->socket_.get_executor(), asio::use_awaitable);
+    } else if (const auto [error] = co_await self->socket_.async_wait(asio::socket_base::wait_read, kNoThrow); error) {
+      break;
+    }
+    if (!self->read_now()) break;
   }
   // Streams still being answered find the session closed and send nothing.
   self->close();
@@ -270,6 +276,7 @@ bool Http2Session::read_now() {
   if (receiving_ || read_buffer_.empty()) return true;
   boost::system::error_code error;
   const std::size_t count = socket_.read_some(asio::buffer(read_buffer_), error);
+  may_have_more_ = !error;
   if (error == asio::error::would_block || error == asio::error::try_again) return true;
   if (error || !receive({read_buffer_.data(), count})) {
     close();
@@ -388,7 +395,9 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
     const auto open = stream.lock();
     if (!open) return true;
     if (const auto session = weak.lock(); session && session->thread_ == std::this_thread::get_id()) {
-      session->read_now();
+      // All that has come, so that the session's own wait hears of what comes next.
+      while (!session->receiving_ && session->read_now() && session->may_have_more_) {
+      }
     }
     return open->closed || peer_has_left(descriptor);
   };

@@ -77,6 +77,8 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   std::set<std::int32_t> incoming_;
   std::thread::id thread_;
   bool receiving_ = false;
+  // Set by a read that found bytes: more may be there.
+  bool may_have_more_ = false;
   bool writing_ = false;
   bool draining_ = false;
   bool closed_ = false;
