@@ -35,6 +35,9 @@ const MATCH_MOCKS = 100;
 const START_ROUNDS = 7;
 const HELD_CONNECTIONS = 2;
 const HELD_STREAMS = 256;
+const UNENDED_STREAMS = 64;
+// The largest request body a server keeps, in MiB.
+const BODY_LIMIT_MIB = 10;
 const LARGE_BODY = 1 << 20;
 
 // Each server script reads its port from BENCH_PORT and writes its URL on a line once it listens.
@@ -203,6 +206,27 @@ async function heldBodies(server) {
   }
 }
 
+// The growth of a server's resident memory, in body limits, while one HTTP/2 connection sends 8 MiB on each of
+// `UNENDED_STREAMS` streams and ends none: the connection gives its streams window for a few bodies' worth only, and
+// the rest waits with the client.
+async function unendedBodies(server) {
+  await sleep(200);
+  const before = server.residentMiB();
+  const session = http2.connect(server.line, { maxSessionMemory: 1024 });
+  try {
+    const piece = Buffer.alloc(1024 * 1024, 'u');
+    for (let index = 0; index < UNENDED_STREAMS; ++index) {
+      const stream = session.request({ ':method': 'POST', ':path': '/large' });
+      stream.on('error', () => {});
+      for (let count = 0; count < 8; ++count) stream.write(piece);
+    }
+    await sleep(3000);
+    return (server.residentMiB() - before) / BODY_LIMIT_MIB;
+  } finally {
+    session.destroy();
+  }
+}
+
 export default async function http() {
   const temporary = temporaryDirectory();
   try {
@@ -281,6 +305,12 @@ async function measure(cores, root) {
     name: `memory of ${HELD_CONNECTIONS} HTTP/2 connections with no window, ${HELD_STREAMS} streams each held on a 1 MiB fixed mock / body size`,
     result: held,
     atMost: 4,
+  });
+  const unended = await withProcess(await tarnwhisk(mocks.large), unendedBodies);
+  rows.push({
+    name: `memory of one HTTP/2 connection sending 8 MiB on each of ${UNENDED_STREAMS} streams it never ends / body limit`,
+    result: unended,
+    atMost: 8,
   });
 
   // Rounds alternate, so that a busy moment of the machine falls on both sides alike.

@@ -35,10 +35,8 @@ constexpr std::size_t kCopiedBody = std::size_t{16} * 1024;
 // Answers to pipelined requests gather up to this size before they are written.
 constexpr std::size_t kBatch = std::size_t{64} * 1024;
 
-// After refusing a request, what the client still sends is read and dropped for a while before the connection closes:
-// closing with unread bytes would reset it, and the client could lose the answer.
-constexpr auto kLinger = std::chrono::milliseconds(500);
-constexpr std::size_t kLingerBytes = std::size_t{1024} * 1024;
+// While an answer is made, what the client pipelines behind its request is read up to this size to see it leave.
+constexpr std::size_t kWatchedBytes = std::size_t{1024} * 1024;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -67,6 +65,22 @@ bool has_connection_header(const Headers& headers) {
     if (support::equals_ignore_case(header.name, "connection")) return true;
   }
   return false;
+}
+
+// The answer to a request that cannot be read.
+std::uint16_t refusal_status(ParseError error) {
+  switch (error) {
+    case ParseError::HeadTooLarge: return 431;
+    case ParseError::TargetTooLong: return 414;
+    case ParseError::Malformed: break;
+  }
+  return 400;
+}
+
+// What a lingering connection reads is dropped, so the connections of a thread share one place to drop it.
+asio::mutable_buffer discarded() {
+  thread_local std::array<char, 16 * 1024> bytes;
+  return asio::buffer(bytes);
 }
 
 // Leaves the server's roll when the connection's task ends, however it ends.
@@ -102,7 +116,7 @@ void Connection::drain() {
   draining_ = true;
   if (http2_) {
     http2_->drain();
-  } else if (idle_) {
+  } else if (idle_ || lingering_) {
     cancel_socket(socket_);
   }
 }
@@ -178,7 +192,7 @@ runtime::Task<std::optional<Request>> Connection::read_request() {
     if (in_.size() > 0) {
       const auto used = parser_.feed(view_of(in_));
       if (!used) {
-        co_await refuse(used.error() == ParseError::HeadTooLarge ? 431 : 400);
+        co_await refuse(refusal_status(used.error()));
         co_return std::nullopt;
       }
       in_.consume(*used);
@@ -199,34 +213,64 @@ runtime::Task<std::optional<Request>> Connection::read_request() {
 
 runtime::Task<> Connection::refuse(std::uint16_t status) {
   write_http1_head(out_, Response{.status = status}, Framing{.content_length = "0"}, BodyEncoding::Length, "close");
-  if (co_await flush()) co_await linger();
-  close();
+  lingers_ = co_await flush();
 }
 
 runtime::Task<> Connection::linger() {
   boost::system::error_code ignored;
   std::ignore = socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-  if (read_ended_) co_return;
-  asio::steady_timer timer(socket_.get_executor(), kLinger);
-  timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
-    auto open = connection.lock();
-    if (!error && open) cancel_socket(open->socket_);
-  });
-  // The timer may go off when a read has completed but not yet resumed this task, which the cancel then misses: the
-  // time is checked after each read as well.
-  const auto deadline = asio::steady_timer::clock_type::now() + kLinger;
-  std::array<char, 4096> discarded;
-  for (std::size_t total = 0; total < kLingerBytes && asio::steady_timer::clock_type::now() < deadline;) {
-    const auto [error, count] = co_await socket_.async_read_some(asio::buffer(discarded), kNoThrow);
-    if (error) break;
-    total += count;
+  // A lingering connection only drops what it reads: it gives back its buffers, and what it read of a request it
+  // refused, so that many cost little.
+  in_ = boost::beast::flat_buffer();
+  std::string().swap(out_);
+  parser_.next();
+  if (read_ended_ || draining_) co_return;
+  lingering_ = true;
+  using Clock = asio::steady_timer::clock_type;
+  const auto until = Clock::now() + core_->limits.linger_most;
+  auto last_read = Clock::now();
+  asio::steady_timer timer(socket_.get_executor());
+  // After a read, more may be there at once; the socket is waited on only once it has none.
+  bool may_have_more = false;
+  for (;;) {
+    const auto deadline = std::min(last_read + core_->limits.linger_quiet, until);
+    if (draining_ || Clock::now() >= deadline) break;
+    if (may_have_more) {
+      // One read at a time, so that a client that never stops sending still leaves the thread to the others on it.
+      co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+    } else {
+      timer.expires_at(deadline);
+      timer.async_wait([connection = weak_from_this()](const boost::system::error_code& error) {
+        auto open = connection.lock();
+        if (!error && open) cancel_socket(open->socket_);
+      });
+      // A timer that goes off just as the socket becomes readable wakes the next wait instead: the deadline is checked
+      // again after each wake.
+      const auto [error] = co_await socket_.async_wait(asio::socket_base::wait_read, kNoThrow);
+      timer.cancel();
+      if (error && error != asio::error::operation_aborted) break;
+    }
+    boost::system::error_code failure;
+    std::ignore = socket_.read_some(discarded(), failure);
+    may_have_more = !failure;
+    if (failure == asio::error::would_block || failure == asio::error::try_again) continue;
+    // The client's end, or a failure: nothing more can reset the answer.
+    if (failure) co_return;
+    last_read = Clock::now();
   }
 }
 
 runtime::Task<> Connection::serve_http1() {
+  co_await serve_requests();
+  // The last request and its answer are gone by now, so a lingering connection holds neither.
+  if (lingers_) co_await linger();
+  close();
+}
+
+runtime::Task<> Connection::serve_requests() {
   for (;;) {
     std::optional<Request> request = co_await read_request();
-    if (!request) break;
+    if (!request) co_return;
     keep_alive_ = parser_.keep_alive();
     const RequestShape shape{request->is_head(), request->version, request->can_upgrade};
     answering_ = ++requests_;
@@ -254,7 +298,7 @@ runtime::Task<> Connection::serve_http1() {
       co_await stop_watch(*watch_);
       watch_.reset();
     }
-    if (write_failed_) break;
+    if (write_failed_) co_return;
     make_sendable(response, shape.can_upgrade);
     if (says_close(response.headers)) keep_alive_ = false;
 
@@ -306,10 +350,10 @@ runtime::Task<> Connection::serve_http1() {
       co_await response.upgrade(std::move(upgraded));
       co_return;
     }
-    if (!sent) break;
+    if (!sent) co_return;
     if (closing) {
-      co_await linger();
-      break;
+      lingers_ = true;
+      co_return;
     }
     // The client can hardly have sent its next request yet: reading at once would mostly find nothing and cost a
     // system call. The handlers already queued on this thread, and the reactor's poll among them, go first.
@@ -318,7 +362,6 @@ runtime::Task<> Connection::serve_http1() {
       read_directly_ = false;
     }
   }
-  close();
 }
 
 void Connection::write_behind_soon() {
@@ -390,7 +433,7 @@ runtime::Task<> Connection::stop_watch(ClientWatch& watch) {
 }
 
 runtime::Task<> Connection::watch_client(std::shared_ptr<Connection> self, std::shared_ptr<ClientWatch> watch) {
-  while (!watch->stopping && self->in_.size() < kLingerBytes) {
+  while (!watch->stopping && self->in_.size() < kWatchedBytes) {
     const auto [error, count] = co_await self->socket_.async_read_some(self->in_.prepare(kReadSize), kNoThrow);
     if (!error) self->in_.commit(count);
     if (watch->stopping) break;

@@ -31,6 +31,8 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
 
  private:
   runtime::Task<> serve_http1();
+  // Answers requests until the connection ends, or ends after an answer: then `lingers_` tells whether to linger.
+  runtime::Task<> serve_requests();
   // Reads until the first bytes are or cannot be the HTTP/2 preface.
   runtime::Task<bool> is_http2_preface();
   // Waits for more bytes and reads them into the buffer; false when the connection is done.
@@ -40,11 +42,11 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   bool read_now();
   // Reads one request; none when the connection is done, or it was refused.
   runtime::Task<std::optional<Request>> read_request();
-  // Answers a request that cannot be read, and ends the connection.
+  // Answers a request that cannot be read; the connection then ends.
   runtime::Task<> refuse(std::uint16_t status);
   // Closes after an answer in stages, so that the client gets all of it: the end of the stream goes out, and what
-  // the client still sends is read and dropped for a while, since closing with unread bytes would reset the
-  // connection and could discard the answer on its way.
+  // the client still sends is read and dropped while it goes on sending (within the bounds of `Limits`), since closing
+  // with unread bytes would reset the connection and could discard the answer on its way.
   runtime::Task<> linger();
   // Answers gathered for earlier requests go out as soon as the handler of a later one waits for anything, and never
   // wait for its answer: before the handler is called, `write_behind_soon` queues `write_behind`, which runs only once
@@ -96,6 +98,9 @@ class Connection final : public Drainable, public std::enable_shared_from_this<C
   bool read_ended_ = false;
   bool draining_ = false;
   bool keep_alive_ = true;
+  // Set when the connection ends after an answer it has written, and while it then lingers.
+  bool lingers_ = false;
+  bool lingering_ = false;
 };
 
 }  // namespace tarnwhisk::net

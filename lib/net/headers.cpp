@@ -26,10 +26,9 @@ constexpr std::array<bool, 256> kValueCharacters = [] {
 
 }  // namespace
 
-bool is_token(std::string_view text) {
-  return !text.empty() &&
-         std::ranges::all_of(text, [](char c) { return kTokenCharacters[static_cast<unsigned char>(c)]; });
-}
+bool is_token(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_token_char); }
+
+bool is_token_char(char c) { return kTokenCharacters[static_cast<unsigned char>(c)]; }
 
 bool is_header_value(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return kValueCharacters[static_cast<unsigned char>(c)]; });

@@ -10,6 +10,7 @@ namespace tarnwhisk::net {
 
 // A token: one or more of the characters that RFC 9110 allows in field names and methods.
 bool is_token(std::string_view text);
+bool is_token_char(char c);
 
 // No control character other than tab; no NUL, CR or LF. Leading or trailing blanks are allowed, as the wire keeps
 // them.

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,12 +108,17 @@ struct Response {
   bool checked = false;
 };
 
-// Bounds on what one request may take.
+// Bounds on what one request, and one connection, may take.
 struct Limits {
   // Request line and headers together; a longer head is refused.
   std::uint32_t head = 64 * 1024;
   // A longer body is still read to its end, so that the next request can follow, and reaches the handler as absent.
   std::uint64_t body = std::uint64_t{10} * 1024 * 1024;
+  // After an answer that ends an HTTP/1 connection, what the client still sends is read and dropped, so that closing
+  // with its bytes unread does not reset the connection and erase the answer on its way: until the client ends its
+  // side, or has sent nothing for `linger_quiet`, and never for longer than `linger_most`.
+  std::chrono::milliseconds linger_quiet{5000};
+  std::chrono::milliseconds linger_most{30000};
 };
 
 // Answers one request. Called on a worker of the runtime, concurrently for many requests; it must not block.

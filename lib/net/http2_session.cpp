@@ -1,6 +1,8 @@
 #include "net/http2_session.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/as_tuple.hpp>
@@ -25,6 +27,11 @@ namespace {
 constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 // A streamed body waits for the client while this much of it is unsent.
 constexpr std::size_t kStreamBacklog = std::size_t{64} * 1024;
+// The request bodies that one connection holds together, in bodies of the largest size. Past it, the streams that send
+// are given no more window until some bodies are answered, but for the oldest body still coming in, so that bodies
+// sent side by side do not all wait for one another. A new stream may still send its first window's worth, so that
+// small requests go on; a client that sends past a window has its stream reset.
+constexpr std::uint64_t kHeldBodies = 4;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -52,8 +59,15 @@ struct Http2Session::Stream {
   // Names and values so far, counted as HTTP/1.1 would carry them.
   std::size_t head_size = 0;
   bool head = false;
-  // Set once nghttp2 has closed the stream: nothing more is submitted for it.
-  bool closed = false;
+  // Set once nghttp2 has closed the stream: nothing more is submitted for it. Read by `client_left` on any thread.
+  std::atomic<bool> closed = false;
+  // Set once the request is whole and goes to the handler, which holds its body until it answers.
+  bool answering = false;
+  // Bytes of the body counted in what the connection holds, and bytes received whose window is not yet given back.
+  std::size_t held = 0;
+  std::size_t owed = 0;
+  // Whether the stream waits among those owed window.
+  bool owing = false;
 
   // The response body not yet handed to nghttp2, and whether more will come. A shared body is sent from where it is,
   // so that the streams answered from one buffer hold no copies of it; a streamed body gathers its chunks in
@@ -89,6 +103,7 @@ struct Http2Session::Callbacks {
     auto stream = std::make_shared<Stream>();
     stream->body_limit = self.core_->limits.body;
     self.streams_.emplace(frame->hd.stream_id, std::move(stream));
+    self.incoming_.insert(frame->hd.stream_id);
     return 0;
   }
 
@@ -122,17 +137,27 @@ struct Http2Session::Callbacks {
     return 0;
   }
 
-  static int on_data_chunk(nghttp2_session*, std::uint8_t, std::int32_t id, const std::uint8_t* data, std::size_t size,
-                           void* user) {
-    const auto found = session(user).streams_.find(id);
-    if (found == session(user).streams_.end()) return 0;
+  static int on_data_chunk(nghttp2_session* nghttp2, std::uint8_t, std::int32_t id, const std::uint8_t* data,
+                           std::size_t size, void* user) {
+    Http2Session& self = session(user);
+    const auto found = self.streams_.find(id);
+    // The connection's window is given back at once: what bounds the bodies held is the window of each stream.
+    nghttp2_session_consume_connection(nghttp2, size);
+    if (found == self.streams_.end()) return 0;
     Stream& stream = *found->second;
     auto& body = stream.request.body;
     if (body && body->size() + size <= stream.body_limit) {
       body->append(view_of(data, size));
-    } else {
-      body.reset();
+      self.hold(id, stream, size);
+      return 0;
     }
+    // A body past the limit is dropped as it comes, and costs nothing to take.
+    if (body) {
+      body.reset();
+      self.incoming_.erase(id);
+      self.release(stream);
+    }
+    nghttp2_session_consume_stream(nghttp2, id, size);
     return 0;
   }
 
@@ -143,6 +168,11 @@ struct Http2Session::Callbacks {
     Http2Session& self = session(user);
     const auto found = self.streams_.find(frame->hd.stream_id);
     if (found == self.streams_.end()) return 0;
+    Stream& stream = *found->second;
+    stream.answering = true;
+    self.answered_ += stream.held;
+    self.incoming_.erase(found->first);
+    self.give_window();
     // Posted, since a task begins on the spot, and nghttp2 must not be entered again from its own callback.
     asio::post(self.socket_.get_executor(),
                [self = self.shared_from_this(), id = found->first, stream = found->second] {
@@ -164,10 +194,14 @@ struct Http2Session::Callbacks {
     Http2Session& self = session(user);
     const auto found = self.streams_.find(id);
     if (found == self.streams_.end()) return 0;
-    found->second->closed = true;
+    Stream& stream = *found->second;
+    stream.closed = true;
+    // A body that no handler took is dropped.
+    self.incoming_.erase(id);
+    if (!stream.answering) self.release(stream);
     // A body pump waiting for the client to catch up gives up, and so does a body waiting for its next piece.
-    found->second->sent.wake();
-    found->second->client_gone();
+    stream.sent.wake();
+    stream.client_gone();
     self.streams_.erase(found);
     return 0;
   }
@@ -205,7 +239,12 @@ Http2Session::Http2Session(asio::ip::tcp::socket socket, std::string_view early_
   nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, Callbacks::on_frame_recv);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, Callbacks::on_stream_close);
   nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, Callbacks::on_frame_send);
-  nghttp2_session_server_new(&session_, callbacks, this);
+  nghttp2_option* options = nullptr;
+  nghttp2_option_new(&options);
+  // The window is given back as bodies are let in, so that what one connection holds stays bounded.
+  nghttp2_option_set_no_auto_window_update(options, 1);
+  nghttp2_session_server_new2(&session_, callbacks, this, options);
+  nghttp2_option_del(options);
   nghttp2_session_callbacks_del(callbacks);
   const nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, 256},
                                              {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, core_->limits.head}};
@@ -215,21 +254,77 @@ Http2Session::Http2Session(asio::ip::tcp::socket socket, std::string_view early_
 Http2Session::~Http2Session() { nghttp2_session_del(session_); }
 
 runtime::Task<> Http2Session::run(std::shared_ptr<Http2Session> self) {
+  self->thread_ = std::this_thread::get_id();
   if (!self->receive(std::exchange(self->early_bytes_, {}))) co_return;
-  std::vector<char> buffer(kReadSize);
+  self->read_buffer_.resize(kReadSize);
   while (!self->closed_) {
-    const auto [error, count] = co_await self->socket_.async_read_some(asio::buffer(buffer), kNoThrow);
-    if (error || !self->receive({buffer.data(), count})) break;
+    // The socket tells of its readiness once for each arrival, so it is waited on only once a read has found it empty.
+    // Until then the session reads again after the other tasks of its thread.
+    if (self->may_have_more_) {
+      co_await asio::post(self->socket_.get_executor(), asio::use_awaitable);
+    } else if (const auto [error] = co_await self->socket_.async_wait(asio::socket_base::wait_read, kNoThrow); error) {
+      break;
+    }
+    if (!self->read_now()) break;
   }
   // Streams still being answered find the session closed and send nothing.
   self->close();
 }
 
+bool Http2Session::read_now() {
+  if (closed_) return false;
+  if (receiving_ || read_buffer_.empty()) return true;
+  boost::system::error_code error;
+  const std::size_t count = socket_.read_some(asio::buffer(read_buffer_), error);
+  may_have_more_ = !error;
+  if (error == asio::error::would_block || error == asio::error::try_again) return true;
+  if (error || !receive({read_buffer_.data(), count})) {
+    close();
+    return false;
+  }
+  return true;
+}
+
 bool Http2Session::receive(std::string_view bytes) {
+  receiving_ = true;
   const auto used =
       nghttp2_session_mem_recv(session_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  receiving_ = false;
   flush();
   return used >= 0 && !closed_;
+}
+
+void Http2Session::hold(std::int32_t id, Stream& stream, std::size_t size) {
+  held_ += size;
+  stream.held += size;
+  stream.owed += size;
+  if (!std::exchange(stream.owing, true)) owing_.push_back(id);
+  give_window();
+}
+
+void Http2Session::release(Stream& stream) {
+  const std::size_t held = std::exchange(stream.held, 0);
+  held_ -= held;
+  if (stream.answering) answered_ -= held;
+  give_window();
+}
+
+void Http2Session::give_window() {
+  const auto give = [this](std::int32_t id) {
+    const auto found = streams_.find(id);
+    if (found != streams_.end() && found->second->owed > 0) {
+      nghttp2_session_consume_stream(session_, id, std::exchange(found->second->owed, 0));
+    }
+  };
+  const std::uint64_t most = kHeldBodies * core_->limits.body;
+  // The bodies being answered are let go in time; those still coming in can only be let go by coming in whole.
+  if (!incoming_.empty() && answered_ <= most) give(*incoming_.begin());
+  while (held_ <= most && !owing_.empty()) {
+    const std::int32_t id = owing_.front();
+    owing_.pop_front();
+    if (const auto found = streams_.find(id); found != streams_.end()) found->second->owing = false;
+    give(id);
+  }
 }
 
 void Http2Session::flush() {
@@ -275,7 +370,10 @@ void Http2Session::close() {
   if (closed_) return;
   closed_ = true;
   close_socket(socket_);
-  for (auto& [id, stream] : streams_) stream->client_gone();
+  for (auto& [id, stream] : streams_) {
+    stream->closed = true;
+    stream->client_gone();
+  }
 }
 
 runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::int32_t id,
@@ -290,14 +388,27 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
       open->on_client_gone = std::move(gone);
     }
   };
-  // While the answer is made the session reads no frames, so only the end of the whole connection shows.
-  stream->request.client_left = [descriptor = self->socket_.native_handle()] { return peer_has_left(descriptor); };
+  // An answer that works long without waiting keeps the session from reading frames: asked on the session's thread,
+  // this reads what has come, so that a reset of the stream shows as well as the end of the connection.
+  stream->request.client_left = [weak = std::weak_ptr<Http2Session>(self), descriptor = self->socket_.native_handle(),
+                                 stream = std::weak_ptr<Stream>(stream)] {
+    const auto open = stream.lock();
+    if (!open) return true;
+    if (const auto session = weak.lock(); session && session->thread_ == std::this_thread::get_id()) {
+      // All that has come, so that the session's own wait hears of what comes next.
+      while (!session->receiving_ && session->read_now() && session->may_have_more_) {
+      }
+    }
+    return open->closed || peer_has_left(descriptor);
+  };
   Response response;
   try {
     response = co_await self->core_->handler(std::move(stream->request));
   } catch (...) {
     response = Response{.status = 500};
   }
+  self->release(*stream);
+  self->flush();
   if (self->closed_ || stream->closed) co_return;
   self->submit(id, *stream, response);
   self->flush();

@@ -2,16 +2,21 @@
 //
 // nghttp2 keeps the protocol state; this class feeds it the bytes read, writes what it produces, and runs the
 // handler for each complete request as a task of its own on the connection's executor, so streams are answered
-// concurrently. A body that fails resets its stream. Draining sends GOAWAY and ends the connection once the streams
-// in progress are done. Lives on one executor; not thread-safe.
+// concurrently. A body that fails resets its stream. The request bodies that the connection holds, unfinished or being
+// answered, are bounded together: a stream is given window only for what fits. Draining sends GOAWAY and ends the
+// connection once the streams in progress are done. Lives on one executor; not thread-safe.
 
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -38,8 +43,16 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
  private:
   struct Callbacks;
 
+  // Reads what has come, without waiting, and hands it to nghttp2; false once the connection is done. Does nothing
+  // when called from within nghttp2.
+  bool read_now();
   // Hands bytes read to nghttp2; false on a protocol error that ends the connection.
   bool receive(std::string_view bytes);
+  // Counts `size` bytes more of a stream's body in what the connection holds, and stops counting its body.
+  void hold(std::int32_t id, Stream& stream, std::size_t size);
+  void release(Stream& stream);
+  // Gives the streams back the window of what they sent, oldest first, while what the connection holds allows.
+  void give_window();
   // Writes what nghttp2 has to send, unless a write is under way already (that one picks it up).
   void flush();
   static runtime::Task<> write_pending(std::shared_ptr<Http2Session> self);
@@ -55,6 +68,17 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   nghttp2_session* session_ = nullptr;
   std::unordered_map<std::int32_t, std::shared_ptr<Stream>> streams_;
   std::string out_;
+  std::vector<char> read_buffer_;
+  // The bytes of request bodies held, and of those among them that handlers hold; the streams whose window is owed,
+  // oldest first; and the streams whose bodies are still coming in, which are kept.
+  std::uint64_t held_ = 0;
+  std::uint64_t answered_ = 0;
+  std::deque<std::int32_t> owing_;
+  std::set<std::int32_t> incoming_;
+  std::thread::id thread_;
+  bool receiving_ = false;
+  // Set by a read that found bytes: more may be there.
+  bool may_have_more_ = false;
   bool writing_ = false;
   bool draining_ = false;
   bool closed_ = false;

@@ -1,10 +1,11 @@
 #include "net/request_parser.h"
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 
 #include <boost/beast/http/error.hpp>
 
-#include "net/headers.h"
 #include "support/ascii.h"
 
 namespace tarnwhisk::net {
@@ -13,25 +14,46 @@ namespace http = boost::beast::http;
 
 namespace {
 
-constexpr std::string_view kLastChunk = "0\r\n\r\n";
-constexpr std::string_view kHeadEnd = "\r\n\r\n";
-// Enough of a method to tell another protocol from HTTP.
-constexpr std::size_t kMethodChecked = 16;
+// The empty lines that some clients send after a body, before the next request.
+std::size_t leading_empty_lines(std::string_view bytes) {
+  std::size_t size = 0;
+  for (;;) {
+    if (bytes.substr(size).starts_with("\r\n")) {
+      size += 2;
+    } else if (bytes.substr(size).starts_with('\n')) {
+      size += 1;
+    } else {
+      return size;
+    }
+  }
+}
 
-// Whether `rest`, all there is of a chunked body so far past its last whole chunk, may be the start of its last chunk,
-// after the line break that ends the chunk before it.
-bool may_begin_last_chunk(std::string_view rest) {
-  const std::size_t size_at = rest.find_first_not_of("\r\n");
-  return size_at == std::string_view::npos || rest[size_at] == '0';
+// `head` with a CR before each bare LF, written into `out`.
+std::string_view with_crlf(std::string_view head, std::size_t bare_line_feeds, std::string& out) {
+  out.clear();
+  out.reserve(head.size() + bare_line_feeds);
+  for (std::size_t at = 0; at < head.size(); ++at) {
+    if (head[at] == '\n' && (at == 0 || head[at - 1] != '\r')) out.push_back('\r');
+    out.push_back(head[at]);
+  }
+  return out;
+}
+
+// The size that a chunk line, already scanned, begins with; none when it is too large to count.
+std::optional<std::uint64_t> chunk_size(std::string_view line) {
+  std::uint64_t size = 0;
+  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), size, 16);
+  if (error != std::errc()) return std::nullopt;
+  return size;
 }
 
 }  // namespace
 
-RequestParser::Impl::Impl(const Limits& limits) : body_limit(limits.body) {
-  header_limit(limits.head);
+RequestParser::Impl::Impl() {
+  // The head is bounded before it gets here, and a head whose lines have been given CRs may be a little longer.
+  header_limit(std::numeric_limits<std::uint32_t>::max());
   // The body limit is ours: a longer body is drained, not refused.
-  basic_parser::body_limit(boost::none);
-  eager(true);
+  body_limit(boost::none);
 }
 
 void RequestParser::Impl::on_request_impl(http::verb, boost::beast::string_view method,
@@ -46,108 +68,143 @@ void RequestParser::Impl::on_request_impl(http::verb, boost::beast::string_view 
   request.version = version == 10 ? Version::Http10 : Version::Http11;
 }
 
-void RequestParser::Impl::on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
-                                        boost::beast::error_code&) {
-  // Trailers are read past, not taken for headers.
-  if (is_header_done()) return;
+void RequestParser::Impl::on_field_impl(http::field field, boost::beast::string_view name,
+                                        boost::beast::string_view value, boost::beast::error_code&) {
+  if (field == http::field::host) ++hosts_;
   request.headers.push_back({support::to_ascii_lower({name.data(), name.size()}), {value.data(), value.size()}});
 }
 
 void RequestParser::Impl::on_header_impl(boost::beast::error_code& error) {
+  const bool coded = find_header(request.headers, "transfer-encoding").has_value();
   // A request body whose length is not known (a transfer coding other than chunked last) cannot be read.
-  if (!chunked() && find_header(request.headers, "transfer-encoding")) {
+  if (!chunked() && coded) {
     error = http::error::bad_transfer_encoding;
     return;
   }
-  request.can_upgrade = request.version == Version::Http11;
-}
-
-void RequestParser::Impl::on_body_init_impl(const boost::optional<std::uint64_t>& length, boost::beast::error_code&) {
-  if (length && *length <= body_limit) request.body->reserve(*length);
-  if (length && *length > body_limit) request.body.reset();
-}
-
-std::size_t RequestParser::Impl::on_body_impl(boost::beast::string_view bytes, boost::beast::error_code&) {
-  if (request.body) {
-    if (request.body->size() + bytes.size() <= body_limit) {
-      request.body->append(bytes.data(), bytes.size());
-    } else {
-      request.body.reset();
-    }
+  // Which host a request is for must be plain: one Host line, and in HTTP/1.1 always one.
+  if (hosts_ > 1 || (hosts_ == 0 && request.version == Version::Http11)) {
+    error = http::error::bad_value;
+    return;
   }
-  return bytes.size();
-}
-
-std::size_t RequestParser::Impl::on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes,
-                                                    boost::beast::error_code& error) {
-  return on_body_impl(bytes, error);
+  coded_http10 = coded && request.version == Version::Http10;
+  request.can_upgrade = request.version == Version::Http11;
 }
 
 RequestParser::RequestParser(Limits limits) : limits_(limits) { next(); }
 
 void RequestParser::next() {
-  parser_.emplace(limits_);
+  parser_.emplace();
+  lines_.start(LineScanner::Section::Head);
+  stage_ = Stage::Head;
+  remaining_ = 0;
   expects_continue_ = false;
-  head_scanned_ = 0;
+  head_begun_ = false;
 }
 
 std::expected<std::size_t, ParseError> RequestParser::feed(std::string_view bytes) {
-  std::size_t skipped = 0;
   std::size_t used = 0;
-  if (!head_done()) {
-    // Empty lines before a request are allowed, as some clients send one after a body.
-    if (head_scanned_ == 0) {
-      while (bytes.substr(skipped).starts_with("\r\n")) skipped += 2;
-      bytes.remove_prefix(skipped);
-      if (bytes.empty() || bytes == "\r") return skipped;
-    }
-    const auto head = find_head_end(bytes);
-    if (!head) return std::unexpected(head.error());
-    if (*head == 0) return skipped;
-    // The whole head in one call: Beast then never keeps a part of it, nor a search offset into it.
-    boost::beast::error_code error;
-    used = parser_->put(boost::asio::const_buffer(bytes.data(), *head), error);
-    if (error == http::error::header_limit) return std::unexpected(ParseError::HeadTooLarge);
-    // Beast waits for more where a head that has ended is cut short (eight bytes of version, for one).
-    if (error || !head_done()) return std::unexpected(ParseError::Malformed);
-    const auto expect = find_header(parser_->request.headers, "expect");
-    expects_continue_ = parser_->request.version == Version::Http11 && !done() && expect &&
-                        support::equals_ignore_case(*expect, "100-continue");
+  if (stage_ == Stage::Head) {
+    const auto head = read_head(bytes);
+    if (!head) return head;
+    used = *head;
   }
-  while (used < bytes.size() && !done()) {
-    std::string_view rest = bytes.substr(used);
-    if (parser_->chunked()) {
-      // Beast reads the last chunk again from its start each time and asserts that at least five bytes are there,
-      // which the shortest last chunk takes: what may begin the last chunk waits until it has them.
-      if (rest.size() < kLastChunk.size() && may_begin_last_chunk(rest)) break;
-      // A chunk line or a trailer section is read only within the head limit, however its bytes arrive.
-      rest = rest.substr(0, std::max<std::size_t>(limits_.head, kLastChunk.size() + 1) - 1);
-    }
-    boost::beast::error_code error;
-    const std::size_t step = parser_->put(boost::asio::const_buffer(rest.data(), rest.size()), error);
-    used += step;
-    if (error && error != http::error::need_more) return std::unexpected(ParseError::Malformed);
-    // After a step, the limit above counts again from where Beast now waits, as it does when the bytes come later.
-    if (step == 0) break;
+  while (used < bytes.size() && stage_ != Stage::Head && stage_ != Stage::Done) {
+    const auto step = read_body(bytes.substr(used));
+    if (!step) return step;
+    if (*step == 0) break;
+    used += *step;
   }
-  // A chunk line or a trailer section that outgrows the head limit would otherwise be buffered without end.
-  if (!done() && bytes.size() - used >= limits_.head) return std::unexpected(ParseError::Malformed);
-  return skipped + used;
+  return used;
 }
 
-std::expected<std::size_t, ParseError> RequestParser::find_head_end(std::string_view bytes) {
-  const std::string_view window = bytes.substr(0, limits_.head);
-  // A client that speaks something else than HTTP is told so at once, not once it has sent a head's worth.
-  const std::string_view method = window.substr(0, std::min(window.find(' '), kMethodChecked));
-  if (!method.empty() && !is_token(method)) return std::unexpected(ParseError::Malformed);
-  // Each call sees the bytes of the last one again, so the search resumes where that one ended: a head sent a byte
-  // at a time costs no more than one sent at once.
-  const std::size_t from = std::min(head_scanned_, window.size());
-  const std::size_t end = window.find(kHeadEnd, from < kHeadEnd.size() ? 0 : from - (kHeadEnd.size() - 1));
-  head_scanned_ = window.size();
-  if (end != std::string_view::npos) return end + kHeadEnd.size();
-  if (bytes.size() >= limits_.head) return std::unexpected(ParseError::HeadTooLarge);
+std::expected<std::size_t, ParseError> RequestParser::read_head(std::string_view bytes) {
+  std::size_t skipped = 0;
+  if (!head_begun_) {
+    skipped = leading_empty_lines(bytes);
+    bytes.remove_prefix(skipped);
+    if (bytes.empty() || bytes == "\r") return skipped;
+    head_begun_ = true;
+  }
+  const auto end = lines_.scan(bytes, limits_.head);
+  if (!end) return end;
+  if (*end == 0) return skipped;
+  std::string_view head = bytes.substr(0, *end);
+  if (lines_.bare_line_feeds() > 0) head = with_crlf(head, lines_.bare_line_feeds(), rewritten_);
+  boost::beast::error_code error;
+  const std::size_t taken = parser_->put(boost::asio::const_buffer(head.data(), head.size()), error);
+  if (error || !parser_->is_header_done() || taken != head.size()) return std::unexpected(ParseError::Malformed);
+
+  Request& request = parser_->request;
+  const auto length = parser_->content_length();
+  if (parser_->chunked()) {
+    stage_ = Stage::ChunkLine;
+    lines_.start(LineScanner::Section::ChunkLine);
+  } else if (length && *length > 0) {
+    stage_ = Stage::Length;
+    remaining_ = *length;
+    if (*length <= limits_.body) {
+      request.body->reserve(*length);
+    } else {
+      request.body.reset();
+    }
+  } else {
+    stage_ = Stage::Done;
+  }
+  const auto expect = find_header(request.headers, "expect");
+  expects_continue_ =
+      request.version == Version::Http11 && !done() && expect && support::equals_ignore_case(*expect, "100-continue");
+  return skipped + *end;
+}
+
+std::expected<std::size_t, ParseError> RequestParser::read_body(std::string_view bytes) {
+  switch (stage_) {
+    case Stage::Length:
+    case Stage::ChunkData: {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+      keep(bytes.substr(0, count));
+      remaining_ -= count;
+      if (remaining_ == 0) stage_ = stage_ == Stage::Length ? Stage::Done : Stage::ChunkEnd;
+      return count;
+    }
+    case Stage::ChunkLine: {
+      const auto end = lines_.scan(bytes, limits_.head);
+      if (!end || *end == 0) return end;
+      const auto size = chunk_size(bytes);
+      if (!size) return std::unexpected(ParseError::Malformed);
+      remaining_ = *size;
+      stage_ = *size > 0 ? Stage::ChunkData : Stage::Trailers;
+      if (*size == 0) lines_.start(LineScanner::Section::Trailers);
+      return *end;
+    }
+    case Stage::ChunkEnd: {
+      const std::size_t size = bytes.starts_with('\n') ? 1 : bytes.starts_with("\r\n") ? 2 : 0;
+      if (size == 0) {
+        if (bytes == "\r") return 0;
+        return std::unexpected(ParseError::Malformed);
+      }
+      stage_ = Stage::ChunkLine;
+      lines_.start(LineScanner::Section::ChunkLine);
+      return size;
+    }
+    case Stage::Trailers: {
+      const auto end = lines_.scan(bytes, limits_.head);
+      if (end && *end > 0) stage_ = Stage::Done;
+      return end;
+    }
+    case Stage::Head:
+    case Stage::Done: break;
+  }
   return 0;
+}
+
+void RequestParser::keep(std::string_view bytes) {
+  auto& body = parser_->request.body;
+  if (!body) return;
+  if (body->size() + bytes.size() <= limits_.body) {
+    body->append(bytes);
+  } else {
+    body.reset();
+  }
 }
 
 }  // namespace tarnwhisk::net

@@ -1,9 +1,10 @@
 // An incremental reader of HTTP/1.0 and 1.1 requests, one after another on a connection.
 //
-// Bytes go in as they arrive; a request comes out once its head and whole body have been read. The head is bounded,
-// and so are each chunk line and the trailers; a body longer than its limit is still read to its end, so that the
-// next request can follow, but kept as absent. Chunked bodies are decoded and their trailers dropped. One parser a
-// connection, reused for each request; not thread-safe.
+// Bytes go in as they arrive; a request comes out once its head and whole body have been read. Lines may end in CR LF
+// or a bare LF. The head is bounded, and so are each chunk line and the trailers; a body longer than its limit is
+// still read to its end, so that the next request can follow, but kept as absent. Chunked bodies are decoded and
+// their trailers dropped. What cannot begin a request is refused as soon as it arrives. One parser a connection,
+// reused for each request; not thread-safe.
 
 #pragma once
 
@@ -11,15 +12,15 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <boost/beast/http/basic_parser.hpp>
 
 #include "net/http.h"
+#include "net/line_scanner.h"
 
 namespace tarnwhisk::net {
-
-enum class ParseError : std::uint8_t { Malformed, HeadTooLarge };
 
 class RequestParser {
  public:
@@ -29,12 +30,13 @@ class RequestParser {
   // after the end of a request are left for the next one: call `next` first.
   std::expected<std::size_t, ParseError> feed(std::string_view bytes);
 
-  bool head_done() const { return parser_->is_header_done(); }
-  bool done() const { return parser_->is_done(); }
+  bool head_done() const { return stage_ != Stage::Head; }
+  bool done() const { return stage_ == Stage::Done; }
 
   // After the head: whether the connection may carry another request, and whether the client waits for a 100
-  // (Continue) before it sends the body.
-  bool keep_alive() const { return parser_->keep_alive(); }
+  // (Continue) before it sends the body. An HTTP/1.0 request with a transfer coding is framed in a way that such a
+  // client may not mean, so its connection ends after it.
+  bool keep_alive() const { return parser_->keep_alive() && !parser_->coded_http10; }
   bool expects_continue() const { return expects_continue_; }
 
   // After `done`: the request, moved out.
@@ -44,12 +46,13 @@ class RequestParser {
   void next();
 
  private:
+  // Beast reads the head, and only the head: the body is ours, since Beast takes no bare LF in chunk lines.
   class Impl : public boost::beast::http::basic_parser<true> {
    public:
-    explicit Impl(const Limits& limits);
+    Impl();
 
     Request request;
-    std::uint64_t body_limit;
+    bool coded_http10 = false;
 
    private:
     void on_request_impl(boost::beast::http::verb verb, boost::beast::string_view method,
@@ -58,22 +61,36 @@ class RequestParser {
     void on_field_impl(boost::beast::http::field field, boost::beast::string_view name, boost::beast::string_view value,
                        boost::beast::error_code& error) override;
     void on_header_impl(boost::beast::error_code& error) override;
-    void on_body_init_impl(const boost::optional<std::uint64_t>& length, boost::beast::error_code& error) override;
-    std::size_t on_body_impl(boost::beast::string_view bytes, boost::beast::error_code& error) override;
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, boost::beast::error_code&) override {}
+    std::size_t on_body_impl(boost::beast::string_view, boost::beast::error_code&) override { return 0; }
     void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, boost::beast::error_code&) override {}
-    std::size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view bytes,
-                                   boost::beast::error_code& error) override;
+    std::size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view, boost::beast::error_code&) override {
+      return 0;
+    }
     void on_finish_impl(boost::beast::error_code&) override {}
+
+    int hosts_ = 0;
   };
 
-  // Where the unfinished head at the start of `bytes` ends, past its blank line: 0 while it goes on.
-  std::expected<std::size_t, ParseError> find_head_end(std::string_view bytes);
+  enum class Stage : std::uint8_t { Head, Length, ChunkLine, ChunkData, ChunkEnd, Trailers, Done };
+
+  // Each returns how many bytes of `bytes` it used, 0 when it waits for more.
+  std::expected<std::size_t, ParseError> read_head(std::string_view bytes);
+  std::expected<std::size_t, ParseError> read_body(std::string_view bytes);
+  // Keeps body bytes while the body stays within its limit.
+  void keep(std::string_view bytes);
 
   Limits limits_;
   std::optional<Impl> parser_;
+  LineScanner lines_;
+  Stage stage_ = Stage::Head;
+  // What is left of a body of known length, or of the current chunk.
+  std::uint64_t remaining_ = 0;
   bool expects_continue_ = false;
-  // How much of the head has been searched for its end, while it is incomplete.
-  std::size_t head_scanned_ = 0;
+  // Whether the head's first byte has come, past the empty lines that may precede it.
+  bool head_begun_ = false;
+  // A head whose lines end in bare LFs, rewritten with CR LF for Beast.
+  std::string rewritten_;
 };
 
 }  // namespace tarnwhisk::net

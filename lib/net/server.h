@@ -2,8 +2,8 @@
 //
 // Each worker has an I/O context of its own and connections are dealt to them in turn; a connection stays on its
 // worker. Requests go to one handler, for every method and target. The server never answers by itself except for
-// requests it cannot read (400, or 431 for a head over the limit, then the connection closes) and responses that
-// cannot be sent as given (500).
+// requests it cannot read (400, or 414 for a target and 431 for a head over the limit, then the connection closes) and
+// responses that cannot be sent as given (500).
 //
 // Shutdown is graceful and starts when the shutdown signal settles, sent or dropped: the listener closes, idle
 // keep-alive connections end, and the others end after the response in progress.

@@ -264,8 +264,8 @@ test('a body over 10 MiB is matched as none, and one of exactly 10 MiB as itself
 });
 
 test('targets are matched as received, over HTTP/1.1 and HTTP/2 alike', async () => {
-  assert.match(await raw(served.port, 'GET /a%20b HTTP/1.1\r\nconnection: close\r\n\r\n'), /encoded$/);
-  const bare = await raw(served.port, 'GET /nothing? HTTP/1.1\r\nconnection: close\r\n\r\n');
+  assert.match(await raw(served.port, 'GET /a%20b HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n'), /encoded$/);
+  const bare = await raw(served.port, 'GET /nothing? HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n');
   assert.match(bare, /"query":"","explanation":"GET \/nothing matched/);
 
   const session = http2.connect(served.url);

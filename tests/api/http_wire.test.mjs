@@ -1,7 +1,8 @@
 // The HTTP/1.1 connection as raw clients meet it: requests split anywhere, pipelined answers that do not wait for
-// one another, and answers before a close that arrive whole.
+// one another, and answers before a close that arrive whole; and the request bodies of an HTTP/2 connection.
 
 import assert from 'node:assert/strict';
+import http2 from 'node:http2';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -30,6 +31,11 @@ server.use([
     return HttpResponse.text('late');
   }),
   http.get('/never', () => new Promise(() => {})),
+  http.post('/held', async ({ request }) => {
+    const size = (await request.arrayBuffer()).byteLength;
+    await sleep(200);
+    return HttpResponse.text(String(size));
+  }),
 ]);
 const port = Number(new URL(await server.listen()).port);
 
@@ -77,10 +83,10 @@ function exchange(pieces, { gapMs = 5, readAfterMs = 0 } = {}) {
 
 const PIPELINE = [
   'POST /echo/sized HTTP/1.1\r\nhost: test\r\ncontent-length: 5\r\n\r\nhello',
-  'POST /echo/chunked HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n',
+  'POST /echo/chunked HTTP/1.1\r\nhost: test\r\ntransfer-encoding: chunked\r\n\r\n',
   '3\r\nabc\r\n2;x=y\r\nde\r\n0\r\nt: trailer\r\n\r\n\r\n',
   'GET /echo/bare HTTP/1.0\r\nconnection: keep-alive\r\n\r\n',
-  'GET /echo/last HTTP/1.1\r\nconnection: close\r\n\r\n',
+  'GET /echo/last HTTP/1.1\r\nhost: test\r\nconnection: close\r\n\r\n',
 ].join('');
 // Trailers are dropped, not taken for headers; the empty line after the chunked body is passed over.
 const EXPECTED = ['POST /echo/sized hello -', 'POST /echo/chunked abcde -', 'GET /echo/bare - -', 'GET /echo/last - -'];
@@ -107,7 +113,7 @@ test('a pipeline split into two writes at any byte, or typed line by line, gets 
 test('an answer that is ready goes out without waiting for the answer to a later request', async () => {
   for (const slow of ['/delayed', '/late', '/never']) {
     const socket = net.connect(port, '127.0.0.1');
-    socket.write(`GET /fast HTTP/1.1\r\n\r\nGET ${slow} HTTP/1.1\r\n\r\n`);
+    socket.write(`GET /fast HTTP/1.1\r\nhost: test\r\n\r\nGET ${slow} HTTP/1.1\r\nhost: test\r\n\r\n`);
     // The first answer arrives alone: held back, it would come with the second one, or never.
     const first = await new Promise((resolve) => {
       let bytes = Buffer.alloc(0);
@@ -125,12 +131,12 @@ test('an answer before a close arrives whole, while the client has sent more tha
   // The extra bytes come after the server has read the request, so they stay unread.
   const cases = {
     'connection: close, then a pipelined request': [
-      'GET /big HTTP/1.1\r\nconnection: close\r\n\r\n',
-      'GET /fast HTTP/1.1\r\n\r\n',
+      'GET /big HTTP/1.1\r\nhost: test\r\nconnection: close\r\n\r\n',
+      'GET /fast HTTP/1.1\r\nhost: test\r\n\r\n',
     ],
     'HTTP/1.0, then a pipelined request': ['GET /big HTTP/1.0\r\n\r\n', 'GET /fast HTTP/1.0\r\n\r\n'],
     'connection: close, then the empty line a client may send after a body': [
-      'POST /big HTTP/1.1\r\nconnection: close\r\ncontent-length: 2\r\n\r\nab',
+      'POST /big HTTP/1.1\r\nhost: test\r\nconnection: close\r\ncontent-length: 2\r\n\r\nab',
       '\r\n',
     ],
     'HTTP/1.0, then the empty line after a body': ['POST /big HTTP/1.0\r\ncontent-length: 2\r\n\r\nab', '\r\n'],
@@ -146,30 +152,141 @@ test('an answer before a close arrives whole, while the client has sent more tha
   }
 });
 
-test('a client that keeps sending after an answer that closes is dropped after a moment', async () => {
-  // Bytes arrive all the while the server drops what it reads: it stops reading by the clock, not only between reads.
-  const clients = Array.from({ length: 8 }, () =>
-    new Promise((resolve) => {
-      // Half open, as the client keeps writing after the server has ended its side.
-      const socket = net.connect({ port, host: '127.0.0.1', allowHalfOpen: true }, () =>
-        socket.write('GET /fast HTTP/1.1\r\nconnection: close\r\n\r\n'),
-      );
-      let answered;
-      let bytes = Buffer.alloc(0);
-      const trickle = setInterval(() => socket.write('x'.repeat(64)), 1);
-      socket.on('data', (chunk) => {
-        bytes = Buffer.concat([bytes, chunk]);
-        if (answers(bytes).length > 0) answered ??= performance.now();
-      });
-      socket.on('error', () => {});
-      socket.on('close', () => {
-        clearInterval(trickle);
-        resolve(performance.now() - answered);
-      });
-      setTimeout(() => socket.destroy(), 5000);
-    }),
+test('a slow reader that goes on sending after an answer that closes gets all of it, and then its end closes', async () => {
+  // The client reads nothing for a second while it sends 512 bytes every 20 ms: pipelined requests, a body the server
+  // did not want. Closing with those bytes unread would reset the connection and erase the answer in its buffers.
+  const piece = `GET /fast HTTP/1.1\r\nhost: test\r\nx: ${'p'.repeat(470)}\r\n\r\n`;
+  const cases = {
+    'connection: close, 4 MiB': ['GET /big HTTP/1.1\r\nhost: test\r\nconnection: close\r\n\r\n', piece, 200, BIG],
+    'HTTP/1.0, 4 MiB': ['GET /big HTTP/1.0\r\n\r\n', 'x'.repeat(512), 200, BIG],
+    'connection: close, 4 bytes': ['GET /fast HTTP/1.1\r\nhost: test\r\nconnection: close\r\n\r\n', piece, 200, 4],
+    'a refused request': ['GET /fast HTTP/1.1\r\nhost: test\r\nbad header\r\n\r\n', 'x'.repeat(512), 400, 0],
+  };
+  const outcomes = await Promise.all(
+    Object.values(cases).map(
+      ([first, more, , length]) =>
+        new Promise((resolve) => {
+          let bytes = Buffer.alloc(0);
+          let failure = null;
+          let ended;
+          let trickle;
+          const socket = net.connect({ port, host: '127.0.0.1', allowHalfOpen: true }, () => {
+            socket.pause();
+            socket.write(first);
+            trickle = setInterval(() => socket.write(more), 20);
+            setTimeout(() => socket.resume(), 1000);
+          });
+          socket.on('data', (chunk) => {
+            bytes = Buffer.concat([bytes, chunk]);
+            const [answer] = answers(bytes);
+            if (answer?.body.length === length && ended === undefined) {
+              // Whole: the client stops sending and ends its side, which the server's close then follows.
+              clearInterval(trickle);
+              socket.end();
+              ended = performance.now();
+            }
+          });
+          socket.on('error', (error) => (failure = error));
+          socket.on('close', () => {
+            clearInterval(trickle);
+            resolve({ bytes, failure, closedAfter: performance.now() - ended });
+          });
+          setTimeout(() => socket.destroy(), 8000);
+        }),
+    ),
   );
-  for (const after of await Promise.all(clients)) assert.ok(after < 2000, `${after} ms`);
+  for (const [index, { bytes, failure, closedAfter }] of outcomes.entries()) {
+    const [name, [, , status, length]] = Object.entries(cases)[index];
+    assert.equal(failure, null, name);
+    const [answer] = answers(bytes);
+    assert.equal(answer.status, status, name);
+    assert.equal(answer.body.length, length, name);
+    assert.equal(answer.headers.connection, 'close', name);
+    assert.ok(closedAfter < 1000, `${name}: closed ${closedAfter} ms after the client's end`);
+  }
+});
+
+test('heads whose lines end in a bare LF are answered, and what cannot be read is refused at once', async () => {
+  const cases = [
+    ['GET /echo/lf HTTP/1.1\nhost: x\nconnection: close\n\n', 200, 'GET /echo/lf - -'],
+    ['GET /echo/mixed HTTP/1.1\r\nhost: x\nconnection: close\r\n\n', 200, 'GET /echo/mixed - -'],
+    ['GET /echo/old HTTP/1.0\n\n', 200, 'GET /echo/old - -'],
+    // Chunk lines and trailers alike; the trailer is not taken for a header.
+    [
+      'POST /echo/chunks HTTP/1.1\nhost: x\ntransfer-encoding: chunked\nconnection: close\n\n3\nabc\n2;x=y\r\nde\n0\nt: 1\n\n',
+      200,
+      'POST /echo/chunks abcde -',
+    ],
+    // HTTP/1.0 needs no host; one with a transfer coding is answered, and its connection then ends.
+    ['GET /echo/hostless HTTP/1.0\r\n\r\n', 200, 'GET /echo/hostless - -'],
+    [
+      'POST /echo/coded HTTP/1.0\r\nconnection: keep-alive\r\ntransfer-encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n',
+      200,
+      'POST /echo/coded abc -',
+    ],
+    // Unfinished heads that no more bytes could make readable.
+    ['GET /fast HTTP/1.1\rhost: x\r\r', 400],
+    ['GET /fast HTTP/1.1\r\nhost: x\r\nx: a\0b', 400],
+    ['GET /fast HTTP/1.1 extra', 400],
+    ['GET /fast HTTP/1.1\r\nno colon here', 400],
+    // Which host is meant must be plain.
+    ['GET /fast HTTP/1.1\r\n\r\n', 400],
+    ['GET /fast HTTP/1.1\r\nhost: a\r\nhost: b\r\n\r\n', 400],
+    ['GET /fast HTTP/1.0\r\nhost: a\r\nhost: a\r\n\r\n', 400],
+    [`GET /${'a'.repeat(100_000)} HTTP/1.1\r\nhost: x\r\n\r\n`, 414],
+    [`GET / HTTP/1.1\r\nhost: x\r\nx: ${'a'.repeat(100_000)}\r\n\r\n`, 431],
+  ];
+  const outcomes = await Promise.all(
+    cases.map(
+      ([bytes]) =>
+        new Promise((resolve) => {
+          const chunks = [];
+          const socket = net.connect(port, '127.0.0.1', () => socket.write(bytes));
+          socket.on('data', (chunk) => chunks.push(chunk));
+          socket.on('error', () => {});
+          socket.on('close', () => resolve({ bytes: Buffer.concat(chunks), closed: true }));
+          setTimeout(() => {
+            resolve({ bytes: Buffer.concat(chunks), closed: false });
+            socket.destroy();
+          }, 2000);
+        }),
+    ),
+  );
+  for (const [index, { bytes, closed }] of outcomes.entries()) {
+    const [sent, status, body] = cases[index];
+    const name = JSON.stringify(sent.slice(0, 60));
+    const received = answers(bytes);
+    assert.ok(closed, name);
+    assert.equal(received.length, 1, name);
+    assert.equal(received[0].status, status, name);
+    assert.equal(received[0].headers.connection, 'close', name);
+    if (body !== undefined) assert.equal(received[0].body, body, name);
+  }
+});
+
+test('HTTP/2 bodies past what one connection holds wait for their window, and all arrive whole', async () => {
+  // Six bodies of 9 MiB at once, where one connection holds four bodies of the largest size: the last ones go on as
+  // the first are answered.
+  const size = 9 * 1024 * 1024;
+  const session = http2.connect(`http://127.0.0.1:${port}`, { maxSessionMemory: 1024 });
+  try {
+    const sizes = await Promise.all(
+      Array.from({ length: 6 }, () => {
+        const stream = session.request({ ':method': 'POST', ':path': '/held' });
+        stream.end(Buffer.alloc(size, 'h'));
+        return new Promise((resolve, reject) => {
+          let text = '';
+          stream.setEncoding('utf8');
+          stream.on('data', (chunk) => (text += chunk));
+          stream.on('end', () => resolve(Number(text)));
+          stream.on('error', reject);
+        });
+      }),
+    );
+    assert.deepEqual(sizes, Array(6).fill(size));
+  } finally {
+    session.close();
+  }
 });
 
 test.after(() => server.close());

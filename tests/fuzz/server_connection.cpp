@@ -139,5 +139,6 @@ FUZZ_TARGET(input) {
     tarnwhisk::fuzz::require(whole.closed);
     tarnwhisk::fuzz::require(answers(split.bytes) == answers(whole.bytes));
   }
-  tarnwhisk::fuzz::require(exchange(server.port, "GET /alive HTTP/1.1\r\nconnection: close\r\n\r\n", 64).closed);
+  tarnwhisk::fuzz::require(
+      exchange(server.port, "GET /alive HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n", 64).closed);
 }

@@ -1,5 +1,6 @@
 #include <array>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,15 +101,16 @@ TEST(Http1, KeepsMethodTargetAndHeadersAsReceived) {
 TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
   RunningServer server(testing::test_handler());
   Client client(server.port());
-  client.send("POST /echo HTTP/1.1\r\ncontent-length: 5\r\n\r\nhello");
+  client.send("POST /echo HTTP/1.1\r\nhost: t\r\ncontent-length: 5\r\n\r\nhello");
   EXPECT_THAT(client.read_until("hello"), ::testing::HasSubstr("body: hello"));
   client.send(
-      "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\nt: 1\r\n\r\n");
+      "POST /echo HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\n3\r\nabc\r\n4;x=y\r\ndefg\r\n0\r\nt: "
+      "1\r\n\r\n");
   EXPECT_THAT(client.read_until("body: "), ::testing::HasSubstr("transfer-encoding: chunked"));
   EXPECT_EQ(client.read(7), "abcdefg");
 
   // The end of a chunked body a byte at a time, as a slow client sends it.
-  client.send("POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n1\r\nz\r\n0\r\n");
+  client.send("POST /echo HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\n1\r\nz\r\n0\r\n");
   for (const std::string_view byte : {"\r", "\n"}) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     client.send(byte);
@@ -116,7 +118,8 @@ TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
   EXPECT_THAT(client.read_until("body: z"), ::testing::HasSubstr("200 OK"));
 
   // The client waits for the 100 before it sends the body, which then comes in pieces: one 100 all the same.
-  client.send("PUT /echo HTTP/1.1\r\nexpect: 100-continue\r\ncontent-length: 2\r\nconnection: close\r\n\r\n");
+  client.send(
+      "PUT /echo HTTP/1.1\r\nhost: t\r\nexpect: 100-continue\r\ncontent-length: 2\r\nconnection: close\r\n\r\n");
   EXPECT_EQ(client.read_until("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
   client.send("o");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -128,12 +131,12 @@ TEST(Http1, ReadsBodiesByLengthChunkedAndAfterContinue) {
 
 TEST(Http1, DrainsABodyOverTheLimitAndPassesItAsAbsent) {
   RunningServer server(testing::test_handler(), Limits{.body = 8});
-  const auto responses =
-      exchange(server.port(),
-               "POST /echo HTTP/1.1\r\ncontent-length: 8\r\n\r\n12345678"
-               "POST /echo HTTP/1.1\r\ncontent-length: 9\r\n\r\n123456789"
-               "POST /echo HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n5\r\n12345\r\n5\r\n67890\r\n0\r\n\r\n"
-               "GET /echo HTTP/1.1\r\nconnection: close\r\n\r\n");
+  const auto responses = exchange(
+      server.port(),
+      "POST /echo HTTP/1.1\r\nhost: t\r\ncontent-length: 8\r\n\r\n12345678"
+      "POST /echo HTTP/1.1\r\nhost: t\r\ncontent-length: 9\r\n\r\n123456789"
+      "POST /echo HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\n5\r\n12345\r\n5\r\n67890\r\n0\r\n\r\n"
+      "GET /echo HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n");
   ASSERT_EQ(responses.size(), 4U);
   EXPECT_TRUE(responses[0].body.ends_with("body: 12345678"));
   EXPECT_TRUE(responses[1].body.ends_with("\nabsent"));
@@ -148,24 +151,25 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
     int status;
   };
   const std::vector<Case> cases = {
-      {"GET / HTTP/1.1\r\ncontent-length: x\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\ncontent-length: 1\r\ncontent-length: 2\r\n\r\n", 400},
-      {"POST / HTTP/1.1\r\ncontent-length: 3\r\ntransfer-encoding: chunked\r\n\r\n0\r\n\r\n", 400},
-      {"POST / HTTP/1.1\r\ntransfer-encoding: gzip\r\n\r\nabc", 400},
-      {"G(T / HTTP/1.1\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nhost: t\r\ncontent-length: x\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nhost: t\r\ncontent-length: 1\r\ncontent-length: 2\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nhost: t\r\ncontent-length: 3\r\ntransfer-encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nhost: t\r\ntransfer-encoding: gzip\r\n\r\nabc", 400},
+      {"G(T / HTTP/1.1\r\nhost: t\r\n\r\n", 400},
       {"GET / HTTP/3.0\r\n\r\n", 400},
       {"GET / 100\r\n\r\n", 400},
-      {"GET / HTTP/1.1\r\nbad header\r\n\r\n", 400},
-      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"GET / HTTP/1.1\r\nhost: t\r\nbad header\r\n\r\n", 400},
+      {"POST / HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\nzz\r\n", 400},
       // A chunk line or trailers without end are not buffered past the head limit.
-      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n1;" + std::string(2000, 'e'), 400},
-      {"POST / HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n0\r\nt: " + std::string(2000, 't') + "\r\n", 400},
-      {"GET /" + std::string(2000, 'a') + " HTTP/1.1\r\n\r\n", 431},
-      {"GET / HTTP/1.1\r\nx: " + std::string(2000, 'a') + "\r\n\r\n", 431},
+      {"POST / HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\n1;" + std::string(2000, 'e'), 400},
+      {"POST / HTTP/1.1\r\nhost: t\r\ntransfer-encoding: chunked\r\n\r\n0\r\nt: " + std::string(2000, 't') + "\r\n",
+       400},
+      {"GET /" + std::string(2000, 'a') + " HTTP/1.1\r\nhost: t\r\n\r\n", 414},
+      {"GET / HTTP/1.1\r\nhost: t\r\nx: " + std::string(2000, 'a') + "\r\n\r\n", 431},
   };
   // A connection in the middle of a request is not disturbed by the others.
   Client bystander(server.port());
-  bystander.send("GET /echo HTTP/1.1\r\n");
+  bystander.send("GET /echo HTTP/1.1\r\nhost: t\r\n");
   for (const Case& bad : cases) {
     // Whole, and in two reads split inside the request line.
     for (const std::size_t split : {bad.bytes.size(), std::size_t{7}}) {
@@ -185,9 +189,41 @@ TEST(Http1, RefusesMalformedAndOversizedRequestsAlone) {
   EXPECT_EQ(answer[0].status, 200);
 }
 
+// Sends a byte every 50 ms until a send fails, as one does soon after the server has closed with the connection's
+// bytes unread: how long that took.
+std::chrono::milliseconds sends_until_closed(const Client& client) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    if (::send(client.fd(), "x", 1, MSG_NOSIGNAL) < 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+// After an answer that ends the connection, what the client still sends is read and dropped, so as not to reset the
+// connection under the answer: until the client has been quiet for a while, and never past a bound.
+TEST(Http1, LingersWhileTheClientSendsWithinABound) {
+  using namespace std::chrono_literals;
+  RunningServer server(testing::test_handler(), Limits{.linger_quiet = 300ms, .linger_most = 1s});
+  Client quiet(server.port());
+  Client busy(server.port());
+  for (const Client* client : {&quiet, &busy}) client->send(get("/status/200", "connection: close\r\n"));
+  auto busy_for = std::async(std::launch::async, [&] { return sends_until_closed(busy); });
+  for (Client* client : {&quiet, &busy}) {
+    const auto answers = parse_responses(client->read_until("body"));
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(answers[0].status, 200);
+  }
+  std::this_thread::sleep_for(600ms);
+  EXPECT_LT(sends_until_closed(quiet), 300ms);
+  const auto busy_closed = busy_for.get();
+  EXPECT_GE(busy_closed, 900ms);
+  EXPECT_LT(busy_closed, 2500ms);
+}
+
 TEST(Http1, ReadsAHeadSentAByteAtATimeWithoutSearchingItAgainEachTime) {
   RequestParser parser(Limits{.head = 512 * 1024});
-  std::string head = "GET / HTTP/1.1\r\n";
+  std::string head = "GET / HTTP/1.1\r\nhost: t\r\n";
   while (head.size() < std::size_t{400} * 1024) head += "x-filler: " + std::string(100, 'f') + "\r\n";
   head += "\r\n";
   for (std::size_t end = 1; end <= head.size() && !parser.done(); ++end) {
@@ -222,11 +258,11 @@ TEST(Http1, OwnsTheFramingOfResponses) {
 TEST(Http1, AnswersHeadWithoutABodyButWithItsLength) {
   RunningServer server(testing::test_handler());
   Client client(server.port());
-  client.send("HEAD /echo HTTP/1.1\r\n\r\nHEAD /stream HTTP/1.1\r\nconnection: close\r\n\r\n");
+  client.send("HEAD /echo HTTP/1.1\r\nhost: t\r\n\r\nHEAD /stream HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n");
   const std::string bytes = client.read_to_end();
   const auto responses = parse_responses(bytes, true);
   ASSERT_EQ(responses.size(), 2U) << bytes;
-  EXPECT_EQ(responses[0].header("content-length"), "17");
+  EXPECT_EQ(responses[0].header("content-length"), "25");
   EXPECT_EQ(responses[1].header("content-length"), std::nullopt);
   EXPECT_FALSE(bytes.contains("HEAD /echo"));
 }

@@ -100,6 +100,11 @@ void Http2Client::flush() {
   for (ssize_t size; (size = nghttp2_session_mem_send(session_, &data)) > 0;) socket_.send(text(data, size));
 }
 
+void Http2Client::reset(std::int32_t id) {
+  nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_CANCEL);
+  flush();
+}
+
 void Http2Client::run() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::vector<char> buffer(16384);

@@ -38,6 +38,9 @@ class Http2Client {
   // Sends what is ready to go.
   void flush();
 
+  // Resets a stream as an aborted request does, and sends the reset.
+  void reset(std::int32_t id);
+
   // Exchanges frames until every stream started has ended, the server has gone, or some seconds have passed.
   void run();
 

@@ -1,3 +1,7 @@
+#include <map>
+#include <memory>
+#include <string>
+
 #include "tests/unit/net/http2_client.h"
 
 namespace tarnwhisk::net {
@@ -32,19 +36,84 @@ TEST(Http2, AnswersConcurrentStreamsByPriorKnowledge) {
   for (const auto& [id, answer] : client.answers) EXPECT_EQ(answer.end_code, 0U) << id;
 }
 
-// While an answer is made the session reads no frames, but the end of the connection shows.
+// A handler that works long without waiting keeps the session from reading frames, yet it hears of its client's
+// leaving: the end of the connection, or a reset of its stream alone, as an aborted fetch sends.
 TEST(Http2, TellsAHandlerThatWorksLongWhetherItsClientHasLeft) {
-  testing::LeaveWatch watch;
-  RunningServer server(watch.handler());
-  {
-    Http2Client client(server.port());
-    client.request("GET", "/work");
-    client.flush();
+  for (const bool whole_connection : {true, false}) {
+    testing::LeaveWatch watch;
+    RunningServer server(watch.handler());
+    auto client = std::make_unique<Http2Client>(server.port());
+    const auto work = client->request("GET", "/work");
+    client->flush();
     watch.wait_for(testing::LeaveWatch::Answering);
+    if (whole_connection) {
+      client.reset();
+    } else {
+      client->reset(work);
+    }
+    watch.wait_for(testing::LeaveWatch::SawLeave);
+    EXPECT_TRUE(watch.there_at_first()) << whole_connection;
+    EXPECT_EQ(watch.stage(), testing::LeaveWatch::SawLeave) << whole_connection;
+    if (client) {
+      // The connection outlives the stream.
+      const auto next = client->request("GET", "/next");
+      client->run();
+      EXPECT_EQ(client->answers[next].body, "next");
+    }
   }
-  watch.wait_for(testing::LeaveWatch::SawLeave);
-  EXPECT_TRUE(watch.there_at_first());
-  EXPECT_EQ(watch.stage(), testing::LeaveWatch::SawLeave);
+}
+
+// What one connection holds of unfinished request bodies is bounded, by the window given to its streams: a client that
+// sends past a window it was not given has that stream reset.
+TEST(Http2, BoundsTheRequestBodiesAConnectionHolds) {
+  RunningServer server(testing::test_handler(), Limits{.body = 100 * 1024});
+  const auto frame = [](std::uint8_t type, std::uint8_t flags, std::uint32_t stream, std::string_view payload) {
+    std::string bytes;
+    for (const int shift : {16, 8, 0}) bytes.push_back(static_cast<char>(payload.size() >> shift));
+    bytes += {static_cast<char>(type), static_cast<char>(flags)};
+    for (const int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<char>(stream >> shift));
+    return bytes.append(payload);
+  };
+  constexpr std::uint8_t kData = 0;
+  constexpr std::uint8_t kHeaders = 1;
+  constexpr std::uint8_t kReset = 3;
+  constexpr std::uint8_t kSettings = 4;
+  constexpr std::uint8_t kEndHeaders = 4;
+  constexpr std::uint32_t kFlowControlError = 3;
+  // POST, "/", "http" from the static table, and an authority of "x".
+  constexpr std::string_view kRequest("\x83\x84\x86\x01\x01x", 6);
+
+  std::string bytes = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + frame(kSettings, 0, 0, "");
+  // Five streams of 96 KiB each, none ended, sent without waiting for window: the first four hold all that the
+  // connection may (four bodies of the largest size), so the fifth gets no window back for what it sends.
+  const std::string piece(16 * 1024, 'b');
+  for (std::uint32_t stream = 1; stream <= 9; stream += 2) {
+    bytes += frame(kHeaders, kEndHeaders, stream, kRequest);
+    for (int count = 0; count < 6; ++count) bytes += frame(kData, 0, stream, piece);
+  }
+  testing::Client client(server.port());
+  client.send(bytes);
+
+  std::map<std::uint32_t, std::uint32_t> resets;
+  std::string received;
+  while (resets.empty()) {
+    const std::string more = client.read(1);
+    if (more.empty()) break;
+    received += more;
+    for (std::size_t at = 0; at + 9 <= received.size();) {
+      const std::size_t size =
+          (std::uint8_t(received[at]) << 16) | (std::uint8_t(received[at + 1]) << 8) | std::uint8_t(received[at + 2]);
+      if (at + 9 + size > received.size()) break;
+      const auto word = [&](std::size_t from) {
+        std::uint32_t value = 0;
+        for (std::size_t index = 0; index < 4; ++index) value = (value << 8) | std::uint8_t(received[from + index]);
+        return value;
+      };
+      if (received[at + 3] == kReset) resets[word(at + 5) & 0x7fffffff] = word(at + 9);
+      at += 9 + size;
+    }
+  }
+  EXPECT_EQ(resets, (std::map<std::uint32_t, std::uint32_t>{{9, kFlowControlError}}));
 }
 
 TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {

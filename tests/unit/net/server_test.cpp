@@ -17,10 +17,10 @@ using testing::RunningServer;
 TEST(Server, ShutsDownGracefully) {
   RunningServer server(testing::test_handler());
   Client idle(server.port());
-  idle.send("GET /echo HTTP/1.1\r\n\r\n");
+  idle.send("GET /echo HTTP/1.1\r\nhost: t\r\n\r\n");
   ASSERT_EQ(parse_responses(idle.read_until("body: ")).size(), 1U);
   Client busy(server.port());
-  busy.send("GET /slow HTTP/1.1\r\n\r\n");
+  busy.send("GET /slow HTTP/1.1\r\nhost: t\r\n\r\n");
   testing::Http2Client multiplexed(server.port());
   const auto stream = multiplexed.request("GET", "/slow");
   multiplexed.flush();
@@ -45,7 +45,7 @@ TEST(Server, AnswersSlowRequestsConcurrently) {
   std::vector<std::unique_ptr<Client>> clients;
   for (int index = 0; index < 50; ++index) {
     clients.push_back(std::make_unique<Client>(server.port()));
-    clients.back()->send("GET /slow HTTP/1.1\r\nconnection: close\r\n\r\n");
+    clients.back()->send("GET /slow HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n");
   }
   const auto start = std::chrono::steady_clock::now();
   for (const auto& client : clients) EXPECT_EQ(parse_responses(client->read_to_end()).at(0).body, "slow");
@@ -61,7 +61,7 @@ TEST(Server, ClosesConnectionsThatEndBeforeTheirFirstByte) {
   };
   {
     Client warm(server.port());
-    warm.send("GET /echo HTTP/1.1\r\nconnection: close\r\n\r\n");
+    warm.send("GET /echo HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n");
     warm.read_to_end();
   }
   const auto before = open_descriptors();
@@ -85,7 +85,7 @@ TEST(Server, BindsAgainOnceTheListenerIsClosed) {
   Serving first = unwrap(start(0, std::move(stopped)));
   // A connection left open does not hold the port.
   Client lingering(first.port);
-  lingering.send("GET /echo HTTP/1.1\r\n\r\n");
+  lingering.send("GET /echo HTTP/1.1\r\nhost: t\r\n\r\n");
   lingering.read_until("body: ");
 
   auto [stop_again, stopped_again] = runtime::oneshot();
@@ -100,7 +100,7 @@ TEST(Server, BindsAgainOnceTheListenerIsClosed) {
   Serving second = unwrap(start(first.port, std::move(stopped_second)));
   EXPECT_EQ(second.port, first.port);
   Client client(second.port);
-  client.send("GET /status/202 HTTP/1.1\r\nconnection: close\r\n\r\n");
+  client.send("GET /status/202 HTTP/1.1\r\nhost: t\r\nconnection: close\r\n\r\n");
   EXPECT_EQ(parse_responses(client.read_to_end())[0].status, 202);
   runtime->shut_down(1s);
 }

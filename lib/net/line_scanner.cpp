@@ -1,0 +1,124 @@
+#include "net/line_scanner.h"
+
+#include <algorithm>
+
+#include "net/headers.h"
+
+namespace tarnwhisk::net {
+
+namespace {
+
+// The versions read: "HTTP/1." and then 0 or 1.
+constexpr std::string_view kVersionStem = "HTTP/1.";
+constexpr std::size_t kVersionSize = kVersionStem.size() + 1;
+
+// The controls but tab, and DEL: no line may hold them.
+bool is_control(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7f;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+void LineScanner::start(Section section) {
+  *this = LineScanner();
+  section_ = section;
+  part_ = section == Section::Head ? Part::Method : section == Section::ChunkLine ? Part::Size : Part::Name;
+}
+
+std::expected<std::size_t, ParseError> LineScanner::scan(std::string_view bytes, std::size_t limit) {
+  const std::size_t end = std::min(bytes.size(), limit);
+  for (; scanned_ < end; ++scanned_) {
+    const char c = bytes[scanned_];
+    if (c == '\r') {
+      // A CR is taken only as the start of a line end; its LF may still be on its way.
+      if (scanned_ + 1 == bytes.size()) return 0;
+      if (bytes[scanned_ + 1] != '\n') return std::unexpected(ParseError::Malformed);
+      continue;
+    }
+    if (c != '\n') {
+      if (!take(c)) return std::unexpected(ParseError::Malformed);
+      continue;
+    }
+    const bool crlf = scanned_ > line_start_ && bytes[scanned_ - 1] == '\r';
+    if (!crlf) ++bare_line_feeds_;
+    const bool empty = scanned_ - line_start_ == (crlf ? 1U : 0U);
+    line_start_ = scanned_ + 1;
+    // An empty line ends the head and the trailers.
+    if (empty && (section_ == Section::Trailers || (section_ == Section::Head && lines_ > 0))) return ++scanned_;
+    if (!end_line()) return std::unexpected(ParseError::Malformed);
+    if (section_ == Section::ChunkLine) return ++scanned_;
+  }
+  if (bytes.size() < limit) return 0;
+  if (section_ != Section::Head) return std::unexpected(ParseError::Malformed);
+  return std::unexpected(part_ == Part::Target ? ParseError::TargetTooLong : ParseError::HeadTooLarge);
+}
+
+bool LineScanner::take(char c) {
+  if (is_control(c)) return false;
+  switch (part_) {
+    case Part::Method:
+    case Part::Target:
+      if (c == ' ') {
+        if (part_size_ == 0) return false;
+        part_ = part_ == Part::Method ? Part::Target : Part::Version;
+        part_size_ = 0;
+        return true;
+      }
+      ++part_size_;
+      return part_ == Part::Target ? c != '\t' : is_token_char(c);
+    case Part::Version: {
+      const std::size_t at = part_size_++;
+      if (at < kVersionStem.size()) return c == kVersionStem[at];
+      return at == kVersionStem.size() && (c == '0' || c == '1');
+    }
+    case Part::Name:
+      if (c == ':') {
+        part_ = Part::Value;
+        return part_size_ > 0;
+      }
+      if (part_size_ == 0 && is_blank(c)) {
+        // The folded continuation of the field before, which the request line is not.
+        part_ = Part::Value;
+        return section_ == Section::Trailers || lines_ > 1;
+      }
+      ++part_size_;
+      return is_token_char(c);
+    case Part::Value:
+    case Part::Extension: return true;
+    case Part::Size:
+      if (is_hex_digit(c)) {
+        ++part_size_;
+        return true;
+      }
+      if (part_size_ == 0) return false;
+      part_ = Part::SizeEnd;
+      [[fallthrough]];
+    case Part::SizeEnd:
+      if (c == ';') part_ = Part::Extension;
+      return c == ';' || is_blank(c);
+  }
+  return false;
+}
+
+bool LineScanner::end_line() {
+  switch (section_) {
+    case Section::Head:
+      if (lines_ == 0 ? part_ != Part::Version || part_size_ != kVersionSize : part_ != Part::Value) return false;
+      break;
+    case Section::Trailers:
+      if (part_ != Part::Value) return false;
+      break;
+    case Section::ChunkLine: return part_ != Part::Size || part_size_ > 0;
+  }
+  ++lines_;
+  part_ = Part::Name;
+  part_size_ = 0;
+  return true;
+}
+
+}  // namespace tarnwhisk::net
