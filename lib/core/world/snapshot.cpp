@@ -46,6 +46,7 @@ std::size_t EntityStore::written_count() const {
 }
 
 void EntityStore::restore(std::string_view type, const EntityKey& key, Delta delta) {
+  const Writing writing(*this);
   if (delta.form == Delta::Form::Tombstone) {
     tombstone(type, key);
   } else {
@@ -54,6 +55,7 @@ void EntityStore::restore(std::string_view type, const EntityKey& key, Delta del
 }
 
 void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> created, std::uint64_t next_created) {
+  const Writing writing(*this);
   std::unique_lock lock(created_lock_);
   created_ = CreatedKeys{};
   for (auto& [type, keys] : created) {
@@ -66,6 +68,7 @@ void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> 
 }
 
 void EntityStore::clear_writes() {
+  const Writing writing(*this);
   // Cleared first: a write made while the shards are emptied sets it again.
   any_writes_.store(false, std::memory_order_release);
   for (Shard& shard : delta_) {
