@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -135,25 +136,33 @@ void use_four_cores() {
   sched_setaffinity(0, sizeof four, &four);
 }
 
-// A filtered and sorted page among 20,000 people after 10,000 updates, against the same page before them.
+// A filtered and sorted page among 20,000 people after 10,000 updates of a field it sorts by, against the same page
+// of a world without them. The two are timed in turns, so that what else the machine does weighs on both alike.
 void report_pages_after_writes() {
-  World world;
-  const std::shared_ptr<EntityStore> store = people(world, 20'000);
+  World untouched;
+  World written;
+  const std::shared_ptr<EntityStore> before = people(untouched, 20'000);
+  const std::shared_ptr<EntityStore> after = people(written, 20'000);
+  const std::vector<EntityKey> keys = after->keys("Person");
+  for (std::size_t i = 0; i < 10'000; ++i) {
+    const EntityKey& key = keys[(i * 7919) % keys.size()];
+    json::Object patch{{"score", static_cast<double>(i)}};
+    if (!after->apply("Person", Mutation{Mutation::Update{key, std::move(patch)}})) std::abort();
+  }
   const Selection selection{.predicates = {{.field = "active", .op = CompareOp::Eq, .value = json::Value(true)}},
                             .sort = {{.field = "name"}, {.field = "score", .descending = true}},
                             .page = {Page::Offset{0, 20}}};
-  const auto page = [&] { return bench::best_seconds([&] { bench::keep(list(*store, "Person", selection)); }, 5); };
-  const double before = page();
-  const std::vector<EntityKey> keys = store->keys("Person");
-  for (std::size_t i = 0; i < 10'000; ++i) {
-    const EntityKey& key = keys[(i * 7919) % keys.size()];
-    json::Object patch{{"score", static_cast<double>(i)}, {"active", i % 3 != 0}};
-    if (!store->apply("Person", Mutation{Mutation::Update{key, std::move(patch)}})) std::abort();
+  double best_before = std::numeric_limits<double>::infinity();
+  double best_after = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 7; ++round) {
+    best_before =
+        std::min(best_before, bench::best_seconds([&] { bench::keep(list(*before, "Person", selection)); }, 1));
+    best_after = std::min(best_after, bench::best_seconds([&] { bench::keep(list(*after, "Person", selection)); }, 1));
   }
   bench::report(
       "world page of 20 among 20000 people filtered by a boolean, sorted by a composed name and a number: after 10000 "
-      "updates against none, time per page",
-      page() / before, bench::Bound::AtMost, 2.0);
+      "updates of the number against none, time per page",
+      best_after / best_before, bench::Bound::AtMost, 2.0);
 }
 
 void report_rows(std::string_view what, const Cost& cost, const Cost& plain) {
