@@ -118,6 +118,10 @@ void EntityStore::written() { writes_version_.fetch_add(1, std::memory_order_rel
 
 void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
   const Writing writing(*this);
+  mark_deleted(type, key);
+}
+
+void EntityStore::mark_deleted(std::string_view type, const EntityKey& key) {
   bool counts = false;
   any_writes_.store(true, std::memory_order_release);
   {

@@ -46,16 +46,14 @@ std::size_t EntityStore::written_count() const {
 }
 
 void EntityStore::restore(std::string_view type, const EntityKey& key, Delta delta) {
-  const Writing writing(*this);
   if (delta.form == Delta::Form::Tombstone) {
-    tombstone(type, key);
+    mark_deleted(type, key);
   } else {
     put(type, key, std::move(delta));
   }
 }
 
 void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> created, std::uint64_t next_created) {
-  const Writing writing(*this);
   std::unique_lock lock(created_lock_);
   created_ = CreatedKeys{};
   for (auto& [type, keys] : created) {

@@ -361,7 +361,8 @@ class EntityStore {
   DeltaSnapshot export_delta() const;
   // The number of delta entries, without copying them.
   std::size_t written_count() const;
-  // Lays a carried-over write into the delta layer as it is, with no check.
+  // Lays a carried-over write into the delta layer as it is, with no check. This and `restore_created` fill a store
+  // that no other thread reads yet, and so take no turn of the writers.
   void restore(std::string_view type, const EntityKey& key, Delta delta);
   // Takes over the created keys and the creation counter of a snapshot.
   void restore_created(std::map<std::string, std::vector<EntityKey>> created, std::uint64_t next_created);
@@ -466,6 +467,8 @@ class EntityStore {
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);
   void put(std::string_view type, const EntityKey& key, Delta delta);
+  // `tombstone` within a write's turn.
+  void mark_deleted(std::string_view type, const EntityKey& key);
 
   struct Shard {
     mutable std::shared_mutex lock;
