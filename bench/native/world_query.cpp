@@ -1,5 +1,6 @@
 // Sorted and filtered world pages: a page of 20 among 1,000,000 records, sorted or filtered by any field, may cost at
-// most one second and 64 MiB more than a plain page of the same type, measured in the same run. The records are users
+// most one second and 64 MiB more than a plain page of the same type, measured in the same run on four cores; and a
+// filtered and sorted page after writes at most twice what it cost before them. The records are users
 // of three fields, and people read from a GraphQL schema whose fields are wired from others: a name composed of the
 // first and last names, an e-mail address derived from it, lifecycle times put in order, a count of related records
 // and fields inside a nested object. Memory is the peak of the bytes held on the heap during the call, counted by
@@ -9,10 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <new>
 
 #include <malloc.h>
+#include <sched.h>
 
 #include "bench/native/measure.h"
 #include "bench/native/users.h"
@@ -108,13 +111,58 @@ type Person {
 }
 )";
 
-std::shared_ptr<EntityStore> people() {
-  static World world;
+// A world of `count` people and as many orders; `world` keeps the store's graph.
+std::shared_ptr<EntityStore> people(World& world, std::uint64_t count) {
   auto read = schemas::source::read_schema_with(kPeople, "people.graphql", false);
   if (!read) std::abort();
-  const WorldSettings settings{.seed = 42, .counts = {{"Person", 1'000'000}, {"Order", 1'000'000}}};
+  const WorldSettings settings{.seed = 42, .counts = {{"Person", count}, {"Order", count}}};
   if (!world.configure(settings, "people.yaml", {std::move(read->source)})) std::abort();
   return world.store();
+}
+
+// The bounds are stated for four cores: the benchmark runs on four of those it may use, or on all when it may use
+// fewer.
+void use_four_cores() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return;
+  cpu_set_t four;
+  CPU_ZERO(&four);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 4; ++cpu) {
+    if (!CPU_ISSET(cpu, &usable)) continue;
+    CPU_SET(cpu, &four);
+    ++kept;
+  }
+  sched_setaffinity(0, sizeof four, &four);
+}
+
+// A filtered and sorted page among 20,000 people after 10,000 updates of a field it sorts by, against the same page
+// of a world without them. The two are timed in turns, so that what else the machine does weighs on both alike.
+void report_pages_after_writes() {
+  World untouched;
+  World written;
+  const std::shared_ptr<EntityStore> before = people(untouched, 20'000);
+  const std::shared_ptr<EntityStore> after = people(written, 20'000);
+  const std::vector<EntityKey> keys = after->keys("Person");
+  for (std::size_t i = 0; i < 10'000; ++i) {
+    const EntityKey& key = keys[(i * 7919) % keys.size()];
+    json::Object patch{{"score", static_cast<double>(i)}};
+    if (!after->apply("Person", Mutation{Mutation::Update{key, std::move(patch)}})) std::abort();
+  }
+  const Selection selection{.predicates = {{.field = "active", .op = CompareOp::Eq, .value = json::Value(true)}},
+                            .sort = {{.field = "name"}, {.field = "score", .descending = true}},
+                            .page = {Page::Offset{0, 20}}};
+  double best_before = std::numeric_limits<double>::infinity();
+  double best_after = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 7; ++round) {
+    best_before =
+        std::min(best_before, bench::best_seconds([&] { bench::keep(list(*before, "Person", selection)); }, 1));
+    best_after = std::min(best_after, bench::best_seconds([&] { bench::keep(list(*after, "Person", selection)); }, 1));
+  }
+  bench::report(
+      "world page of 20 among 20000 people filtered by a boolean, sorted by a composed name and a number: after 10000 "
+      "updates of the number against none, time per page",
+      best_after / best_before, bench::Bound::AtMost, 2.0);
 }
 
 void report_rows(std::string_view what, const Cost& cost, const Cost& plain) {
@@ -127,6 +175,8 @@ void report_rows(std::string_view what, const Cost& cost, const Cost& plain) {
 }  // namespace
 
 int main() {
+  use_four_cores();
+  report_pages_after_writes();
   const Page page{Page::Offset{500'000, 20}};
   {
     const StoreConfig users{.counts = {{"User", 1'000'000}}, .seed = 42};
@@ -149,7 +199,8 @@ int main() {
                 {.predicates = {{.field = "age", .op = CompareOp::Gte, .value = json::Value(40)}}, .page = page}),
         plain);
   }
-  const std::shared_ptr<EntityStore> store = people();
+  World world;
+  const std::shared_ptr<EntityStore> store = people(world, 1'000'000);
   const Cost plain = cost_of(*store, "Person", {.page = page});
   const auto sorted = [&](std::string field) {
     return cost_of(*store, "Person", {.sort = {{.field = std::move(field)}}, .page = page});

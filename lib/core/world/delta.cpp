@@ -90,17 +90,6 @@ std::optional<Delta> EntityStore::delta_of(std::string_view type, const EntityKe
   return found->second;
 }
 
-bool EntityStore::has_writes(std::string_view type) const {
-  for (const Shard& shard : delta_) {
-    std::shared_lock lock(shard.lock);
-    const auto typed = shard.entries.find(std::string(type));
-    if (typed != shard.entries.end() && !typed->second.empty()) return true;
-  }
-  std::shared_lock lock(created_lock_);
-  const auto created = created_.lists.find(std::string(type));
-  return created != created_.lists.end() && !created->second.empty();
-}
-
 bool EntityStore::is_tombstoned(std::string_view type, const EntityKey& key) const {
   const auto delta = delta_of(type, key);
   return delta && delta->form == Delta::Form::Tombstone;
@@ -128,6 +117,11 @@ void EntityStore::put(std::string_view type, const EntityKey& key, Delta delta) 
 void EntityStore::written() { writes_version_.fetch_add(1, std::memory_order_release); }
 
 void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
+  const Writing writing(*this);
+  mark_deleted(type, key);
+}
+
+void EntityStore::mark_deleted(std::string_view type, const EntityKey& key) {
   bool counts = false;
   any_writes_.store(true, std::memory_order_release);
   {
@@ -145,6 +139,7 @@ void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
 }
 
 Result<Written> EntityStore::apply(std::string_view type, Mutation mutation) {
+  const Writing writing(*this);
   const EntityType* entity = graph_->find(type);
   if (!entity) return fail("Unknown entity `{}`", type);
   return std::visit(

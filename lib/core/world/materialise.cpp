@@ -40,6 +40,16 @@ bool has_field(const std::vector<FieldDef>& fields, std::string_view name) {
   return std::ranges::find(fields, name, &FieldDef::name) != fields.end();
 }
 
+// Whether `fields` hold everything that generating `generated` of a record of `entity` gives: each value, link and key.
+bool holds_generated(const EntityType& entity, const std::vector<FieldDef>& generated, const json::Object& fields) {
+  const auto held = [&](const FieldDef& field) {
+    const Relation* relation = field.spec.relation();
+    return relation ? relation->many || fields.contains(link_field_of(field)) : fields.contains(field.name);
+  };
+  return std::ranges::all_of(generated, held) &&
+         std::ranges::all_of(entity.key, [&](const KeyPart& part) { return fields.contains(part.field); });
+}
+
 }  // namespace
 
 const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field) {
@@ -85,25 +95,42 @@ std::optional<Record> EntityStore::get(std::string_view type, const EntityKey& k
                                        const Projection* projection) const {
   const EntityType* entity = graph_->find(type);
   if (!entity) return std::nullopt;
-  auto delta = delta_of(type, key);
-  if (delta && delta->form == Delta::Form::Tombstone) return std::nullopt;
-  if (!delta) {
-    auto fields = base_fields(*entity, key, projection);
-    if (!fields) return std::nullopt;
-    return Record{entity->name, key, std::move(*fields)};
-  }
-  json::Object fields;
-  if (delta->form == Delta::Form::Patched) {
-    auto base = base_fields(*entity, key);
+  auto fields = consistent([&] { return materialise(*entity, key, projection); });
+  if (!fields) return std::nullopt;
+  return Record{entity->name, key, std::move(*fields)};
+}
+
+std::optional<json::Object> EntityStore::fields_of(std::string_view type, const EntityKey& key,
+                                                   const Projection* projection) const {
+  const EntityType* entity = graph_->find(type);
+  if (!entity) return std::nullopt;
+  return consistent([&] { return materialise(*entity, key, projection); });
+}
+
+bool EntityStore::holds_projection(const EntityType& entity, const Delta& delta, const Projection& projection) const {
+  if (delta.form == Delta::Form::Tombstone) return false;
+  const auto counted = [&](const auto& count) { return has_field(projection.fields, count.first); };
+  if (std::ranges::any_of(facts_of(entity.name).counts, counted)) return false;
+  return delta.form != Delta::Form::Patched || holds_generated(entity, projection.fields, delta.fields);
+}
+
+std::optional<json::Object> EntityStore::materialise(const EntityType& entity, const EntityKey& key,
+                                                     const Projection* projection) const {
+  auto delta = delta_of(entity.name, key);
+  if (!delta) return base_fields(entity, key, projection);
+  if (delta->form == Delta::Form::Tombstone) return std::nullopt;
+  json::Object fields = std::move(delta->fields);
+  // A patch lies over the generated record, which is generated only where the patch leaves one of its fields out.
+  if (delta->form == Delta::Form::Patched &&
+      !holds_generated(entity, projection ? projection->fields : entity.fields, fields)) {
+    auto base = base_fields(entity, key, projection);
     if (!base) return std::nullopt;
+    for (auto& member : fields) (*base)[member.key()] = std::move(member.value());
     fields = std::move(*base);
-    for (const auto& member : delta->fields) fields[member.key()] = member.value();
-  } else {
-    fields = std::move(delta->fields);
   }
   // Counts held since the write are recounted: records may have been linked to or away from this one since.
-  write_counts(*entity, key, fields, entity->fields, true);
-  return Record{entity->name, key, std::move(fields)};
+  write_counts(entity, key, fields, projection ? projection->fields : entity.fields, true);
+  return fields;
 }
 
 std::optional<json::Object> EntityStore::base_fields(const EntityType& entity, const EntityKey& key,
@@ -217,6 +244,10 @@ std::optional<std::size_t> LiveKeys::find(std::string_view text) const {
 }
 
 LiveKeys EntityStore::live_keys(std::string_view type) const {
+  return consistent([&] { return read_live_keys(type); });
+}
+
+LiveKeys EntityStore::read_live_keys(std::string_view type) const {
   const Census* counted = census(type);
   const std::uint64_t version = writes_version_.load(std::memory_order_acquire);
   {
@@ -227,15 +258,17 @@ LiveKeys EntityStore::live_keys(std::string_view type) const {
   }
   auto writes = std::make_shared<LiveKeys::Writes>();
   for (const WrittenLink& written : written_links(type, "")) {
-    const Slot* slot = written.deleted && counted ? counted->slot(written.key) : nullptr;
+    const Slot* slot = counted ? counted->slot(written.key) : nullptr;
     if (!slot) continue;
-    writes->removed.push_back(slot->position);
-    // A deleted key goes from every position it was generated at.
+    std::vector<std::uint32_t>& positions = written.deleted ? writes->removed : writes->written;
+    positions.push_back(slot->position);
+    // A written key is written at every position it was generated at.
     for (const std::uint32_t position : counted->repeated) {
-      if (counted->keys[position] == written.key) writes->removed.push_back(position);
+      if (counted->keys[position] == written.key) positions.push_back(position);
     }
   }
   std::ranges::sort(writes->removed);
+  std::ranges::sort(writes->written);
   for (std::size_t j = 0; j < writes->removed.size(); ++j) {
     writes->live_before.push_back(writes->removed[j] - static_cast<std::uint32_t>(j));
   }

@@ -350,6 +350,7 @@ Projection projection_of(const EntityType& entity, std::span<const std::string_v
 struct Projections {
   Projection tested;
   std::optional<Projection> sorted;
+  Projection both;  // What a record read once for both gives.
 };
 
 Projections projections_of(const EntityType& entity, const Selection& selection) {
@@ -360,6 +361,7 @@ Projections projections_of(const EntityType& entity, const Selection& selection)
   std::vector<std::string_view> both = tested;
   both.insert(both.end(), sorted.begin(), sorted.end());
   Projections projections{.tested = projection_of(entity, both, sorted, tested)};
+  projections.both = projections.tested;
   if (tested.empty() || sorted.empty()) return projections;
   Projection alone = projection_of(entity, tested);
   // Generating twice pays only where the predicates read fewer fields than the sort keys add.
@@ -408,11 +410,9 @@ bool renders(const Projections& projections) {
   return any(projections.tested) || (projections.sorted && any(*projections.sorted));
 }
 
-// Filters and sorts over records generated with only the fields the selection reads (`untouched`: no record of the
-// type has writes), keeping no more candidates than the page needs, then reads the page's records whole. The order
-// is that of a full stable sort.
-PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, bool untouched,
-                  const Selection& selection) {
+// Filters and sorts over records generated with only the fields the selection reads, keeping no more candidates than
+// the page needs, then reads the page's records whole. The order is that of a full stable sort.
+PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, const Selection& selection) {
   const EntityType& entity = *store.graph().find(type);
   const Projections projections = projections_of(entity, selection);
   const bool sorted = !selection.sort.empty();
@@ -425,24 +425,28 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   const std::vector<std::uint32_t>* ranks = sorted && census && !census->keys.empty() ? &census->key_ranks() : nullptr;
   Candidates table(selection.sort, keys, heap, ranks);
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
-  // Untouched, a generated key's slot is at hand by its position.
-  const auto read = [&](std::size_t index, const Projection& projection) -> std::optional<json::Object> {
-    if (const auto position = untouched ? keys.position(index) : std::nullopt) {
-      const Slot slot = census->slot_at(*position);
-      return store.base_fields(entity, keys[index], &projection, &slot);
-    }
-    if (auto record = store.get(type, keys[index], &projection)) return std::move(record->fields);
-    return std::nullopt;
+  // Calls `found` with the fields to sort by of the record at `index` when it matches. A generated record that no
+  // write touched is generated from its slot, at hand by its position, with only the fields the selection reads; any
+  // other is read once, in place where its writes hold what the selection reads.
+  const auto test = [&](const json::Object& fields) {
+    return std::ranges::all_of(selection.predicates,
+                               [&](const Predicate& predicate) { return matches(fields, predicate); });
   };
-  // The fields to sort by of the record at `index`, when it matches.
-  const auto match = [&](std::size_t index) -> std::optional<json::Object> {
-    std::optional<json::Object> fields = read(index, projections.tested);
-    if (!fields || !std::ranges::all_of(selection.predicates,
-                                        [&](const Predicate& predicate) { return matches(*fields, predicate); })) {
-      return std::nullopt;
+  const auto match = [&](std::size_t index, const auto& found) {
+    const auto position = keys.position(index);
+    if (!position || keys.written(*position)) {
+      const auto whole = [&](const json::Object& fields) {
+        if (test(fields)) found(fields);
+      };
+      if (store.read_written(entity, keys[index], projections.both, whole)) return;
+      if (const auto fields = store.fields_of(type, keys[index], &projections.both)) whole(*fields);
+      return;
     }
-    if (projections.sorted) return read(index, *projections.sorted);
-    return fields;
+    const Slot slot = census->slot_at(*position);
+    std::optional<json::Object> fields = store.base_fields(entity, keys[index], &projections.tested, &slot);
+    if (!fields || !test(*fields)) return;
+    if (projections.sorted) fields = store.base_fields(entity, keys[index], &*projections.sorted, &slot);
+    if (fields) found(*fields);
   };
 
   // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
@@ -451,10 +455,10 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   std::uint64_t total = 0;
   if (!sorted) {
     for (std::size_t index = 0; index < keys.size(); ++index) {
-      const std::optional<json::Object> fields = match(index);
-      if (!fields) continue;
-      const std::uint64_t ordinal = total++;
-      if (!offset || (ordinal >= offset->offset && ordinal < *reach)) order.push_back(table.add(index, *fields));
+      match(index, [&](const json::Object& fields) {
+        const std::uint64_t ordinal = total++;
+        if (!offset || (ordinal >= offset->offset && ordinal < *reach)) order.push_back(table.add(index, fields));
+      });
     }
   } else {
     // The keys are scanned in parts side by side. With a heap, each part keeps a heap of its own, whose records are
@@ -471,17 +475,20 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       table.resize(keys.size());
       matched.resize(keys.size());
     }
+    // Each part reads as the calling thread does: within the same check, or holding writers off with it.
+    const EntityStore::Hold hold = store.hold();
     runtime::in_parallel(parts, [&](std::size_t part) {
+      const EntityStore::Holding joined(store, hold, true);
       const std::size_t begin = keys.size() * part / parts;
       const std::size_t end = keys.size() * (part + 1) / parts;
       std::uint64_t matches = 0;
       if (!heap) {
         for (std::size_t index = begin; index < end; ++index) {
-          const std::optional<json::Object> fields = match(index);
-          if (!fields) continue;
-          ++matches;
-          table.set(static_cast<std::uint32_t>(index), index, *fields, texts[part]);
-          matched[index] = 1;
+          match(index, [&](const json::Object& fields) {
+            ++matches;
+            table.set(static_cast<std::uint32_t>(index), index, fields, texts[part]);
+            matched[index] = 1;
+          });
         }
         found[part] = matches;
         return;
@@ -491,21 +498,21 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       const auto earlier = [&](std::uint32_t a, std::uint32_t b) { return own.before(a, b); };
       std::optional<std::uint32_t> spare;
       for (std::size_t index = begin; index < end; ++index) {
-        const std::optional<json::Object> fields = match(index);
-        if (!fields) continue;
-        ++matches;
-        if (kept.size() < *reach) {
-          kept.push_back(own.add(index, *fields));
-          std::ranges::push_heap(kept, earlier);
-        } else if (*reach > 0) {
-          if (!spare) spare = own.add(index, *fields);
-          own.set(*spare, index, *fields);
-          if (earlier(*spare, kept.front())) {
-            std::ranges::pop_heap(kept, earlier);
-            std::swap(kept.back(), *spare);
+        match(index, [&](const json::Object& fields) {
+          ++matches;
+          if (kept.size() < *reach) {
+            kept.push_back(own.add(index, fields));
             std::ranges::push_heap(kept, earlier);
+          } else if (*reach > 0) {
+            if (!spare) spare = own.add(index, fields);
+            own.set(*spare, index, fields);
+            if (earlier(*spare, kept.front())) {
+              std::ranges::pop_heap(kept, earlier);
+              std::swap(kept.back(), *spare);
+              std::ranges::push_heap(kept, earlier);
+            }
           }
-        }
+        });
       }
       std::ranges::sort_heap(kept, earlier);
       found[part] = matches;
@@ -693,9 +700,9 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
 
 Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
-  const bool untouched = store.census(type) && !store.has_writes(type);
-  const LiveKeys keys = store.live_keys(type);
-  if (selection.predicates.empty() && selection.sort.empty()) {
+  return store.consistent([&] {
+    const LiveKeys keys = store.live_keys(type);
+    if (!selection.predicates.empty() || !selection.sort.empty()) return select(store, type, keys, selection);
     const std::uint64_t n = keys.size();
     const auto [start, end] = range_of(selection.page, n, [&](std::string_view cursor) { return keys.find(cursor); });
     PageResult result{.total = n, .has_previous = start > 0, .has_next = end < n};
@@ -707,8 +714,7 @@ Result<PageResult> list(const EntityStore& store, std::string_view type, const S
       result.end_cursor = keys[end - 1].text();
     }
     return result;
-  }
-  return select(store, type, keys, untouched, selection);
+  });
 }
 
 }  // namespace tarnwhisk::core::world

@@ -94,6 +94,11 @@ std::optional<Record> EntityStore::relation_target(std::string_view type, const 
 
 Result<PageResult> EntityStore::related(std::string_view type, const EntityKey& key, std::string_view field_name,
                                         const Selection& selection) const {
+  return consistent([&] { return read_related(type, key, field_name, selection); });
+}
+
+Result<PageResult> EntityStore::read_related(std::string_view type, const EntityKey& key, std::string_view field_name,
+                                             const Selection& selection) const {
   const EntityType* entity = graph_->find(type);
   if (!entity) return fail("Unknown entity `{}`", type);
   const FieldDef* field = entity->field(field_name);

@@ -47,7 +47,7 @@ std::size_t EntityStore::written_count() const {
 
 void EntityStore::restore(std::string_view type, const EntityKey& key, Delta delta) {
   if (delta.form == Delta::Form::Tombstone) {
-    tombstone(type, key);
+    mark_deleted(type, key);
   } else {
     put(type, key, std::move(delta));
   }
@@ -66,6 +66,7 @@ void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> 
 }
 
 void EntityStore::clear_writes() {
+  const Writing writing(*this);
   // Cleared first: a write made while the shards are emptied sets it again.
   any_writes_.store(false, std::memory_order_release);
   for (Shard& shard : delta_) {

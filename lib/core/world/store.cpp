@@ -278,6 +278,56 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
   }
 }
 
+namespace {
+
+// What this thread holds of each store, the innermost last.
+thread_local std::vector<std::pair<const EntityStore*, EntityStore::Hold>> holds;
+
+}  // namespace
+
+EntityStore::Hold EntityStore::hold() const {
+  for (auto held = holds.rbegin(); held != holds.rend(); ++held) {
+    if (held->first == this) return held->second;
+  }
+  return Hold::None;
+}
+
+EntityStore::Holding::Holding(const EntityStore& store, Hold hold, bool joins) {
+  const Hold held = store.hold();
+  if (hold == Hold::Shared && !joins) {
+    shared_ = std::shared_lock(store.write_lock_);
+  } else if (hold == Hold::Writing && !joins && held != Hold::Writing && held != Hold::Shared) {
+    exclusive_ = std::unique_lock(store.write_lock_);
+  }
+  holds.emplace_back(&store, hold);
+}
+
+EntityStore::Holding::~Holding() { holds.pop_back(); }
+
+EntityStore::Writing::Writing(EntityStore& store) : holding_(store, Hold::Writing), store_(store) {
+  store_.writes_begun_.fetch_add(1);
+}
+
+EntityStore::Writing::~Writing() { store_.writes_ended_.fetch_add(1); }
+
+std::optional<std::uint64_t> EntityStore::quiet() const {
+  const std::uint64_t begun = writes_begun_.load();
+  if (writes_ended_.load() != begun) return std::nullopt;
+  return begun;
+}
+
+bool EntityStore::unchanged_since(std::uint64_t mark) const { return writes_begun_.load() == mark; }
+
+std::uint64_t EntityStore::count(std::string_view type) const {
+  return consistent([&]() -> std::uint64_t {
+    const Census* counted = census(type);
+    if (!counted) return 0;
+    const std::uint64_t live = counted->keys.size() + created_count(type);
+    const std::uint64_t gone = removed(type);
+    return live > gone ? live - gone : 0;
+  });
+}
+
 const std::vector<std::uint32_t>& Census::key_ranks() const {
   std::call_once(ranks_->once, [&] { ranks_->ranks = rank_keys(keys); });
   return ranks_->ranks;

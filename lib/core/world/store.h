@@ -4,9 +4,15 @@
 //
 // A store is built whole and never reconfigured: a change of graph or settings builds a new one. Its graph, settings
 // and census are immutable and read without locks.
+//
+// Writes take turns: each holds the store's write lock, and counts itself in as it begins and out as it ends. A read
+// that must see one state of the writes (a record, a page, a count) is run through `consistent`: first alongside the
+// writers, then, when a write began or ended meanwhile, once more holding them off with the lock's shared side. So a
+// reader waits only where writes came between, and a writer for at most the one read that holds it off.
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -19,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -137,11 +144,13 @@ struct Census {
 // costs the type's writes, not its records. It reads the census it was built from, which must outlive it.
 class LiveKeys {
  public:
-  // What the writes change: the census positions deleted, ascending, with the live census keys in front of each,
-  // and the created keys that stand outside the census.
+  // What the writes change: the census positions deleted, ascending, with the live census keys in front of each;
+  // the census positions whose records have other writes, ascending; and the created keys that stand outside the
+  // census.
   struct Writes {
     std::vector<std::uint32_t> removed;
     std::vector<std::uint32_t> live_before;
+    std::vector<std::uint32_t> written;
     std::vector<EntityKey> created;
   };
 
@@ -153,6 +162,8 @@ class LiveKeys {
   std::optional<std::uint32_t> position(std::size_t index) const;
   // The index of the first key whose text is `text`.
   std::optional<std::size_t> find(std::string_view text) const;
+  // Whether the live record at a census position has writes; one without is generated whole from its slot.
+  bool written(std::uint32_t position) const { return std::ranges::binary_search(writes_->written, position); }
 
  private:
   const Census* census_;
@@ -209,12 +220,54 @@ std::map<std::string, std::uint32_t> fanout_depths(const EntityGraph& graph);
 
 class EntityStore {
  public:
+  // How a thread holds the store's writers off: not at all; by checking that none came between (its read is done
+  // again if one did); by sharing the write lock; or as the writer itself.
+  enum class Hold : std::uint8_t { None, Checked, Shared, Writing };
+
+  // A scope in which this thread holds the store as `hold`. The lock is taken for `Shared` and `Writing`, except where
+  // this thread shares it already (a template field that writes from within a read) or `joins` a read that another
+  // thread holds (a part of that read).
+  class Holding {
+   public:
+    Holding(const EntityStore& store, Hold hold, bool joins = false);
+    ~Holding();
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+   private:
+    std::unique_lock<std::shared_mutex> exclusive_;
+    std::shared_lock<std::shared_mutex> shared_;
+  };
+
+  // How this thread holds the store now.
+  Hold hold() const;
+
+  // Runs `read` over one state of the writes; see the top of this file. Within a read or a write of this thread it
+  // runs as it is.
+  template <typename Read>
+  std::invoke_result_t<Read&> consistent(Read read) const {
+    if (hold() != Hold::None) return read();
+    if (const auto mark = quiet()) {
+      std::optional<std::invoke_result_t<Read&>> checked;
+      {
+        const Holding holding(*this, Hold::Checked);
+        checked.emplace(read());
+      }
+      if (unchanged_since(*mark)) return std::move(*checked);
+    }
+    const Holding holding(*this, Hold::Shared);
+    return read();
+  }
+
   // Builds the census of every type; `reserved` holds the keys of created records, which generated records skip.
   EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig config,
               const std::map<std::string, std::vector<EntityKey>>& reserved = {});
 
   const EntityGraph& graph() const { return *graph_; }
   const StoreConfig& config() const { return config_; }
+
+  // The number of live records of a type: generated, plus created, less deleted.
+  std::uint64_t count(std::string_view type) const;
 
   // Null for a type the store has no census of.
   const Census* census(std::string_view type) const;
@@ -252,8 +305,26 @@ class EntityStore {
                                  const Relation& relation) const;
 
   // The record of `type` under `key`; none for an unknown type or key. With a projection a record without writes
-  // holds only the projected fields, links and key fields, each with the value the whole record gives it.
+  // holds only the projected fields, links and key fields, each with the value the whole record gives it; a written
+  // one holds those, and the rest of its writes as they were written.
   std::optional<Record> get(std::string_view type, const EntityKey& key, const Projection* projection = nullptr) const;
+  // The fields of that record.
+  std::optional<json::Object> fields_of(std::string_view type, const EntityKey& key,
+                                        const Projection* projection = nullptr) const;
+  // Calls `read` with the fields of a written record, in place under the lock of their shard, where its writes hold
+  // the fields of `projection` as `get` gives them, and answers whether it did. `read` must not reach the store.
+  template <typename Read>
+  bool read_written(const EntityType& entity, const EntityKey& key, const Projection& projection,
+                    const Read& read) const {
+    const Shard& shard = shard_of(entity.name, key);
+    std::shared_lock lock(shard.lock);
+    const auto typed = shard.entries.find(entity.name);
+    if (typed == shard.entries.end()) return false;
+    const auto found = typed->second.find(key);
+    if (found == typed->second.end() || !holds_projection(entity, found->second, projection)) return false;
+    read(found->second.fields);
+    return true;
+  }
   // The generated fields of a record: values, links, counts, key fields, then wiring.
   // `known` is the key's slot when the caller has it already.
   std::optional<json::Object> base_fields(const EntityType& entity, const EntityKey& key,
@@ -287,8 +358,6 @@ class EntityStore {
   std::uint64_t created_count() const { return next_created_.load(std::memory_order_relaxed); }
   // The index of a created key among its type's created keys; none for any other key.
   std::optional<std::uint32_t> created_position(std::string_view type, const EntityKey& key) const;
-  // Whether any record of the type was written or created.
-  bool has_writes(std::string_view type) const;
   // Tombstones written over live records of a type.
   std::uint64_t removed(std::string_view type) const;
 
@@ -296,7 +365,8 @@ class EntityStore {
   DeltaSnapshot export_delta() const;
   // The number of delta entries, without copying them.
   std::size_t written_count() const;
-  // Lays a carried-over write into the delta layer as it is, with no check.
+  // Lays a carried-over write into the delta layer as it is, with no check. This and `restore_created` fill a store
+  // that no other thread reads yet, and so take no turn of the writers.
   void restore(std::string_view type, const EntityKey& key, Delta delta);
   // Takes over the created keys and the creation counter of a snapshot.
   void restore_created(std::map<std::string, std::vector<EntityKey>> created, std::uint64_t next_created);
@@ -323,6 +393,31 @@ class EntityStore {
                    json::Object& fields) const;
 
  private:
+  // The writes begun so far, when none is under way.
+  std::optional<std::uint64_t> quiet() const;
+  // Whether no write has begun since `quiet` answered `mark`.
+  bool unchanged_since(std::uint64_t mark) const;
+  // A write's turn: the write lock, and the count of writes begun and ended.
+  class Writing {
+   public:
+    explicit Writing(EntityStore& store);
+    ~Writing();
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+   private:
+    Holding holding_;
+    EntityStore& store_;
+  };
+  std::optional<json::Object> materialise(const EntityType& entity, const EntityKey& key,
+                                          const Projection* projection) const;
+  // Whether `delta` holds the fields of `projection` as a read gives them: no deletion, nothing of the generated
+  // record under it, no count to recount.
+  bool holds_projection(const EntityType& entity, const Delta& delta, const Projection& projection) const;
+  LiveKeys read_live_keys(std::string_view type) const;
+  Result<PageResult> read_related(std::string_view type, const EntityKey& key, std::string_view field,
+                                  const Selection& selection) const;
+
   // How the values of the record with `ordinal` are drawn; a generated record (`slot`) takes its owner's place.
   struct TypeFacts;
   values::ValueContext value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot,
@@ -376,6 +471,8 @@ class EntityStore {
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);
   void put(std::string_view type, const EntityKey& key, Delta delta);
+  // `tombstone` within a write's turn.
+  void mark_deleted(std::string_view type, const EntityKey& key);
 
   struct Shard {
     mutable std::shared_mutex lock;
@@ -387,6 +484,10 @@ class EntityStore {
   // How written children of `child` change the count of `owner`'s children in [first, end) of `layout`.
   std::int64_t written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
                                 std::uint32_t first, std::uint32_t end, const EntityKey& owner) const;
+
+  mutable std::shared_mutex write_lock_;
+  std::atomic<std::uint64_t> writes_begun_ = 0;
+  std::atomic<std::uint64_t> writes_ended_ = 0;
 
   // Moves on after every change of the writes, so that what was read of them at one value still holds.
   std::atomic<std::uint64_t> writes_version_ = 0;

@@ -388,14 +388,7 @@ Result<EntityPage> World::list(std::string_view type, const EntityQuery& query) 
   return result;
 }
 
-std::uint64_t World::count(std::string_view type) const {
-  const auto store = snapshot();
-  const Census* census = store->census(type);
-  if (!census) return 0;
-  const std::uint64_t live = census->keys.size() + store->created_count(type);
-  const std::uint64_t removed = store->removed(type);
-  return live > removed ? live - removed : 0;
-}
+std::uint64_t World::count(std::string_view type) const { return snapshot()->count(type); }
 
 std::vector<std::string> World::entities() const {
   const auto graph = this->graph();
@@ -435,10 +428,23 @@ void World::roll_back(Checkpoint checkpoint) {
   consulted_ = std::move(checkpoint.consulted);
 }
 
+template <typename Write>
+auto World::on_live_store(Write write) {
+  for (;;) {
+    const auto store = snapshot();
+    // The store's turn comes first: a read that holds its writers off may write from within (a template field), and
+    // takes the writer lock then.
+    const EntityStore::Holding turn(*store, EntityStore::Hold::Writing);
+    std::scoped_lock writer(writer_);
+    // A rebuild may have put another store in its place meanwhile.
+    if (store != snapshot()) continue;
+    ++writes_;
+    return write(*store);
+  }
+}
+
 Result<json::Value> World::write(std::string_view type, Mutation mutation, bool creation) {
-  std::scoped_lock writer(writer_);
-  ++writes_;
-  Written written = TRY(snapshot()->apply(type, std::move(mutation)));
+  Written written = TRY(on_live_store([&](EntityStore& store) { return store.apply(type, std::move(mutation)); }));
   if (creation) {
     if (auto* created = std::get_if<Written::Created>(&written.form)) return record_json(std::move(created->record));
   } else if (auto* updated = std::get_if<Written::Updated>(&written.form)) {
@@ -466,16 +472,13 @@ Result<json::Value> World::replace(std::string_view type, std::string_view key, 
 
 Result<void> World::remove(std::string_view type, std::string_view key) {
   EntityKey entity_key = this->entity_key(type, key);
-  std::scoped_lock writer(writer_);
-  ++writes_;
-  TRY(snapshot()->apply(type, Mutation{Mutation::Delete{std::move(entity_key)}}));
+  TRY(on_live_store(
+      [&](EntityStore& store) { return store.apply(type, Mutation{Mutation::Delete{std::move(entity_key)}}); }));
   return {};
 }
 
 void World::reset() {
-  std::scoped_lock writer(writer_);
-  ++writes_;
-  snapshot()->clear_writes();
+  on_live_store([](EntityStore& store) { store.clear_writes(); });
 }
 
 std::size_t World::pending_writes() const { return snapshot()->written_count(); }

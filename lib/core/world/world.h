@@ -3,9 +3,10 @@
 // and the live store, which a rebuild replaces whole whenever the graph or the settings change, carrying its writes
 // over or restoring them from the world file.
 //
-// Readers copy a shared pointer under a short read lock and work on that snapshot. Writers (every mutation, a reset,
-// an export and a rebuild) take the world's writer lock, which one thread may take again while it holds it (a
-// template field that writes to the world), so no write is lost to a rebuild or torn by an export.
+// Readers copy a shared pointer under a short read lock and work on that snapshot, which gives each record, page and
+// count one state of its writes. Writers (every mutation, a reset, an export and a rebuild) take the world's writer
+// lock, which one thread may take again while it holds it (a template field that writes to the world), so no write is
+// lost to a rebuild or torn by an export.
 
 #pragma once
 
@@ -216,6 +217,9 @@ class World {
   // The writes of the world file at `path`; none when there is no such file.
   Result<std::optional<PersistedWorld>> restore(const std::filesystem::path& path, std::uint64_t seed) const;
   Result<json::Value> write(std::string_view type, Mutation mutation, bool creation);
+  // Runs `write(store)` on the live store, holding its writers' turn and the writer lock.
+  template <typename Write>
+  auto on_live_store(Write write);
 
   mutable std::shared_mutex graph_lock_;
   std::shared_ptr<const EntityGraph> graph_;

@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "core/world/clock.h"
 #include "core/world/store.h"
@@ -192,6 +195,59 @@ TEST(WorldStore, KeyRanksFollowTheOrderOfTheKeysParts) {
   }
   const auto [got, expected] = ranked(keys);
   EXPECT_EQ(got, expected);
+}
+
+TEST(WorldStore, AReadThatWritesCameBetweenIsReadAgainHoldingThemOff) {
+  EntityStore store(
+      graph_of({entity("User", {scalar_field("id", {ScalarKind::Id{}}), scalar_field("n", {ScalarKind::Integer{}})})}),
+      {.counts = {{"User", 3}}, .seed = 1});
+  const EntityKey key = store.keys("User").front();
+  const auto update = [&](int n) {
+    unwrap(store.apply("User", Mutation{Mutation::Update{key, json::Object{{"n", n}}}}));
+  };
+  const auto n_of = [&] { return store.get("User", key)->fields.at("n"); };
+
+  // Nothing came between: one read, writers never held off.
+  std::vector<EntityStore::Hold> holds;
+  EXPECT_EQ(store.consistent([&] {
+    holds.push_back(store.hold());
+    return n_of();
+  }),
+            n_of());
+  EXPECT_EQ(holds, std::vector{EntityStore::Hold::Checked});
+
+  // A write during the first read: read again with writers held off, which sees it.
+  holds.clear();
+  const json::Value seen = store.consistent([&] {
+    holds.push_back(store.hold());
+    if (holds.size() == 1) std::thread([&] { update(1); }).join();
+    return n_of();
+  });
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(holds, (std::vector{EntityStore::Hold::Checked, EntityStore::Hold::Shared}));
+
+  // While a read holds writers off, another thread's write waits; this thread's own write does not.
+  std::atomic<bool> written = false;
+  std::jthread writer;
+  store.consistent([&] {
+    if (store.hold() == EntityStore::Hold::Checked) {
+      update(2);
+      return 0;
+    }
+    update(3);
+    writer = std::jthread([&] {
+      update(4);
+      written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(n_of(), 3);
+    return 0;
+  });
+  writer.join();
+  EXPECT_TRUE(written);
+  EXPECT_EQ(n_of(), 4);
+  EXPECT_EQ(store.hold(), EntityStore::Hold::None);
 }
 
 }  // namespace
