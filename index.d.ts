@@ -88,9 +88,10 @@ export interface RequestHandlerOptions {
 
 /**
  * A resolver: answers with a record (most easily one of `HttpResponse`), or undefined or null to pass the request on
- * to the next mock; either at once or through a promise. Any other answer, a fetch `Response` or a number, fails.
+ * to the next mock; either at once or through a promise or another thenable. Any other answer, a fetch `Response` or
+ * a number, fails.
  */
-export type Resolver<Info> = (info: Info) => ResolverAnswer | Promise<ResolverAnswer>;
+export type Resolver<Info> = (info: Info) => ResolverAnswer | PromiseLike<ResolverAnswer>;
 
 /** What a resolver may answer: a response record, or nothing to pass the request on. */
 export type ResolverAnswer = HandlerResponse | null | undefined | void;
@@ -176,7 +177,7 @@ export type WsEvent =
  * message on to the real server (when connected), a real server's message on to the client, and on `server-close`
  * closes the client with 1000. A listener that fails closes the client with 1011.
  */
-export type WsListener = (event: WsEvent) => boolean | Promise<boolean>;
+export type WsListener = (event: WsEvent) => boolean | PromiseLike<boolean>;
 
 export interface WsNamespace {
   /**
@@ -687,7 +688,7 @@ export declare function sse(
 ): RequestHandler;
 
 /** The resolver of an `sse` mock: it sends through `client`, and answers nothing, null or a record, which is unused. */
-export type SseResolver = (info: RequestInfo, client: SseClientHandle) => ResolverAnswer | Promise<ResolverAnswer>;
+export type SseResolver = (info: RequestInfo, client: SseClientHandle) => ResolverAnswer | PromiseLike<ResolverAnswer>;
 export declare const world: WorldNamespace;
 export declare const fake: FakeNamespace;
 export declare const services: ServicesNamespace;

@@ -124,7 +124,7 @@ constexpr char helpers_source[] = R"(((settled, runSoon) => {
   const forgotten = new FinalizationRegistry((token) => settled(token, 2));
   const awaitSettled = (thenable, then, token) => {
     let adoptions = 0;
-    // Returns whether a callback was called, so that a throw after it changes nothing.
+    // Calls `then` on `thenable` with fresh callbacks; a throw from it after either was called changes nothing.
     const follow = (thenable, then) => {
       // Both callbacks hold the entry, since a thenable may keep only the one it means to call.
       const entry = { token };
