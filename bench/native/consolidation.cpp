@@ -1,5 +1,5 @@
 // Consolidating a recorded collection: 10,000 mocks may cost at most 15 times what 1,000 cost, with groups that grow
-// with the recording as well as mocks that stay alone.
+// with the recording, members of them recorded with another answer, and mocks that stay alone.
 
 #include <string>
 
@@ -17,7 +17,12 @@ config::MockConfig recorded(int index) {
   match.method = "GET";
   config::StructuredResponse response;
   response.status = 200;
-  if (index % 2 == 0) {
+  if (index % 6 == 0) {
+    // Members of the same resources recorded as missing, which the merged answers must not hide.
+    match.url = fmt::format("https://api.example/r{}/items/{}", index % 20, index);
+    response.status = 404;
+    response.body = R"({"error":"missing"})";
+  } else if (index % 2 == 0) {
     // Twenty resources whose members vary in every field but the kind.
     match.url = fmt::format("https://api.example/r{}/items/{}", index % 20, index);
     response.body = fmt::format(R"({{"id":{0},"name":"Item {0}","price":{1}.5,"kind":"item","tags":["a","b"]}})", index,

@@ -284,15 +284,13 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
 // another partition: where one would, a merged mock with a fixed answer moves to its recorded URLs, and any other, or
 // one that still would, is kept as recorded.
 void MockConsolidator::keep_recorded_answers(std::vector<PartitionResult>& results) {
-  std::vector<std::vector<RecordedRequest>> requests(results.size());
+  std::vector<RecordedRequests> requests(results.size());
   const auto read_requests = [&](std::size_t p) {
-    requests[p].clear();
-    for (const auto& member : results[p].merged ? results[p].members : results[p].mocks)
-      requests[p].emplace_back(member);
+    requests[p] = RecordedRequests(results[p].merged ? results[p].members : results[p].mocks);
   };
   for (std::size_t p = 0; p < results.size(); ++p) read_requests(p);
   const auto answers_any = [&](const config::MockConfig& mock, std::size_t p) {
-    return std::ranges::any_of(requests[p], [&](const auto& request) { return may_answer(mock, request); });
+    return requests[p].any_answered_by(mock);
   };
   const auto general = [&](std::size_t p) { return results[p].merged && !results[p].on_recorded_urls; };
   // A fixed answer stays right on the recorded URLs; a template may read the path parameters it would lose.

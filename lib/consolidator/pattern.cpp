@@ -78,12 +78,14 @@ bool has_pair(const QueryPairs& query, std::string_view name, std::string_view v
 // Every query pair the URL text names is in the request's, and every path segment is the request's or, unless the
 // text is exact, a "{name}" parameter. A prefix, suffix, glob, regular expression or ":name" parameter is taken to
 // match.
+bool is_wide(std::string_view text) {
+  return support::starts_with_any(text, {"prefix:", "suffix:", "regex:", "glob:"}) || text.starts_with('^') ||
+         text.find_first_of("*()|\\$[+") != std::string_view::npos || text.contains("/:");
+}
+
 bool url_may_match(std::string_view text, std::string_view target, const QueryPairs& query) {
   const auto exact = support::strip_prefix(text, "exact:");
-  if (!exact && (support::starts_with_any(text, {"prefix:", "suffix:", "regex:", "glob:"}) || text.starts_with('^') ||
-                 text.find_first_of("*()|\\$[+") != std::string_view::npos || text.contains("/:"))) {
-    return true;
-  }
+  if (!exact && is_wide(text)) return true;
   const std::string_view pattern = target_of(exact.value_or(text));
   const auto pattern_path = support::split(pattern.substr(0, pattern.find('?')), "/");
   const auto target_path = support::split(target.substr(0, target.find('?')), "/");
@@ -95,6 +97,18 @@ bool url_may_match(std::string_view text, std::string_view target, const QueryPa
   return std::ranges::all_of(support::parse_form(query_of(pattern)),
                              [&](const auto& pair) { return has_pair(query, pair.first, pair.second); });
 }
+
+// The one request path that a URL text may match, or none where it may match more: a pattern, or a "{name}" segment.
+std::optional<std::string_view> only_path(std::string_view text) {
+  const auto exact = support::strip_prefix(text, "exact:");
+  if (!exact && is_wide(text)) return std::nullopt;
+  const std::string_view pattern = target_of(exact.value_or(text));
+  const std::string_view path = pattern.substr(0, pattern.find('?'));
+  if (!exact && std::ranges::any_of(support::split(path, "/"), is_parameter)) return std::nullopt;
+  return path;
+}
+
+std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
 // A criterion that the recorded request is known to fail: it names the same entry with another value.
 template <typename Map>
@@ -208,6 +222,33 @@ bool may_answer(const config::MockConfig& mock, const RecordedRequest& recorded)
   const auto* structured = match.graphql ? std::get_if<config::GraphQLStructuredConfig>(&match.graphql->form) : nullptr;
   const auto* other = request.graphql ? std::get_if<config::GraphQLStructuredConfig>(&request.graphql->form) : nullptr;
   return !structured || !other || !tells_apart(structured->variables, other->variables);
+}
+
+RecordedRequests::RecordedRequests(const std::vector<config::MockConfig>& recorded) {
+  requests_.reserve(recorded.size());
+  for (const auto& mock : recorded) {
+    requests_.emplace_back(mock);
+    by_path_[std::string(path_of(requests_.back().target))].push_back(requests_.size() - 1);
+  }
+}
+
+bool RecordedRequests::any_answered_by(const config::MockConfig& mock) const {
+  const auto answers = [&](const RecordedRequest& request) { return may_answer(mock, request); };
+  if (!mock.match || (mock.match->urls.empty() && !mock.match->url)) return std::ranges::any_of(requests_, answers);
+  const auto& urls = mock.match->urls.empty() ? std::vector{*mock.match->url} : mock.match->urls;
+  std::vector<std::string_view> paths;
+  for (const auto& url : urls) {
+    const auto path = only_path(url);
+    if (!path) return std::ranges::any_of(requests_, answers);
+    paths.push_back(*path);
+  }
+  // Each URL names one path, so only the requests on those paths can be answered.
+  std::ranges::sort(paths);
+  const auto [end, _] = std::ranges::unique(paths);
+  return std::any_of(paths.begin(), end, [&](std::string_view path) {
+    const auto* on_path = support::lookup(by_path_, path);
+    return on_path && std::ranges::any_of(*on_path, [&](std::size_t i) { return answers(requests_[i]); });
+  });
 }
 
 std::optional<config::MockConfig> on_recorded_urls(const config::MockConfig& mock,

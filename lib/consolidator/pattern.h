@@ -54,6 +54,20 @@ struct RecordedRequest {
 // name is taken to hold, and so is a URL pattern other than literal segments and "{name}" parameters.
 bool may_answer(const config::MockConfig& mock, const RecordedRequest& request);
 
+// The recorded requests of a group, found by their paths, so that asking whether a mock on recorded URLs may answer
+// one of them costs the requests on those paths rather than all of them.
+class RecordedRequests {
+ public:
+  RecordedRequests() = default;
+  explicit RecordedRequests(const std::vector<config::MockConfig>& recorded);
+
+  bool any_answered_by(const config::MockConfig& mock) const;
+
+ private:
+  std::vector<RecordedRequest> requests_;
+  support::StringMap<std::vector<std::size_t>> by_path_;
+};
+
 // `mock` matching the URLs of the group's members as they are written, each once; none when a member has none.
 std::optional<config::MockConfig> on_recorded_urls(const config::MockConfig& mock,
                                                    const std::vector<config::MockConfig>& group);

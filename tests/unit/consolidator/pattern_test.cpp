@@ -143,10 +143,15 @@ TEST(MayAnswer, ComparesWhatItCanReadOfTheUrl) {
       {"prefix:/users", "exact:/users/7", true},
       {"/users/:id", "exact:/users/7", true},
       {"glob:/users/*", "exact:/users/7", true},
+      {"https://api.example/users/7?x=1", "exact:/users/7?x=1", true},
+      {"exact:https://api.example/users/7", "exact:/users/8", false},
   };
+  const auto elsewhere = at("exact:/users");
   for (const Case& c : cases) {
     const auto recorded = at(c.recorded);
     EXPECT_EQ(may_answer(at(c.url), RecordedRequest(recorded)), c.answers) << c.url << " " << c.recorded;
+    // Found by their paths among others, the recorded requests give the same answer.
+    EXPECT_EQ(RecordedRequests({elsewhere, recorded}).any_answered_by(at(c.url)), c.answers) << c.url;
   }
 }
 
