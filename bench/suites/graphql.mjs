@@ -6,7 +6,8 @@
 // twelve levels deep): how long the server takes to refuse it at the bound of one answer and how much it grows
 // meanwhile, and how much it has grown once four such requests were abandoned after 0.3 s each. With one worker thread,
 // how long `{ __typename }` on a neighbouring keep-alive connection waits while such a request runs, against its wait
-// alone.
+// alone. Last, how long a schema of 20,000 implementations takes to answer when each one's field answers the next and
+// the last fits nothing, so that every one leaves its interface in turn, against the same chain that closes on itself.
 
 import http from 'node:http';
 import { join } from 'node:path';
@@ -141,6 +142,60 @@ async function neighbourRows(directory, cores) {
   });
 }
 
+const CHAIN_LENGTH = 20_000;
+
+function chainSchema(closed) {
+  const name = (n) => `Link${String(n).padStart(5, '0')}`;
+  let sdl = 'type Query { first: Linked } interface Linked { next: Linked }\n';
+  for (let n = 0; n < CHAIN_LENGTH; n++) {
+    const next = n + 1 < CHAIN_LENGTH ? name(n + 1) : closed ? name(0) : 'Int';
+    sdl += `type ${name(n)} implements Linked { next: ${next} }\n`;
+  }
+  return sdl;
+}
+
+// Load to first answer of one chain, in a process of its own: the world of a process keeps every schema it loaded.
+const chainScript = `
+const { TarnwhiskServer } = require(${JSON.stringify(join(import.meta.dirname, '../../index.js'))});
+(async () => {
+  const start = process.hrtime.bigint();
+  const server = new TarnwhiskServer();
+  await server.loadMocks(process.env.BENCH_MOCKS);
+  const answer = await fetch((await server.listen(0)) + '/graphql', {
+    method: 'POST', headers: { 'content-type': 'application/json' }, body: '{"query":"{ __typename }"}',
+  });
+  console.log(JSON.stringify({ ready: Number(process.hrtime.bigint() - start) / 1e6, status: answer.status }));
+  process.exit(0);
+})();
+`;
+
+async function chainLoad(temporary, cores, closed) {
+  const directory = join(temporary.path, closed ? 'closed-chain' : 'open-chain');
+  mkdirSync(directory);
+  writeFileSync(join(directory, 'chain.graphql'), chainSchema(closed));
+  const mocks = [{ id: 'api', match: { url: '/graphql' }, serve: 'graphql' }];
+  writeFileSync(join(directory, 'api.json'), JSON.stringify({ world: { count: 1, schemas: ['chain.graphql'] }, mocks }));
+  const [measured] = await withProcesses(
+    [{ command: process.execPath, args: ['-e', chainScript], cores: cores.server, ready: 'line', timeoutMs: 120_000, env: { BENCH_MOCKS: directory } }],
+    async ([run]) => [JSON.parse(run.line)],
+  );
+  if (measured.status !== 200) throw new Error(`the chain of implementations answered ${measured.status}`);
+  return measured.ready;
+}
+
+async function chainRows(temporary, cores) {
+  const open = await chainLoad(temporary, cores, false);
+  const closed = await chainLoad(temporary, cores, true);
+  return [
+    {
+      name: `GraphQL schema of ${CHAIN_LENGTH.toLocaleString('en')} implementations left in turn / that keep theirs`,
+      result: open / closed,
+      atMost: 3,
+      detail: `left in turn ${open.toFixed(0)} ms, kept ${closed.toFixed(0)} ms`,
+    },
+  ];
+}
+
 function luaString(text) {
   return `"${text.replaceAll('\\', '\\\\').replaceAll('"', '\\"')}"`;
 }
@@ -190,7 +245,7 @@ export default async function graphql() {
           detail: `GraphQL ${perSecond(served)}, fixed ${perSecond(fixed)}`,
         },
       ];
-    }).then(async (rows) => [...rows, ...(await nestedRows(temporary, cores))]);
+    }).then(async (rows) => [...rows, ...(await nestedRows(temporary, cores)), ...(await chainRows(temporary, cores))]);
   } finally {
     temporary.dispose();
   }

@@ -152,6 +152,17 @@ class DocumentRules {
     }
     TRY(check_directives(type.directives, {location_of(type.kind), fmt::format("type {}", type.name)},
                          used_on_types_[type.name]));
+    support::StringSet& listed = listed_[type.name];
+    for (const std::string& interface : type.interfaces) {
+      if (!listed.insert(interface).second) {
+        return error_at(type.location,
+                        fmt::format("Type \"{}\" names the interface \"{}\" more than once", type.name, interface));
+      }
+    }
+    for (const std::string& member : type.members) {
+      if (!listed.insert(member).second)
+        return error_at(type.location, fmt::format("Union \"{}\" names \"{}\" more than once", type.name, member));
+    }
     support::StringSet& members = members_[type.name];
     for (const FieldDefinition& field : type.fields) {
       const std::string name = fmt::format("{}.{}", type.name, field.name);
@@ -272,6 +283,8 @@ class DocumentRules {
   support::StringSet one_of_;
   // The names of the fields, values or input fields of each type, over its definition and extensions.
   support::StringMap<support::StringSet> members_;
+  // The interfaces each type implements, or the members of each union, over its definition and extensions.
+  support::StringMap<support::StringSet> listed_;
   support::StringMap<support::StringSet> used_on_types_;
   support::StringSet used_on_schema_;
 };

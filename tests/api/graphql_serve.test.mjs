@@ -538,7 +538,7 @@ type Widget implements Node { id: ID name: String! }
 type Gadget implements Node & Starrable { id: ID! name: String! stars(first: Int): Int! }
 type Gizmo implements Node & Starrable { id: ID! label: String! stars(first: Int, after: String): Int! }
 type Knob implements Starrable { id: ID! stars: Int! }
-union Pick = Gadget | Gizmo | Gadget
+union Pick = Gadget | Gizmo
 type SearchConnection { edges: [SearchEdge!]! pageInfo: PageInfo! repositoryCount: Int! }
 type SearchEdge { node: Starrable! cursor: String! }
 type PageInfo { hasNextPage: Boolean! hasPreviousPage: Boolean! startCursor: String endCursor: String }
@@ -695,6 +695,9 @@ test('a schema is served as its clients read it, and refused at load where they 
     { sdl: 'type Query { a: Int } extend type Ghost { b: Int }', refused: /Cannot extend type "Ghost": it is not defined/ },
     { sdl: 'directive @d(__x: Int) on FIELD type Query { a: Int }', refused: /Argument @d\(__x:\) must not begin with "__"/ },
     { sdl: 'schema { query: Query query: Query } type Query { a: Int }', refused: /names its query root more than once/ },
+    { sdl: 'type Query { a: U } type A { id: ID } union U = A | A', refused: /Union "U" names "A" more than once/ },
+    { sdl: 'type Query { a: U } type A { id: ID } union U = A extend union U = A', refused: /Union "U" names "A" more than once/ },
+    { sdl: 'type Query { a: A } interface I { id: ID } type A implements I & I { id: ID }', refused: /Type "A" names the interface "I" more than once/ },
     { sdl: 'type Query { a: I } interface I implements I { a: Int }', refused: /Interface "I" cannot implement itself/ },
     {
       sdl: 'type Query { a: J } interface I { x: Int } interface J implements I { a: Int } type O implements J & I { a: Int x: Int }',

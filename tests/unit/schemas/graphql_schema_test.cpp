@@ -69,7 +69,7 @@ TEST(GraphqlSchemaBuild, KeepsFieldsOfNarrowerTypesAndDropsWhatLeansOnADroppedIm
   )");
   auto backend = GraphQLBackend::build(*served.schema, served.world);
   ASSERT_TRUE(backend) << backend.error().text();
-  // Y lacks `name`, so its `next: X` no longer stands for `next: A` once X has had to leave A too.
+  // Y lacks `name` and leaves A; X is judged first, and its `next: Y` no longer stands for `next: A` once Y has left.
   EXPECT_EQ(backend->coverage->dropped_implements, (std::vector<std::string>{"X implements A", "Y implements A"}));
   EXPECT_EQ(backend->schema->type("Book")->interfaces, (std::vector<std::string>{"Item"}));
 }

@@ -177,24 +177,36 @@ class Builder {
   }
 
   // Which interfaces each object keeps, and so which object stands for an embedded value of an interface. An object
-  // keeps an interface whose fields its own fit; dropping one can unfit another whose fields answer the type that
-  // it left, so the drops go round until none is left to make.
+  // keeps an interface whose fields its own fit; dropping one can unfit the objects whose fields answer the type that
+  // left it, so those are judged again until no drop is left to make. Only they are, so that a long chain of such
+  // drops costs its length and not its square.
   void keep_interfaces() {
     std::vector<const TypeDefinition*> objects;
+    support::StringMap<std::vector<const TypeDefinition*>> answering;
     for (const TypeDefinition* type : types_) {
       if (type->kind != TypeKind::Object || is_root(*type)) continue;
       objects.push_back(type);
       kept_[type->name] = declared_interfaces(*type);
+      for (const FieldDefinition& field : type->fields) answering[field.type.name()].push_back(type);
     }
-    for (bool dropped = true; dropped;) {
-      dropped = false;
-      for (const TypeDefinition* type : objects) {
-        std::vector<std::string> unfit;
-        for (const std::string& name : kept_[type->name]) {
-          if (!implements_fit(*type, schema_.type(name))) unfit.push_back(name);
-        }
-        std::erase_if(kept_[type->name], [&](const std::string& name) { return support::is_one_of(name, unfit); });
-        dropped = dropped || !unfit.empty();
+    std::vector<const TypeDefinition*> pending(objects.rbegin(), objects.rend());
+    support::StringSet queued;
+    for (const TypeDefinition* type : objects) queued.insert(type->name);
+    while (!pending.empty()) {
+      const TypeDefinition* type = pending.back();
+      pending.pop_back();
+      queued.erase(type->name);
+      std::vector<std::string>& kept = kept_[type->name];
+      std::vector<std::string> unfit;
+      for (const std::string& name : kept) {
+        if (!implements_fit(*type, schema_.type(name))) unfit.push_back(name);
+      }
+      if (unfit.empty()) continue;
+      std::erase_if(kept, [&](const std::string& name) { return support::is_one_of(name, unfit); });
+      const auto* answerers = support::lookup(answering, type->name);
+      if (!answerers) continue;
+      for (const TypeDefinition* answerer : *answerers) {
+        if (queued.insert(answerer->name).second) pending.push_back(answerer);
       }
     }
     for (const TypeDefinition* type : objects) {
