@@ -112,10 +112,24 @@ runtime::Task<bool> send_like(net::WebSocket& socket, const net::WsReceived& mes
   co_return co_await socket.send_binary(message.payload);
 }
 
+// A client message on its way to the upstream, holding its place in the client's backlog until it is written.
+struct Forwarded {
+  net::WsReceived message;
+  WsBacklog::Place place;
+};
+
 // The two ends a script plays between: the client, and the upstream while it lasts.
 struct Ends {
   net::WebSocket& client;
   std::shared_ptr<net::WebSocket> upstream;
+  // What goes to the upstream is written by a task of its own while the relay holds the upstream.
+  std::optional<runtime::UnboundedSender<Forwarded>> to_upstream;
+  // The place of the client message being answered.
+  WsBacklog::Place place;
+
+  void forward(const net::WsReceived& message) {
+    if (to_upstream) std::ignore = to_upstream->send({message, place});
+  }
 };
 
 // One action; true when it closed the session. Failed sends count as done.
@@ -140,7 +154,7 @@ runtime::Task<bool> run_action(const WsAction& action, Ends& ends, const types::
   } else if (const auto* delay = std::get_if<WsAction::Delay>(&action.action)) {
     co_await runtime::sleep_for(delay->duration);
   } else if (std::holds_alternative<WsAction::Forward>(action.action)) {
-    if (trigger != nullptr && ends.upstream) std::ignore = co_await send_like(*ends.upstream, *trigger);
+    if (trigger != nullptr) ends.forward(*trigger);
   } else if (const auto* close = std::get_if<WsAction::Close>(&action.action)) {
     std::ignore = co_await socket.send_close(close->code.value_or(1000), close->reason.value_or(std::string()));
     co_return true;
@@ -164,8 +178,8 @@ runtime::Task<bool> answer(const types::WsScript& script, Ends& ends, const type
   }
   if (script.echo) {
     std::ignore = co_await send_like(ends.client, message);
-  } else if (ends.upstream) {
-    std::ignore = co_await send_like(*ends.upstream, message);
+  } else {
+    ends.forward(message);
   }
   co_return false;
 }
@@ -206,6 +220,17 @@ RelayInput read_client(const std::shared_ptr<net::WebSocket>& client, std::share
   return input;
 }
 
+// Writes what the session forwards, in order, then a Close without a code once the session lets go; the connection
+// ends without waiting for the answer, since the upstream's reader may still be reading. An upstream that reads only
+// while it can write waits for the session to take what it sends, so the session must not wait for it in turn.
+runtime::Task<> write_upstream(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<Forwarded> queue) {
+  while (std::optional<Forwarded> next = co_await queue.receive()) {
+    std::ignore = co_await send_like(*upstream, next->message);
+  }
+  std::ignore = co_await upstream->send_close(std::nullopt, {});
+  upstream->abort();
+}
+
 // Both ends are read by tasks of their own into one queue, taken one message at a time.
 runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
                       const Removal& removal, RelayInput input) {
@@ -213,6 +238,9 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::Re
     ends.upstream->start_reader([to = std::move(input.upstream)](std::optional<net::WsReceived> message) mutable {
       std::ignore = to.send({false, std::move(message), nullptr});
     });
+    auto [sender, queue] = runtime::unbounded_channel<Forwarded>();
+    ends.to_upstream = std::move(sender);
+    ends.upstream->spawn_here(write_upstream(ends.upstream, std::move(queue)));
   }
   for (;;) {
     std::optional<Relayed> next = co_await input.queue.receive();
@@ -222,6 +250,7 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::Re
       if (!next->message || next->message->kind == net::WsReceived::Kind::Close) {
         // The session goes on with the client alone.
         ends.upstream.reset();
+        ends.to_upstream.reset();
         continue;
       }
       std::ignore = co_await send_like(ends.client, *next->message);
@@ -233,12 +262,15 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::Re
       break;
     }
     if (!next->message || next->message->kind == net::WsReceived::Kind::Close) break;
-    if (co_await answer(script, ends, ctx, *next->message)) break;
+    ends.place = std::move(next->place);
+    const bool ended = co_await answer(script, ends, ctx, *next->message);
+    ends.place.reset();
+    if (ended) break;
   }
   if (ends.upstream) {
-    // A Close without a code, and no wait for the answer: the upstream's reader may still be reading.
-    std::ignore = co_await ends.upstream->send_close(std::nullopt, {});
-    ends.upstream->abort();
+    // An upstream that does not read is not waited for long.
+    ends.upstream->interrupt_reads();
+    ends.to_upstream.reset();
   }
 }
 

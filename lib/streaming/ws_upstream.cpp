@@ -21,19 +21,25 @@ struct PumpInput {
   std::variant<Upstream, Command> input;
 };
 
+// After the last command the upstream is to end soon, also when the pump waits on a write that an upstream that
+// reads nothing never takes: what was sent before still goes out meanwhile.
 runtime::Task<> forward_commands(runtime::UnboundedReceiver<WsUpstreamCmd> commands,
-                                 runtime::UnboundedSender<PumpInput> input) {
+                                 runtime::UnboundedSender<PumpInput> input, std::weak_ptr<net::WebSocket> upstream) {
   for (;;) {
     std::optional<WsUpstreamCmd> command = co_await commands.receive();
-    const bool last = !command;
-    if (!input.send({PumpInput::Command{std::move(command)}}) || last) co_return;
+    const bool last = !command || std::holds_alternative<WsUpstreamCmd::Close>(command->command);
+    const bool taken = input.send({PumpInput::Command{std::move(command)}});
+    if (last) {
+      if (auto open = upstream.lock()) open->interrupt_reads();
+    }
+    if (!taken || last) co_return;
   }
 }
 
 runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<WsUpstreamCmd> commands,
                      UpstreamEvents events) {
   auto [sender, input] = runtime::unbounded_channel<PumpInput>();
-  std::ignore = runtime::spawn(forward_commands(std::move(commands), sender));
+  std::ignore = runtime::spawn(forward_commands(std::move(commands), sender, upstream));
   upstream->start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
     std::ignore = to.send({PumpInput::Upstream{std::move(message)}});
   });

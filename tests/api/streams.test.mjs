@@ -1221,7 +1221,7 @@ test('a WebSocket script with an upstream forwards what no rule answers and rela
   }
 });
 
-test('a WebSocket script relays to an upstream that reads only while it can write, without stalling', async () => {
+test('a scripted relay and a ws.handler relay pass on to an upstream that reads only while it can write, without stalling', async () => {
   // An echo through a stream pipe stops reading while what it echoes is not read.
   const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
   await new Promise((resolve) => real.once('listening', resolve));
@@ -1229,28 +1229,94 @@ test('a WebSocket script relays to an upstream that reads only while it can writ
     const duplex = createWebSocketStream(socket);
     duplex.pipe(duplex);
   });
-  const { server, ws } = await serving([
-    { id: 'piped', match: { url: '/piped' }, ws: { upstream: `ws://127.0.0.1:${real.address().port}/` } },
+  const realUrl = `ws://127.0.0.1:${real.address().port}`;
+  const { server, ws } = await serving([{ id: 'piped', match: { url: '/piped' }, ws: { upstream: `${realUrl}/` } }]);
+  server.use([
+    wsNamespace.handler(`${realUrl}/handled`, async (event) => {
+      if (event.type === 'connection') event.server.connect();
+      return false;
+    }),
   ]);
   const count = 4000;
   const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
   const expected = Array.from({ length: count }, (_, i) => message(i)).join('');
-  const socket = new WebSocket(`${ws}/piped`);
-  let received = '';
-  socket.on('message', (data) => (received += data.toString()));
+  const sockets = [];
   try {
-    await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
-    for (let i = 0; i < count; ++i) socket.send(message(i));
-    for (let i = 0; i < 1000 && received.length < expected.length; ++i) {
-      await new Promise((resolve) => setTimeout(resolve, 10));
+    for (const [path, headers] of [
+      ['/piped', {}],
+      ['/handled', { host: new URL(realUrl).host }],
+    ]) {
+      const socket = new WebSocket(`${ws}${path}`, { headers });
+      sockets.push(socket);
+      let received = '';
+      socket.on('message', (data) => (received += data.toString()));
+      await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+      for (let i = 0; i < count; ++i) socket.send(message(i));
+      for (let i = 0; i < 1000 && received.length < expected.length; ++i) {
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+      // A pipe may join or cut messages as it reads them; every byte comes back, in order.
+      assert.ok(received === expected, `${path}: ${received.length} of ${expected.length} bytes came back in order`);
     }
-    // A pipe may join or cut messages as it reads them; every byte comes back, in order.
-    assert.ok(received === expected, `${received.length} of ${expected.length} bytes came back in order`);
   } finally {
-    socket.terminate();
+    sockets.forEach((socket) => socket.terminate());
     await server.close();
     real.close();
   }
+});
+
+test('removing a relaying mock ends its connection to an upstream that reads nothing of what it was sent', async () => {
+  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => real.once('listening', resolve));
+  const realUrl = `ws://127.0.0.1:${real.address().port}`;
+  let peer;
+  let gone = false;
+  real.on('connection', (socket) => {
+    peer = socket;
+    gone = false;
+    socket._socket.pause();
+    socket.on('close', () => (gone = true));
+  });
+  const { server, ws } = await serving([]);
+  const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  for (const [id, path, headers] of [
+    ['deaf', '/deaf', {}],
+    [null, '/handled', { host: new URL(realUrl).host }],
+  ]) {
+    if (id) {
+      await server.addMock({ id, match: { url: path }, ws: { upstream: `${realUrl}/` } });
+    } else {
+      server.use([
+        wsNamespace.handler(`${realUrl}/handled`, async (event) => {
+          if (event.type === 'connection') event.server.connect();
+          return false;
+        }),
+      ]);
+    }
+    peer = undefined;
+    const socket = new WebSocket(`${ws}${path}`, { headers });
+    socket.on('error', () => {});
+    try {
+      await new Promise((resolve) => socket.on('open', resolve));
+      for (let i = 0; i < 100 && !peer; ++i) await wait(10);
+      // More than the systems' buffers hold, so that the relay's writes to the upstream wait.
+      for (let i = 0; i < 2000; ++i) socket.send('x'.repeat(16 * 1024));
+      await wait(500);
+      if (id) await server.removeMock(id);
+      else server.resetHandlers();
+      // A paused socket learns that its peer has gone only when a write fails. The relay lets go of the upstream a
+      // moment after the client, which it no longer reads either.
+      for (let i = 0; i < 800 && !gone; ++i) {
+        peer.send('still there?');
+        await wait(10);
+      }
+      assert.ok(gone, path);
+    } finally {
+      socket.terminate();
+    }
+  }
+  await server.close();
+  real.close();
 });
 
 test('a dial to an upstream that never answers ends with its session, on removal or when the client leaves', async () => {
