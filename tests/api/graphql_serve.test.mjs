@@ -883,8 +883,9 @@ test('a record made up for a type without records, and one made up below it, is 
   }
 });
 
-// A script that serves a blog whose relation and its way back nest without end, runs `body` with the `server`, its
-// GraphQL `url` and `deep`, a request of under 200 bytes nested a dozen times, and prints the `answers` it sets.
+// A script that serves a blog whose relation and its way back nest without end, and a crowd of readers paged as a
+// connection, runs `body` with the `server`, its GraphQL `url` and `deep`, a request of under 200 bytes nested a dozen
+// times, and prints the `answers` it sets.
 function blogScript(body) {
   return `
     const fs = require('node:fs');
@@ -894,9 +895,11 @@ function blogScript(body) {
     (async () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-deep-'));
       fs.writeFileSync(path.join(dir, 'blog.graphql'),
-        'type Query { posts: [Post!]! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }');
+        'type Query { posts: [Post!]! crowd: ReaderConnection! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }' +
+        ' type Reader { id: ID! } type ReaderConnection { edges: [ReaderEdge!]! pageInfo: PageInfo! totalCount: Int! }' +
+        ' type ReaderEdge { node: Reader! cursor: String! } type PageInfo { hasNextPage: Boolean! }');
       fs.writeFileSync(path.join(dir, 'api.yaml'),
-        'world: { seed: 4, counts: { Writer: 5, Post: 40 }, schemas: [blog.graphql] }\\n' +
+        'world: { seed: 4, counts: { Writer: 5, Post: 40, Reader: 200000 }, schemas: [blog.graphql] }\\n' +
         'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
       const server = new TarnwhiskServer();
       await server.loadMockFile(path.join(dir, 'api.yaml'));
@@ -930,8 +933,8 @@ test('a short request cannot ask for unbounded work: past the bound it gets one 
   assert.ok(shallow.data.posts.length > 0 && shallow.data.posts.every((post) => post.writer.posts.length > 0));
 });
 
-// With one worker thread every connection shares it: a request that runs toward its bound, deep or wide, must leave
-// it free for the small requests of the other connections meanwhile.
+// With one worker thread every connection shares it: a request that runs toward its bound, deep or wide, or counts a
+// connection over many records, must leave it free for the small requests of the other connections meanwhile.
 test('a long request leaves its worker to the small requests of other connections', async () => {
   const result = await runScript(blogScript(`
       const http = require('node:http');
@@ -945,6 +948,7 @@ test('a long request leaves its worker to the small requests of other connection
       const longs = {
         nested: deep,
         aliases: '{ ' + Array.from({ length: 20000 }, (_, i) => 'a' + i + ': posts { id }').join(' ') + ' }',
+        count: '{ crowd { totalCount } }',
       };
       const [far, near] = [new http.Agent({ keepAlive: true }), new http.Agent({ keepAlive: true })];
       const answers = {};
@@ -960,6 +964,10 @@ test('a long request leaves its worker to the small requests of other connection
   for (const [name, { small, answeredFirst, long }] of Object.entries(JSON.parse(result.stdout))) {
     assert.deepEqual(small, { data: { __typename: 'Query' } }, name);
     assert.ok(answeredFirst, `${name}: the small request waited for the long one`);
+    if (name === 'count') {
+      assert.deepEqual(long, { data: { crowd: { totalCount: 200000 } } });
+      continue;
+    }
     assert.equal(long.data, null, name);
     assert.match(long.errors[0].message, /^The response is too large/, name);
   }
