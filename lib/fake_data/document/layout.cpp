@@ -233,7 +233,8 @@ class Flattener {
     const double column_width = (width_ - (16 * static_cast<double>(n - 1))) / static_cast<double>(n);
     std::vector<std::string> lines = wrap(block.text, regular_, column_width, kBodySize);
     const std::size_t per = std::max<std::size_t>(1, (lines.size() + n - 1) / n);
-    ColumnsAtom atom{.columns = {}, .size = kBodySize, .column_width = column_width, .gutter = 16, .height = 0, .count = n};
+    ColumnsAtom atom{
+        .columns = {}, .size = kBodySize, .column_width = column_width, .gutter = 16, .height = 0, .count = n};
     std::size_t at = 0;
     cut_columns(atom, lines, at, per);
     atoms.emplace_back(std::move(atom));
