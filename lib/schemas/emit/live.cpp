@@ -99,6 +99,8 @@ class BriefCheck {
 
 // Only a text this short is prepared on the worker to find out.
 constexpr std::size_t kLongestBriefText = 1024;
+// A longer body takes long to read, whatever it asks for (megabytes of variables), so it is not read on the worker.
+constexpr std::size_t kLongestBriefBody = 4 * kLongestBriefText;
 
 bool is_brief(const graphql::Schema& schema, std::string_view query, std::optional<std::string_view> operation_name) {
   if (query.size() > kLongestBriefText) return false;
@@ -122,11 +124,13 @@ std::string_view body_text(const types::RequestContext& request) {
 
 runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
                                               types::RequestContext request) {
-  if (auto parsed = json::parse(body_text(request)); parsed && parsed->is_object()) {
-    const json::Object& body = parsed->get_object();
-    const auto query = json::as_string(body.if_contains("query"));
-    if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
-      co_return answer_graphql(*backend, request);
+  if (const std::string_view text = body_text(request); text.size() <= kLongestBriefBody) {
+    if (auto parsed = json::parse(text); parsed && parsed->is_object()) {
+      const json::Object& body = parsed->get_object();
+      const auto query = json::as_string(body.if_contains("query"));
+      if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
+        co_return answer_graphql(*backend, request);
+      }
     }
   }
   co_return co_await runtime::run_compute(
