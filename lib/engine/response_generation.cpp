@@ -5,6 +5,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "runtime/blocking.h"
+#include "runtime/compute.h"
 #include "runtime/timer.h"
 #include "support/ascii.h"
 #include "support/base64.h"
@@ -76,6 +77,20 @@ runtime::Task<Result<DynamicResponse>> read_body_file(std::string path) {
   co_return body_only(types::make_bytes(*std::move(content)));
 }
 
+// A template that lists the world can take seconds to render, as a page sorted or filtered over every record of a
+// type, so it is rendered on the compute pool while the worker answers its other connections. Any other template
+// renders on the worker, where most take less than the hand-over would (a loop at its budget of a million iterations,
+// about a tenth of a second).
+bool may_render_long(std::string_view text) { return text.contains("entity_list") || text.contains("entity_related"); }
+
+runtime::Task<Result<DynamicResponse>> render_beside(const BodySource::Template& body_template,
+                                                     const types::RequestContext& context, bool full_response) {
+  co_return co_await runtime::run_compute(
+      [text = body_template.text, hash = body_template.hash, context, full_response] {
+        return render_to_dynamic(text, hash, context, full_response);
+      });
+}
+
 runtime::Task<Result<DynamicResponse>> answer(const types::ResponseGenerator& generator,
                                               const types::RequestContext& context) {
   if (generator.delay) co_await runtime::sleep_for(*generator.delay);
@@ -84,6 +99,9 @@ runtime::Task<Result<DynamicResponse>> answer(const types::ResponseGenerator& ge
   if (const auto* bytes = std::get_if<BodySource::FileBytes>(&source)) co_return body_only(bytes->bytes);
   if (const auto* file = std::get_if<BodySource::FilePath>(&source)) co_return co_await read_body_file(file->path);
   if (const auto* body_template = std::get_if<BodySource::Template>(&source)) {
+    if (may_render_long(body_template->text)) {
+      co_return co_await render_beside(*body_template, context, generator.full_response);
+    }
     co_return render_to_dynamic(body_template->text, body_template->hash, context, generator.full_response);
   }
   const auto& handler = std::get<BodySource::Handler>(source);

@@ -389,12 +389,13 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
     }
   };
   // An answer that works long without waiting keeps the session from reading frames: asked on the session's thread,
-  // this reads what has come, so that a reset of the stream shows as well as the end of the connection.
-  stream->request.client_left = [weak = std::weak_ptr<Http2Session>(self), descriptor = self->socket_.native_handle(),
-                                 stream = std::weak_ptr<Stream>(stream)] {
+  // this reads what has come, so that a reset of the stream shows as well as the end of the connection. Another thread
+  // never takes hold of the session, which must end on its own thread.
+  stream->request.client_left = [weak = std::weak_ptr<Http2Session>(self), thread = self->thread_,
+                                 descriptor = self->socket_.native_handle(), stream = std::weak_ptr<Stream>(stream)] {
     const auto open = stream.lock();
     if (!open) return true;
-    if (const auto session = weak.lock(); session && session->thread_ == std::this_thread::get_id()) {
+    if (const auto session = thread == std::this_thread::get_id() ? weak.lock() : nullptr) {
       // All that has come, so that the session's own wait hears of what comes next.
       while (!session->receiving_ && session->read_now() && session->may_have_more_) {
       }

@@ -886,8 +886,9 @@ test('a record made up for a type without records, and one made up below it, is 
   }
 });
 
-// A script that serves a blog whose relation and its way back nest without end, runs `body` with the `server`, its
-// GraphQL `url` and `deep`, a request of under 200 bytes nested a dozen times, and prints the `answers` it sets.
+// A script that serves a blog whose relation and its way back nest without end, and a crowd of readers paged as a
+// connection, runs `body` with the `server`, its GraphQL `url` and `deep`, a request of under 200 bytes nested a dozen
+// times, and prints the `answers` it sets.
 function blogScript(body) {
   return `
     const fs = require('node:fs');
@@ -897,9 +898,11 @@ function blogScript(body) {
     (async () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-deep-'));
       fs.writeFileSync(path.join(dir, 'blog.graphql'),
-        'type Query { posts: [Post!]! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }');
+        'type Query { posts: [Post!]! crowd: ReaderConnection! } type Writer { id: ID! posts: [Post!]! } type Post { id: ID! writer: Writer! }' +
+        ' type Reader { id: ID! } type ReaderConnection { edges: [ReaderEdge!]! pageInfo: PageInfo! totalCount: Int! }' +
+        ' type ReaderEdge { node: Reader! cursor: String! } type PageInfo { hasNextPage: Boolean! }');
       fs.writeFileSync(path.join(dir, 'api.yaml'),
-        'world: { seed: 4, counts: { Writer: 5, Post: 40 }, schemas: [blog.graphql] }\\n' +
+        'world: { seed: 4, counts: { Writer: 5, Post: 40, Reader: 200000 }, schemas: [blog.graphql] }\\n' +
         'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
       const server = new TarnwhiskServer();
       await server.loadMockFile(path.join(dir, 'api.yaml'));
@@ -933,29 +936,32 @@ test('a short request cannot ask for unbounded work: past the bound it gets one 
   assert.ok(shallow.data.posts.length > 0 && shallow.data.posts.every((post) => post.writer.posts.length > 0));
 });
 
-// With one worker thread every connection shares it: a request that runs toward its bound, deep or wide, must leave
-// it free for the small requests of the other connections meanwhile.
+// With one worker thread every connection shares it: a request that runs toward its bound, deep or wide, counts a
+// connection over many records or carries megabytes of variables, must leave it free for the small requests of the
+// other connections meanwhile.
 test('a long request leaves its worker to the small requests of other connections', async () => {
   const result = await runScript(blogScript(`
       const http = require('node:http');
-      const post = (agent, query) => new Promise((resolve, reject) => {
+      const post = (agent, body) => new Promise((resolve, reject) => {
         const request = http.request(url, { method: 'POST', agent, headers: { 'content-type': 'application/json' } }, (answer) => {
           let text = '';
           answer.setEncoding('utf8').on('data', (chunk) => (text += chunk)).on('end', () => resolve(JSON.parse(text)));
         });
-        request.on('error', reject).end(JSON.stringify({ query }));
+        request.on('error', reject).end(JSON.stringify(body));
       });
       const longs = {
-        nested: deep,
-        aliases: '{ ' + Array.from({ length: 20000 }, (_, i) => 'a' + i + ': posts { id }').join(' ') + ' }',
+        nested: { query: deep },
+        aliases: { query: '{ ' + Array.from({ length: 20000 }, (_, i) => 'a' + i + ': posts { id }').join(' ') + ' }' },
+        count: { query: '{ crowd { totalCount } }' },
+        variables: { query: '{ __typename }', variables: { unused: Array(4000000).fill(0) } },
       };
       const [far, near] = [new http.Agent({ keepAlive: true }), new http.Agent({ keepAlive: true })];
       const answers = {};
-      for (const [name, query] of Object.entries(longs)) {
+      for (const [name, body] of Object.entries(longs)) {
         let done = false;
-        const long = post(far, query).then((answer) => ((done = true), answer));
+        const long = post(far, body).then((answer) => ((done = true), answer));
         await new Promise((resolve) => setTimeout(resolve, 200));
-        const small = await post(near, '{ __typename }');
+        const small = await post(near, { query: '{ __typename }' });
         answers[name] = { small, answeredFirst: !done, long: await long };
       }
   `), { timeoutMs: 120_000, env: { TARNWHISK_WORKER_THREADS: '1' } });
@@ -963,6 +969,11 @@ test('a long request leaves its worker to the small requests of other connection
   for (const [name, { small, answeredFirst, long }] of Object.entries(JSON.parse(result.stdout))) {
     assert.deepEqual(small, { data: { __typename: 'Query' } }, name);
     assert.ok(answeredFirst, `${name}: the small request waited for the long one`);
+    const whole = { count: { data: { crowd: { totalCount: 200000 } } }, variables: { data: { __typename: 'Query' } } };
+    if (whole[name]) {
+      assert.deepEqual(long, whole[name], name);
+      continue;
+    }
     assert.equal(long.data, null, name);
     assert.match(long.errors[0].message, /^The response is too large/, name);
   }

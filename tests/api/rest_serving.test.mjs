@@ -691,14 +691,16 @@ components:
   assert.deepEqual(priorities, { 'plain#getTicket': 50, 'written#getTicket': 50, 'high#getTicket': 120 });
 });
 
-// With one worker thread every connection shares it: a list sorted over a million records is made beside it, and a
-// request on another connection is answered meanwhile.
+// With one worker thread every connection shares it: a list sorted over a million records is made beside it, served
+// or read by a template, and a request on another connection is answered meanwhile.
 test('a list sorted over many records leaves its worker to the requests of other connections', async () => {
+  const page = '{{ entity_list(type="User", sort=query.sort, limit=3).records | json_encode }}';
   const dir = makeFolder({
     'shop.openapi.yaml': SHOP,
     'crowd.yaml':
       'world: { seed: 7, counts: { User: 1000000 }, schemas: [shop.openapi.yaml] }\n' +
-      'mocks:\n  - { id: crowd, match: { url: /api }, serve: rest }\n  - { id: ping, match: { url: /ping }, response: { body: pong } }\n',
+      'mocks:\n  - { id: crowd, match: { url: /api }, serve: rest }\n  - { id: ping, match: { url: /ping }, response: { body: pong } }\n' +
+      `  - { id: page, match: { url: /page }, response: { template: '${page}' } }\n`,
   });
   const result = await runScript(`
     const http = require('node:http');
@@ -715,21 +717,26 @@ test('a list sorted over many records leaves its worker to the requests of other
       const url = await server.listen();
       const [far, near] = [new http.Agent({ keepAlive: true }), new http.Agent({ keepAlive: true })];
       await get(near, url + '/ping');
-      let done = false;
-      const long = get(far, url + '/api/users?limit=3&sort=age:desc').then((text) => ((done = true), text));
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      const small = await get(near, url + '/ping');
-      const answers = { small, answeredFirst: !done, long: JSON.parse(await long) };
+      const answers = {};
+      for (const [name, target] of [['served', '/api/users?limit=3&sort=age:desc'], ['template', '/page?sort=-age']]) {
+        let done = false;
+        const long = get(far, url + target).then((text) => ((done = true), text));
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        const small = await get(near, url + '/ping');
+        answers[name] = { small, answeredFirst: !done, long: JSON.parse(await long) };
+      }
       await server.close();
       process.stdout.write(JSON.stringify(answers), () => process.exit(0));
     })();
   `, { timeoutMs: 120_000, env: { TARNWHISK_WORKER_THREADS: '1' } });
   fs.rmSync(dir, { recursive: true, force: true });
   assert.equal(result.code, 0, result.stderr);
-  const { small, answeredFirst, long } = JSON.parse(result.stdout);
-  assert.equal(small, 'pong');
-  assert.ok(answeredFirst, 'the request on the other connection waited for the list');
-  const ages = long.map((user) => user.age);
-  assert.equal(ages.length, 3);
-  assert.deepEqual(ages, [...ages].sort((a, b) => b - a));
+  const answers = JSON.parse(result.stdout);
+  for (const [name, { small, answeredFirst, long }] of Object.entries(answers)) {
+    assert.equal(small, 'pong', name);
+    assert.ok(answeredFirst, `${name}: the request on the other connection waited for the list`);
+    const ages = long.map((user) => user.age);
+    assert.equal(ages.length, 3, name);
+    assert.deepEqual(ages, [...ages].sort((a, b) => b - a), name);
+  }
 });

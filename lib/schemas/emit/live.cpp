@@ -36,8 +36,9 @@ std::optional<core::world::viewer::Credential> credential_of(const types::Reques
 }
 
 // A request is brief when it is short and each field it selects, however deep, resolves to one value found without a
-// search: no field of a list type, and no argument but the ID of a record. Its execution costs less than handing it
-// to another thread, so it runs on the worker; anything else may run long and goes to the compute pool.
+// search: no field of a list type or of a cursor connection, which pages a list too, and no argument but the ID of a
+// record. Its execution costs less than handing it to another thread, so it runs on the worker; anything else may run
+// long and goes to the compute pool.
 class BriefCheck {
  public:
   BriefCheck(const graphql::Schema& schema, const graphql::RequestDocument& document)
@@ -68,6 +69,10 @@ class BriefCheck {
     return graphql::contains(type.wrappers, graphql::TypeRef::Wrapper::List);
   }
 
+  // A connection is known by its `pageInfo`, as the world binds it: even its count or page info alone is worked out
+  // over the whole list.
+  static bool is_connection(const graphql::Type& type) { return type.field("pageInfo") != nullptr; }
+
   bool field(const graphql::Type& parent, const graphql::FieldNode& node) {
     if (node.name == "__typename") return true;
     const graphql::Field* definition = schema_.field(parent, node.name);
@@ -78,7 +83,7 @@ class BriefCheck {
     }
     if (node.selections.empty()) return true;
     const graphql::Type* type = schema_.type(definition->type.name);
-    return type && selections(*type, node.selections);
+    return type && !is_connection(*type) && selections(*type, node.selections);
   }
 
   bool within(const graphql::Type& parent, const std::optional<std::string>& condition,
@@ -94,6 +99,8 @@ class BriefCheck {
 
 // Only a text this short is prepared on the worker to find out.
 constexpr std::size_t kLongestBriefText = 1024;
+// A longer body takes long to read, whatever it asks for (megabytes of variables), so it is not read on the worker.
+constexpr std::size_t kLongestBriefBody = 4 * kLongestBriefText;
 
 bool is_brief(const graphql::Schema& schema, std::string_view query, std::optional<std::string_view> operation_name) {
   if (query.size() > kLongestBriefText) return false;
@@ -117,11 +124,13 @@ std::string_view body_text(const types::RequestContext& request) {
 
 runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
                                               types::RequestContext request) {
-  if (auto parsed = json::parse(body_text(request)); parsed && parsed->is_object()) {
-    const json::Object& body = parsed->get_object();
-    const auto query = json::as_string(body.if_contains("query"));
-    if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
-      co_return answer_graphql(*backend, request);
+  if (const std::string_view text = body_text(request); text.size() <= kLongestBriefBody) {
+    if (auto parsed = json::parse(text); parsed && parsed->is_object()) {
+      const json::Object& body = parsed->get_object();
+      const auto query = json::as_string(body.if_contains("query"));
+      if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
+        co_return answer_graphql(*backend, request);
+      }
     }
   }
   co_return co_await runtime::run_compute(
