@@ -64,8 +64,8 @@ Result<std::string> fragment_of(std::string_view mock_id, const ResponseConfig& 
   json::Object headers;
   for (const auto& [name, value] : structured.headers) headers.emplace(name, value);
   std::string body = "{}";
-  if (!structured.json.is_null()) {
-    body = json::to_string(structured.json);
+  if (!structured.json.value.is_null()) {
+    body = structured.json.text();
   } else if (structured.template_text) {
     body = *structured.template_text;
   } else if (structured.body) {

@@ -3,7 +3,6 @@
 #include <limits>
 #include <utility>
 
-#include "json/writer.h"
 #include "record/messages.h"
 #include "support/match.h"
 
@@ -26,7 +25,7 @@ std::optional<std::uint16_t> status_key(std::string_view key) {
 
 bool sets_a_field(const StructuredHelper& helper) {
   return helper.status || !helper.headers.empty() || helper.body.text || helper.template_text || helper.file ||
-         helper.template_file || !helper.json.is_null();
+         helper.template_file || !helper.json.value.is_null();
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ bool ResponseConfig::is_full_mock() const {
   const auto* structured = std::get_if<StructuredResponse>(&form);
   if (!structured) return true;
   return structured->body || structured->template_text || structured->file || structured->template_file ||
-         !structured->json.is_null();
+         !structured->json.value.is_null();
 }
 
 void ResponseConfig::set_body(std::string text) {
@@ -56,14 +55,14 @@ void ResponseConfig::set_body(std::string text) {
 
 namespace tarnwhisk::record {
 
-Result<config::FlexibleBody> Describe<config::FlexibleBody>::from(json::Value&& value) {
-  if (value.is_null()) return config::FlexibleBody{};
-  if (const auto* text = value.if_string()) return config::FlexibleBody{std::string(*text)};
-  return config::FlexibleBody{json::to_string(value)};
+Result<config::FlexibleBody> Describe<config::FlexibleBody>::from(SpelledJson&& body) {
+  if (body.value.is_null()) return config::FlexibleBody{};
+  if (const auto* text = body.value.if_string()) return config::FlexibleBody{std::string(*text)};
+  return config::FlexibleBody{body.text()};
 }
 
-json::Value Describe<config::FlexibleBody>::to(const config::FlexibleBody& body) {
-  return body.text ? json::Value(*body.text) : json::Value();
+SpelledJson Describe<config::FlexibleBody>::to(const config::FlexibleBody& body) {
+  return {.value = body.text ? json::Value(*body.text) : json::Value()};
 }
 
 Result<config::ResponseConfig> Describe<config::ResponseConfig>::from(config::ResponseForms&& forms) {

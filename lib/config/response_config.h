@@ -15,6 +15,7 @@
 #include "error/error.h"
 #include "json/value.h"
 #include "record/fields.h"
+#include "record/node.h"
 #include "support/string_map.h"
 
 namespace tarnwhisk::config {
@@ -26,7 +27,7 @@ struct StructuredResponse {
   std::optional<std::string> template_text;
   std::optional<std::string> file;
   std::optional<std::string> template_file;
-  json::Value json;  // Null: none given.
+  record::SpelledJson json;  // Null: none given.
 
   bool operator==(const StructuredResponse&) const = default;
 };
@@ -53,7 +54,8 @@ struct ResponseConfig {
   bool operator==(const ResponseConfig&) const = default;
 };
 
-// A `body` value of any kind: a JSON string as its characters, null as none, anything else as compact JSON.
+// A `body` value of any kind: a JSON string as its characters, null as none, anything else as compact JSON with its
+// numbers as written.
 struct FlexibleBody {
   std::optional<std::string> text;
   bool operator==(const FlexibleBody&) const = default;
@@ -67,7 +69,7 @@ struct StructuredHelper {
   std::optional<std::string> template_text;
   std::optional<std::string> file;
   std::optional<std::string> template_file;
-  json::Value json;
+  record::SpelledJson json;
   json::Object rest;  // Every other key, status shortcuts among them.
 };
 
@@ -81,9 +83,9 @@ namespace tarnwhisk::record {
 
 template <>
 struct Describe<config::FlexibleBody> {
-  using Via = json::Value;
-  static Result<config::FlexibleBody> from(json::Value&& value);
-  static json::Value to(const config::FlexibleBody& body);
+  using Via = SpelledJson;
+  static Result<config::FlexibleBody> from(SpelledJson&& body);
+  static SpelledJson to(const config::FlexibleBody& body);
 };
 
 template <>
@@ -99,7 +101,7 @@ struct Describe<config::StructuredHelper> {
       field("template", &R::template_text),
       field("file", &R::file),
       field("template_file", &R::template_file).also("templateFile"),
-      field("json", &R::json).skip_if([](const json::Value& value) { return value.is_null(); }),
+      field("json", &R::json).skip_if([](const SpelledJson& json) { return json.value.is_null(); }),
   };
 };
 

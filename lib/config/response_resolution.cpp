@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "json/writer.h"
 #include "support/ascii.h"
 #include "support/match.h"
 
@@ -19,12 +18,12 @@ ResolvedResponse resolve(StructuredResponse&& section) {
     resolved.body.source = ResolvedBody::TemplateFile{std::move(*section.template_file)};
   } else if (section.file) {
     resolved.body.source = ResolvedBody::File{std::move(*section.file)};
-  } else if (!section.json.is_null()) {
+  } else if (!section.json.value.is_null()) {
     const bool typed = std::ranges::any_of(
         resolved.headers, [](const auto& header) { return support::equals_ignore_case(header.first, "content-type"); });
     if (!typed) resolved.headers.emplace("Content-Type", "application/json");
-    const auto* text = section.json.if_string();
-    resolved.body.source = ResolvedBody::Text{text ? std::string(*text) : json::to_string(section.json)};
+    const auto* text = section.json.value.if_string();
+    resolved.body.source = ResolvedBody::Text{text ? std::string(*text) : section.json.text()};
   } else if (section.body) {
     resolved.body.source = ResolvedBody::Text{std::move(*section.body)};
   } else {

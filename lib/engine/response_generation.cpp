@@ -1,9 +1,11 @@
 #include "engine/response_generation.h"
 
 #include <array>
+#include <tuple>
 
 #include "json/reader.h"
 #include "json/writer.h"
+#include "record/record.h"
 #include "runtime/blocking.h"
 #include "runtime/compute.h"
 #include "runtime/timer.h"
@@ -47,6 +49,45 @@ std::optional<std::string> decode_meant_base64(std::string_view trimmed, bool en
   return *std::move(decoded);
 }
 
+// The `body` of a full response, read again where its integers beyond 64 bits are to keep their digits.
+struct SpelledBody {
+  record::SpelledJson body;
+};
+
+}  // namespace
+}  // namespace tarnwhisk::engine
+
+namespace tarnwhisk::record {
+
+template <>
+struct Describe<engine::SpelledBody> {
+  static constexpr std::string_view name = "SpelledBody";
+  static constexpr auto fields = std::tuple{field("body", &engine::SpelledBody::body)};
+};
+
+}  // namespace tarnwhisk::record
+
+namespace tarnwhisk::engine {
+namespace {
+
+// Whether `text` holds 19 digits in a row, as every integer beyond 64 bits does.
+bool has_long_digit_run(std::string_view text) {
+  std::size_t run = 0;
+  for (const char c : text) {
+    run = support::is_ascii_digit(c) ? run + 1 : 0;
+    if (run == 19) return true;
+  }
+  return false;
+}
+
+// The compact text of a full response's body. Only a text with a long run of digits is read a second time, to spell
+// the integers that the value holds as floats with their digits.
+std::string body_text(std::string_view trimmed, const json::Value& body) {
+  if (!has_long_digit_run(trimmed)) return json::to_string(body);
+  const auto spelled = record::read_json<SpelledBody>(trimmed);
+  return spelled ? spelled->body.text() : json::to_string(body);
+}
+
 std::optional<DynamicResponse> full_response_of(std::string_view trimmed) {
   if (!trimmed.starts_with('{')) return std::nullopt;
   auto parsed = json::parse(trimmed);
@@ -66,7 +107,7 @@ std::optional<DynamicResponse> full_response_of(std::string_view trimmed) {
     }
   }
   const json::Value* body = object->if_contains("body");
-  response.body = types::make_bytes(json::to_string(body ? *body : *parsed));
+  response.body = types::make_bytes(body ? body_text(trimmed, *body) : json::to_string(*parsed));
   return response;
 }
 

@@ -191,7 +191,7 @@ void check_structured_response(const config::StructuredResponse& response, const
   if (response.template_text) fields.push_back("template");
   if (response.file) fields.push_back("file");
   if (response.template_file) fields.push_back("template_file");
-  if (!response.json.is_null()) fields.push_back("json");
+  if (!response.json.value.is_null()) fields.push_back("json");
   if (fields.size() >= 2) {
     findings.error(ErrorType::MutuallyExclusiveFields,
                    fmt::format("Multiple response body fields set: {}. Only one of body, template, file, "

@@ -212,10 +212,17 @@ Result<std::optional<Value>> Scanner::read_finite_number() {
 }
 
 Result<> Scanner::read_number(Value& value) {
+  value = TRY(read_spelled_number()).value;
+  return {};
+}
+
+Result<Scanner::SpelledNumber> Scanner::read_spelled_number() {
+  const std::size_t start = position_;
   auto number = TRY(read_finite_number());
   if (!number) return fail_here("number out of range");
-  value = *std::move(number);
-  return {};
+  const std::string_view written = text_.substr(start, position_ - start);
+  const bool wide = number->is_double() && written != "-0" && written.find_first_of(".eE") == std::string_view::npos;
+  return SpelledNumber{*std::move(number), wide ? written : std::string_view()};
 }
 
 // The bytes of a string up to its next quote or backslash, which is then next.

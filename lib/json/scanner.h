@@ -42,6 +42,14 @@ class Scanner {
   // The number that `peek` has found; none, though it is well formed, when no double holds it.
   Result<std::optional<Value>> read_finite_number();
 
+  // The number that `peek` has found, as `read_value` gives it, with the digits of an integer beyond 64 bits, which
+  // the value holds only as the nearest double.
+  struct SpelledNumber {
+    Value value;
+    std::string_view wide_digits;  // Empty unless the number is such an integer.
+  };
+  Result<SpelledNumber> read_spelled_number();
+
   // The string that `peek` has found. The view lasts until the next string or key is read.
   Result<std::string_view> read_string();
 

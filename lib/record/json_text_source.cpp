@@ -1,6 +1,7 @@
 #include "record/json_text_source.h"
 
 #include "record/messages.h"
+#include "support/ascii.h"
 
 namespace tarnwhisk::record {
 namespace {
@@ -103,6 +104,12 @@ Result<> JsonTextSource::fill(Node& node) {
       TRY(fill(value));
     }
     return scanner_.leave_object();
+  }
+  if (first == '-' || support::is_ascii_digit(first)) {
+    // An integer beyond 64 bits keeps its digits, for what is served as written.
+    const auto number = TRY(scanner_.read_spelled_number());
+    node = number.wide_digits.empty() ? node_of(number.value) : Node{WideInteger{std::string(number.wide_digits)}};
+    return {};
   }
   node = node_of(TRY(scanner_.read_value()));
   return {};

@@ -1,8 +1,9 @@
 // The reader and writer of every kind of value, once for all sources: `Kind<T>::read` pulls a `T` from a source,
 // `Kind<T>::write` gives its JSON value, from which the text writers print.
 //
-// Texts, booleans, unsigned integers (u16, u32, u64, `Usize`), f64, lists, sorted and ordered maps, any JSON value,
-// JSON objects, optionals, records, one-ofs, one-key tagged maps and converted values (record/fields.h).
+// Texts, booleans, unsigned integers (u16, u32, u64, `Usize`), f64, lists, sorted and ordered maps, any JSON value
+// (with its spelled text or without), JSON objects, optionals, records, one-ofs, one-key tagged maps and converted
+// values (record/fields.h).
 
 #pragma once
 
@@ -180,6 +181,19 @@ struct Kind<json::Value> {
     return {};
   }
   static json::Value write(const json::Value& value) { return value; }
+};
+
+// A JSON value with the text it is served as (record/node.h). It is read as a buffer, so that an integer beyond 64
+// bits keeps its digits.
+template <>
+struct Kind<SpelledJson> {
+  static Result<> read(Source& source, SpelledJson& value) {
+    Node storage;
+    const Node* node = TRY(source.buffer(storage));
+    value = TRY(to_spelled_json(*node, source.rules().null_found));
+    return {};
+  }
+  static json::Value write(const SpelledJson& value) { return value.value; }
 };
 
 // A JSON object: "a map" of JSON values, in the order first read.

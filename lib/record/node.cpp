@@ -1,11 +1,20 @@
 #include "record/node.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+#include <fmt/format.h>
+
+#include "json/writer.h"
 #include "record/messages.h"
+#include "support/number.h"
 
 namespace tarnwhisk::record {
 namespace {
+
+std::string_view key_text(const Node& key) { return std::get<std::string>(key.value); }
 
 Result<> fill(Node& node, const json::Value& value, int depth) {
   switch (value.kind()) {
@@ -43,7 +52,7 @@ Result<> convert(json::Value& out, const Node& node, std::string_view null_found
   return std::visit(
       [&]<typename T>(const T& value) -> Result<> {
         if constexpr (std::is_same_v<T, WideInteger>) {
-          return fail("JSON number out of range");
+          out = json::from_f64(value.nearest());
         } else if constexpr (std::is_same_v<T, double>) {
           out = json::from_f64(value);
         } else if constexpr (std::is_same_v<T, Sequence>) {
@@ -65,7 +74,73 @@ Result<> convert(json::Value& out, const Node& node, std::string_view null_found
       node.value);
 }
 
+bool holds_wide_integer(const Node& node) {
+  if (std::holds_alternative<WideInteger>(node.value)) return true;
+  if (const auto* elements = std::get_if<Sequence>(&node.value)) {
+    return std::ranges::any_of(*elements, holds_wide_integer);
+  }
+  if (const auto* entries = std::get_if<Mapping>(&node.value)) {
+    return std::ranges::any_of(*entries, [](const auto& entry) { return holds_wide_integer(entry.second); });
+  }
+  return false;
+}
+
+// Writes what `json::write` prints of the tree's JSON value, but with the digits of wide integers. Keys are texts, as
+// `to_json` has checked; a repeated one keeps its first place and takes its last value.
+void write_spelled(std::string& out, const Node& node) {
+  std::visit(
+      [&]<typename T>(const T& value) {
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += value ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
+          const fmt::format_int digits(value);
+          out.append(digits.data(), digits.size());
+        } else if constexpr (std::is_same_v<T, double>) {
+          json::write_float(out, value);
+        } else if constexpr (std::is_same_v<T, WideInteger>) {
+          out += value.digits;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          json::write_quoted(out, value);
+        } else if constexpr (std::is_same_v<T, Sequence>) {
+          out += '[';
+          for (const Node& element : value) {
+            if (&element != value.data()) out += ',';
+            write_spelled(out, element);
+          }
+          out += ']';
+        } else {
+          boost::unordered_flat_map<std::string_view, std::size_t> last;
+          for (std::size_t i = 0; i < value.size(); ++i) last.insert_or_assign(key_text(value[i].first), i);
+          out += '{';
+          bool first = true;
+          for (const auto& entry : value) {
+            const auto found = last.find(key_text(entry.first));
+            if (found == last.end()) continue;  // Written at its first place.
+            if (!std::exchange(first, false)) out += ',';
+            json::write_quoted(out, found->first);
+            out += ':';
+            write_spelled(out, value[found->second].second);
+            last.erase(found);
+          }
+          out += '}';
+        }
+      },
+      node.value);
+}
+
 }  // namespace
+
+double WideInteger::nearest() const { return support::parse_float(digits).value_or(0); }
+
+std::string SpelledJson::text() const { return wide_text.empty() ? json::to_string(value) : wide_text; }
+
+Result<SpelledJson> to_spelled_json(const Node& node, std::string_view null_found) {
+  SpelledJson spelled{.value = TRY(to_json(node, null_found))};
+  if (holds_wide_integer(node)) write_spelled(spelled.wide_text, node);
+  return spelled;
+}
 
 Result<Node> to_node(const json::Value& value) {
   Node node;

@@ -23,6 +23,10 @@ struct Node;
 // An integer beyond 64 bits, kept as written.
 struct WideInteger {
   std::string digits;
+
+  // The nearest double, which is what a JSON value holds of it, as JavaScript's `JSON.parse` would.
+  double nearest() const;
+
   bool operator==(const WideInteger&) const = default;
 };
 
@@ -42,9 +46,24 @@ inline constexpr int kMaxTreeDepth = 128;
 // The tree of a JSON value. Fails with "recursion limit exceeded" beyond `kMaxTreeDepth` levels.
 Result<Node> to_node(const json::Value& value);
 
-// The JSON value of a tree. A key must be a text and a number fit 64 bits; a float that is not finite becomes null.
-// The failures are those of reading a JSON value from YAML: "invalid type: {}, expected a string" for a key,
-// "JSON number out of range".
+// The JSON value of a tree. A key must be a text; an integer beyond 64 bits becomes the nearest float, and a float
+// that is not finite null. The failure is that of reading a JSON value from YAML: "invalid type: {}, expected a
+// string" for a key.
 Result<json::Value> to_json(const Node& node, std::string_view null_found);
+
+// A JSON value and the compact text it is served as, which spells an integer beyond 64 bits with the digits it was
+// written with where the value holds only the nearest float.
+struct SpelledJson {
+  json::Value value;
+  std::string wide_text;  // That text when the value holds such an integer; empty when writing the value gives it.
+
+  // The compact text.
+  std::string text() const;
+
+  bool operator==(const SpelledJson&) const = default;
+};
+
+// The same as `to_json`, with the text.
+Result<SpelledJson> to_spelled_json(const Node& node, std::string_view null_found);
 
 }  // namespace tarnwhisk::record

@@ -47,6 +47,7 @@ Result<Scalar> TreeSource::read_scalar() {
   if (const auto* wide = std::get_if<WideInteger>(&node.value)) {
     scalar.wide = true;
     scalar.negative = wide->digits.starts_with('-');
+    scalar.number = wide->nearest();
     scalar.text = wide->digits;
   }
   if (const auto* text = std::get_if<std::string>(&node.value)) scalar.text = *text;

@@ -62,6 +62,16 @@ Node node_of(const yaml::Resolved& resolved) {
       resolved);
 }
 
+// A decimal integer beyond 128 bits resolves as a float, but in a tree it keeps its digits as a narrower wide one does.
+Node node_of(const yaml::Event& scalar, const yaml::Resolved& resolved) {
+  if (std::holds_alternative<double>(resolved) && scalar.standard_tag() != "float") {
+    if (const auto form = yaml::integer_form(scalar.value); form && form->base == 10) {
+      return {WideInteger{(form->negative ? "-" : "") + std::string(form->digits)}};
+    }
+  }
+  return node_of(resolved);
+}
+
 std::string describe_event(const yaml::Event& event) {
   if (event.kind == yaml::EventKind::MappingStart) return "map";
   if (event.kind == yaml::EventKind::SequenceStart) return "sequence";
@@ -131,7 +141,7 @@ Result<> YamlSource::fill(Node& node, std::string& path) {
   if (event.kind == yaml::EventKind::Scalar) {
     const auto resolved = yaml::resolve(event);
     if (!resolved) return Failure(yaml::node_error(path, resolved.error(), event.mark));
-    node = node_of(*resolved);
+    node = node_of(event, *resolved);
     return {};
   }
   const std::size_t length = path.size();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -138,9 +139,24 @@ struct Syntax {
   Result<json::Value> (*read_value)(std::string_view);
 };
 
-Result<json::Value> canonical_value(std::string_view text, const Syntax& syntax) {
+// Whether a `json` body holds an integer beyond 64 bits, which the collection model keeps only for serving: written
+// back, it would be a float.
+bool holds_wide_integer(const config::MockCollectionConfig& collection) {
+  const auto spelled = [](const config::ResponseConfig& response) {
+    const auto* structured = std::get_if<config::StructuredResponse>(&response.form);
+    return structured && !structured->json.wide_text.empty();
+  };
+  return std::ranges::any_of(collection.mocks, [&](const config::MockConfig& mock) {
+    if (mock.response && spelled(*mock.response)) return true;
+    return mock.states && std::ranges::any_of(*mock.states, [&](const auto& state) { return spelled(state.second); });
+  });
+}
+
+// None for a text that is left as written.
+Result<std::optional<json::Value>> canonical_value(std::string_view text, const Syntax& syntax) {
   auto first = syntax.read(text);
   if (!first) return fail("{} parse error: {}", syntax.name, first.error());
+  if (holds_wide_integer(*first)) return std::nullopt;
   std::string written = syntax.write(*first);
   auto fresh = syntax.read(written);
   if (!fresh) return fail("{} re-parse error: {}", syntax.name, fresh.error());
@@ -149,7 +165,7 @@ Result<json::Value> canonical_value(std::string_view text, const Syntax& syntax)
   if (!value) return fail("{} re-parse for body expansion: {}", syntax.name, value.error());
   expand_json_body_values(*value);
   sort_keys_inner(*value, KeyContext::Root);
-  return value;
+  return std::optional(*std::move(value));
 }
 
 }  // namespace
@@ -221,7 +237,7 @@ Result<std::string> format_json(std::string_view text) {
       [](std::string_view input) { return json::parse(input); },
   };
   const auto value = TRY(canonical_value(text, json_syntax));
-  return json::to_pretty_string(value) + "\n";
+  return value ? json::to_pretty_string(*value) + "\n" : std::string(text);
 }
 
 Result<std::string> format_yaml(std::string_view text) {
@@ -232,7 +248,7 @@ Result<std::string> format_yaml(std::string_view text) {
       [](std::string_view input) { return yaml::parse_json(input, yaml::NonFinite::Kept); },
   };
   const auto value = TRY(canonical_value(text, yaml_syntax));
-  return yaml::to_yaml(value);
+  return value ? yaml::to_yaml(*value) : std::string(text);
 }
 
 }  // namespace tarnwhisk::services

@@ -2,6 +2,9 @@
 // laid out, JSON bodies of response sections held as structures, and one fixed key order in every object but those
 // that a mock serves. Every mock loaded from it answers as before, up to the white space between JSON tokens. It
 // depends only on what the model reads, never on the input's layout, comments or key order. Pure: no files, no state.
+//
+// A collection whose `json` bodies hold an integer beyond 64 bits is left as written, since the model would write
+// that integer back as the nearest float.
 
 #pragma once
 

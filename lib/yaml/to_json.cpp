@@ -1,8 +1,10 @@
 #include "yaml/to_json.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "support/number.h"
 #include "yaml/document.h"
 #include "yaml/message.h"
 #include "yaml/scalar.h"
@@ -12,15 +14,17 @@ namespace {
 
 // The JSON value of a scalar, or the message of its failure.
 std::expected<json::Value, std::string> scalar_value(const Event& scalar, NonFinite non_finite) {
-  // Past 128 bits an integer is no `Integer`, but it is no more a JSON number for that.
+  // Past 128 bits an integer is no `Integer`: a decimal one is still the nearest float, one of another base fails.
   const std::string_view tag = scalar.standard_tag();
   const bool read_as_integer = tag == "int" || (tag.empty() && scalar.is_plain());
-  if (read_as_integer && integer_form(scalar.value) && !parse_integer(scalar.value)) {
-    return std::unexpected("JSON number out of range");
+  if (const auto form = read_as_integer ? integer_form(scalar.value) : std::nullopt;
+      form && !parse_integer(scalar.value)) {
+    const auto nearest = form->base == 10 ? support::parse_float(scalar.value) : std::nullopt;
+    if (!nearest || !std::isfinite(*nearest)) return std::unexpected("JSON number out of range");
+    return json::Value(*nearest);
   }
   const auto resolved = resolve(scalar);
   if (!resolved) return std::unexpected(resolved.error());
-  if (std::holds_alternative<WideInteger>(*resolved)) return std::unexpected("JSON number out of range");
   struct ToJson {
     NonFinite non_finite;
     json::Value operator()(std::nullptr_t) const { return nullptr; }
@@ -30,7 +34,9 @@ std::expected<json::Value, std::string> scalar_value(const Event& scalar, NonFin
       return number;
     }
     json::Value operator()(std::int64_t number) const { return number; }
-    json::Value operator()(const WideInteger&) const { return nullptr; }  // Refused above.
+    json::Value operator()(const WideInteger& number) const {
+      return json::from_f64(support::parse_float(to_string(number)).value_or(0));
+    }
     json::Value operator()(double number) const {
       return non_finite == NonFinite::Kept ? json::Value(number) : json::from_f64(number);
     }

@@ -2,8 +2,9 @@
 //
 // A mapping becomes an object whose keys are the keys' texts as written, never resolved, in the order of the text; a
 // key given again keeps its first place and takes the later value. A sequence becomes an array, a scalar what its
-// resolved reading gives, an infinity or NaN null unless kept. A node with a local tag fails ("invalid type: enum,
-// expected any valid JSON value"), as does an integer beyond 64 bits ("JSON number out of range").
+// resolved reading gives, an infinity or NaN null unless kept. An integer beyond 64 bits becomes the nearest float, as
+// it does in JSON text, but past 128 bits only a decimal one does: another fails ("JSON number out of range"). A node
+// with a local tag fails ("invalid type: enum, expected any valid JSON value").
 
 #pragma once
 

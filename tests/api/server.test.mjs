@@ -1,7 +1,7 @@
 // The TarnwhiskServer class: its getters, the `this` checks of its members, and the management of mocks.
 
 import assert from 'node:assert/strict';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { packageMain } from './support.mjs';
 
-const { TarnwhiskServer, http } = createRequire(import.meta.url)(packageMain);
+const { TarnwhiskServer, http, services } = createRequire(import.meta.url)(packageMain);
 
 function failure(code, message) {
   return (error) => {
@@ -99,6 +99,58 @@ test('whole numbers beyond 32 bits stay integers in a mock', async () => {
   await server.addMock({ id: 'n', match: { url: '/n', body: { '$.at': at } }, response: { body: 'yes' } });
   const response = await server.matchRequest('POST', '/n', null, { 'content-type': 'application/json' }, `{"at":${at}}`);
   assert.equal(response && text(response), 'yes');
+});
+
+test('integers beyond 64 bits in a mock file are served with the digits they were written with', async (t) => {
+  const directory = mkdtempSync(join(tmpdir(), 'tarnwhisk-'));
+  t.after(() => rmSync(directory, { recursive: true, force: true }));
+  const big = '123456789012345678901';
+  const values = { json: `{"f": ${big}, "g": [-${big}, 18446744073709551616, 18446744073709551615, 1e2, 1.5]}`, body: `{"f": ${big}}`, top: `-${big}` };
+  const served = {
+    '/json': `{"f":${big},"g":[-${big},18446744073709551616,18446744073709551615,100.0,1.5]}`,
+    '/body': `{"f":${big}}`,
+    '/top': `-${big}`,
+    '/state': `{"f":${big}}`,
+  };
+  const files = {
+    json: `{"machines": {"door": {"states": [{"name": "shut", "on": {"open": "open"}}, {"name": "open"}]}},
+      "mocks": [
+      {"id": "json", "match": {"url": "/json"}, "response": {"json": ${values.json}}},
+      {"id": "body", "match": {"url": "/body"}, "response": {"body": ${values.body}}},
+      {"id": "top", "match": {"url": "/top"}, "response": {"json": ${values.top}}},
+      {"id": "state", "match": {"url": "/state"}, "when": {"machine": "door"}, "states": {"shut": {"json": ${values.body}}}}]}`,
+    yaml: `machines:
+  door: { states: [{ name: shut, on: { open: open } }, { name: open }] }
+mocks:
+  - { id: json, match: { url: /json }, response: { json: ${values.json} } }
+  - id: body
+    match: { url: /body }
+    response:
+      body:
+        f: ${big}
+  - { id: top, match: { url: /top }, response: { json: ${values.top} } }
+  - { id: state, match: { url: /state }, when: { machine: door }, states: { shut: { json: { f: ${big} } } } }
+`,
+  };
+  for (const [syntax, content] of Object.entries(files)) {
+    const folder = join(directory, syntax);
+    mkdirSync(folder);
+    writeFileSync(join(folder, `big.${syntax}`), content);
+    const server = new TarnwhiskServer();
+    assert.equal(await server.loadMocks(folder), 4, syntax);
+    const base = await server.listen();
+    try {
+      for (const [path, body] of Object.entries(served)) {
+        const response = await fetch(`${base}${path}`);
+        assert.equal(response.status, 200, `${syntax} ${path}`);
+        assert.equal(await response.text(), body, `${syntax} ${path}`);
+      }
+    } finally {
+      await server.close();
+    }
+    // The model would write such an integer back as a float, so formatting leaves the file as it stands.
+    assert.equal(services.formatContent(content, syntax), content, syntax);
+  }
 });
 
 test('removeMock, matchCount, matchCounts and resetMatchCounts', async () => {

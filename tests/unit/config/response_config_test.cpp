@@ -47,7 +47,7 @@ TEST(ResponseConfig, ReadsTheThreeForms) {
                                                            .template_text = "t",
                                                            .file = "f",
                                                            .template_file = "tf",
-                                                           .json = json::Value("x")}}));
+                                                           .json = {.value = json::Value("x")}}}));
 }
 
 TEST(ResponseConfig, FlexibleBody) {
@@ -144,8 +144,8 @@ TEST(ResponseConfig, WritesEveryFormAsAMap) {
       {ResponseConfig{"ok"}, R"({"body": "ok"})", "body: ok\n"},
       {ResponseConfig{StatusShortcuts{{404, "gone"}}}, R"({"404": "gone"})", "'404': gone\n"},
       {ResponseConfig{}, "{}", "{}\n"},
-      {ResponseConfig{
-           StructuredResponse{.status = 201, .headers = {{"a", "b"}}, .body = "x", .json = R"({"k": [1]})"_json}},
+      {ResponseConfig{StructuredResponse{
+           .status = 201, .headers = {{"a", "b"}}, .body = "x", .json = {.value = R"({"k": [1]})"_json}}},
        R"({"status": 201, "headers": {"a": "b"}, "body": "x", "json": {"k": [1]}})",
        "status: 201\nheaders:\n  a: b\nbody: x\njson:\n  k:\n  - 1\n"},
   };
@@ -161,7 +161,7 @@ TEST(ResponseConfig, FullMockAndSetBody) {
   EXPECT_TRUE(ResponseConfig{"a"}.is_full_mock());
   EXPECT_TRUE(ResponseConfig{StatusShortcuts{}}.is_full_mock());
   EXPECT_FALSE((ResponseConfig{StructuredResponse{.status = 204, .headers = {{"a", "b"}}}}.is_full_mock()));
-  EXPECT_TRUE(ResponseConfig{StructuredResponse{.json = json::Value(json::Object{})}}.is_full_mock());
+  EXPECT_TRUE(ResponseConfig{StructuredResponse{.json = {.value = json::Value(json::Object{})}}}.is_full_mock());
 
   ResponseConfig shortcuts{StatusShortcuts{{201, "a"}, {200, "b"}}};
   shortcuts.set_body("new");
@@ -172,9 +172,9 @@ TEST(ResponseConfig, FullMockAndSetBody) {
   ResponseConfig empty{StatusShortcuts{}};
   empty.set_body("new");
   EXPECT_EQ(empty, ResponseConfig{StatusShortcuts{}});
-  ResponseConfig json{StructuredResponse{.json = json::Value(1)}};
+  ResponseConfig json{StructuredResponse{.json = {.value = json::Value(1)}}};
   json.set_body("new");
-  EXPECT_EQ(json, (ResponseConfig{StructuredResponse{.body = "new", .json = json::Value(1)}}));
+  EXPECT_EQ(json, (ResponseConfig{StructuredResponse{.body = "new", .json = {.value = json::Value(1)}}}));
 }
 
 }  // namespace

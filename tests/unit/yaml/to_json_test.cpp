@@ -1,5 +1,8 @@
 #include "yaml/to_json.h"
 
+#include <string>
+#include <string_view>
+
 #include "json/writer.h"
 #include "tests/unit/testing/testing.h"
 
@@ -38,10 +41,7 @@ TEST(ToJson, NamesTheFailingNodeByPathAndPosition) {
       {"vars:\n  a: [1, !Thing x]\n",
        "vars.a[1]: invalid type: enum, expected any valid JSON value at line 2 column 10"},
       {"!Thing x", "invalid type: enum, expected any valid JSON value"},
-      {"a:\n  b: 99999999999999999999\n", "a.b: JSON number out of range at line 2 column 6"},
-      {"a:\n- -99999999999999999999\n", "a[0]: JSON number out of range at line 2 column 3"},
       {"a: 0x1000000000000000000000000000000000\n", "a: JSON number out of range at line 1 column 4"},
-      {"a: !!int 1234567890123456789012345678901234567890\n", "a: JSON number out of range at line 1 column 4"},
       {"a:\n  b: !!int x\n", "a.b: invalid value: string \"x\", expected an integer at line 2 column 6"},
       {"a:\n  ? [1]\n  : 2\n", "a: invalid type: sequence, expected a string at line 2 column 5"},
       {"- &k key\n- {*k : !X 1}\n", "[1].?: invalid type: enum, expected any valid JSON value at line 2 column 9"},
@@ -51,6 +51,32 @@ TEST(ToJson, NamesTheFailingNodeByPathAndPosition) {
       {"a: 1\n---\nb: 2\n", "deserializing from YAML containing more than one document is not supported"},
   };
   for (const auto& [text, error] : cases) EXPECT_EQ(error_of(parse_json(text)), error) << text;
+}
+
+// As JSON text reads them: the digits of a wide integer are kept only by readers that serve them (record/node.h).
+TEST(ToJson, ReadsIntegersBeyond64BitsAsTheNearestFloat) {
+  struct Case {
+    std::string_view text;
+    json::Value value;
+  };
+  const Case cases[] = {
+      {"18446744073709551615", json::Value(UINT64_MAX)},
+      {"-9223372036854775808", json::Value(INT64_MIN)},
+      {"18446744073709551616", json::Value(18446744073709551616.0)},
+      {"-9223372036854775809", json::Value(-9223372036854775809.0)},
+      {"+123456789012345678901", json::Value(123456789012345678901.0)},
+      {"0x10000000000000000", json::Value(18446744073709551616.0)},
+      {"!!int -99999999999999999999", json::Value(-1e20)},
+      {"1234567890123456789012345678901234567890", json::Value(1234567890123456789012345678901234567890.0)},
+      {"!!int 1234567890123456789012345678901234567890", json::Value(1234567890123456789012345678901234567890.0)},
+  };
+  for (const auto& [text, value] : cases) {
+    const json::Value read = unwrap(parse_json(text));
+    EXPECT_EQ(read, value) << text;
+    EXPECT_EQ(read.kind(), value.kind()) << text;
+  }
+  // No double holds it.
+  EXPECT_EQ(error_of(parse_json("a: 1" + std::string(400, '0'))), "a: JSON number out of range at line 1 column 4");
 }
 
 TEST(ToJson, ReadsNodesUnderAPath) {
