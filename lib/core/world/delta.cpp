@@ -264,7 +264,7 @@ Result<Written> EntityStore::patch(const EntityType& entity, const EntityKey& ke
   // A created record stays created, and a replaced one keeps only the fields it holds.
   if (previous && previous->form == Delta::Form::Created) form = Delta::Form::Created;
   if (previous && previous->form == Delta::Form::Replaced) form = Delta::Form::Replaced;
-  put(entity.name, key, Delta{form, fields});
+  put(entity.name, key, Delta{form, fields, form == Delta::Form::Patched});
   write_counts(entity, key, fields, entity.fields, true);
   return Written{Written::Updated{Record{entity.name, key, std::move(fields)}}};
 }

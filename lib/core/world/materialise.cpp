@@ -111,7 +111,7 @@ bool EntityStore::holds_projection(const EntityType& entity, const Delta& delta,
   if (delta.form == Delta::Form::Tombstone) return false;
   const auto counted = [&](const auto& count) { return has_field(projection.fields, count.first); };
   if (std::ranges::any_of(facts_of(entity.name).counts, counted)) return false;
-  return delta.form != Delta::Form::Patched || holds_generated(entity, projection.fields, delta.fields);
+  return delta.form != Delta::Form::Patched || delta.whole || holds_generated(entity, projection.fields, delta.fields);
 }
 
 std::optional<json::Object> EntityStore::materialise(const EntityType& entity, const EntityKey& key,
@@ -121,7 +121,7 @@ std::optional<json::Object> EntityStore::materialise(const EntityType& entity, c
   if (delta->form == Delta::Form::Tombstone) return std::nullopt;
   json::Object fields = std::move(delta->fields);
   // A patch lies over the generated record, which is generated only where the patch leaves one of its fields out.
-  if (delta->form == Delta::Form::Patched &&
+  if (delta->form == Delta::Form::Patched && !delta->whole &&
       !holds_generated(entity, projection ? projection->fields : entity.fields, fields)) {
     auto base = base_fields(entity, key, projection);
     if (!base) return std::nullopt;

@@ -46,6 +46,8 @@ std::size_t EntityStore::written_count() const {
 }
 
 void EntityStore::restore(std::string_view type, const EntityKey& key, Delta delta) {
+  // The record it was written over may have had fewer fields than this store's graph generates.
+  delta.whole = false;
   if (delta.form == Delta::Form::Tombstone) {
     mark_deleted(type, key);
   } else {

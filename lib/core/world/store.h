@@ -60,6 +60,9 @@ struct Delta {
   enum class Form : std::uint8_t { Created, Patched, Replaced, Tombstone };
   Form form = Form::Tombstone;
   json::Object fields;
+  // Whether a patch holds every field that this store generates for its record: it was written here, over the whole
+  // record, and not carried over from a store of another graph.
+  bool whole = false;
 };
 
 struct Mutation {

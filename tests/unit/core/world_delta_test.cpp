@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "core/world/query.h"
 #include "core/world/store.h"
 #include "tests/unit/core/world/graphs.h"
 #include "tests/unit/testing/testing.h"
@@ -75,6 +76,30 @@ TEST(WorldDelta, WritesLayOverGeneratedRecords) {
   EXPECT_EQ(error_of(store.apply("User", {Mutation::Update{user, body("[1]")}})),
             "`User` can only be updated from an object");
   EXPECT_EQ(error_of(store.apply("Nobody", {Mutation::Delete{user}})), "Unknown entity `Nobody`");
+}
+
+// A patch carried over into a store whose graph generates more fields gains them there, in a record read whole and
+// in the pages that filter or sort by them.
+TEST(WorldDelta, ACarriedOverPatchGainsTheFieldsItsNewGraphGenerates) {
+  EntityStore before(shop(), {.count = 10, .seed = 1});
+  const EntityKey user{{"3"}};
+  unwrap(before.apply("User", {Mutation::Update{user, body(R"({"title": "New"})")}}));
+
+  auto graph = std::make_shared<EntityGraph>(*shop());
+  graph->types[graph->index.at("User")].fields.push_back(scalar("nickname", {ScalarKind::String{}}));
+  EntityStore after(graph, {.count = 10, .seed = 1});
+  for (auto& [type, key, delta] : before.export_delta().entries) after.restore(type, key, std::move(delta));
+
+  const json::Object fields = after.get("User", user)->fields;
+  EXPECT_EQ(fields.at("title"), json::Value("New"));
+  ASSERT_TRUE(fields.contains("nickname"));
+  const json::Value& nickname = fields.at("nickname");
+  const Selection selection{.predicates = {{.field = "nickname", .op = CompareOp::Eq, .value = nickname},
+                                           {.field = "title", .op = CompareOp::Eq, .value = json::Value("New")}},
+                            .sort = {{.field = "nickname"}}};
+  const PageResult page = unwrap(list(after, "User", selection));
+  ASSERT_EQ(page.records.size(), 1u);
+  EXPECT_EQ(page.records[0].key, user);
 }
 
 TEST(WorldDelta, CreatesTakeGivenOrFreshKeys) {
