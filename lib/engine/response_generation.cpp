@@ -70,20 +70,10 @@ struct Describe<engine::SpelledBody> {
 namespace tarnwhisk::engine {
 namespace {
 
-// Whether `text` holds 19 digits in a row, as every integer beyond 64 bits does.
-bool has_long_digit_run(std::string_view text) {
-  std::size_t run = 0;
-  for (const char c : text) {
-    run = support::is_ascii_digit(c) ? run + 1 : 0;
-    if (run == 19) return true;
-  }
-  return false;
-}
-
-// The compact text of a full response's body. Only a text with a long run of digits is read a second time, to spell
-// the integers that the value holds as floats with their digits.
+// The compact text of a full response's body. Only a text with 19 digits in a row, as every integer beyond 64 bits has,
+// is read a second time, to spell the integers that the value holds as floats with their digits.
 std::string body_text(std::string_view trimmed, const json::Value& body) {
-  if (!has_long_digit_run(trimmed)) return json::to_string(body);
+  if (!support::has_digit_run(trimmed, 19)) return json::to_string(body);
   const auto spelled = record::read_json<SpelledBody>(trimmed);
   return spelled ? spelled->body.text() : json::to_string(body);
 }

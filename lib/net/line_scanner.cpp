@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/headers.h"
+#include "support/ascii.h"
 
 namespace tarnwhisk::net {
 
@@ -19,8 +20,6 @@ bool is_control(char c) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 
@@ -91,7 +90,7 @@ bool LineScanner::take(char c) {
     case Part::Value:
     case Part::Extension: return true;
     case Part::Size:
-      if (is_hex_digit(c)) {
+      if (support::is_ascii_hex(c)) {
         ++part_size_;
         return true;
       }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,16 @@ constexpr bool starts_with_ignore_case(std::string_view text, std::string_view p
 // One or more digits and nothing else.
 constexpr bool is_all_digits(std::string_view text) {
   return !text.empty() && std::ranges::all_of(text, is_ascii_digit);
+}
+
+// Whether `text` holds `length` digits in a row.
+constexpr bool has_digit_run(std::string_view text, std::size_t length) {
+  std::size_t run = 0;
+  for (const char c : text) {
+    run = is_ascii_digit(c) ? run + 1 : 0;
+    if (run == length) return true;
+  }
+  return false;
 }
 
 }  // namespace tarnwhisk::support

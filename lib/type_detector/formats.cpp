@@ -32,15 +32,6 @@ bool is_day(std::string_view part) {
   return day && *day >= 1 && *day <= 31;
 }
 
-bool has_four_digits_in_a_row(std::string_view text) {
-  std::size_t run = 0;
-  for (const char c : text) {
-    run = support::is_ascii_digit(c) ? run + 1 : 0;
-    if (run == 4) return true;
-  }
-  return false;
-}
-
 bool is_epoch_fractional(std::string_view text) {
   const std::size_t point = text.find('.');
   if (point == std::string_view::npos || point < 9) return false;
@@ -76,7 +67,7 @@ std::optional<DateFormat> date_format_of(std::string_view text) {
 
 std::optional<TimestampFormat> timestamp_format_of(std::string_view text) {
   if (is_epoch_fractional(text)) return TimestampFormat::EpochFractional;
-  if (!text.contains(':') || !has_four_digits_in_a_row(text)) return std::nullopt;
+  if (!text.contains(':') || !support::has_digit_run(text, 4)) return std::nullopt;
   if (text.ends_with(" GMT") && text.contains(", ")) return TimestampFormat::Http;
   if (text.contains(", ") && (text.contains(" +") || text.contains(" -"))) return TimestampFormat::Rfc2822;
   const bool has_t = text.contains('T');
