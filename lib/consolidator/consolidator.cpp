@@ -256,7 +256,7 @@ std::vector<config::MockConfig> MockConsolidator::process_mock_group(std::vector
   std::vector<PartitionResult> ordered;
   for (const bool general : {true, false}) {
     for (auto& result : results) {
-      if ((result.merged && !result.on_recorded_urls) == general) ordered.push_back(std::move(result));
+      if (result.general() == general) ordered.push_back(std::move(result));
     }
   }
 
@@ -292,7 +292,7 @@ void MockConsolidator::keep_recorded_answers(std::vector<PartitionResult>& resul
   const auto answers_any = [&](const config::MockConfig& mock, std::size_t p) {
     return requests[p].any_answered_by(mock);
   };
-  const auto general = [&](std::size_t p) { return results[p].merged && !results[p].on_recorded_urls; };
+  const auto general = [&](std::size_t p) { return results[p].general(); };
   // A fixed answer stays right on the recorded URLs; a template may read the path parameters it would lose.
   const auto liftable = [&](std::size_t p) {
     const auto& response = results[p].mocks.front().response;

@@ -70,6 +70,9 @@ class MockConsolidator {
     std::vector<config::MockConfig> members;
     // The merged mock matches its members' URLs rather than a generalised path.
     bool on_recorded_urls = false;
+
+    // A merged mock on a generalised path.
+    bool general() const { return merged && !on_recorded_urls; }
   };
 
   PartitionResult process_partition(std::vector<config::MockConfig> partition);

@@ -83,12 +83,14 @@ bool is_wide(std::string_view text) {
          text.find_first_of("*()|\\$[+") != std::string_view::npos || text.contains("/:");
 }
 
+std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
+
 bool url_may_match(std::string_view text, std::string_view target, const QueryPairs& query) {
   const auto exact = support::strip_prefix(text, "exact:");
   if (!exact && is_wide(text)) return true;
   const std::string_view pattern = target_of(exact.value_or(text));
-  const auto pattern_path = support::split(pattern.substr(0, pattern.find('?')), "/");
-  const auto target_path = support::split(target.substr(0, target.find('?')), "/");
+  const auto pattern_path = support::split(path_of(pattern), "/");
+  const auto target_path = support::split(path_of(target), "/");
   if (pattern_path.size() != target_path.size()) return false;
   for (std::size_t i = 0; i < pattern_path.size(); ++i) {
     const bool parameter = !exact && is_parameter(pattern_path[i]);
@@ -103,12 +105,10 @@ std::optional<std::string_view> only_path(std::string_view text) {
   const auto exact = support::strip_prefix(text, "exact:");
   if (!exact && is_wide(text)) return std::nullopt;
   const std::string_view pattern = target_of(exact.value_or(text));
-  const std::string_view path = pattern.substr(0, pattern.find('?'));
+  const std::string_view path = path_of(pattern);
   if (!exact && std::ranges::any_of(support::split(path, "/"), is_parameter)) return std::nullopt;
   return path;
 }
-
-std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
 // A criterion that the recorded request is known to fail: it names the same entry with another value.
 template <typename Map>
