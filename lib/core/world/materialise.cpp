@@ -50,6 +50,12 @@ bool holds_generated(const EntityType& entity, const std::vector<FieldDef>& gene
          std::ranges::all_of(entity.key, [&](const KeyPart& part) { return fields.contains(part.field); });
 }
 
+// Whether a write lies as a patch over a generated record and leaves out some of `generated`, which must then be
+// generated beneath it.
+bool needs_base(const EntityType& entity, const Delta& delta, const std::vector<FieldDef>& generated) {
+  return delta.form == Delta::Form::Patched && !delta.whole && !holds_generated(entity, generated, delta.fields);
+}
+
 }  // namespace
 
 const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field) {
@@ -111,7 +117,7 @@ bool EntityStore::holds_projection(const EntityType& entity, const Delta& delta,
   if (delta.form == Delta::Form::Tombstone) return false;
   const auto counted = [&](const auto& count) { return has_field(projection.fields, count.first); };
   if (std::ranges::any_of(facts_of(entity.name).counts, counted)) return false;
-  return delta.form != Delta::Form::Patched || delta.whole || holds_generated(entity, projection.fields, delta.fields);
+  return !needs_base(entity, delta, projection.fields);
 }
 
 std::optional<json::Object> EntityStore::materialise(const EntityType& entity, const EntityKey& key,
@@ -119,10 +125,10 @@ std::optional<json::Object> EntityStore::materialise(const EntityType& entity, c
   auto delta = delta_of(entity.name, key);
   if (!delta) return base_fields(entity, key, projection);
   if (delta->form == Delta::Form::Tombstone) return std::nullopt;
-  json::Object fields = std::move(delta->fields);
   // A patch lies over the generated record, which is generated only where the patch leaves one of its fields out.
-  if (delta->form == Delta::Form::Patched && !delta->whole &&
-      !holds_generated(entity, projection ? projection->fields : entity.fields, fields)) {
+  const bool under = needs_base(entity, *delta, projection ? projection->fields : entity.fields);
+  json::Object fields = std::move(delta->fields);
+  if (under) {
     auto base = base_fields(entity, key, projection);
     if (!base) return std::nullopt;
     for (auto& member : fields) (*base)[member.key()] = std::move(member.value());
