@@ -122,25 +122,9 @@ std::string_view body_text(const types::RequestContext& request) {
   return {};
 }
 
-runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
-                                              types::RequestContext request) {
-  if (const std::string_view text = body_text(request); text.size() <= kLongestBriefBody) {
-    if (auto parsed = json::parse(text); parsed && parsed->is_object()) {
-      const json::Object& body = parsed->get_object();
-      const auto query = json::as_string(body.if_contains("query"));
-      if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
-        co_return answer_graphql(*backend, request);
-      }
-    }
-  }
-  co_return co_await runtime::run_compute(
-      [backend = std::move(backend), request = std::move(request)] { return answer_graphql(*backend, request); });
-}
-
-}  // namespace
-
-DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, const types::RequestContext& request) {
-  auto parsed = json::parse(body_text(request));
+// The answer to a request whose body reads as `parsed`.
+DynamicResponse answer_parsed(const bind::graphql::GraphQLBackend& backend, const types::RequestContext& request,
+                              const Result<json::Value>& parsed) {
   if (!parsed) return refusal(fmt::format("GraphQL request is not valid JSON: {}", parsed.error().text()));
   const json::Object* body = parsed->if_object();
   if (!body) return refusal("GraphQL request must be a JSON object");
@@ -158,6 +142,32 @@ DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, con
       .abandoned = request.client_left,
   };
   return {.body = types::make_bytes(json::to_string(graphql::to_json(graphql::execute(*backend.schema, execution))))};
+}
+
+runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
+                                              types::RequestContext request) {
+  if (const std::string_view text = body_text(request); text.size() <= kLongestBriefBody) {
+    Result<json::Value> parsed = json::parse(text);
+    if (parsed && parsed->is_object()) {
+      const json::Object& body = parsed->get_object();
+      const auto query = json::as_string(body.if_contains("query"));
+      if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
+        co_return answer_parsed(*backend, request, parsed);
+      }
+    }
+    co_return co_await runtime::run_compute(
+        [backend = std::move(backend), request = std::move(request), parsed = std::move(parsed)] {
+          return answer_parsed(*backend, request, parsed);
+        });
+  }
+  co_return co_await runtime::run_compute(
+      [backend = std::move(backend), request = std::move(request)] { return answer_graphql(*backend, request); });
+}
+
+}  // namespace
+
+DynamicResponse answer_graphql(const bind::graphql::GraphQLBackend& backend, const types::RequestContext& request) {
+  return answer_parsed(backend, request, json::parse(body_text(request)));
 }
 
 void bind_graphql(types::MockDefinition& definition, std::shared_ptr<const bind::graphql::GraphQLBackend> backend) {
