@@ -1,7 +1,5 @@
 #include "graphql/introspection.h"
 
-#include <array>
-
 #include "graphql/parser.h"
 #include "graphql/printer.h"
 
@@ -139,8 +137,7 @@ Result<Resolved> resolve_schema(const Schema& schema, const ResolveContext& cont
 
 std::string_view kind_name(const TypeView& view) {
   if (!view.ref.wrappers.empty()) return view.ref.is_list() ? "LIST" : "NON_NULL";
-  constexpr std::array<std::string_view, 6> kNames{"SCALAR", "OBJECT", "INTERFACE", "UNION", "ENUM", "INPUT_OBJECT"};
-  return kNames[static_cast<std::size_t>(view.named->kind)];
+  return graphql::kind_name(view.named->kind);
 }
 
 Result<Resolved> resolve_type(const Schema& schema, const ResolveContext& context) {

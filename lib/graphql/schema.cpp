@@ -120,6 +120,11 @@ std::string_view kind_word(TypeKind kind) {
   return kWords[static_cast<std::size_t>(kind)];
 }
 
+std::string_view kind_name(TypeKind kind) {
+  constexpr std::array<std::string_view, 6> kNames{"SCALAR", "OBJECT", "INTERFACE", "UNION", "ENUM", "INPUT_OBJECT"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
 const InputValue* Field::argument(std::string_view wanted) const { return find_named(arguments, wanted); }
 
 const InputValue* DirectiveType::argument(std::string_view wanted) const { return find_named(arguments, wanted); }

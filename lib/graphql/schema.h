@@ -162,6 +162,9 @@ SchemaModel model_of_checked_document(const SchemaDocument& document);
 
 // "scalar", "object type", "interface", "union", "enum", "input type": a kind as messages name it.
 std::string_view kind_word(TypeKind kind);
+// "SCALAR", "OBJECT", "INTERFACE", "UNION", "ENUM", "INPUT_OBJECT": a kind as introspection and directive locations
+// name it.
+std::string_view kind_name(TypeKind kind);
 
 // Parses, builds and checks.
 Result<std::shared_ptr<const Schema>> build_schema(std::string_view sdl);

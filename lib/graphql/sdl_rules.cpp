@@ -10,15 +10,10 @@
 #include "graphql/introspection.h"
 #include "graphql/printer.h"
 #include "support/string_map.h"
+#include "support/unicode.h"
 
 namespace tarnwhisk::graphql {
 namespace {
-
-std::string_view location_of(TypeKind kind) {
-  constexpr std::array<std::string_view, 6> kLocations{"SCALAR", "OBJECT", "INTERFACE",
-                                                       "UNION",  "ENUM",   "INPUT_OBJECT"};
-  return kLocations[static_cast<std::size_t>(kind)];
-}
 
 std::string_view operation_word(OperationType operation) {
   constexpr std::array<std::string_view, 3> kWords{"query", "mutation", "subscription"};
@@ -66,12 +61,6 @@ bool is_deprecated(const std::vector<Directive>& directives) {
 struct Place {
   std::string_view location;
   std::string name;
-
-  std::string at_start() const {
-    std::string text = name;
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return text;
-  }
 };
 
 class DocumentRules {
@@ -150,7 +139,7 @@ class DocumentRules {
                                                    kind_word((*extended)->kind), type.name, kind_word(type.kind)));
       }
     }
-    TRY(check_directives(type.directives, {location_of(type.kind), fmt::format("type {}", type.name)},
+    TRY(check_directives(type.directives, {kind_name(type.kind), fmt::format("type {}", type.name)},
                          used_on_types_[type.name]));
     support::StringSet& listed = listed_[type.name];
     for (const std::string& interface : type.interfaces) {
@@ -180,12 +169,12 @@ class DocumentRules {
     for (const InputValueDefinition& input : type.input_fields) {
       const Place place{"INPUT_FIELD_DEFINITION", fmt::format("input field {}.{}", type.name, input.name)};
       if (!members.insert(input.name).second)
-        return error_at(input.location, fmt::format("{} is defined more than once", place.at_start()));
+        return error_at(input.location, fmt::format("{} is defined more than once", support::upper_first(place.name)));
       TRY(check_input_value(input, place));
       if (one_of_.contains(type.name) && (input.type.is_non_null() || input.default_value)) {
         return error_at(input.location, fmt::format("{} of the one-of input type \"{}\" must be nullable, without a "
                                                     "default, as a request gives only one of its fields",
-                                                    place.at_start(), type.name));
+                                                    support::upper_first(place.name), type.name));
       }
     }
     return {};
@@ -197,7 +186,8 @@ class DocumentRules {
     for (const InputValueDefinition& argument : arguments) {
       const Place place{"ARGUMENT_DEFINITION", fmt::format("argument {}({}:)", owner, argument.name)};
       if (!names.insert(argument.name).second)
-        return error_at(argument.location, fmt::format("{} is defined more than once", place.at_start()));
+        return error_at(argument.location,
+                        fmt::format("{} is defined more than once", support::upper_first(place.name)));
       TRY(check_input_value(argument, place));
     }
     return {};
@@ -206,7 +196,8 @@ class DocumentRules {
   Result<void> check_input_value(const InputValueDefinition& value, const Place& place) {
     TRY(check_directives(value.directives, place));
     if (value.type.is_non_null() && !value.default_value && is_deprecated(value.directives))
-      return error_at(value.location, fmt::format("{} is required and cannot be deprecated", place.at_start()));
+      return error_at(value.location,
+                      fmt::format("{} is required and cannot be deprecated", support::upper_first(place.name)));
     return {};
   }
 
