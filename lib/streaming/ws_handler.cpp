@@ -100,7 +100,7 @@ void WsBacklog::leave(std::size_t size) {
     if (!held_ || frames_ > kMaxQueuedFrames / 2 || bytes_ > kMaxQueuedBytes / 2) return;
     held_ = false;
   }
-  resume_();
+  if (const auto open = reader_.lock()) open->read_more();
 }
 
 std::size_t size_of(const WsFrame& frame) {
@@ -177,9 +177,7 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
   auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
   auto removal = std::make_shared<WsRemoval>();
   const net::DialStop dials;
-  auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(socket)] {
-    if (auto open = weak.lock()) open->read_more();
-  });
+  auto backlog = std::make_shared<WsBacklog>(socket);
   WsConnection connection{.ctx = std::move(ctx),
                           .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
                           .inbound = std::move(inbound_receiver),

@@ -40,15 +40,16 @@ struct WsClose {
 // holds the other back rather than being queued for. Thread-safe.
 class WsBacklog : public std::enable_shared_from_this<WsBacklog> {
  public:
-  // `resume` lets the stopped reader read on; it is called on the thread that passes a frame on.
-  explicit WsBacklog(std::function<void()> resume) : resume_(std::move(resume)) {}
+  // The backlog of what `reader` reads, which it lets read on, from the thread that passes a frame on, while it is
+  // open.
+  explicit WsBacklog(const std::shared_ptr<net::WebSocket>& reader) : reader_(reader) {}
 
   // A frame's place in the backlog, given back once its last copy is gone: when the frame has been written on, or
   // dropped.
   using Place = std::shared_ptr<const void>;
 
-  // Enters a frame of `size` bytes: its place, and whether the reader may read on now. When not, `resume` is called
-  // once enough places are given back.
+  // Enters a frame of `size` bytes: its place, and whether the reader may read on now. When not, the reader is let read
+  // on once enough places are given back.
   std::pair<Place, bool> enter(std::size_t size);
 
  private:
@@ -58,7 +59,7 @@ class WsBacklog : public std::enable_shared_from_this<WsBacklog> {
   std::size_t frames_ = 0;
   std::size_t bytes_ = 0;
   bool held_ = false;
-  std::function<void()> resume_;
+  std::weak_ptr<net::WebSocket> reader_;
 };
 
 // What the client sent. `place` holds the frame's place in the client's backlog until the handler is done with it.

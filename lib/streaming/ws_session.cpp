@@ -203,9 +203,7 @@ struct RelayInput {
 RelayInput read_client(const std::shared_ptr<net::WebSocket>& client, std::shared_ptr<Removal> removal) {
   auto [sender, queue] = runtime::unbounded_channel<Relayed>();
   RelayInput input{sender, std::move(queue)};
-  auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(client)] {
-    if (auto open = weak.lock()) open->read_more();
-  });
+  auto backlog = std::make_shared<WsBacklog>(client);
   client->start_reader([to = std::move(sender), backlog = std::move(backlog), removal = std::move(removal),
                         weak = std::weak_ptr<net::WebSocket>(client)](std::optional<net::WsReceived> message) mutable {
     if (!message || message->kind == net::WsReceived::Kind::Close) {

@@ -43,9 +43,7 @@ runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::Unbounde
   upstream->start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
     std::ignore = to.send({PumpInput::Upstream{std::move(message)}});
   });
-  auto backlog = std::make_shared<WsBacklog>([weak = std::weak_ptr<net::WebSocket>(upstream)] {
-    if (auto open = weak.lock()) open->read_more();
-  });
+  auto backlog = std::make_shared<WsBacklog>(upstream);
   for (;;) {
     std::optional<PumpInput> next = co_await input.receive();
     if (!next) break;
