@@ -187,6 +187,16 @@ std::optional<json::Object> EntityStore::drawn_fields(const EntityType& entity, 
   return values::generate_fields(fields, "", value_context(entity, *ordinal, slot, facts_of(entity.name)));
 }
 
+values::ValueContext EntityStore::scope_context(std::string_view scope, std::uint64_t ordinal) const {
+  const std::uint64_t place = scope_hash(config_.seed, std::string(scope) + "#place", ordinal);
+  return {.type = scope,
+          .place = &fake_data::place::places()[place & 7],
+          .seed = config_.seed,
+          .ordinal = ordinal,
+          .moment = moment_of(scope, ordinal),
+          .anchor = anchor()};
+}
+
 values::ValueContext EntityStore::value_context(const EntityType& entity, std::uint64_t ordinal, const Slot* slot,
                                                 const TypeFacts& facts) const {
   std::uint64_t place_draw = scope_hash_of(config_.seed, facts.place_scope, ordinal);

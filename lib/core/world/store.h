@@ -282,6 +282,10 @@ class EntityStore {
   // file restored, else the process's.
   std::int64_t anchor() const;
 
+  // The context of values drawn in `scope` for `ordinal` apart from the records of the store: a record made up for a
+  // type without records, an operation's or a root field's answer. It views `scope`, which must outlive it.
+  values::ValueContext scope_context(std::string_view scope, std::uint64_t ordinal) const;
+
   // The ordinal of a generated key, or of a created one (after the type's generated ones); none for other keys.
   std::optional<std::uint64_t> ordinal_of(std::string_view type, const EntityKey& key) const;
 

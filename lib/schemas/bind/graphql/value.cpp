@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "core/world/generate.h"
-#include "core/world/scope.h"
 #include "core/world/values.h"
 #include "core/world/world.h"
-#include "fake_data/place.h"
 #include "schemas/bind/graphql/request.h"
 #include "schemas/bind/text_hash.h"
 
@@ -236,30 +234,17 @@ std::optional<Resolved> made_up_value(const core::world::EntityStore& store, std
                                       const std::optional<std::string>& key, std::uint64_t naming, bool abstract) {
   const core::world::EntityType* entity = store.graph().find(type);
   if (!entity) return std::nullopt;
-  const std::uint64_t seed = store.config().seed;
-  const auto context_of = [&](std::uint64_t ordinal) {
-    const std::uint64_t place = core::world::scope_hash(seed, fmt::format("{}#place", type), ordinal);
-    return core::world::values::ValueContext{
-        .type = type,
-        .place = &fake_data::place::places()[place & 7],
-        .seed = seed,
-        .ordinal = ordinal,
-        .moment = store.moment_of(type, ordinal),
-        .anchor = store.anchor(),
-    };
-  };
   Record record{.entity = std::string(type)};
   // The values follow the key a parent names, so that every parent naming it answers the same record; a derived key
   // counts back from the moment the world was built, so the values follow what derived it.
-  std::uint64_t ordinal = naming;
-  if (key) {
-    record.key = core::world::entity_key_of(store.graph(), type, *key);
-    ordinal = text_hash(record.key.text());
-  } else {
-    const auto context = context_of(naming);
-    record.key = core::world::derive_key(seed, *entity, core::world::key_scalars(*entity), naming, context.moment);
+  if (key) record.key = core::world::entity_key_of(store.graph(), type, *key);
+  const std::uint64_t ordinal = key ? text_hash(record.key.text()) : naming;
+  const core::world::values::ValueContext context = store.scope_context(type, ordinal);
+  if (!key) {
+    record.key = core::world::derive_key(store.config().seed, *entity, core::world::key_scalars(*entity), naming,
+                                         context.moment);
   }
-  record.fields = core::world::values::generate_fields(entity->fields, "", context_of(ordinal));
+  record.fields = core::world::values::generate_fields(entity->fields, "", context);
   core::world::write_key_fields(*entity, record.key, record.fields);
   std::string concrete = abstract ? record.entity : std::string();
   return parent_value({.form = std::move(record), .drawn = ordinal}, std::move(concrete));
@@ -267,18 +252,8 @@ std::optional<Resolved> made_up_value(const core::world::EntityStore& store, std
 
 json::Value generated_value(const core::world::ValueSpec& spec, std::string_view field_name, std::string_view scope,
                             const core::world::EntityStore& store, const gql::Arguments& arguments) {
-  const std::uint64_t seed = store.config().seed;
-  const std::uint64_t ordinal = args_ordinal(field_name, arguments);
-  const std::uint64_t place = core::world::scope_hash(seed, std::string(scope) + "#place", ordinal);
-  const core::world::values::ValueContext context{
-      .type = scope,
-      .place = &fake_data::place::places()[place & 7],
-      .seed = seed,
-      .ordinal = ordinal,
-      .moment = store.moment_of(scope, ordinal),
-      .anchor = store.anchor(),
-  };
-  return core::world::values::generate(spec, field_name, context);
+  return core::world::values::generate(spec, field_name,
+                                       store.scope_context(scope, args_ordinal(field_name, arguments)));
 }
 
 gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, EntityFieldData data) {

@@ -8,11 +8,9 @@
 #include "core/world/clock.h"
 #include "core/world/generate.h"
 #include "core/world/query.h"
-#include "core/world/scope.h"
 #include "core/world/values.h"
 #include "core/world/viewer.h"
 #include "core/world/world.h"
-#include "fake_data/place.h"
 #include "json/reader.h"
 #include "schemas/bind/rest/binding.h"
 #include "schemas/bind/rest/protocol.h"
@@ -375,15 +373,7 @@ json::Value BoundOperation::declared_records(const std::vector<std::string_view>
 }
 
 world::values::ValueContext BoundOperation::context_of(std::uint64_t ordinal) const {
-  const auto store = world->store();
-  const std::uint64_t seed = store->config().seed;
-  const std::uint64_t place = world::scope_hash(seed, fmt::format("{}#place", operation_id), ordinal);
-  return {.type = operation_id,
-          .place = &fake_data::place::places()[place & 7],
-          .seed = seed,
-          .ordinal = ordinal,
-          .moment = store->moment_of(operation_id, ordinal),
-          .anchor = store->anchor()};
+  return world->store()->scope_context(operation_id, ordinal);
 }
 
 json::Value BoundOperation::generated(const world::ValueSpec& spec, std::string_view scope,
