@@ -408,9 +408,12 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
   } catch (...) {
     response = Response{.status = 500};
   }
+  // The window the body gave back goes out with the answer, or alone when there is none to send.
   self->release(*stream);
-  self->flush();
-  if (self->closed_ || stream->closed) co_return;
+  if (self->closed_ || stream->closed) {
+    self->flush();
+    co_return;
+  }
   self->submit(id, *stream, response);
   self->flush();
   if (stream->source) co_await pump(self, id, stream);
