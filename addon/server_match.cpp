@@ -344,7 +344,8 @@ Napi::Value match_request(Server& server, Napi::Env env, std::string method, std
       .body = body && !body->bytes.empty() ? std::optional<std::string>(std::move(body->bytes)) : std::nullopt,
   });
   std::make_shared<MatchChain>(env, deferred, *std::move(parsed), std::move(request), std::move(request_id),
-                               exclude.value_or(std::vector<std::string>{}), server.matcher, server.resolvers)
+                               std::move(exclude).value_or(std::vector<std::string>{}), server.matcher,
+                               server.resolvers)
       ->start();
   return {env, promise};
 }
