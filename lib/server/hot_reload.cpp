@@ -145,29 +145,37 @@ std::vector<Naming> collections_naming(const support::Path& directory, const std
 }
 
 // A load of the directory reads only the files directly inside it, so a file in a folder below counts only through
-// the collections that name it: each event for one becomes a change of those collections, in its place.
-runtime::Task<std::vector<FileEvent>> as_loaded(std::vector<FileEvent> events, support::Path directory) {
+// the collections that name it: each event for one becomes a change of those collections, in its place. It reads the
+// file system, so it runs off the workers.
+std::vector<FileEvent> loaded_events(const std::vector<FileEvent>& events, const support::Path& directory) {
+  std::vector<std::optional<support::Path>> identities(events.size());
   std::vector<support::Path> below;
-  for (const FileEvent& event : events) {
-    if (!directly_inside(event.path, directory)) below.push_back(support::file_identity(event.path));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (directly_inside(events[i].path, directory)) continue;
+    identities[i] = support::file_identity(events[i].path);
+    below.push_back(*identities[i]);
   }
-  if (below.empty()) co_return events;
-  const std::vector<Naming> naming =
-      co_await runtime::run_blocking([directory, below] { return collections_naming(directory, below); });
+  const std::vector<Naming> naming = collections_naming(directory, below);
   std::vector<FileEvent> loaded;
-  for (FileEvent& event : events) {
-    if (directly_inside(event.path, directory)) {
-      loaded.push_back(std::move(event));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!identities[i]) {
+      loaded.push_back(events[i]);
       continue;
     }
-    const support::Path identity = support::file_identity(event.path);
     for (const Naming& collection : naming) {
-      if (std::ranges::find(collection.named, identity) != collection.named.end()) {
+      if (std::ranges::find(collection.named, *identities[i]) != collection.named.end()) {
         loaded.push_back({FileEvent::Kind::Modified, collection.collection});
       }
     }
   }
-  co_return loaded;
+  return loaded;
+}
+
+runtime::Task<std::vector<FileEvent>> as_loaded(std::vector<FileEvent> events, support::Path directory) {
+  const auto inside = [&](const FileEvent& event) { return directly_inside(event.path, directory); };
+  if (std::ranges::all_of(events, inside)) co_return events;
+  co_return co_await runtime::run_blocking(
+      [events = std::move(events), directory] { return loaded_events(events, directory); });
 }
 
 // Applies a run of events as one registry change: each file is compiled again (or, removed, compiled to nothing), in
