@@ -234,6 +234,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     types::RequestContext context = types::RequestContext::from_request_for_handler_selective(
         request_->method, request_->url, request_->query, request_->headers, request_->body, true, true);
     context.captures = std::move(found->captures);
+    claim_ = std::move(found->claim);
     if (!returned_) {
       // The promise goes back before any resolver runs, so that a resolver that forwards to `matchRequest` starts the
       // next chain on a stack of its own, however long the line of them.
@@ -274,8 +275,9 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
     return decline(*mock, *slot->outcome);
   }
 
-  // Settles on anything but a fall-through, after which a once mock is enabled again; true for a fall-through.
+  // Settles on anything but a fall-through, which lets a once mock answer again; true for a fall-through.
   bool decline(const types::MockDefinition& mock, const ResolverOutcome& outcome) {
+    if (outcome.kind != ResolverOutcome::Kind::Declined) claim_.spend();
     switch (outcome.kind) {
       case ResolverOutcome::Kind::Answered:
         return resolve(
@@ -293,10 +295,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
       case ResolverOutcome::Kind::Forgotten: return false;
       case ResolverOutcome::Kind::Declined: break;
     }
-    if (mock.once) {
-      engine::MockRegistry registry = matcher_.registry();
-      if (registry.enable_mock(mock.id)) matcher_.clear_cache();
-    }
+    claim_.release();
     return true;
   }
 
@@ -318,6 +317,7 @@ class MatchChain : public std::enable_shared_from_this<MatchChain> {
   engine::MatchWalk walk_;
   engine::MockMatcher matcher_;
   std::shared_ptr<Resolvers> resolvers_;
+  engine::OnceClaim claim_;  // Of the once mock whose resolver runs.
   bool returned_ = false;
   bool resumed_ = false;
 };

@@ -2,7 +2,8 @@
 // a new parameter every time. In process, `await matchRequest` with the body parsed against undici's `MockAgent`
 // with the same paths as regular expressions and reply functions; over HTTP under wrk, against a `node:http` server
 // whose handler matches the same expressions and writes `JSON.stringify` of the same object. And a request that 2,000
-// handlers of its path pass on before the last one answers, against one that 250 pass on, on both roads.
+// handlers of its path pass on before the last one answers, against one that 250 pass on, on both roads; and the same
+// past 4,000 once handlers against 1,000.
 
 import { execFile } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
@@ -113,21 +114,27 @@ require('node:http')
 `;
 
 // Requests that pass over many handlers on their way to the one that answers: the same work at two sizes, timed in
-// rounds that alternate, in process and over HTTP; the best time a request of each prints as JSON.
+// rounds that alternate, in process and over HTTP; the best time a request of each prints as JSON. Once handlers that
+// pass a request on stay unspent, so each request passes over all of them again.
 const PASSING = [250, 2000];
+const PASSING_ONCE = [1000, 4000];
 const passingScript = `
 const { TarnwhiskServer, http, HttpResponse } = require(${JSON.stringify(packageMain)});
 const decoder = new TextDecoder();
 const sides = [];
 (async () => {
-  for (const passing of ${JSON.stringify(PASSING)}) {
+  const sizes = [
+    ...${JSON.stringify(PASSING)}.map((passing) => ({ passing, once: false })),
+    ...${JSON.stringify(PASSING_ONCE)}.map((passing) => ({ passing, once: true })),
+  ];
+  for (const { passing, once } of sizes) {
     const server = new TarnwhiskServer();
-    const handlers = Array.from({ length: passing }, () => http.get('/passed', () => undefined));
+    const handlers = Array.from({ length: passing }, () => http.get('/passed', () => undefined, { once }));
     handlers.push(http.get('/passed', () => HttpResponse.text('answered')));
     server.use(handlers);
     const url = await server.listen();
     sides.push({
-      passing,
+      passing: (once ? 'once' : '') + passing,
       inProcess: async () => decoder.decode((await server.matchRequest('GET', '/passed')).body),
       overHttp: async () => (await fetch(url + '/passed')).text(),
     });
@@ -176,14 +183,21 @@ export default async function handlers() {
     detail: `matchRequest ${perSecond(inProcess.tarnwhisk)}, MockAgent ${perSecond(inProcess.undici)}`,
   });
   const passed = await runScript(passingScript, cores.server);
-  const [few, many] = PASSING;
-  for (const [road, label] of [['inProcess', 'await matchRequest'], ['overHttp', 'fetch over HTTP']]) {
-    rows.push({
-      name: `${label} past ${many} handlers that pass the request on / past ${few}, time`,
-      result: passed[road + many] / passed[road + few],
-      atMost: 12,
-      detail: `${passed[road + many].toFixed(2)} ms against ${passed[road + few].toFixed(2)} ms`,
-    });
+  const sizes = [
+    { kind: '', sizes: PASSING, atMost: 12 },
+    { kind: 'once ', sizes: PASSING_ONCE, atMost: 6 },
+  ];
+  for (const { kind, sizes: [few, many], atMost } of sizes) {
+    const key = kind.trim();
+    for (const [road, label] of [['inProcess', 'await matchRequest'], ['overHttp', 'fetch over HTTP']]) {
+      const [slow, fast] = [passed[road + key + many], passed[road + key + few]];
+      rows.push({
+        name: `${label} past ${many} ${kind}handlers that pass the request on / past ${few}, time`,
+        result: slow / fast,
+        atMost,
+        detail: `${slow.toFixed(2)} ms against ${fast.toFixed(2)} ms`,
+      });
+    }
   }
   if (!hasProgram('wrk')) return rows;
 

@@ -251,7 +251,7 @@ std::optional<MockMatch> MockMatcher::find(const MatchRequest& request, MatchWal
     walk.after_ = position;
     MockMatch match = answer(position);
     if (mock.once) {
-      registry_.disable_answered_once(entry);
+      match.claim = OnceClaim(registry_, entry.mock, entry.slot);
     } else if (cacheable && index + 1 > kCheapScan && !decided_by_more_than_url && may_cache(mock)) {
       local_cache(shared_->uid)
           .put(key, CachedAnswer{snapshot.version, epoch, position, std::string(method), std::string(request.path)});

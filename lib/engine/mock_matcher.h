@@ -3,8 +3,10 @@
 // schema that only a body which is no GraphQL request keeps out, so that it can refuse it. The candidate index and a
 // per-thread request cache only ever give that same answer.
 //
-// A match counts the mock and, for a once mock, claims and disables it, before any response is produced; of
-// requests that race for a once mock exactly one wins, and the others go on as if it were not there. Copies of a
+// A match counts the mock and, for a once mock, claims it before any response is produced; of requests that race for
+// a once mock exactly one wins, and the others go on as if it were not there. The match holds the claim until its
+// answer is settled: spent, the mock is disabled; released, as by a handler that passes the request on, it may
+// answer again. Copies of a
 // matcher share the registry, the cache and the explain switch; any thread may match at any time.
 
 #pragma once
@@ -29,6 +31,7 @@ struct MockMatch {
   types::Captures captures;
   // Set for a mock whose answer is the same for every request.
   std::shared_ptr<const FixedAnswer> fixed;
+  OnceClaim claim;  // Held for a once mock only.
 };
 
 struct MatchRequest {

@@ -203,11 +203,11 @@ Result<> MockRegistry::set_enabled(std::string_view id, bool enabled) {
   return {};
 }
 
-void MockRegistry::disable_answered_once(const EnabledMock& entry) const {
+void MockRegistry::disable_answered_once(std::string_view id, const std::shared_ptr<MockSlot>& slot) const {
   {
     std::unique_lock lock(state_->mutex);
-    StoredMock* stored = support::lookup(state_->mocks, entry.mock->id.view());
-    if (!stored || stored->slot != entry.slot) return;
+    StoredMock* stored = support::lookup(state_->mocks, id);
+    if (!stored || stored->slot != slot) return;
     auto copy = std::make_shared<types::MockDefinition>(*stored->mock);
     copy->enabled = false;
     stored->mock = std::move(copy);
@@ -336,6 +336,25 @@ std::shared_ptr<const MockSnapshot> MockRegistry::current_snapshot() const {
   }
   state_->published = MockSnapshot::build(wanted, std::move(stored));
   return state_->published;
+}
+
+OnceClaim::OnceClaim(MockRegistry registry, SharedMock mock, std::shared_ptr<MockSlot> slot)
+    : held_(std::make_unique<Held>(std::move(registry), std::move(mock), std::move(slot))) {}
+
+OnceClaim& OnceClaim::operator=(OnceClaim&& other) noexcept {
+  if (this != &other) {
+    spend();
+    held_ = std::move(other.held_);
+  }
+  return *this;
+}
+
+void OnceClaim::spend() {
+  if (const auto held = std::move(held_)) held->registry.disable_answered_once(held->mock->id.view(), held->slot);
+}
+
+void OnceClaim::release() {
+  if (const auto held = std::move(held_)) held->slot->once_claimed.store(false, std::memory_order_release);
 }
 
 }  // namespace tarnwhisk::engine

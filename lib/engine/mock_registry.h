@@ -76,8 +76,9 @@ class MockRegistry {
   // The current snapshot. The reference stays valid on this thread until it asks any registry for a snapshot again.
   const MockSnapshot& snapshot() const;
 
-  // Disables the mock of `entry` after its once answer, unless the id has since been stored anew.
-  void disable_answered_once(const EnabledMock& entry) const;
+  // Disables the once mock of `id` whose answer was given through `slot`, unless the id has since been stored anew
+  // or enabled again.
+  void disable_answered_once(std::string_view id, const std::shared_ptr<MockSlot>& slot) const;
 
  private:
   struct State;
@@ -87,6 +88,30 @@ class MockRegistry {
   Result<> set_enabled(std::string_view id, bool enabled);
 
   std::shared_ptr<State> state_;
+};
+
+// A match's hold on a once mock, taken when the mock is chosen, so that no other request is given it meanwhile.
+// Spending it disables the mock, whose one answer is given; releasing it lets the mock answer again, as when its
+// handler passed the request on. A hold dropped without either is spent. Releasing changes nothing that matching
+// reads, so a request that passes over many once mocks costs what one that passes over as many others does.
+class OnceClaim {
+ public:
+  OnceClaim() = default;
+  OnceClaim(MockRegistry registry, SharedMock mock, std::shared_ptr<MockSlot> slot);
+  OnceClaim(OnceClaim&& other) noexcept = default;
+  OnceClaim& operator=(OnceClaim&& other) noexcept;
+  ~OnceClaim() { spend(); }
+
+  void spend();
+  void release();
+
+ private:
+  struct Held {
+    MockRegistry registry;
+    SharedMock mock;
+    std::shared_ptr<MockSlot> slot;
+  };
+  std::unique_ptr<Held> held_;  // None for any other mock, and once settled.
 };
 
 }  // namespace tarnwhisk::engine

@@ -121,12 +121,7 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
     if (generated->headers && !generated->headers->empty()) {
       const types::ResponseHeaders& headers = *generated->headers;
       if (is_set(headers, fallthrough_header)) {
-        // The mock may have gone meanwhile; then there is nothing to enable.
-        if (mock.once) {
-          engine::MockRegistry registry = matcher.registry();
-          std::ignore = registry.enable_mock(mock.id.view());
-          matcher.clear_cache();
-        }
+        match.claim.release();
         if (!from_walk) walk.exclude(mock.id.view());
         std::optional<engine::MockMatch> next = matcher.find_next(request, walk);
         if (auto answer = immediate_answer(matcher, request, next)) co_return *std::move(answer);

@@ -231,6 +231,20 @@ test('the chain offers the request to one mock at a time, and only what answers 
   assert.equal(await server.matchRequest('GET', '/c'), null);
 });
 
+test('over HTTP too, once handlers that pass a request on stay, and the one that answers is used up', async () => {
+  const passing = Array.from({ length: 3 }, () => http.get('/o', () => undefined, { once: true }));
+  const server = serverWith(...passing, http.get('/o', () => HttpResponse.text('last'), { once: true }));
+  await server.addMock({ id: 'rest', match: { url: '/o' }, response: { body: 'rest' } });
+  const url = await server.listen();
+  try {
+    const answers = await Promise.all(Array.from({ length: 4 }, async () => (await fetch(`${url}/o`)).text()));
+    assert.deepEqual(answers.sort(), ['last', 'rest', 'rest', 'rest']);
+    assert.deepEqual(server.listHandlers().map((info) => info.enabled), [true, true, true, false, true]);
+  } finally {
+    await server.close();
+  }
+});
+
 test('a failing fallback rejects only when the chain reaches it', async () => {
   const server = serverWith(http.get('/f', async () => HttpResponse.text('resolver')));
   await server.addMock({
