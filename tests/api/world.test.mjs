@@ -422,3 +422,39 @@ mocks: []
     digest: '6bde8564539f7502e1ae1f4a0efb9278513495bb605fe0ed4ed1e6630ed8ca95',
   });
 });
+
+test('forename and familyName hold one name each, and the name, handle and e-mail are made of them', async () => {
+  const dir = makeFolder({
+    'people.graphql': `
+type Person { id: ID! name: String! email: String! username: String! forename: String! familyName: String! }
+type Pen { id: ID! forename: String! }
+type Query { people: [Person!]! }
+`,
+    'people.yaml': `world:
+  seed: 7
+  counts: { Person: 30, Pen: 30 }
+  schemas: [people.graphql]
+mocks: []
+`,
+  });
+  const run = await runScript(
+    worldScript(
+      path.join(dir, 'people.yaml'),
+      `console.log(JSON.stringify({ people: world.list('Person').records, pens: world.list('Pen').records }));
+       process.exit(0);`,
+    ),
+  );
+  assert.equal(run.code, 0, run.stderr);
+  const { people, pens } = JSON.parse(run.stdout.trim().split('\n').at(-1));
+  assert.equal(people.length, 30);
+  const oneName = /^\p{Lu}[\p{L}'-]+$/u;
+  for (const person of people) {
+    assert.match(person.forename, oneName);
+    assert.match(person.familyName, /^\p{Lu}[\p{L}' -]+$/u);
+    assert.equal(person.name, `${person.forename} ${person.familyName}`);
+    const handle = person.name.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean).join('.');
+    assert.equal(person.username, handle);
+    assert.equal(person.email.split('@')[0], handle);
+  }
+  for (const pen of pens) assert.match(pen.forename, oneName);
+});
