@@ -180,9 +180,10 @@ test('a consolidated recording answers every recorded request with its recorded 
         if (!enableTemplates) continue;
 
         const get = async (path, query) => JSON.parse(Buffer.from((await server.matchRequest('GET', path, query)).body).toString());
-        for (const [query, page, size] of [[null, 1, 2], ['page=abc', 1, 2], ['per_page=1000000', 1, 100], ['page=0&per_page=-1', 1, 2]]) {
+        // A page as large as the recorded total lists all of it.
+        for (const [query, page, size, listed] of [[null, 1, 2, 2], ['page=abc', 1, 2, 2], ['per_page=1000000', 1, 100, 10], ['page=0&per_page=-1', 1, 2, 2]]) {
           const body = await get('/api/people', query);
-          assert.deepEqual([body.page, body.per_page, body.data.length], [page, size, size], query);
+          assert.deepEqual([body.page, body.per_page, body.data.length], [page, size, listed], query);
         }
         const people = await get('/api/people', 'page=2&per_page=2');
         assert.equal(people.next, '/api/people?page=3&per_page=2');
