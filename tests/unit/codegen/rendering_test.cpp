@@ -64,7 +64,11 @@ std::vector<FieldType> one_of_each_variant() {
       FieldType::PostalCode{},
       FieldType::Locale{},
       FieldType::Timezone{},
+      FieldType::ColourFunction{},
       // Payloads that take other roads.
+      FieldType::ColourFunction{true},
+      FieldType::Stringified{FieldType(FieldType::Float{5.25, 100, 2})},
+      FieldType::Stringified{FieldType(FieldType::Float{-3.5, 12, 3})},
       FieldType::Timestamp{types::TimestampFormat::EpochFractional},
       FieldType::Boolean{types::BooleanSpelling::YesNo},
       FieldType::Boolean{types::BooleanSpelling::Digit},
@@ -143,6 +147,23 @@ TEST(GeneratedExpressions, RenderJsonOfTheirKind) {
     }
   }
   for (std::size_t variant = 0; variant < seen.size(); ++variant) EXPECT_TRUE(seen[variant]) << variant;
+}
+
+// Text forms keep their form: decimals written out to the recorded count, colours as the functions they were.
+TEST(GeneratedExpressions, KeepTheTextFormsOfNumbersAndColours) {
+  const std::vector<std::pair<FieldType, std::string_view>> cases = {
+      {FieldType::Stringified{FieldType(FieldType::Float{5.25, 100, 2})}, R"(^([5-9]|[1-9][0-9])\.[0-9]{2}$)"},
+      {FieldType::Stringified{FieldType(FieldType::Float{19.5, 19.5, 1})}, R"(^19\.[0-9]$)"},
+      {FieldType::ColourFunction{}, R"(^rgb\([0-9]{1,3}, [0-9]{1,3}, [0-9]{1,3}\)$)"},
+      {FieldType::ColourFunction{true}, R"(^hsl\([0-9]{1,3}, [0-9]{1,3}%, [0-9]{1,3}%\)$)"},
+  };
+  for (const auto& [type, pattern] : cases) {
+    const std::string text = "{\"v\": " + field_type_to_template_expr("field", type) + "}";
+    for (int draw = 0; draw < 20; ++draw) {
+      const json::Value body = unwrap(json::parse(unwrap(templates::render_template_with_id(text, {}))));
+      EXPECT_THAT(std::string(body.at("v").as_string()), testing::MatchesRegex(std::string(pattern))) << text;
+    }
+  }
 }
 
 // From recorded samples to rendered values: what the recording held comes back as data, never as template code.
