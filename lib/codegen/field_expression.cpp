@@ -155,17 +155,23 @@ std::string enumeration(const FieldType& type, std::string_view) {
   return wrapped("{{ [" + support::join(items, ", ") + "] | random_choice }}");
 }
 
-// A number written as text with its decimals, trailing zeros included ("19.50"): a whole part from the recorded range
-// and every digit after the point drawn, since a number printed from the template would drop the zeros.
+// A number written as text with its decimals, trailing zeros included ("19.50"): a whole number of the smallest
+// recorded unit drawn from the recorded range and written out digit by digit, since a number printed from the
+// template would drop the zeros.
 std::optional<std::string> decimal_text(const FieldType::Float& bounds) {
   const int decimals = bounds.decimals.value_or(0);
-  const double low = std::floor(bounds.min.value_or(0));
-  const double high = std::floor(bounds.max.value_or(low));
-  if (decimals < 1 || decimals > 16 || !fits_integer(low) || !fits_integer(high)) return std::nullopt;
-  const auto scale = static_cast<std::int64_t>(std::pow(10, decimals));
-  return wrapped(fmt::format("{}.{{{{ ((get_random(start=0, end={}) + {}) ~ \"\")[1:] }}}}",
-                             integer_range(static_cast<std::int64_t>(low), static_cast<std::int64_t>(high)), scale,
-                             scale));
+  if (decimals < 1 || decimals > 16) return std::nullopt;
+  const double scale = std::pow(10, decimals);
+  const double low = std::round(bounds.min.value_or(0) * scale);
+  const double high = std::round(bounds.max.value_or(bounds.min.value_or(0)) * scale);
+  // Room for the draw's exclusive end.
+  if (!fits_integer(low) || !fits_integer(high) || std::fabs(high) >= 0x1p62 || high < low) return std::nullopt;
+  const auto units = static_cast<std::int64_t>(scale);
+  return wrapped(
+      fmt::format("{{% set units = get_random(start={0}, end={1}) %}}"
+                  "{{{{ (\"-\" if units < 0 else \"\") ~ (units | abs) // {2} ~ \".\" ~ (((units | abs) % {2} + {2}) ~ "
+                  "\"\")[1:] }}}}",
+                  static_cast<std::int64_t>(low), static_cast<std::int64_t>(high) + 1, units));
 }
 
 std::string stringified(const FieldType& type, std::string_view name) {

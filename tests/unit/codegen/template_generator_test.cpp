@@ -138,7 +138,8 @@ TEST(GenerateTemplate, TheLastPageHoldsWhatIsLeft) {
   const auto sizes = [&](PaginationPattern pattern, std::string_view name,
                          const std::vector<std::pair<std::string, std::size_t>>& cases) {
     analysis.pagination = std::move(pattern);
-    const std::string text = generate(analysis);
+    // A path of its own, so that no total stored by another template stands in for the recorded one.
+    const std::string text = generate(analysis, "/last/" + std::string(name));
     for (const auto& [value, size] : cases) {
       EXPECT_EQ(render(text, request_with({{std::string(name), value}})).at("data").as_array().size(), size)
           << name << "=" << value;
