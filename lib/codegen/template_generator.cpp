@@ -303,6 +303,10 @@ std::string generate_offset_pagination_preamble(const PaginationPattern& pattern
     if (has_more) preamble += "{%- set has_more = (offset + limit) < total -%}\n";
     return preamble;
   }
+  if (const auto end = pattern.recorded_end) {
+    if (has_more) preamble += fmt::format("{{%- set has_more = offset < {} - limit -%}}\n", *end);
+    return preamble + count_line(fmt::format("{} - offset", *end));
+  }
   if (has_more) preamble += "{%- set has_more = offset < 10000 -%}\n";
   return preamble + kFullPage;
 }
@@ -335,7 +339,11 @@ std::string generate_page_pagination_preamble(const PaginationPattern& pattern, 
                          "{%- set page = query.page | default(value=\"1\") | int(default=1) -%}\n"
                          "{%- set page = 1 if page < 1 else page -%}\n";
   if (!pattern.total_field) {
-    return preamble + fmt::format("{{%- set has_more = page < {} -%}}\n", pattern.last_page.value_or(10)) + kFullPage;
+    const std::int64_t last = pattern.last_page.value_or(10);
+    preamble += fmt::format("{{%- set has_more = page < {} -%}}\n", last);
+    if (!pattern.recorded_end) return preamble + kFullPage;
+    return preamble +
+           count_line(fmt::format("0 if page > {} else {} - (page - 1) * limit", last, *pattern.recorded_end));
   }
   return preamble + total_line(pattern, key_path, total_key_template) +
          "{%- set total_pages = (total / limit) | round(method=\"ceil\") | int -%}\n" +

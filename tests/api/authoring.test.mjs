@@ -278,14 +278,16 @@ function ownAnswers() {
   const differing = kinds.flatMap(([kind, mimeType, body]) =>
     [1, 2, 3].map((i) => typed(entry('GET', `http://api.example/api/${kind}/${i}`, 200, body(i)), mimeType)));
   const records = Array.from({ length: 45 }, (_, i) => ({ id: i + 1, name: `record ${i + 1}` }));
-  const byPage = [1, 2, 3, 4, 5].map((page) =>
-    entry('GET', `http://api.example/api/paged?page=${page}`, 200, JSON.stringify({
-      page, total: 45, data: records.slice(10 * (page - 1), 10 * page), next: page < 5 ? `/api/paged?page=${page + 1}` : null,
-    })));
-  const byOffset = [0, 20, 40].map((offset) =>
-    entry('GET', `http://api.example/api/listed?offset=${offset}&limit=20`, 200, JSON.stringify({
-      total: 45, offset, limit: 20, items: records.slice(offset, offset + 20),
-    })));
+  // With the total in each page, and without it, where only the last page shows where the list ends.
+  const byPage = [{ total: 45 }, {}].flatMap((total, i) => [1, 2, 3, 4, 5].map((page) =>
+    entry('GET', `http://api.example/api/paged${i}?page=${page}`, 200, JSON.stringify({
+      page, ...total, data: records.slice(10 * (page - 1), 10 * page), next: page < 5 ? `/api/paged${i}?page=${page + 1}` : null,
+    }))));
+  const byOffset = [{ total: 45 }, {}].flatMap((total, i) => [0, 20, 40].map((offset) =>
+    entry('GET', `http://api.example/api/listed${i}?offset=${offset}&limit=20`, 200, JSON.stringify({
+      ...total, offset, limit: 20, items: records.slice(offset, offset + 20),
+      next: offset < 40 ? `/api/listed${i}?offset=${offset + 20}&limit=20` : null,
+    }))));
   const users = [1, 2, 3, 99].map((id) =>
     entry('GET', `http://api.example/api/users/${id}`, 200, JSON.stringify({ user: id === 99 ? null : { id, name: names[id] } })));
   const query = 'query User($id: ID!) { user(id: $id) { id name } }';
@@ -336,11 +338,16 @@ test('a consolidated recording answers each recorded request with its own answer
       if (!enableTemplates) continue;
 
       const page = async (path, query) => JSON.parse(await answer({ request: { method: 'GET', url: `http://api.example${path}?${query}` } }));
-      for (const [query, size] of [['page=4', 10], ['page=5', 5], ['page=6', 0]]) {
-        assert.equal((await page('/api/paged', query)).data.length, size, query);
+      for (const path of ['/api/paged0', '/api/paged1']) {
+        for (const [query, size] of [['page=4', 10], ['page=5', 5], ['page=6', 0]]) {
+          assert.equal((await page(path, query)).data.length, size, `${path}?${query}`);
+        }
       }
-      for (const [query, size] of [['offset=20&limit=20', 20], ['offset=40&limit=20', 5], ['offset=60&limit=20', 0]]) {
-        assert.equal((await page('/api/listed', query)).items.length, size, query);
+      for (const path of ['/api/listed0', '/api/listed1']) {
+        for (const [query, size, next] of [['offset=20&limit=20', 20, true], ['offset=40&limit=20', 5, false], ['offset=60&limit=20', 0, false]]) {
+          const body = await page(path, query);
+          assert.deepEqual([body.items.length, body.next !== null], [size, next], `${path}?${query}`);
+        }
       }
       for (let id = 1; id <= 10; id++) {
         const { price, colour } = await page(`/api/products/${id}`, '');

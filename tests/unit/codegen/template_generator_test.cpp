@@ -160,6 +160,16 @@ TEST(GenerateTemplate, TheLastPageHoldsWhatIsLeft) {
          .next_field = "next",
          .cursor_param = "cursor"},
         "cursor", {{"page_2_x", 20}, {"page_3_x", 5}, {"page_4_x", 0}});
+  // Without a total, a list recorded to its end ends there too.
+  sizes(
+      {.style = PaginationStyle::ByPage, .largest_page = 10, .last_page = 5, .recorded_end = 45, .next_field = "next"},
+      "page", {{"4", 10}, {"5", 5}, {"6", 0}});
+  sizes({.recorded_limit = 20,
+         .recorded_end = 45,
+         .offset_field = "offset",
+         .limit_field = "limit",
+         .next_field = "next"},
+        "offset", {{"20", 20}, {"40", 5}, {"60", 0}});
 }
 
 TEST(GenerateTemplate, FindsTheResultsArray) {
