@@ -297,10 +297,11 @@ std::string generate_offset_pagination_preamble(const PaginationPattern& pattern
   std::string preamble = limit_line(pattern) + offset_line(pattern);
   // Links follow has_more, so a next link needs it as much as a has_more field does.
   const bool has_more = pattern.has_more_field || pattern.next_field;
+  // `offset < total - limit` rather than a sum, which the largest offset a request may write would overflow.
   if (pattern.total_field) {
     preamble += total_line(pattern, key_path, total_key_template);
     preamble += count_line("total - offset");
-    if (has_more) preamble += "{%- set has_more = (offset + limit) < total -%}\n";
+    if (has_more) preamble += "{%- set has_more = offset < total - limit -%}\n";
     return preamble;
   }
   if (const auto end = pattern.recorded_end) {

@@ -64,7 +64,7 @@ TEST(GenerateTemplate, WritesOffsetEnvelopes) {
       "{%- set total = store_get_or_set(key=\"api.shop.user_list.total\", default=100) -%}\n"
       "{%- set count = total - offset -%}\n"
       "{%- set count = limit if count > limit else (0 if count < 0 else count) -%}\n"
-      "{%- set has_more = (offset + limit) < total -%}\n"
+      "{%- set has_more = offset < total - limit -%}\n"
       "{\n"
       "  \"total\": {{ total }},\n"
       "  \"offset\": {{ offset }},\n"
@@ -151,8 +151,16 @@ TEST(GenerateTemplate, TheLastPageHoldsWhatIsLeft) {
          .recorded_limit = 20,
          .total_field = "total",
          .offset_field = "offset",
-         .limit_field = "limit"},
-        "offset", {{"0", 20}, {"20", 20}, {"40", 5}, {"44", 1}, {"45", 0}, {"60", 0}});
+         .limit_field = "limit",
+         .next_field = "next"},
+        "offset",
+        {{"0", 20},
+         {"20", 20},
+         {"40", 5},
+         {"44", 1},
+         {"45", 0},
+         {"60", 0},
+         {"170141183460469231731687303715884105727", 0}});
   sizes({.style = PaginationStyle::ByCursor,
          .observed_total = 45,
          .recorded_limit = 20,
@@ -169,7 +177,7 @@ TEST(GenerateTemplate, TheLastPageHoldsWhatIsLeft) {
          .offset_field = "offset",
          .limit_field = "limit",
          .next_field = "next"},
-        "offset", {{"20", 20}, {"40", 5}, {"60", 0}});
+        "offset", {{"20", 20}, {"40", 5}, {"60", 0}, {"170141183460469231731687303715884105727", 0}});
 }
 
 TEST(GenerateTemplate, FindsTheResultsArray) {
