@@ -638,7 +638,10 @@ export interface ConsolidateInput {
   format?: string;
   /** The fewest mocks of one shape that are merged into one; 3 by default. */
   minPattern?: number;
-  /** Mocks whose recorded bodies differ merge into one that renders a template; true by default. */
+  /**
+   * Mocks whose recorded JSON bodies differ in their values merge into one that renders a template; true by default.
+   * Bodies that differ with nothing to generate (texts, numbers) stay as recorded either way.
+   */
   enableTemplates?: boolean;
 }
 

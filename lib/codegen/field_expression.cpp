@@ -140,6 +140,13 @@ std::string hex_string(const FieldType& type, std::string_view) {
                              hex.upper ? "true" : "false"));
 }
 
+std::string colour_function(const FieldType& type, std::string_view) {
+  if (!type.get_if<FieldType::ColourFunction>()->hsl) return wrapped("{{ fake_rgb_color() }}");
+  return wrapped(
+      "hsl({{ get_random(start=0, end=360) }}, {{ get_random(start=0, end=101) }}%, "
+      "{{ get_random(start=0, end=101) }}%)");
+}
+
 std::string enumeration(const FieldType& type, std::string_view) {
   const auto& values = type.get_if<FieldType::Enum>()->values;
   if (values.empty()) return wrapped("{{ uuid() }}");
@@ -148,8 +155,31 @@ std::string enumeration(const FieldType& type, std::string_view) {
   return wrapped("{{ [" + support::join(items, ", ") + "] | random_choice }}");
 }
 
+// A number written as text with its decimals, trailing zeros included ("19.50"): a whole number of the smallest
+// recorded unit drawn from the recorded range and written out digit by digit, since a number printed from the
+// template would drop the zeros.
+std::optional<std::string> decimal_text(const FieldType::Float& bounds) {
+  const int decimals = bounds.decimals.value_or(0);
+  if (decimals < 1 || decimals > 16) return std::nullopt;
+  const double scale = std::pow(10, decimals);
+  const double low = std::round(bounds.min.value_or(0) * scale);
+  const double high = std::round(bounds.max.value_or(bounds.min.value_or(0)) * scale);
+  // Room for the draw's exclusive end.
+  if (!fits_integer(low) || !fits_integer(high) || std::fabs(high) >= 0x1p62 || high < low) return std::nullopt;
+  const auto units = static_cast<std::int64_t>(scale);
+  return wrapped(
+      fmt::format("{{% set units = get_random(start={0}, end={1}) %}}"
+                  "{{{{ (\"-\" if units < 0 else \"\") ~ (units | abs) // {2} ~ \".\" ~ (((units | abs) % {2} + {2}) ~ "
+                  "\"\")[1:] }}}}",
+                  static_cast<std::int64_t>(low), static_cast<std::int64_t>(high) + 1, units));
+}
+
 std::string stringified(const FieldType& type, std::string_view name) {
-  std::string inner = field_type_to_template_expr(name, *type.get_if<FieldType::Stringified>()->inner);
+  const FieldType& number = *type.get_if<FieldType::Stringified>()->inner;
+  if (const auto* bounds = number.get_if<FieldType::Float>()) {
+    if (auto text = decimal_text(*bounds)) return *std::move(text);
+  }
+  std::string inner = field_type_to_template_expr(name, number);
   if (!inner.empty() && inner.starts_with('"')) return inner;
   return wrapped(inner);
 }
@@ -211,6 +241,7 @@ constexpr std::array<Expression, FieldType::kVariants> kExpressions = {{
     fixed("{{ fake_postal_code() }}", true),                       // PostalCode
     fixed("{{ fake_locale() }}", true),                            // Locale
     fixed("{{ fake_timezone() }}", true),                          // Timezone
+    built(colour_function),                                        // ColourFunction
 }};
 
 bool is_structure(const FieldType& type) { return type.is<FieldType::Array>() || type.is<FieldType::Object>(); }

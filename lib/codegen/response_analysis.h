@@ -27,6 +27,8 @@ struct PaginationPattern {
   std::optional<std::int64_t> largest_page;
   // Without a total: the first page that the recording shows to be the last.
   std::optional<std::int64_t> last_page;
+  // Without a total: how many records the list holds, when a recorded page was its last.
+  std::optional<std::int64_t> recorded_end;
   // The query parameter that recorded requests set the page size with, when the limit field does not name it; links
   // write no size without either.
   std::optional<std::string> size_parameter;

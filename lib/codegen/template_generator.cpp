@@ -65,6 +65,17 @@ std::string total_line(const PaginationPattern& pattern, std::string_view key_pa
                      template_string(total_key(key_path, total_key_template)), pattern.observed_total.value_or(100));
 }
 
+// How many records the page lists: what the total leaves for it, at most a page and none past the end.
+std::string count_line(std::string_view left) {
+  return fmt::format(
+      "{{%- set count = {} -%}}\n"
+      "{{%- set count = limit if count > limit else (0 if count < 0 else count) -%}}\n",
+      left);
+}
+
+// Without a total every page is a full one.
+constexpr char kFullPage[] = "{%- set count = limit -%}\n";
+
 std::string link_base(const PaginationPattern& pattern) {
   if (pattern.link_base) return json_string_content(*pattern.link_base);
   return "{{ (path | json_encode)[1:-1] }}";
@@ -158,7 +169,8 @@ std::string TemplateGenerator::field_type_to_template_expr_with_limit(std::strin
   if (!pattern.homogeneous) return generate_mixed_elements(pattern, path, echoes, graphql);
   const std::string element = field_type_to_template_expr_at("element", pattern.element, std::string(path) + "[]",
                                                              std::nullopt, echoes, graphql);
-  constexpr std::string_view kBound = "range(end=limit | default(value=20))";
+  // Every preamble settles how many records the page lists.
+  constexpr std::string_view kBound = "range(end=count)";
   if (pattern.element.is<FieldType::Array>() || pattern.element.is<FieldType::Object>()) {
     return fmt::format(
         "[\n        {{% for i in {} %}}\n        {}{{% if not loop.last %}},{{% endif %}}\n        {{% endfor %}}\n    "
@@ -285,13 +297,19 @@ std::string generate_offset_pagination_preamble(const PaginationPattern& pattern
   std::string preamble = limit_line(pattern) + offset_line(pattern);
   // Links follow has_more, so a next link needs it as much as a has_more field does.
   const bool has_more = pattern.has_more_field || pattern.next_field;
+  // `offset < total - limit` rather than a sum, which the largest offset a request may write would overflow.
   if (pattern.total_field) {
     preamble += total_line(pattern, key_path, total_key_template);
-    if (has_more) preamble += "{%- set has_more = (offset + limit) < total -%}\n";
-  } else if (has_more) {
-    preamble += "{%- set has_more = offset < 10000 -%}\n";
+    preamble += count_line("total - offset");
+    if (has_more) preamble += "{%- set has_more = offset < total - limit -%}\n";
+    return preamble;
   }
-  return preamble;
+  if (const auto end = pattern.recorded_end) {
+    if (has_more) preamble += fmt::format("{{%- set has_more = offset < {} - limit -%}}\n", *end);
+    return preamble + count_line(fmt::format("{} - offset", *end));
+  }
+  if (has_more) preamble += "{%- set has_more = offset < 10000 -%}\n";
+  return preamble + kFullPage;
 }
 
 std::string generate_cursor_pagination_preamble(const PaginationPattern& pattern, std::string_view key_path,
@@ -311,7 +329,9 @@ std::string generate_cursor_pagination_preamble(const PaginationPattern& pattern
     preamble += pattern.total_field ? "{%- set has_more = (page_num * limit) < total -%}\n"
                                     : "{%- set has_more = page_num < 10 -%}\n";
   }
-  return preamble;
+  if (!pattern.total_field) return preamble + kFullPage;
+  return preamble + "{%- set pages = (total + limit - 1) // limit -%}\n" +
+         count_line("0 if page_num > pages else total - (page_num - 1) * limit");
 }
 
 std::string generate_page_pagination_preamble(const PaginationPattern& pattern, std::string_view key_path,
@@ -320,11 +340,16 @@ std::string generate_page_pagination_preamble(const PaginationPattern& pattern, 
                          "{%- set page = query.page | default(value=\"1\") | int(default=1) -%}\n"
                          "{%- set page = 1 if page < 1 else page -%}\n";
   if (!pattern.total_field) {
-    return preamble + fmt::format("{{%- set has_more = page < {} -%}}\n", pattern.last_page.value_or(10));
+    const std::int64_t last = pattern.last_page.value_or(10);
+    preamble += fmt::format("{{%- set has_more = page < {} -%}}\n", last);
+    if (!pattern.recorded_end) return preamble + kFullPage;
+    return preamble +
+           count_line(fmt::format("0 if page > {} else {} - (page - 1) * limit", last, *pattern.recorded_end));
   }
   return preamble + total_line(pattern, key_path, total_key_template) +
          "{%- set total_pages = (total / limit) | round(method=\"ceil\") | int -%}\n" +
-         "{%- set has_more = page < total_pages -%}\n";
+         "{%- set has_more = page < total_pages -%}\n" +
+         count_line("0 if page > total_pages else total - (page - 1) * limit");
 }
 
 }  // namespace tarnwhisk::codegen

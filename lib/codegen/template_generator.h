@@ -26,7 +26,8 @@ class TemplateGenerator {
   std::string generate_template(const ResponseAnalysis& analysis, std::string_view path,
                                 const GraphQLVariableInfo& graphql) const;
 
-  // The results array of a paged envelope, as many elements long as the request's `limit`.
+  // The results array of a paged envelope, as many elements long as the paging preamble's `count`: the requested
+  // `limit`, or what the total leaves for the page.
   static std::string field_type_to_template_expr_with_limit(std::string_view path, const types::FieldType& field_type,
                                                             const EmitContext& echoes,
                                                             const GraphQLVariableInfo& graphql);

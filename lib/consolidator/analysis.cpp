@@ -299,6 +299,47 @@ codegen::PaginationStyle paging_style(const codegen::PaginationPattern& pattern,
   return pattern.next_field ? PaginationStyle::ByCursor : PaginationStyle::ByOffset;
 }
 
+// Whether a recorded envelope says that no page follows it.
+bool recorded_as_last(const codegen::PaginationPattern& pattern, const json::Object& object) {
+  const auto* next = pattern.next_field ? object.if_contains(*pattern.next_field) : nullptr;
+  const auto* more = pattern.has_more_field ? object.if_contains(*pattern.has_more_field) : nullptr;
+  return (pattern.next_field && (!next || next->is_null())) || (more && more->is_bool() && !more->get_bool());
+}
+
+// A recorded paging parameter as the template reads it: a whole number of at least `least`, else `fallback`.
+std::int64_t recorded_number(const config::MockConfig& mock, std::string_view name, std::int64_t fallback,
+                             std::int64_t least) {
+  const auto text = recorded_query_value(mock, name);
+  const auto number = text ? support::parse_integer<std::int64_t>(*text) : std::nullopt;
+  return number && *number >= least ? *number : fallback;
+}
+
+// Without a total, how many records a list recorded to its end holds: those before the page that the recording shows
+// to be the last, and those on it. None when no recorded page is the last one.
+std::optional<std::int64_t> recorded_end(const codegen::PaginationPattern& pattern, std::string_view results,
+                                         std::span<const json::Object* const> objects,
+                                         std::span<const config::MockConfig* const> answered) {
+  using codegen::PaginationStyle;
+  if (pattern.total_field || pattern.style == PaginationStyle::ByCursor) return std::nullopt;
+  const std::int64_t size = pattern.recorded_limit.value_or(pattern.largest_page.value_or(20));
+  const std::string size_name = pattern.size_parameter.value_or(pattern.limit_field.value_or("limit"));
+  for (std::size_t i = 0; i < objects.size() && i < answered.size(); ++i) {
+    const auto* list = objects[i]->if_contains(results);
+    if (!list || !list->is_array() || !recorded_as_last(pattern, *objects[i])) continue;
+    std::int64_t before = 0;
+    if (pattern.style == PaginationStyle::ByPage) {
+      const std::int64_t page = recorded_number(*answered[i], "page", 1, 1);
+      if (page != pattern.last_page) continue;
+      if (__builtin_mul_overflow(page - 1, recorded_number(*answered[i], size_name, size, 1), &before)) continue;
+    } else {
+      before = recorded_number(*answered[i], pattern.offset_field.value_or("offset"), 0, 0);
+    }
+    std::int64_t end = 0;
+    if (!__builtin_add_overflow(before, static_cast<std::int64_t>(list->get_array().size()), &end)) return end;
+  }
+  return std::nullopt;
+}
+
 // Without a total, the page number past which there is no next page: the first recorded page without one, else one
 // past the last recorded page that had one (at least 10).
 std::optional<std::int64_t> last_recorded_page(const codegen::PaginationPattern& pattern,
@@ -311,11 +352,7 @@ std::optional<std::int64_t> last_recorded_page(const codegen::PaginationPattern&
     const auto text = recorded_query_value(*answered[i], "page");
     const auto page = text ? support::parse_integer<std::int64_t>(*text) : std::nullopt;
     if (!page || *page < 1) continue;
-    const auto* next = pattern.next_field ? objects[i]->if_contains(*pattern.next_field) : nullptr;
-    const auto* more = pattern.has_more_field ? objects[i]->if_contains(*pattern.has_more_field) : nullptr;
-    const bool ends =
-        (pattern.next_field && (!next || next->is_null())) || (more && more->is_bool() && !more->get_bool());
-    if (ends) {
+    if (recorded_as_last(pattern, *objects[i])) {
       last = std::min(last.value_or(*page), *page);
     } else if (*page < std::numeric_limits<std::int64_t>::max()) {
       followed = std::max(followed, *page);
@@ -436,6 +473,7 @@ codegen::ResponseAnalysis ResponseAnalyzer::analyze_response_patterns(const std:
         const auto size = static_cast<std::int64_t>(list->get_array().size());
         analysis.pagination->largest_page = std::max(analysis.pagination->largest_page.value_or(0), size);
       }
+      analysis.pagination->recorded_end = recorded_end(*analysis.pagination, *results, objects, paged);
     }
   }
   return analysis;

@@ -398,7 +398,12 @@ MockConsolidator::PartitionResult MockConsolidator::process_partition(std::vecto
   if (!should_generalise(partition)) return {kept_as_recorded(std::move(partition))};
   const std::string path = generalised_path(partition);
   const auto analysis = analyzer_.analyze_response_patterns(partition, path);
-  if (analysis.fields.empty()) return {{merged_copy(partition, "-consolidated", path)}, true, std::move(partition)};
+  if (analysis.fields.empty()) {
+    // A fixed answer is right only where every member was answered alike: texts, numbers and lists that differ keep
+    // their own answers.
+    if (!same_bodies(partition)) return {kept_as_recorded(std::move(partition))};
+    return {{merged_copy(partition, "-consolidated", path)}, true, std::move(partition)};
+  }
   if (!options_.enable_templates) return {kept_as_recorded(std::move(partition))};
   if (auto templated = templated_mock(partition, analysis, path))
     return {{std::move(*templated)}, true, std::move(partition)};

@@ -1,10 +1,20 @@
 #include "consolidator/response_reading.h"
 
+#include <algorithm>
+
+#include "json/reader.h"
+
 namespace tarnwhisk::consolidator {
 namespace {
 
 const config::StructuredResponse* structured(const config::MockConfig& mock) {
   return mock.response ? std::get_if<config::StructuredResponse>(&mock.response->form) : nullptr;
+}
+
+std::optional<json::Value> read_json(std::string_view text) {
+  auto parsed = json::parse(text);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
 }
 
 auto behaviour(const config::MockConfig& mock) {
@@ -33,6 +43,20 @@ std::optional<std::string> response_body_text(const config::MockConfig& mock) {
   if (const auto found = shortcuts.find(200); found != shortcuts.end()) return found->second;
   if (!shortcuts.empty()) return shortcuts.begin()->second;
   return std::nullopt;
+}
+
+bool same_bodies(std::span<const config::MockConfig> mocks) {
+  if (mocks.empty()) return true;
+  const auto first = response_body_text(mocks.front());
+  std::optional<std::optional<json::Value>> first_value;  // Read once, and only when a text differs.
+  return std::all_of(mocks.begin() + 1, mocks.end(), [&](const config::MockConfig& mock) {
+    const auto text = response_body_text(mock);
+    if (text == first) return true;
+    if (!text || !first) return false;
+    if (!first_value) first_value = read_json(*first);
+    const auto value = read_json(*text);
+    return *first_value && value && **first_value == *value;
+  });
 }
 
 bool same_behaviour(const config::MockConfig& a, const config::MockConfig& b) { return behaviour(a) == behaviour(b); }

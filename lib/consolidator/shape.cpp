@@ -19,7 +19,10 @@ bool same_scalar_kind(const json::Value& a, const json::Value& b) {
 }  // namespace
 
 bool values_compatible(const json::Value& a, const json::Value& b, std::size_t depth, bool lenient) {
-  if (depth >= kCompareDepth || a.is_null() || b.is_null()) return true;
+  if (depth >= kCompareDepth) return true;
+  // A record answered as null beside one answered in full is "not found" beside "found": another answer, which no
+  // mock of the found ones may give. In array elements, compared leniently, it is a member that is only sometimes set.
+  if (a.is_null() || b.is_null()) return lenient || !(a.is_object() || b.is_object());
   if (b.is_bool() || b.is_number() || b.is_string()) return same_scalar_kind(a, b);
   if (b.is_array()) {
     if (!a.is_array()) return false;

@@ -9,8 +9,9 @@
 
 namespace tarnwhisk::consolidator {
 
-// Null fits anything; scalars fit their own kind; arrays compare their first elements, leniently; objects need the
-// same members unless lenient, where `a` may lack some of `b`'s. Nothing is compared below depth 16.
+// Null fits anything but an object, and inside array elements an object too; scalars fit their own kind; arrays compare
+// their first elements, leniently; objects need the same members unless lenient, where `a` may lack some of `b`'s.
+// Nothing is compared below depth 16.
 bool values_compatible(const json::Value& a, const json::Value& b, std::size_t depth, bool lenient);
 
 // The group split into partitions of compatible responses, largest first; a partition's members stay in group order.

@@ -457,7 +457,17 @@ bool is_colour(std::string_view text) {
          std::ranges::all_of(digits, support::is_ascii_hex);
 }
 
+// "rgb(1, 2, 3)", "hsl(120, 50%, 50%)" and their forms with an alpha channel.
+bool is_colour_function(std::string_view text) {
+  const std::string lowered = support::to_lower(text);
+  return lowered.ends_with(')') && support::starts_with_any(lowered, {"rgb(", "rgba(", "hsl(", "hsla("});
+}
+
 Verdict colour_rule(const Facts& f) {
+  if (every_text(f.texts, is_colour_function)) {
+    const bool hsl = every_text(f.texts, [](std::string_view t) { return support::to_lower(t).starts_with("hsl"); });
+    return answer(FieldType::ColourFunction{hsl}, 0.95);
+  }
   if (!every_text(f.texts, is_colour)) return {};
   const bool named = f.name.contains_any({"color", "colour", "hex", "theme", "accent"}) || f.name.is_any({"bg", "fg"});
   return answer(FieldType::HexString{std::nullopt, false}, named ? 0.95 : 0.9);

@@ -7,6 +7,7 @@
 #include <boost/unordered/unordered_flat_set.hpp>
 
 #include "json/writer.h"
+#include "support/ascii.h"
 #include "support/number.h"
 #include "support/text.h"
 #include "support/unicode.h"
@@ -184,6 +185,28 @@ Detection from_numbers(SampleList samples) {
   return {plain, 0.8};
 }
 
+// Numbers written as text with a decimal point, as prices often are ("9.99", "19.50"): their range, and the most
+// digits after the point that one was written with, trailing zeros included.
+std::optional<FieldType> decimal_texts(std::span<const std::string_view> texts) {
+  FieldType::Float decimal{std::nullopt, std::nullopt, std::uint8_t{0}};
+  for (const std::string_view text : texts) {
+    const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    const auto point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? "" : digits.substr(point + 1);
+    const bool numeral = support::is_all_digits(whole) && (point == std::string_view::npos ||
+                                                           (support::is_all_digits(fraction) && fraction.size() <= 16));
+    if (!numeral) return std::nullopt;
+    const auto number = support::parse_float(text);
+    if (!number) return std::nullopt;
+    decimal.min = std::min(decimal.min.value_or(*number), *number);
+    decimal.max = std::max(decimal.max.value_or(*number), *number);
+    decimal.decimals = std::max<std::uint8_t>(*decimal.decimals, static_cast<std::uint8_t>(fraction.size()));
+  }
+  if (decimal.decimals == 0) return std::nullopt;
+  return FieldType::Stringified{FieldType{decimal}};
+}
+
 template <typename Predicate>
 bool all_of(SampleList samples, Predicate&& predicate) {
   return std::ranges::all_of(samples, [&](const json::Value* v) { return predicate(*v); });
@@ -255,6 +278,8 @@ Detection TypeDetector::from_values_at(SampleList samples, Walk walk) const {
   if (!all_of(samples, [](const json::Value& v) { return v.is_string(); })) return {FieldType::String{}, 0.5};
   const std::vector<std::string_view> texts = texts_of(samples);
   if (auto categorical = check_categorical(texts)) return *std::move(categorical);
+  // Less sure than a number written as one: a text of digits may as well be a code or a version.
+  if (auto decimal = decimal_texts(texts)) return {*std::move(decimal), 0.75};
   const ValueFeatures features = extract_features(texts);
   auto [type, confidence] = detect_from_patterns(samples, features, *profile_);
   return {keep_kind(refine(std::move(type), texts), samples), confidence};

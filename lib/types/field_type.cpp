@@ -6,13 +6,13 @@ namespace tarnwhisk::types {
 namespace {
 
 constexpr std::array<std::string_view, FieldType::kVariants> kVariantNames = {
-    "Sequence",    "Integer",    "Float",       "Uuid",       "Timestamp",   "Email",       "Username",
-    "Name",        "Sentence",   "Paragraph",   "Url",        "ImageUrl",    "IpAddress",   "PhoneNumber",
-    "FileName",    "FileSize",   "DownloadUrl", "DataUri",    "Token",       "ETag",        "MimeType",
-    "String",      "Boolean",    "Constant",    "Array",      "Object",      "NumericId",   "PaginationUrl",
-    "ApiEndpoint", "IsoDate",    "UnixSeconds", "UnixMillis", "UnixMicros",  "Semver",      "HexString",
-    "Base64",      "Latitude",   "Longitude",   "Enum",       "Stringified", "CountryCode", "CurrencyCode",
-    "FilePath",    "PostalCode", "Locale",      "Timezone",
+    "Sequence",    "Integer",    "Float",       "Uuid",       "Timestamp",      "Email",       "Username",
+    "Name",        "Sentence",   "Paragraph",   "Url",        "ImageUrl",       "IpAddress",   "PhoneNumber",
+    "FileName",    "FileSize",   "DownloadUrl", "DataUri",    "Token",          "ETag",        "MimeType",
+    "String",      "Boolean",    "Constant",    "Array",      "Object",         "NumericId",   "PaginationUrl",
+    "ApiEndpoint", "IsoDate",    "UnixSeconds", "UnixMillis", "UnixMicros",     "Semver",      "HexString",
+    "Base64",      "Latitude",   "Longitude",   "Enum",       "Stringified",    "CountryCode", "CurrencyCode",
+    "FilePath",    "PostalCode", "Locale",      "Timezone",   "ColourFunction",
 };
 
 }  // namespace

@@ -250,6 +250,11 @@ struct FieldType {
   struct Timezone {
     bool operator==(const Timezone&) const = default;
   };
+  // A colour written as a CSS function: "rgb(1, 2, 3)", or "hsl(120, 50%, 50%)" when every sample was one.
+  struct ColourFunction {
+    bool hsl = false;
+    bool operator==(const ColourFunction&) const = default;
+  };
 
   // The order is part of the contract: the index of a variant is its position here.
   using Kind =
@@ -257,7 +262,7 @@ struct FieldType {
                    IpAddress, PhoneNumber, FileName, FileSize, DownloadUrl, DataUri, Token, ETag, MimeType, String,
                    Boolean, Constant, Array, Object, NumericId, PaginationUrl, ApiEndpoint, IsoDate, UnixSeconds,
                    UnixMillis, UnixMicros, Semver, HexString, Base64, Latitude, Longitude, Enum, Stringified,
-                   CountryCode, CurrencyCode, FilePath, PostalCode, Locale, Timezone>;
+                   CountryCode, CurrencyCode, FilePath, PostalCode, Locale, Timezone, ColourFunction>;
   static constexpr std::size_t kVariants = std::variant_size_v<Kind>;
 
   Kind kind;

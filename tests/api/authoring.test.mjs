@@ -180,9 +180,10 @@ test('a consolidated recording answers every recorded request with its recorded 
         if (!enableTemplates) continue;
 
         const get = async (path, query) => JSON.parse(Buffer.from((await server.matchRequest('GET', path, query)).body).toString());
-        for (const [query, page, size] of [[null, 1, 2], ['page=abc', 1, 2], ['per_page=1000000', 1, 100], ['page=0&per_page=-1', 1, 2]]) {
+        // A page as large as the recorded total lists all of it.
+        for (const [query, page, size, listed] of [[null, 1, 2, 2], ['page=abc', 1, 2, 2], ['per_page=1000000', 1, 100, 10], ['page=0&per_page=-1', 1, 2, 2]]) {
           const body = await get('/api/people', query);
-          assert.deepEqual([body.page, body.per_page, body.data.length], [page, size, size], query);
+          assert.deepEqual([body.page, body.per_page, body.data.length], [page, size, listed], query);
         }
         const people = await get('/api/people', 'page=2&per_page=2');
         assert.equal(people.next, '/api/people?page=3&per_page=2');
@@ -255,6 +256,106 @@ test('a consolidated page answers without its page parameter', () => {
     }
   });
 });
+
+// Recorded answers that a merged mock could not give alike: bodies that differ with nothing to generate, a list
+// recorded to its end, records not found beside found ones (REST and GraphQL), and numbers and colours written as
+// text.
+function ownAnswers() {
+  const typed = (recorded, mimeType) => {
+    recorded.response.headers = [{ name: 'content-type', value: mimeType }];
+    recorded.response.content.mimeType = mimeType;
+    return recorded;
+  };
+  const kinds = [
+    ['text', 'text/plain', (i) => `note number ${i}`],
+    ['html', 'text/html', (i) => `<p>page ${i}</p>`],
+    ['csv', 'text/csv', (i) => `id,name\n${i},n${i}\n`],
+    ['xml', 'application/xml', (i) => `<a><b>${i}</b></a>`],
+    ['number', 'application/json', (i) => `${7 * i}`],
+    ['string', 'application/json', (i) => JSON.stringify(`s${i}`)],
+    ['array', 'application/json', (i) => JSON.stringify([i, i + 1])],
+  ];
+  const differing = kinds.flatMap(([kind, mimeType, body]) =>
+    [1, 2, 3].map((i) => typed(entry('GET', `http://api.example/api/${kind}/${i}`, 200, body(i)), mimeType)));
+  const records = Array.from({ length: 45 }, (_, i) => ({ id: i + 1, name: `record ${i + 1}` }));
+  // With the total in each page, and without it, where only the last page shows where the list ends.
+  const byPage = [{ total: 45 }, {}].flatMap((total, i) => [1, 2, 3, 4, 5].map((page) =>
+    entry('GET', `http://api.example/api/paged${i}?page=${page}`, 200, JSON.stringify({
+      page, ...total, data: records.slice(10 * (page - 1), 10 * page), next: page < 5 ? `/api/paged${i}?page=${page + 1}` : null,
+    }))));
+  const byOffset = [{ total: 45 }, {}].flatMap((total, i) => [0, 20, 40].map((offset) =>
+    entry('GET', `http://api.example/api/listed${i}?offset=${offset}&limit=20`, 200, JSON.stringify({
+      ...total, offset, limit: 20, items: records.slice(offset, offset + 20),
+      next: offset < 40 ? `/api/listed${i}?offset=${offset + 20}&limit=20` : null,
+    }))));
+  const users = [1, 2, 3, 99].map((id) =>
+    entry('GET', `http://api.example/api/users/${id}`, 200, JSON.stringify({ user: id === 99 ? null : { id, name: names[id] } })));
+  const query = 'query User($id: ID!) { user(id: $id) { id name } }';
+  const graphql = [1, 2, 3, 99].map((id) => {
+    const recorded = entry('POST', 'http://api.example/graphql', 200,
+      JSON.stringify({ data: { user: id === 99 ? null : { id: String(id), name: names[id] } } }));
+    recorded.request.postData = { mimeType: 'application/json', text: JSON.stringify({ query, variables: { id: String(id) } }) };
+    recorded.request.headers = [{ name: 'content-type', value: 'application/json' }];
+    return recorded;
+  });
+  const prices = ['9.99', '19.50', '5.25', '100.00'];
+  const colours = ['rgb(1, 2, 3)', 'rgb(200, 10, 0)', 'rgb(0, 0, 0)', 'rgb(255, 255, 255)'];
+  const products = prices.map((price, i) =>
+    entry('GET', `http://api.example/api/products/${i + 1}`, 200, JSON.stringify({ id: i + 1, price, colour: colours[i] })));
+  return { differing, byPage, byOffset, users, graphql, products };
+}
+
+test('a consolidated recording answers each recorded request with its own answer', () =>
+  withFolder({}, async (folder) => {
+    const recorded = ownAnswers();
+    const all = Object.values(recorded).flat();
+    writeFileSync(join(folder, 'api.har'), har(all));
+    writeFileSync(join(folder, 'api.yaml'), (await services.convert({ input: join(folder, 'api.har') })).content);
+    for (const enableTemplates of [true, false]) {
+      const result = await services.consolidate({ input: join(folder, 'api.yaml'), enableTemplates });
+      writeFileSync(join(folder, 'consolidated.json'), result.content);
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(join(folder, 'consolidated.json'));
+      const answer = async ({ request }) => {
+        const url = new URL(request.url);
+        const headers = request.postData ? { 'content-type': 'application/json' } : null;
+        const found = await server.matchRequest(request.method, url.pathname, url.search.slice(1) || null, headers, request.postData?.text ?? null);
+        return Buffer.from(found.body).toString();
+      };
+      const where = (request) => `templates ${enableTemplates}: ${request.method} ${request.url} ${request.postData?.text ?? ''}`;
+
+      // The user not found is the last of each four; the found ones render a template when there is one.
+      const found = [...recorded.users.slice(0, 3), ...recorded.graphql.slice(0, 3)];
+      for (const { request, response } of [...recorded.differing, ...recorded.users, ...recorded.graphql]) {
+        const body = await answer({ request });
+        if (enableTemplates && found.some((entry) => entry.request === request)) {
+          const user = JSON.parse(body).data?.user ?? JSON.parse(body).user;
+          assert.ok(user && typeof user === 'object', `${where(request)}: ${body}`);
+        } else {
+          assert.equal(body, response.content.text, where(request));
+        }
+      }
+      if (!enableTemplates) continue;
+
+      const page = async (path, query) => JSON.parse(await answer({ request: { method: 'GET', url: `http://api.example${path}?${query}` } }));
+      for (const path of ['/api/paged0', '/api/paged1']) {
+        for (const [query, size] of [['page=4', 10], ['page=5', 5], ['page=6', 0]]) {
+          assert.equal((await page(path, query)).data.length, size, `${path}?${query}`);
+        }
+      }
+      for (const path of ['/api/listed0', '/api/listed1']) {
+        for (const [query, size, next] of [['offset=20&limit=20', 20, true], ['offset=40&limit=20', 5, false], ['offset=60&limit=20', 0, false]]) {
+          const body = await page(path, query);
+          assert.deepEqual([body.items.length, body.next !== null], [size, next], `${path}?${query}`);
+        }
+      }
+      for (let id = 1; id <= 10; id++) {
+        const { price, colour } = await page(`/api/products/${id}`, '');
+        assert.match(price, /^\d+\.\d\d$/);
+        assert.match(colour, /^rgb\(\d{1,3}, \d{1,3}, \d{1,3}\)$/);
+      }
+    }
+  }));
 
 test('options, output formats and the sections carried over', () =>
   withFolder(

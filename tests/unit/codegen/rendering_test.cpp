@@ -1,6 +1,9 @@
 // Every expression that the generator writes must compile and render JSON of its field's kind: consolidation keeps
 // the recorded mocks instead of a template that fails.
 
+#include <string>
+#include <tuple>
+
 #include "codegen/field_expression.h"
 #include "profile/consolidation_profile.h"
 #include "template/engine.h"
@@ -64,7 +67,11 @@ std::vector<FieldType> one_of_each_variant() {
       FieldType::PostalCode{},
       FieldType::Locale{},
       FieldType::Timezone{},
+      FieldType::ColourFunction{},
       // Payloads that take other roads.
+      FieldType::ColourFunction{true},
+      FieldType::Stringified{FieldType(FieldType::Float{5.25, 100, 2})},
+      FieldType::Stringified{FieldType(FieldType::Float{-3.5, 12, 3})},
       FieldType::Timestamp{types::TimestampFormat::EpochFractional},
       FieldType::Boolean{types::BooleanSpelling::YesNo},
       FieldType::Boolean{types::BooleanSpelling::Digit},
@@ -143,6 +150,33 @@ TEST(GeneratedExpressions, RenderJsonOfTheirKind) {
     }
   }
   for (std::size_t variant = 0; variant < seen.size(); ++variant) EXPECT_TRUE(seen[variant]) << variant;
+}
+
+// Text forms keep their form: decimals written out to the recorded count within the recorded range, sign included,
+// and colours as the functions they were.
+TEST(GeneratedExpressions, KeepTheTextFormsOfNumbersAndColours) {
+  const auto decimal = [](double min, double max, std::uint8_t decimals) {
+    return FieldType::Stringified{FieldType(FieldType::Float{min, max, decimals})};
+  };
+  const std::vector<std::tuple<FieldType, std::string_view, double, double>> cases = {
+      {decimal(9.99, 100, 2), R"(^[0-9]+\.[0-9]{2}$)", 9.99, 100},
+      {decimal(19.5, 19.5, 1), R"(^19\.5$)", 19.5, 19.5},
+      {decimal(-0.75, -0.25, 2), R"(^-0\.[0-9]{2}$)", -0.75, -0.25},
+      {decimal(-3.5, 12, 3), R"(^-?[0-9]+\.[0-9]{3}$)", -3.5, 12},
+      {FieldType::ColourFunction{}, R"(^rgb\([0-9]{1,3}, [0-9]{1,3}, [0-9]{1,3}\)$)", 0, 0},
+      {FieldType::ColourFunction{true}, R"(^hsl\([0-9]{1,3}, [0-9]{1,3}%, [0-9]{1,3}%\)$)", 0, 0},
+  };
+  for (const auto& [type, pattern, min, max] : cases) {
+    const std::string text = "{\"v\": " + field_type_to_template_expr("field", type) + "}";
+    for (int draw = 0; draw < 20; ++draw) {
+      const json::Value body = unwrap(json::parse(unwrap(templates::render_template_with_id(text, {}))));
+      const std::string value(body.at("v").as_string());
+      EXPECT_THAT(value, testing::MatchesRegex(std::string(pattern))) << text;
+      if (!type.is<FieldType::Stringified>()) continue;
+      const double number = std::stod(value);
+      EXPECT_TRUE(number >= min && number <= max) << value << " outside " << min << " to " << max;
+    }
+  }
 }
 
 // From recorded samples to rendered values: what the recording held comes back as data, never as template code.

@@ -62,7 +62,9 @@ TEST(GenerateTemplate, WritesOffsetEnvelopes) {
       "{%- set offset = query.offset | default(value=\"0\") | int(default=0) -%}\n"
       "{%- set offset = 0 if offset < 0 else offset -%}\n"
       "{%- set total = store_get_or_set(key=\"api.shop.user_list.total\", default=100) -%}\n"
-      "{%- set has_more = (offset + limit) < total -%}\n"
+      "{%- set count = total - offset -%}\n"
+      "{%- set count = limit if count > limit else (0 if count < 0 else count) -%}\n"
+      "{%- set has_more = offset < total - limit -%}\n"
       "{\n"
       "  \"total\": {{ total }},\n"
       "  \"offset\": {{ offset }},\n"
@@ -70,7 +72,7 @@ TEST(GenerateTemplate, WritesOffsetEnvelopes) {
       "  \"has_more\": {{ has_more }},\n"
       "  \"next\": {% if has_more %}\"{{ (path | json_encode)[1:-1] }}?offset={{ offset + limit }}&limit={{ limit "
       "}}\"{% else %}null{% endif %},\n"
-      "  \"items\": [{% for i in range(end=limit | default(value=20)) %}{{ get_random(start=1, end=9) }}{% if not "
+      "  \"items\": [{% for i in range(end=count) %}{{ get_random(start=1, end=9) }}{% if not "
       "loop.last %}, {% endif %}{% endfor %}]\n"
       "}");
 }
@@ -128,6 +130,54 @@ TEST(GenerateTemplate, PagesByPageAndByCursor) {
 
   analysis.pagination->cursor_param.reset();
   EXPECT_THAT(generate(analysis, "/shop/orders"), HasSubstr("store_incr(key=\"shop.orders.cursor.page\")"));
+}
+
+// 45 records: the last page holds what the total leaves for it, and a page past the end none.
+TEST(GenerateTemplate, TheLastPageHoldsWhatIsLeft) {
+  ResponseAnalysis analysis{.fields = {{"data", numbers_array()}}, .shape = "object"};
+  const auto sizes = [&](PaginationPattern pattern, std::string_view name,
+                         const std::vector<std::pair<std::string, std::size_t>>& cases) {
+    analysis.pagination = std::move(pattern);
+    // A path of its own, so that no total stored by another template stands in for the recorded one.
+    const std::string text = generate(analysis, "/last/" + std::string(name));
+    for (const auto& [value, size] : cases) {
+      EXPECT_EQ(render(text, request_with({{std::string(name), value}})).at("data").as_array().size(), size)
+          << name << "=" << value;
+    }
+  };
+  sizes({.style = PaginationStyle::ByPage, .observed_total = 45, .largest_page = 10, .total_field = "total"}, "page",
+        {{"1", 10}, {"4", 10}, {"5", 5}, {"6", 0}, {"170141183460469231731687303715884105727", 0}});
+  sizes({.observed_total = 45,
+         .recorded_limit = 20,
+         .total_field = "total",
+         .offset_field = "offset",
+         .limit_field = "limit",
+         .next_field = "next"},
+        "offset",
+        {{"0", 20},
+         {"20", 20},
+         {"40", 5},
+         {"44", 1},
+         {"45", 0},
+         {"60", 0},
+         {"170141183460469231731687303715884105727", 0}});
+  sizes({.style = PaginationStyle::ByCursor,
+         .observed_total = 45,
+         .recorded_limit = 20,
+         .total_field = "total",
+         .next_field = "next",
+         .cursor_param = "cursor"},
+        "cursor", {{"page_2_x", 20}, {"page_3_x", 5}, {"page_4_x", 0}});
+  // Without a total, a list recorded to its end ends there too.
+  sizes(
+      {.style = PaginationStyle::ByPage, .largest_page = 10, .last_page = 5, .recorded_end = 45, .next_field = "next"},
+      "page", {{"4", 10}, {"5", 5}, {"6", 0}});
+  sizes({.recorded_limit = 20,
+         .recorded_end = 45,
+         .offset_field = "offset",
+         .limit_field = "limit",
+         .next_field = "next"},
+        "offset", {{"20", 20}, {"40", 5}, {"60", 0}, {"170141183460469231731687303715884105727", 0}});
 }
 
 TEST(GenerateTemplate, FindsTheResultsArray) {

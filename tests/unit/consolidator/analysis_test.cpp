@@ -29,6 +29,12 @@ TEST(ValuesCompatible, Table) {
   const std::vector<std::tuple<std::string_view, std::string_view, bool>> cases = {
       {R"({"a":1})", R"({"a":"x"})", false},
       {R"({"a":1})", R"({"a":null})", true},
+      // Not found beside found, at the top and below it; an element's member is only sometimes set.
+      {R"({"user":{"id":1}})", R"({"user":null})", false},
+      {R"({"data":{"user":null}})", R"({"data":{"user":{"id":1}}})", false},
+      {R"(null)", R"({"id":1})", false},
+      {R"([{"parent":null}])", R"([{"parent":{"id":1}}])", true},
+      {R"({"items":null})", R"({"items":[1]})", true},
       {R"({"a":1})", R"({"a":1,"b":2})", false},
       {R"([{"a":1}])", R"([{"a":1,"b":2}])", true},
       {R"([])", R"([{"a":1}])", true},

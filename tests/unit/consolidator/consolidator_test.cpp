@@ -2,6 +2,8 @@
 
 #include "consolidator/consolidator.h"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "record/record.h"
@@ -92,8 +94,31 @@ TEST(Consolidate, VaryingBodiesNeedTemplates) {
   EXPECT_EQ(response.status, 200);
 }
 
+// A fixed answer stands only for bodies that are equal; bodies that differ with nothing to generate keep their own.
+TEST(Consolidate, BodiesThatDifferWithNoFieldsStayAsRecorded) {
+  const std::vector<std::array<std::string_view, 3>> differing = {
+      {"note 1", "note 2", "note 3"},
+      {"<p>1</p>", "<p>2</p>", "<p>3</p>"},
+      {"7", "14", "21"},
+      {R"("a")", R"("b")", R"("c")"},
+      {"[1,2]", "[2,3]", "[3,4]"},
+      {R"([{"a":1}])", R"([{"a":1},{"a":1}])", R"([{"a":1}])"},
+      {R"({"a":1,"x":1})", R"({"a":1,"y":1})", R"({"a":1,"z":1})"},
+  };
+  for (const auto& bodies : differing) {
+    for (const bool templates : {true, false}) {
+      EXPECT_EQ(ids(run(users(bodies[0], bodies[1], bodies[2]), {.enable_templates = templates})),
+                (std::vector<std::string>{"u1", "u2", "u3"}))
+          << bodies[0] << " " << templates;
+    }
+  }
+  // The same JSON value written otherwise is the same answer.
+  EXPECT_EQ(ids(run(users(R"({"a": [1, 2]})", R"({"a":[1,2]})", R"({ "a":[1,2] })"), {.enable_templates = false})),
+            std::vector<std::string>{"u1-consolidated"});
+}
+
 TEST(Consolidate, ParametersAreNamedByWhatVaries) {
-  // Plain-text bodies that differ still fit together, and have no fields to template.
+  // Plain-text bodies fit together and have no fields to template.
   const std::vector<std::pair<std::vector<std::string_view>, std::string_view>> cases = {
       {{"/a/1/b/7", "/a/2/b/8", "/a/3/b/9"}, "/a/{id}/b/{id2}"},
       {{"/o/123e4567-e89b-12d3-a456-426614174000/i/1", "/o/223e4567-e89b-12d3-a456-426614174000/i/2",
@@ -103,8 +128,7 @@ TEST(Consolidate, ParametersAreNamedByWhatVaries) {
   };
   for (const auto& [urls, expected] : cases) {
     std::string yaml = "mocks:\n";
-    for (const auto url : urls)
-      yaml += fmt::format("- {{id: '{0}', match: {{url: '{0}'}}, response: 'at {0}'}}\n", url);
+    for (const auto url : urls) yaml += fmt::format("- {{id: '{0}', match: {{url: '{0}'}}, response: 'found'}}\n", url);
     const auto result = run(yaml);
     ASSERT_EQ(result.mocks.size(), 1U) << expected;
     EXPECT_EQ(result.mocks[0].match->urls, std::vector<std::string>{std::string(expected)});

@@ -1,6 +1,7 @@
 #include "type_detector/type_detector.h"
 
 #include <string>
+#include <tuple>
 
 #include "tests/unit/type_detector/detection.h"
 
@@ -126,6 +127,22 @@ TEST(DetectType, KeepsTextSamplesText) {
   // A name rule's number-kind answer is wrapped too.
   EXPECT_EQ(detect("is_active", R"(["1", "0"])").first,
             (FieldType::Stringified{FieldType(FieldType::Boolean{types::BooleanSpelling::Digit})}));
+}
+
+// Prices written as text stay text of their decimals; colours written as functions stay colours.
+TEST(DetectType, KeepsTheFormOfNumbersAndColoursWrittenAsText) {
+  const std::vector<std::tuple<std::string_view, std::string_view, FieldType>> cases = {
+      {"price", R"(["9.99", "19.50", "5.25", "100.00"])",
+       FieldType::Stringified{FieldType(FieldType::Float{5.25, 100, 2})}},
+      {"amount", R"(["-3.5", "12", "7.125"])", FieldType::Stringified{FieldType(FieldType::Float{-3.5, 12, 3})}},
+      {"color", R"x(["rgb(1, 2, 3)", "rgb(200,10,0)", "RGBA(0, 0, 0, 0.5)"])x", FieldType::ColourFunction{false}},
+      {"tint", R"x(["hsl(120, 50%, 50%)", "hsla(0, 0%, 0%, 1)"])x", FieldType::ColourFunction{true}},
+      {"shade", R"x(["rgb(1, 2, 3)", "hsl(120, 50%, 50%)"])x", FieldType::ColourFunction{false}},
+  };
+  for (const auto& [name, samples, type] : cases) EXPECT_EQ(detect(name, samples).first, type) << samples;
+  // Whole numbers or other text are no decimal text.
+  EXPECT_FALSE(detect("label", R"(["12", "7", "30"])").first.is<FieldType::Stringified>());
+  EXPECT_FALSE(detect("label", R"(["1.2.3", "4.5", "6.7"])").first.is<FieldType::Stringified>());
 }
 
 TEST(DetectType, AdjustsOnlyValueAnswersByName) {
