@@ -99,6 +99,9 @@ struct DeltaConflict {
   std::string_view reason;
 };
 
+// One stored write: the record's type and key, and what was written.
+using DeltaEntry = decltype(DeltaSnapshot::entries)::value_type;
+
 inline constexpr std::string_view kMissingRecordReason = "the record this patch layered over no longer exists";
 
 // The source name of schemas handed over without a file; their types accumulate into one graph.
@@ -176,9 +179,9 @@ class World {
   // is configured or the configured one exists and was not read (it failed to load), which is then left as it is.
   Result<bool> save();
 
-  // Discards every write of the live store, those restored from the world file included.
+  // Discards every write of the live store, those restored from the world file included, and the writes held back.
   void reset();
-  // The number of records the live store holds a write for.
+  // The number of records a save would store a write for: those of the live store and those held back.
   std::size_t pending_writes() const;
 
  private:
@@ -199,6 +202,7 @@ class World {
     std::vector<RejectedRule> rejected;
     std::optional<std::int64_t> anchor;
     std::optional<std::filesystem::path> consulted;
+    std::vector<DeltaEntry> held;
     std::uint64_t writes = 0;
   };
   Checkpoint checkpoint() const;
@@ -207,6 +211,8 @@ class World {
   void roll_back(Checkpoint checkpoint);
 
  private:
+  // Swaps the state of `state` in, as it stands.
+  void install(Checkpoint state);
   std::shared_ptr<EntityStore> snapshot() const;
   Draft draft() const;
   // Puts the schema into the draft, over an earlier one of the same path.
@@ -214,8 +220,9 @@ class World {
   // Composes the draft's graph, builds its store over the live writes (or the world file's) and swaps the whole
   // state in at once; a failure leaves the world as it was. The caller holds the writer lock.
   Result<std::vector<DeltaConflict>> apply(Draft draft);
-  // The writes of the world file at `path`; none when there is no such file.
-  Result<std::optional<PersistedWorld>> restore(const std::filesystem::path& path, std::uint64_t seed) const;
+  // The live store's writes with the held ones that no live write replaces, sorted as an export is. The caller holds
+  // the writer lock.
+  DeltaSnapshot all_writes() const;
   Result<json::Value> write(std::string_view type, Mutation mutation, bool creation);
   // Runs `write(store)` on the live store, holding its writers' turn and the writer lock.
   template <typename Write>
@@ -243,6 +250,11 @@ class World {
   // The world file the last rebuild read or found missing. A file that failed to load, or that no rebuild read
   // because the store held writes already, is never written over.
   std::optional<std::filesystem::path> consulted_;
+  // Restored writes that the live store has no record for (its type holds fewer records now, or keys of another
+  // form), sorted as an export is. Each rebuild lays them over again and a save stores them beside the live writes,
+  // so a run that cannot place a write never loses it; only a reset drops them, or a live write of the same record.
+  // Under the writer lock.
+  std::vector<DeltaEntry> held_;
 };
 
 // The process-wide world, created on first use.
