@@ -435,6 +435,25 @@ void World::roll_back(Checkpoint checkpoint) {
   install(std::move(checkpoint));
 }
 
+World::World(Checkpoint state, std::uint64_t forked_at) : forked_at_(forked_at) { install(std::move(state)); }
+
+std::shared_ptr<World> World::fork() const {
+  Checkpoint state = checkpoint();
+  const std::uint64_t forked_at = state.writes;
+  return std::shared_ptr<World>(new World(std::move(state), forked_at));
+}
+
+Result<void> World::adopt(const World& fork) {
+  Checkpoint state = fork.checkpoint();
+  std::scoped_lock writer(writer_);
+  if (writes_ != fork.forked_at_) {
+    TRY(apply(std::move(state.draft)));
+    return {};
+  }
+  install(std::move(state));
+  return {};
+}
+
 void World::install(Checkpoint state) {
   {
     std::scoped_lock locks(settings_lock_, graphs_lock_, schemas_lock_, graph_lock_, rejected_lock_, store_lock_);

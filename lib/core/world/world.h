@@ -210,7 +210,17 @@ class World {
   // store over the sources of then that carries the live writes over.
   void roll_back(Checkpoint checkpoint);
 
+  // A private world with this one's sources and store, for a load to apply its world sections to and compile its
+  // mocks against before anyone sees them. Nothing may write through it; this world stays as it is until it adopts
+  // the fork.
+  std::shared_ptr<World> fork() const;
+  // Takes over the state of a fork of this world in one step: the fork's very store when nothing was written here
+  // since the fork, else a store over its sources that carries the live writes over. A failure, as a rebuild's,
+  // changes nothing.
+  Result<void> adopt(const World& fork);
+
  private:
+  World(Checkpoint state, std::uint64_t forked_at);
   // Swaps the state of `state` in, as it stands.
   void install(Checkpoint state);
   std::shared_ptr<EntityStore> snapshot() const;
@@ -245,6 +255,8 @@ class World {
   mutable std::recursive_mutex writer_;
   // Counts the record operations and resets, under the writer lock.
   std::uint64_t writes_ = 0;
+  // The `writes_` of the world a fork was taken of, when it was taken.
+  std::uint64_t forked_at_ = 0;
   // Arrivals count back from this instant once a world file restored it.
   std::optional<std::int64_t> anchor_;
   // The world file the last rebuild read or found missing. A file that failed to load, or that no rebuild read
