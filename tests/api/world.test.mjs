@@ -375,6 +375,16 @@ test('a world file keeps the writes a run cannot place, and gives them back in a
   assert.deepEqual(JSON.parse(back), ['Kept', null, 10]);
   assert.equal(writesOf().length, 5);
 
+  // Another anchor derives other keys, so the run places none of the writes; the anchor of then gives them back.
+  const text = fs.readFileSync(file, 'utf8');
+  const { anchor } = JSON.parse(text);
+  fs.writeFileSync(file, text.replace(`"anchor": ${anchor}`, `"anchor": ${anchor - 86_400}`));
+  await run('ten.yaml', '');
+  assert.deepEqual(writesOf().sort(), kept.sort());
+  fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replace(`"anchor": ${anchor - 86_400}`, `"anchor": ${anchor}`));
+  const [, again] = await run('ten.yaml', `console.log(world.get('Person', ${JSON.stringify(ids[8])})?.name);`);
+  assert.equal(again, 'Kept');
+
   // Only a reset writes them away.
   await run('three.yaml', 'world.reset();');
   assert.deepEqual(writesOf(), []);
