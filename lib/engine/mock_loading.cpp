@@ -221,10 +221,13 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
   // fork over, in one step, and are the machines declared, so that no request meets a world or a machine of a
   // collection that is left out.
   const std::shared_ptr<core::world::World> world = core::world::global_world();
+  const bool changes_world = !schema_files.empty() || std::ranges::any_of(accepted, [](const auto& entry) {
+    return entry.second.world.has_value();
+  });
   std::shared_ptr<core::world::World> staged;
   std::vector<std::vector<types::MockDefinition>> compiled;
   for (;;) {
-    staged = world->fork();
+    staged = changes_world ? world->fork() : world;
     co_await apply_world_sections(accepted, schema_files, staged);
     compiled.clear();
     std::vector<std::pair<support::Path, config::MockCollectionConfig>> compiling;
@@ -241,14 +244,16 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     accepted = std::move(compiling);
     if (!dropped_world) break;
   }
-  if (auto adopted = world->adopt(*staged); !adopted) co_return Failure(std::move(adopted).error());
-  // Served mocks answer from the world they were compiled against: compiled again against the world itself. One that
-  // fails now (a file changed meanwhile) is left out like any other.
-  for (std::size_t index = 0; index < accepted.size(); ++index) {
-    const auto& [path, collection] = accepted[index];
-    if (!serves_schema(collection)) continue;
-    auto definitions = co_await compile_collection(collection, path, world);
-    compiled[index] = definitions ? *std::move(definitions) : std::vector<types::MockDefinition>{};
+  if (staged != world) {
+    if (auto adopted = world->adopt(*staged); !adopted) co_return Failure(std::move(adopted).error());
+    // Served mocks answer from the world they were compiled against: compiled again against the world itself. One
+    // that fails now (a file changed meanwhile) is left out like any other.
+    for (std::size_t index = 0; index < accepted.size(); ++index) {
+      const auto& [path, collection] = accepted[index];
+      if (!serves_schema(collection)) continue;
+      auto definitions = co_await compile_collection(collection, path, world);
+      compiled[index] = definitions ? *std::move(definitions) : std::vector<types::MockDefinition>{};
+    }
   }
   publish_collection_machines(machine_blocks(accepted), declarations == Declarations::Forget);
 
