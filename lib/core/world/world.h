@@ -6,7 +6,8 @@
 // Readers copy a shared pointer under a short read lock and work on that snapshot, which gives each record, page and
 // count one state of its writes. Writers (every mutation, a reset, an export and a rebuild) take the world's writer
 // lock, which one thread may take again while it holds it (a template field that writes to the world), so no write is
-// lost to a rebuild or torn by an export.
+// lost to a rebuild or torn by an export. A load makes its changes on a fork of the world, which nobody else reads,
+// and the world adopts the fork in one step once the load has succeeded.
 
 #pragma once
 
