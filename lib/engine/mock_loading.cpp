@@ -107,6 +107,11 @@ bool has_sections(const config::MockCollectionConfig& collection) {
   return collection.machines.has_value() || collection.world.has_value();
 }
 
+// Whether the collection has mocks served from a schema, which answer from the world they were compiled against.
+bool serves_schema(const config::MockCollectionConfig& collection) {
+  return std::ranges::any_of(collection.mocks, [](const config::MockConfig& mock) { return mock.serve.has_value(); });
+}
+
 // Loads that change the world or the machines take turns, so that one that takes its sections back never takes back
 // what another applied meanwhile.
 runtime::TurnLock& sections_lock() {
@@ -114,15 +119,6 @@ runtime::TurnLock& sections_lock() {
   static auto* const lock = new runtime::TurnLock();
   return *lock;
 }
-
-// The world as it stands, to go back to when a load that applied a collection's world section fails after all.
-class WorldCheckpoint {
- public:
-  void roll_back() const { core::world::global_world()->roll_back(world_); }
-
- private:
-  core::world::World::Checkpoint world_ = core::world::global_world()->checkpoint();
-};
 
 // The machine blocks of the collections, in their order.
 std::vector<config::MachineMap> machine_blocks(
@@ -134,15 +130,15 @@ std::vector<config::MachineMap> machine_blocks(
   return blocks;
 }
 
-// Applies the world section of every collection, then fills the world from the schema files beside them; a section or
-// schema file that does not apply is left out without a word. A schema that a world section names was read there
+// Applies the world section of every collection to `world`, then fills it from the schema files beside them; a section
+// or schema file that does not apply is left out without a word. A schema that a world section names was read there
 // already, with that section's leniency.
 runtime::Task<> apply_world_sections(
     const std::vector<std::pair<support::Path, config::MockCollectionConfig>>& collections,
-    const std::vector<support::Path>& schema_files) {
+    const std::vector<support::Path>& schema_files, std::shared_ptr<core::world::World> world) {
   std::vector<std::string> read_by_sections;
   for (const auto& [path, collection] : collections) {
-    if (co_await apply_collection_world(collection, path) && collection.world) {
+    if (co_await apply_collection_world(collection, path, world) && collection.world) {
       for (const std::string& schema : collection.world->schemas) {
         read_by_sections.push_back(support::file_identity(path.parent_path() / schema).native());
       }
@@ -150,7 +146,7 @@ runtime::Task<> apply_world_sections(
   }
   for (const support::Path& path : schema_files) {
     if (std::ranges::find(read_by_sections, support::file_identity(path).native()) != read_by_sections.end()) continue;
-    (void)co_await schemas::source::load_schema_file(path, *core::world::global_world(), false);
+    (void)co_await schemas::source::load_schema_file(path, *world, false);
   }
 }
 
@@ -219,19 +215,25 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     if (collection && collection->enabled) accepted.emplace_back(std::move(path), *std::move(collection));
   }
   const runtime::TurnLock::Turn turn = co_await sections_lock().take();
-  // Every world section is applied before any mock compiles, so that all of them see the whole world. A collection
-  // whose mocks then fail to compile is left out without a word, and so are its sections: the world goes back and the
-  // others apply again, until every collection left compiles. Only then are their machines declared, so that no
-  // request meets a machine of a collection that is left out.
-  const WorldCheckpoint before;
+  // Every world section is applied, to a fork of the world, before any mock compiles, so that all of them see the
+  // whole world. A collection whose mocks then fail to compile is left out without a word, and so are its sections:
+  // the others apply again to a new fork, until every collection left compiles. Only then does the world take the
+  // fork over, in one step, and are the machines declared, so that no request meets a world or a machine of a
+  // collection that is left out.
+  const std::shared_ptr<core::world::World> world = core::world::global_world();
+  const bool changes_world = !schema_files.empty() || std::ranges::any_of(accepted, [](const auto& entry) {
+    return entry.second.world.has_value();
+  });
+  std::shared_ptr<core::world::World> staged;
   std::vector<std::vector<types::MockDefinition>> compiled;
   for (;;) {
-    co_await apply_world_sections(accepted, schema_files);
+    staged = changes_world ? world->fork() : world;
+    co_await apply_world_sections(accepted, schema_files, staged);
     compiled.clear();
     std::vector<std::pair<support::Path, config::MockCollectionConfig>> compiling;
     bool dropped_world = false;
     for (auto& [path, collection] : accepted) {
-      auto definitions = co_await compile_collection(collection, path);
+      auto definitions = co_await compile_collection(collection, path, staged);
       if (definitions) {
         compiled.push_back(*std::move(definitions));
         compiling.emplace_back(std::move(path), std::move(collection));
@@ -241,7 +243,17 @@ runtime::Task<Result<std::size_t>> load_from_directory(MockRegistry registry, su
     }
     accepted = std::move(compiling);
     if (!dropped_world) break;
-    before.roll_back();
+  }
+  if (staged != world) {
+    if (auto adopted = world->adopt(*staged); !adopted) co_return Failure(std::move(adopted).error());
+    // Served mocks answer from the world they were compiled against: compiled again against the world itself. One
+    // that fails now (a file changed meanwhile) is left out like any other.
+    for (std::size_t index = 0; index < accepted.size(); ++index) {
+      const auto& [path, collection] = accepted[index];
+      if (!serves_schema(collection)) continue;
+      auto definitions = co_await compile_collection(collection, path, world);
+      compiled[index] = definitions ? *std::move(definitions) : std::vector<types::MockDefinition>{};
+    }
   }
   publish_collection_machines(machine_blocks(accepted), declarations == Declarations::Forget);
 
@@ -289,19 +301,30 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
   if (!collection) co_return fail("Failed to parse {}: {}", path.native(), collection.error().display());
   if (!collection->enabled) co_return std::vector<types::MockDefinition>{};
   std::optional<runtime::TurnLock::Turn> turn;
-  std::optional<WorldCheckpoint> before;
-  if (has_sections(*collection)) {
-    turn.emplace(co_await sections_lock().take());
-    if (collection->world) before.emplace();
-  }
+  if (has_sections(*collection)) turn.emplace(co_await sections_lock().take());
+  // A world section is applied to a fork of the world and the mocks are compiled against it; the world takes the fork
+  // over only once they compile, so that a load that fails is never seen.
   std::vector<config::MachineMap> machines;
   if (collection->machines) machines.push_back(*collection->machines);
-  auto applied = co_await apply_collection_world(*collection, path);
-  auto definitions = applied ? co_await compile_collection(*std::move(collection), path)
-                             : Result<std::vector<types::MockDefinition>>(Failure(std::move(applied).error()));
-  if (!definitions) {
-    if (before) before->roll_back();
-    co_return definitions;
+  const std::shared_ptr<core::world::World> world = core::world::global_world();
+  const std::shared_ptr<core::world::World> staged = collection->world ? world->fork() : world;
+  if (auto applied = co_await apply_collection_world(*collection, path, staged); !applied) {
+    co_return Failure(std::move(applied).error());
+  }
+  const bool rebind = staged != world && serves_schema(*collection);
+  auto definitions = co_await compile_collection(rebind ? *collection : *std::move(collection), path, staged);
+  if (!definitions) co_return definitions;
+  if (staged != world) {
+    const core::world::World::Checkpoint before = world->checkpoint();
+    if (auto adopted = world->adopt(*staged); !adopted) co_return Failure(std::move(adopted).error());
+    // Served mocks answer from the world they were compiled against: compiled again against the world itself.
+    if (rebind) {
+      definitions = co_await compile_collection(*std::move(collection), path, world);
+      if (!definitions) {
+        world->roll_back(before);
+        co_return definitions;
+      }
+    }
   }
   // Declared once the mocks compile, so that a load that fails is never seen in a machine.
   publish_collection_machines(machines);
@@ -321,14 +344,13 @@ runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, co
   co_return add_all(registry, *std::move(definitions));
 }
 
-runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
-                                                                             const support::Path& path) {
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(
+    config::MockCollectionConfig collection, const support::Path& path, std::shared_ptr<core::world::World> world) {
   std::optional<support::Path> directory;
   if (path.has_parent_path()) directory = path.parent_path();
   const support::StringMap<std::uint64_t> origins = stream_origins(collection);
-  auto definitions =
-      co_await config::into_mock_definitions(std::move(collection), std::move(directory), std::nullopt,
-                                             config::ServedMocks::NeedWorld, core::world::global_world());
+  auto definitions = co_await config::into_mock_definitions(std::move(collection), std::move(directory), std::nullopt,
+                                                            config::ServedMocks::NeedWorld, std::move(world));
   if (!definitions) co_return fail("Failed to convert mocks from {}: {}", path.native(), definitions.error().display());
   if (auto checked = check_body_templates(*definitions); !checked) co_return Failure(std::move(checked).error());
   const std::string source = source_text(path);
@@ -359,9 +381,7 @@ runtime::Task<Result<std::size_t>> reload_schema_file(MockRegistry registry, sup
       if (!collection || !collection->enabled) continue;
       if (collection->world && collection->world->lenient)
         lenient |= lists_schema(*collection, directory, schema_identity);
-      const bool serves =
-          std::ranges::any_of(collection->mocks, [](const config::MockConfig& mock) { return mock.serve.has_value(); });
-      if (serves) serving.emplace_back(std::move(entry), *std::move(collection));
+      if (serves_schema(*collection)) serving.emplace_back(std::move(entry), *std::move(collection));
     }
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/collection_config.h"
+#include "core/world/world.h"
 #include "engine/mock_registry.h"
 #include "error/error.h"
 #include "runtime/task.h"
@@ -55,7 +56,7 @@ runtime::Task<Result<std::size_t>> compile_har_file(const MockRegistry& registry
 runtime::Task<Result<std::size_t>> load_har_file(MockRegistry registry, support::Path path);
 
 // What `load_collection_file` would register, compiled and carrying `path` as their source, without registering any.
-// The collection's world section is applied, and its machines are declared once its mocks compile.
+// The collection's world section and its machines take effect once its mocks compile, each in one step.
 runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_file(support::Path path);
 
 // Compiles the collection, with paths inside its mocks taken relative to the folder of `path`, and adds every
@@ -63,10 +64,12 @@ runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection_fil
 runtime::Task<Result<std::size_t>> register_collection(MockRegistry registry, config::MockCollectionConfig collection,
                                                        support::Path path);
 
-// The definitions of a collection as `register_collection` adds them, each with `path` as its source; adds nothing.
-// Fails with "Failed to convert mocks from {}: {}" or on a body template that does not compile.
-runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(config::MockCollectionConfig collection,
-                                                                             const support::Path& path);
+// The definitions of a collection as `register_collection` adds them, each with `path` as its source, its served mocks
+// answering from `world`; adds nothing. Fails with "Failed to convert mocks from {}: {}" or on a body template that
+// does not compile.
+runtime::Task<Result<std::vector<types::MockDefinition>>> compile_collection(
+    config::MockCollectionConfig collection, const support::Path& path,
+    std::shared_ptr<core::world::World> world = core::world::global_world());
 
 // Loads a changed schema file into the world again, read as leniently as a collection beside it that lists it asks,
 // then registers anew the enabled collections beside it that serve a schema, so that their operations follow the

@@ -7,7 +7,9 @@
 #include "config/duration.h"
 #include "config/streaming_compile.h"
 #include "config/url_pattern_language.h"
+#include "core/world/world_file.h"
 #include "engine/validation_steps.h"
+#include "fake_data/rng.h"
 #include "net/headers.h"
 #include "support/regex.h"
 #include "support/string_map.h"
@@ -377,9 +379,9 @@ void check_mock(const config::MockConfig& mock, const std::optional<support::Pat
 
 // A file that a load reads, located at the first line that names it.
 void file_error(std::string_view content, std::string_view named, std::string message, std::string suggestion,
-                ValidationResult& result) {
+                ValidationResult& result, ErrorType type = ErrorType::FileNotFound) {
   const auto line = find_line_number(content, named);
-  result.errors.push_back({.error_type = ErrorType::FileNotFound,
+  result.errors.push_back({.error_type = type,
                            .message = std::move(message),
                            .suggestion = std::move(suggestion),
                            .line_number = line,
@@ -408,10 +410,20 @@ void check_world_files(const config::MockCollectionConfig& collection, std::stri
     const support::Path path = base_dir / *world.persistence;
     std::error_code unknown;
     if (std::filesystem::status(path, unknown).type() == std::filesystem::file_type::not_found) return;
-    if (auto text = support::read_text_file(path); !text) {
+    auto text = support::read_text_file(path);
+    if (!text) {
       file_error(content, *world.persistence,
                  fmt::format("World file cannot be read: {}: {}", *world.persistence, text.error().text()),
                  "Point `world.persistence` at a readable file, or at none yet to start from the seed", result);
+      return;
+    }
+    // Refused as a load refuses it, against the seed that the collection or the process gives the world.
+    const std::uint64_t seed = world.seed ? *world.seed : fake_data::global_seed().value_or(0);
+    if (auto state = core::world::world_state_of(path, *text, seed); !state) {
+      file_error(content, *world.persistence, state.error().text(),
+                 "Point `world.persistence` at a file this engine wrote under the world's seed, or delete the file to "
+                 "start from the seed",
+                 result, ErrorType::FileReadError);
     }
   }
 }

@@ -106,6 +106,36 @@ test('validate reports every world file that loading the collection would fail t
     assert.equal(missing.errors[0].suggestion, `Expected file at: ${join(folder, 'schema/missing.graphql')}`);
   }));
 
+// A world file that is there but that a load refuses: validation reports the load's own words.
+test('validate reports a world file that loading the collection would refuse', () =>
+  withFolder(
+    { 'broken.json': '{"seed": ', 'other-seed.json': '{"seed": 8, "delta": {"entries": [], "created": {}, "next_created": 0}}' },
+    async (folder) => {
+      const { writeFileSync } = await import('node:fs');
+      const cases = [
+        ['broken.json', 7, /^`.*broken\.json` is not world state this engine wrote: EOF while parsing a value at line 1 column 9$/],
+        ['other-seed.json', 7, /^`.*other-seed\.json` holds writes taken against seed 8, but this world is seeded 7 — .*`world\.seed: 8`/],
+        ['other-seed.json', 8, null],
+      ];
+      for (const [index, [state, seed, message]] of cases.entries()) {
+        const file = join(folder, `w${index}.yaml`);
+        writeFileSync(file, `world:\n  seed: ${seed}\n  persistence: ${state}\nmocks:\n- {id: a, match: GET /a, response: {body: a}}\n`);
+        const report = await services.validate({ path: file });
+        if (!message) {
+          assert.deepEqual(report.errors, [], state);
+          continue;
+        }
+        assert.equal(report.isValid, false);
+        assert.equal(report.errors.length, 1, state);
+        const [error] = report.errors;
+        assert.match(error.message, message);
+        assert.equal(error.errorType, 'FileReadError');
+        assert.equal(error.lineNumber, 3);
+        await assert.rejects(new native.TarnwhiskServer().loadMockFile(file), { message: `Failed to load mock file: ${error.message}` });
+      }
+    },
+  ));
+
 test('testMatch checks the request before it loads, then matches and renders', () =>
   withFolder({ 'a.yaml': COLLECTION, 'b.yaml': HEADERS }, async (folder) => {
     const miss = await services.testMatch({ method: 'GET', path: '/nothing', render: true, mocksDir: folder });

@@ -740,3 +740,50 @@ test('a list sorted over many records leaves its worker to the requests of other
     assert.deepEqual(ages, [...ages].sort((a, b) => b - a), name);
   }
 });
+
+// The composed type takes its key from the schema listed first; a delete finds its record either way.
+test('a delete deletes beside a GraphQL schema of its type, whichever of the two the world lists first', async () => {
+  const { TarnwhiskServer, world } = createRequire(import.meta.url)(packageMain);
+  for (const [type, graphqlFirst] of [['Crate', true], ['Carton', false]]) {
+    const plural = `${type.toLowerCase()}s`;
+    const document = `
+openapi: 3.0.3
+info: { title: ${type}s, version: '1' }
+paths:
+  /${plural}:
+    get:
+      responses:
+        '200': { description: all, content: { application/json: { schema: { type: array, items: { $ref: '#/components/schemas/${type}' } } } } }
+  /${plural}/{id}:
+    parameters: [{ name: id, in: path, required: true, schema: { type: string } }]
+    delete:
+      responses: { '204': { description: gone } }
+components:
+  schemas:
+    ${type}: { type: object, required: [id, label], properties: { id: { type: string }, label: { type: string } } }
+`;
+    const schemas = [`${plural}.graphql`, `${plural}.openapi.yaml`];
+    const dir = makeFolder({
+      [schemas[0]]: `type ${type} { id: ID! label: String! }\ntype Query { ${plural}: [${type}!]! }\n`,
+      [schemas[1]]: document,
+      'c.yaml': `world: { counts: { ${type}: 3 }, schemas: [${(graphqlFirst ? schemas : [...schemas].reverse()).join(', ')}] }
+mocks:
+  - { id: ${plural}, match: { url: /${plural}-api }, serve: { protocol: rest, schema: ${plural}.openapi.yaml } }
+`,
+    });
+    const server = new TarnwhiskServer();
+    await server.loadMockFile(path.join(dir, 'c.yaml'));
+    const url = await server.listen();
+    try {
+      const key = String(world.list(type).records[0].id);
+      const remove = (id) => fetch(`${url}/${plural}-api/${plural}/${encodeURIComponent(id)}`, { method: 'DELETE' });
+      const gone = await remove(key);
+      assert.deepEqual([gone.status, await gone.text()], [204, ''], type);
+      assert.equal(world.get(type, key), undefined, type);
+      assert.equal(world.count(type), 2, type);
+      for (const id of [key, 'nobody']) assert.equal((await remove(id)).status, 404, `${type} ${id}`);
+    } finally {
+      await server.close();
+    }
+  }
+});

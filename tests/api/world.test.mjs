@@ -316,6 +316,80 @@ test('writes come back in the next process, under the keys of the first', async 
   assert.equal(second.stdout.trim().split('\n').at(-1), '[5,6]');
 });
 
+const PEOPLE = (count) => `
+world:
+  seed: 21
+  counts: { Person: ${count} }
+  schemas: [people.graphql]
+  persistence: world.json
+mocks: []
+`;
+
+test('a world file keeps the writes a run cannot place, and gives them back in a run that can', async () => {
+  const dir = makeFolder({
+    'people.graphql': 'type Person { id: ID! name: String! }\ntype Query { people: [Person!]! }\n',
+    'ten.yaml': PEOPLE(10),
+    'three.yaml': PEOPLE(3),
+  });
+  const file = path.join(dir, 'world.json');
+  const run = async (collection, ending) => {
+    const result = await runScript(worldScript(path.join(dir, collection), `${ending}\nprocess.exit(0);`));
+    assert.equal(result.code, 0, result.stderr);
+    return result.stdout.trim().split('\n');
+  };
+  const writesOf = () => {
+    const stored = JSON.parse(fs.readFileSync(file, 'utf8'));
+    return stored.delta.entries.map(([type, key, delta]) => `${type} ${key.join('/')} ${Object.keys(delta)[0] ?? delta}`);
+  };
+
+  const [, listed] = await run(
+    'ten.yaml',
+    `const ids = world.list('Person').records.map((person) => String(person.id));
+     world.update('Person', ids[8], { name: 'Kept' });
+     world.delete('Person', ids[9]);
+     console.log(JSON.stringify(ids));`,
+  );
+  const ids = JSON.parse(listed);
+  // Beside them, writes of a type that no schema declares and of a key of two parts, and a counter at its end.
+  const stored = JSON.parse(fs.readFileSync(file, 'utf8'));
+  stored.delta.entries.push(['Gone', ['1'], { Patched: { name: 'x' } }], ['Person', ['a', 'b'], 'Tombstone']);
+  fs.writeFileSync(file, JSON.stringify(stored).replace('"next_created":0', '"next_created":18446744073709551615'));
+  const held = writesOf();
+  assert.equal(held.length, 4);
+
+  // Three people: none of the four writes has its record, and all of them stay.
+  const [few] = await run('three.yaml', `world.create('Person', { name: 'New' });`);
+  assert.equal(few, 'loaded 4');
+  const kept = writesOf();
+  assert.deepEqual(kept.filter((write) => !write.endsWith(' Created')).sort(), [...held].sort());
+  assert.equal(kept.length, 5);
+  assert.match(fs.readFileSync(file, 'utf8'), /"next_created": 18446744073709551615\n/);
+
+  // Ten again: the update and the delete apply, and the record made meanwhile is there too.
+  const [many, back] = await run(
+    'ten.yaml',
+    `console.log(JSON.stringify([world.get('Person', ${JSON.stringify(ids[8])})?.name,
+                                 world.get('Person', ${JSON.stringify(ids[9])}) ?? null, world.count('Person')]));`,
+  );
+  assert.equal(many, 'loaded 5');
+  assert.deepEqual(JSON.parse(back), ['Kept', null, 10]);
+  assert.equal(writesOf().length, 5);
+
+  // Another anchor derives other keys, so the run places none of the writes; the anchor of then gives them back.
+  const text = fs.readFileSync(file, 'utf8');
+  const { anchor } = JSON.parse(text);
+  fs.writeFileSync(file, text.replace(`"anchor": ${anchor}`, `"anchor": ${anchor - 86_400}`));
+  await run('ten.yaml', '');
+  assert.deepEqual(writesOf().sort(), kept.sort());
+  fs.writeFileSync(file, fs.readFileSync(file, 'utf8').replace(`"anchor": ${anchor - 86_400}`, `"anchor": ${anchor}`));
+  const [, again] = await run('ten.yaml', `console.log(world.get('Person', ${JSON.stringify(ids[8])})?.name);`);
+  assert.equal(again, 'Kept');
+
+  // Only a reset writes them away.
+  await run('three.yaml', 'world.reset();');
+  assert.deepEqual(writesOf(), []);
+});
+
 test('the schema files of a mocks directory fill the world before its mocks are registered', async () => {
   const dir = makeFolder({
     'shelves.graphql': 'type Shelf { id: ID! label: String! }\ntype Query { shelves: [Shelf!]! }\n',

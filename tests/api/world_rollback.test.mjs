@@ -126,3 +126,58 @@ mocks:
     await server.close();
   }
 });
+
+test('readers beside a load that keeps failing never see its world section', async () => {
+  const dir = makeFolder({
+    'doors.graphql': 'type Door { id: ID! label: String! }\ntype Query { doors: [Door!]! }\n',
+    'widgets.graphql': 'type Widget { id: ID! size: Int! }\ntype Query { widgets: [Widget!]! }\n',
+    'doors.yaml': `world: { schemas: [doors.graphql], counts: { Door: 5 } }
+mocks:
+  - id: census
+    match: GET /census
+    response:
+      status: 200
+      template: '{{ entity_types() | join(sep=",") }}|{{ entity_count(type="Door") }}|{{ entity_count(type="Widget") }}'
+`,
+    'broken.yaml': `world: { counts: { Door: 2, Widget: 7 }, schemas: [widgets.graphql] }
+mocks:
+  - { id: broken, match: GET /broken, response: { status: 200, template: '{{ x( }}' } }
+`,
+  });
+  const server = new TarnwhiskServer();
+  await server.loadMockFile(path.join(dir, 'doors.yaml'));
+  const url = await server.listen();
+  const ours = (types) => types.filter((type) => type === 'Door' || type === 'Widget').join(',');
+  const census = () => `${ours(world.types())}|${world.count('Door')}|${world.count('Widget')}`;
+  const expected = census();
+  assert.equal(expected, 'Door|5|0');
+  try {
+    let loading = true;
+    const seen = new Map();
+    const note = (state) => seen.set(state, (seen.get(state) ?? 0) + 1);
+    const requests = (async () => {
+      while (loading) {
+        const answers = await Promise.all(Array.from({ length: 8 }, () => fetch(`${url}/census`).then((r) => r.text())));
+        for (const answer of answers) {
+          const [types, ...counts] = answer.split('|');
+          note([ours(types.split(',')), ...counts].join('|'));
+        }
+      }
+    })();
+    // The namespace is read on this thread between the steps of the loads, which run on the runtime's threads.
+    const reads = (async () => {
+      while (loading) {
+        note(census());
+        await new Promise((resolve) => setImmediate(resolve));
+      }
+    })();
+    for (let round = 0; round < 150; round += 1) {
+      await assert.rejects(server.loadMockFile(path.join(dir, 'broken.yaml')), /Template validation failed/);
+    }
+    loading = false;
+    await Promise.all([requests, reads]);
+    assert.deepEqual([...seen.keys()], [expected], JSON.stringify(Object.fromEntries(seen)));
+  } finally {
+    await server.close();
+  }
+});

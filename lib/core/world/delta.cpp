@@ -16,6 +16,15 @@
 namespace tarnwhisk::core::world {
 namespace {
 
+// Takes the counter's value and counts it up, stopping at the largest: a counter restored at its end stays there
+// rather than start again at 0.
+std::uint64_t take_number(std::atomic<std::uint64_t>& counter) {
+  std::uint64_t taken = counter.load(std::memory_order_relaxed);
+  while (taken != UINT64_MAX && !counter.compare_exchange_weak(taken, taken + 1)) {
+  }
+  return taken;
+}
+
 struct TypedKey {
   std::string type;
   EntityKey key;
@@ -184,7 +193,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
   if (!object) return fail("`{}` can only be created from an object", entity.name);
   json::Object given = std::move(*object);
   read_links(entity, given);
-  const std::uint64_t n = next_created_.fetch_add(1);
+  const std::uint64_t n = take_number(next_created_);
   const Census* counted = census(entity.name);
   const std::uint64_t generated = counted ? counted->keys.size() : 0;
   const std::int64_t anchor = this->anchor();

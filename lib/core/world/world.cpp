@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -38,6 +39,11 @@ Result<void> check_lengths(const std::vector<FieldDef>& fields, std::string_view
     }
   }
   return {};
+}
+
+// The order of an export: by type, then key.
+bool by_record(const DeltaEntry& a, const DeltaEntry& b) {
+  return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
 }
 
 Result<void> check_lengths(const EntityGraph& graph) {
@@ -210,12 +216,12 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
   std::vector<RejectedRule> rejected;
   auto graph = std::make_shared<const EntityGraph>(compose(draft.graphs, draft.settings.rules, rejected));
   TRY(check_lengths(*graph));
-  DeltaSnapshot carried = snapshot()->export_delta();
+  DeltaSnapshot carried = all_writes();
   std::optional<std::int64_t> anchor = anchor_;
   std::optional<std::filesystem::path> consulted = consulted_;
   if (carried.entries.empty() && draft.settings.persistence) {
     const std::filesystem::path& path = *draft.settings.persistence;
-    auto restored = restore(path, draft.settings.effective_seed());
+    auto restored = read_world_state(path, draft.settings.effective_seed());
     if (!restored) {
       // A file that fails to load is never written over.
       if (consulted_ == path) consulted_.reset();
@@ -231,14 +237,21 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
 
   auto store = std::make_shared<EntityStore>(graph, config, carried.created);
   std::vector<DeltaConflict> conflicts;
-  for (auto& [type, key, delta] : carried.entries) {
+  std::vector<DeltaEntry> held;
+  const auto generated = [&](const std::string& type, const EntityKey& key) {
+    const Census* census = store->census(type);
+    return census && census->slot(key);
+  };
+  for (auto& entry : carried.entries) {
+    auto& [type, key, delta] = entry;
+    // A write to a type that is not loaded yet waits for it in the delta layer.
     const bool known = graph->contains(type);
     switch (delta.form) {
       case Delta::Form::Patched:
       case Delta::Form::Replaced:
-        // A write to a type that is not loaded yet waits for it.
-        if (known && !(store->census(type) && store->census(type)->slot(key))) {
-          conflicts.push_back({type, std::move(key), kMissingRecordReason});
+        if (known && !generated(type, key)) {
+          conflicts.push_back({type, key, kMissingRecordReason});
+          held.push_back(std::move(entry));
           continue;
         }
         break;
@@ -246,7 +259,10 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
         const auto created = carried.created.find(type);
         const bool listed =
             created != carried.created.end() && std::ranges::find(created->second, key) != created->second.end();
-        if (known && !listed && !(store->census(type) && store->census(type)->slot(key))) continue;
+        if (known && !listed && !generated(type, key)) {
+          held.push_back(std::move(entry));
+          continue;
+        }
         break;
       }
       case Delta::Form::Created: break;
@@ -254,6 +270,7 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
     store->restore(type, key, std::move(delta));
   }
   store->restore_created(std::move(carried.created), carried.next_created);
+  std::ranges::sort(held, by_record);
 
   {
     std::scoped_lock locks(settings_lock_, graphs_lock_, schemas_lock_, graph_lock_, rejected_lock_, store_lock_);
@@ -266,23 +283,22 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
   }
   anchor_ = anchor;
   consulted_ = std::move(consulted);
+  held_ = std::move(held);
   return conflicts;
 }
 
-Result<std::optional<PersistedWorld>> World::restore(const std::filesystem::path& path, std::uint64_t seed) const {
-  std::error_code missing;
-  if (std::filesystem::status(path, missing).type() == std::filesystem::file_type::not_found) return std::nullopt;
-  auto text = support::read_text_file(path);
-  if (!text) return fail("reading world state from `{}`: {}", path.string(), text.error().text());
-  auto stored = read_world_file(*text);
-  if (!stored) return fail("`{}` is not world state this engine wrote: {}", path.string(), stored.error().text());
-  if (stored->seed != seed) {
-    return fail(
-        "`{0}` holds writes taken against seed {1}, but this world is seeded {2} — the records they name derive "
-        "differently. Set `world.seed: {1}` to restore them, or delete the file to start from the seed.",
-        path.string(), stored->seed, seed);
+DeltaSnapshot World::all_writes() const {
+  DeltaSnapshot writes = snapshot()->export_delta();
+  if (held_.empty()) return writes;
+  const std::size_t live = writes.entries.size();
+  for (const DeltaEntry& entry : held_) {
+    const auto begin = writes.entries.begin();
+    if (!std::binary_search(begin, begin + static_cast<std::ptrdiff_t>(live), entry, by_record)) {
+      writes.entries.push_back(entry);
+    }
   }
-  return std::move(*stored);
+  std::ranges::sort(writes.entries, by_record);
+  return writes;
 }
 
 Result<bool> World::save() {
@@ -295,7 +311,7 @@ Result<bool> World::save() {
   const auto store = snapshot();
   const PersistedWorld world{
       .seed = store->config().seed,
-      .delta = store->export_delta(),
+      .delta = all_writes(),
       .anchor = store->anchor(),
   };
   if (path.has_parent_path()) {
@@ -407,6 +423,7 @@ World::Checkpoint World::checkpoint() const {
   checkpoint.rejected = rejected_overrides();
   checkpoint.anchor = anchor_;
   checkpoint.consulted = consulted_;
+  checkpoint.held = held_;
   checkpoint.writes = writes_;
   return checkpoint;
 }
@@ -415,17 +432,41 @@ void World::roll_back(Checkpoint checkpoint) {
   std::scoped_lock writer(writer_);
   // The sources of then built a store once, so building one again over the live writes cannot fail for them.
   if (writes_ != checkpoint.writes && apply(checkpoint.draft)) return;
+  install(std::move(checkpoint));
+}
+
+World::World(Checkpoint state, std::uint64_t forked_at) : forked_at_(forked_at) { install(std::move(state)); }
+
+std::shared_ptr<World> World::fork() const {
+  Checkpoint state = checkpoint();
+  const std::uint64_t forked_at = state.writes;
+  return std::shared_ptr<World>(new World(std::move(state), forked_at));
+}
+
+Result<void> World::adopt(const World& fork) {
+  Checkpoint state = fork.checkpoint();
+  std::scoped_lock writer(writer_);
+  if (writes_ != fork.forked_at_) {
+    TRY(apply(std::move(state.draft)));
+    return {};
+  }
+  install(std::move(state));
+  return {};
+}
+
+void World::install(Checkpoint state) {
   {
     std::scoped_lock locks(settings_lock_, graphs_lock_, schemas_lock_, graph_lock_, rejected_lock_, store_lock_);
-    settings_ = std::move(checkpoint.draft.settings);
-    graphs_ = std::move(checkpoint.draft.graphs);
-    schemas_ = std::move(checkpoint.draft.schemas);
-    graph_ = std::move(checkpoint.graph);
-    rejected_ = std::move(checkpoint.rejected);
-    store_ = std::move(checkpoint.store);
+    settings_ = std::move(state.draft.settings);
+    graphs_ = std::move(state.draft.graphs);
+    schemas_ = std::move(state.draft.schemas);
+    graph_ = std::move(state.graph);
+    rejected_ = std::move(state.rejected);
+    store_ = std::move(state.store);
   }
-  anchor_ = checkpoint.anchor;
-  consulted_ = std::move(checkpoint.consulted);
+  anchor_ = state.anchor;
+  consulted_ = std::move(state.consulted);
+  held_ = std::move(state.held);
 }
 
 template <typename Write>
@@ -478,9 +519,16 @@ Result<void> World::remove(std::string_view type, std::string_view key) {
 }
 
 void World::reset() {
-  on_live_store([](EntityStore& store) { store.clear_writes(); });
+  on_live_store([&](EntityStore& store) {
+    store.clear_writes();
+    held_.clear();
+  });
 }
 
-std::size_t World::pending_writes() const { return snapshot()->written_count(); }
+std::size_t World::pending_writes() const {
+  std::scoped_lock writer(writer_);
+  if (held_.empty()) return snapshot()->written_count();
+  return all_writes().entries.size();
+}
 
 }  // namespace tarnwhisk::core::world

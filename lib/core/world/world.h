@@ -6,7 +6,8 @@
 // Readers copy a shared pointer under a short read lock and work on that snapshot, which gives each record, page and
 // count one state of its writes. Writers (every mutation, a reset, an export and a rebuild) take the world's writer
 // lock, which one thread may take again while it holds it (a template field that writes to the world), so no write is
-// lost to a rebuild or torn by an export.
+// lost to a rebuild or torn by an export. A load makes its changes on a fork of the world, which nobody else reads,
+// and the world adopts the fork in one step once the load has succeeded.
 
 #pragma once
 
@@ -99,6 +100,9 @@ struct DeltaConflict {
   std::string_view reason;
 };
 
+// One stored write: the record's type and key, and what was written.
+using DeltaEntry = decltype(DeltaSnapshot::entries)::value_type;
+
 inline constexpr std::string_view kMissingRecordReason = "the record this patch layered over no longer exists";
 
 // The source name of schemas handed over without a file; their types accumulate into one graph.
@@ -176,9 +180,9 @@ class World {
   // is configured or the configured one exists and was not read (it failed to load), which is then left as it is.
   Result<bool> save();
 
-  // Discards every write of the live store, those restored from the world file included.
+  // Discards every write of the live store, those restored from the world file included, and the writes held back.
   void reset();
-  // The number of records the live store holds a write for.
+  // The number of records a save would store a write for: those of the live store and those held back.
   std::size_t pending_writes() const;
 
  private:
@@ -199,6 +203,7 @@ class World {
     std::vector<RejectedRule> rejected;
     std::optional<std::int64_t> anchor;
     std::optional<std::filesystem::path> consulted;
+    std::vector<DeltaEntry> held;
     std::uint64_t writes = 0;
   };
   Checkpoint checkpoint() const;
@@ -206,7 +211,19 @@ class World {
   // store over the sources of then that carries the live writes over.
   void roll_back(Checkpoint checkpoint);
 
+  // A private world with this one's sources and store, for a load to apply its world sections to and compile its
+  // mocks against before anyone sees them. Nothing may write through it; this world stays as it is until it adopts
+  // the fork.
+  std::shared_ptr<World> fork() const;
+  // Takes over the state of a fork of this world in one step: the fork's very store when nothing was written here
+  // since the fork, else a store over its sources that carries the live writes over. A failure, as a rebuild's,
+  // changes nothing.
+  Result<void> adopt(const World& fork);
+
  private:
+  World(Checkpoint state, std::uint64_t forked_at);
+  // Swaps the state of `state` in, as it stands.
+  void install(Checkpoint state);
   std::shared_ptr<EntityStore> snapshot() const;
   Draft draft() const;
   // Puts the schema into the draft, over an earlier one of the same path.
@@ -214,8 +231,9 @@ class World {
   // Composes the draft's graph, builds its store over the live writes (or the world file's) and swaps the whole
   // state in at once; a failure leaves the world as it was. The caller holds the writer lock.
   Result<std::vector<DeltaConflict>> apply(Draft draft);
-  // The writes of the world file at `path`; none when there is no such file.
-  Result<std::optional<PersistedWorld>> restore(const std::filesystem::path& path, std::uint64_t seed) const;
+  // The live store's writes with the held ones that no live write replaces, sorted as an export is. The caller holds
+  // the writer lock.
+  DeltaSnapshot all_writes() const;
   Result<json::Value> write(std::string_view type, Mutation mutation, bool creation);
   // Runs `write(store)` on the live store, holding its writers' turn and the writer lock.
   template <typename Write>
@@ -238,11 +256,18 @@ class World {
   mutable std::recursive_mutex writer_;
   // Counts the record operations and resets, under the writer lock.
   std::uint64_t writes_ = 0;
+  // The `writes_` of the world a fork was taken of, when it was taken.
+  std::uint64_t forked_at_ = 0;
   // Arrivals count back from this instant once a world file restored it.
   std::optional<std::int64_t> anchor_;
   // The world file the last rebuild read or found missing. A file that failed to load, or that no rebuild read
   // because the store held writes already, is never written over.
   std::optional<std::filesystem::path> consulted_;
+  // Restored writes that the live store has no record for (its type holds fewer records now, or keys of another
+  // form), sorted as an export is. Each rebuild lays them over again and a save stores them beside the live writes,
+  // so a run that cannot place a write never loses it; only a reset drops them, or a live write of the same record.
+  // Under the writer lock.
+  std::vector<DeltaEntry> held_;
 };
 
 // The process-wide world, created on first use.

@@ -11,6 +11,7 @@
 #include "json/scanner.h"
 #include "json/writer.h"
 #include "record/messages.h"
+#include "support/files.h"
 
 namespace tarnwhisk::core::world {
 namespace {
@@ -281,5 +282,25 @@ std::string world_file_text(const PersistedWorld& world) {
 }
 
 Result<PersistedWorld> read_world_file(std::string_view text) { return Reader(text).world(); }
+
+Result<PersistedWorld> world_state_of(const std::filesystem::path& path, std::string_view text, std::uint64_t seed) {
+  auto stored = read_world_file(text);
+  if (!stored) return fail("`{}` is not world state this engine wrote: {}", path.string(), stored.error().text());
+  if (stored->seed != seed) {
+    return fail(
+        "`{0}` holds writes taken against seed {1}, but this world is seeded {2} — the records they name derive "
+        "differently. Set `world.seed: {1}` to restore them, or delete the file to start from the seed.",
+        path.string(), stored->seed, seed);
+  }
+  return stored;
+}
+
+Result<std::optional<PersistedWorld>> read_world_state(const std::filesystem::path& path, std::uint64_t seed) {
+  std::error_code missing;
+  if (std::filesystem::status(path, missing).type() == std::filesystem::file_type::not_found) return std::nullopt;
+  auto text = support::read_text_file(path);
+  if (!text) return fail("reading world state from `{}`: {}", path.string(), text.error().text());
+  return std::optional<PersistedWorld>(TRY(world_state_of(path, *text, seed)));
+}
 
 }  // namespace tarnwhisk::core::world

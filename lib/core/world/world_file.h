@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,14 @@ struct PersistedWorld {
 std::string world_file_text(const PersistedWorld& world);
 
 Result<PersistedWorld> read_world_file(std::string_view text);
+
+// The text of the world file at `path` as a world of `seed` restores it. Fails with "`{}` is not world state this
+// engine wrote: {}", or when the file's writes were taken against another seed, with a message that names the seed to
+// set.
+Result<PersistedWorld> world_state_of(const std::filesystem::path& path, std::string_view text, std::uint64_t seed);
+
+// The same of the file at `path` itself: none when there is no such file. Fails also with "reading world state from
+// `{}`: {}".
+Result<std::optional<PersistedWorld>> read_world_state(const std::filesystem::path& path, std::uint64_t seed);
 
 }  // namespace tarnwhisk::core::world

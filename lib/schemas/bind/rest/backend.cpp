@@ -5,6 +5,7 @@
 #include <iterator>
 #include <ranges>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "core/world/world.h"
@@ -48,22 +49,44 @@ struct Context {
 };
 
 // The entity an item path names by its last parameter: the one type keyed by it, else the one named like the last
-// literal segment.
+// literal segment among those. A type whose key another schema of the world gave (a GraphQL ID) knows no parameter,
+// so when no type is keyed by it, the types whose key field it names are asked the same way, and then, by the
+// literal segment alone, every type of a one-part key: which schema the world read first does not decide.
 std::optional<Target> item_path_target(const Context& context, const Operation& operation) {
-  if (!last_param(operation)) return std::nullopt;
+  const std::string* param = last_param(operation);
+  if (!param) return std::nullopt;
+  const auto literal = std::ranges::find_if(operation.segments | std::views::reverse,
+                                            [](const Segment& segment) { return segment.literal() != nullptr; });
+  const std::optional<std::string> word = literal == (operation.segments | std::views::reverse).end()
+                                              ? std::nullopt
+                                              : std::optional(flatten(singular_of(*literal->literal())));
+  const auto named_like_literal = [&](std::span<const std::string_view> candidates) -> std::optional<Target> {
+    if (!word) return std::nullopt;
+    for (const std::string_view candidate : candidates) {
+      if (flatten(candidate) == *word) return Target{.name = std::string(candidate)};
+    }
+    return std::nullopt;
+  };
+  const auto keyed_by_field = [&](const world::EntityType& type) {
+    return std::ranges::any_of(type.key, [&](const world::KeyPart& part) {
+      return !std::holds_alternative<world::KeySource::Param>(part.source.form) && part.field == *param;
+    });
+  };
   std::vector<std::string_view> candidates;
   for (const world::EntityType& type : entity_at_item_path(context.graph.types, operation.segments.back())) {
     candidates.push_back(type.name);
   }
-  if (candidates.size() == 1) return Target{.name = std::string(candidates.front())};
-  const auto literal = std::ranges::find_if(operation.segments | std::views::reverse,
-                                            [](const Segment& segment) { return segment.literal() != nullptr; });
-  if (literal == (operation.segments | std::views::reverse).end()) return std::nullopt;
-  const std::string word = flatten(singular_of(*literal->literal()));
-  for (const std::string_view candidate : candidates) {
-    if (flatten(candidate) == word) return Target{.name = std::string(candidate)};
+  if (candidates.empty()) {
+    for (const world::EntityType& type : context.graph.types) {
+      if (keyed_by_field(type)) candidates.push_back(type.name);
+    }
   }
-  return std::nullopt;
+  if (candidates.size() == 1) return Target{.name = std::string(candidates.front())};
+  if (!candidates.empty()) return named_like_literal(candidates);
+  for (const world::EntityType& type : context.graph.types) {
+    if (type.key.size() == 1) candidates.push_back(type.name);
+  }
+  return named_like_literal(candidates);
 }
 
 RootPlan plan_of(const Context& context, const Operation& operation) {

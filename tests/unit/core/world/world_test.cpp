@@ -136,7 +136,7 @@ TEST(World, RecordOperationsSpeakKeyTexts) {
   EXPECT_EQ(world.entity_key("Pair", "a/b/c"), (EntityKey{{"a", "b/c"}}));
 }
 
-TEST(World, RebuildsCarryWritesOverAndReportWhatNoLongerFits) {
+TEST(World, RebuildsCarryWritesOverAndHoldBackWhatNoLongerFits) {
   World world;
   unwrap(world.configure({.seed = 5}, "w.yaml"));
   unwrap(world.add_schema("shop.yaml", kRest, shop(6, 4)));
@@ -157,6 +157,38 @@ TEST(World, RebuildsCarryWritesOverAndReportWhatNoLongerFits) {
   EXPECT_EQ(world.list("User", {}).value().total, 4u);
   EXPECT_EQ(world.count("Order"), world.list("Order", {}).value().total);
   EXPECT_TRUE(world.list("Order", {}).value().records.back() == made);
+  EXPECT_EQ(world.pending_writes(), 5u);
+
+  // Six users again: the writes held back meanwhile apply as they were.
+  EXPECT_TRUE(unwrap(world.add_schema("shop.yaml", kRest, shop(6, 4))).empty());
+  EXPECT_EQ(world.get("User", users[5].text())->at("title"), "lost");
+  EXPECT_FALSE(world.get("User", users[4].text()));
+  EXPECT_EQ(world.count("User"), 5u);
+  world.reset();
+  EXPECT_EQ(world.pending_writes(), 0u);
+}
+
+TEST(World, AdoptsAForkInOneStepWithoutLosingTheWritesMadeMeanwhile) {
+  World world;
+  unwrap(world.configure({.seed = 5}, "w.yaml"));
+  unwrap(world.add_schema("shop.yaml", kRest, shop(6, 4)));
+  const auto staged = world.fork();
+  unwrap(staged->configure({.counts = {{"User", 8}}}, "x.yaml"));
+  EXPECT_EQ(staged->count("User"), 8u);
+  EXPECT_EQ(world.count("User"), 6u);
+  EXPECT_FALSE(world.settings().counts.contains("User"));
+  const json::Value made = unwrap(world.create("Order", json::Object{{"note", "meanwhile"}}));
+  unwrap(world.adopt(*staged));
+  EXPECT_EQ(world.count("User"), 8u);
+  EXPECT_EQ(world.count("Order"), 5u);
+  EXPECT_TRUE(world.list("Order", {}).value().records.back() == made);
+
+  // Nothing written since the fork: its very store goes in.
+  const auto quiet = world.fork();
+  unwrap(quiet->configure({.counts = {{"User", 2}}}, "x.yaml"));
+  unwrap(world.adopt(*quiet));
+  EXPECT_EQ(world.store(), quiet->store());
+  EXPECT_EQ(world.count("User"), 2u);
 }
 
 TEST(World, WorldFileRoundTripsWritesAndTheirAnchor) {
