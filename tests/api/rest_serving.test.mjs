@@ -252,6 +252,7 @@ components:
         age: { type: integer, minimum: 18, maximum: 90 }
     Order:
       type: object
+      required: [userId]
       properties:
         id: { type: string }
         userId: { type: string }

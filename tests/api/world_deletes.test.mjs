@@ -1,12 +1,13 @@
-// Records created and deleted again hold no writes, and their keys are never created again.
+// Deletes take what cannot live without the deleted record and leave the rest with the link cleared; records created
+// and deleted again hold no writes, and their keys are never created again.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 
-import { makeFolder, packageMain, runScript } from './support.mjs';
+import { makeFolder, packageMain, packageRoot, runScript } from './support.mjs';
 
 const { world, TarnwhiskServer } = createRequire(import.meta.url)(packageMain);
 
@@ -23,7 +24,57 @@ mocks: [{ id: blog, match: { url: /graphql }, serve: graphql }]
 `;
 
 const dir = makeFolder({ 'blog.yaml': BLOG, 'blog.graphql': BLOG_SDL });
-await new TarnwhiskServer().loadMockFile(path.join(dir, 'blog.yaml'));
+const server = new TarnwhiskServer();
+await server.loadMockFile(path.join(dir, 'blog.yaml'));
+const url = `${await server.listen()}/graphql`;
+after(() => server.close());
+
+async function ask(query) {
+  const response = await fetch(url, {
+    method: 'POST',
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ query }),
+  });
+  const body = await response.json();
+  assert.equal(body.errors, undefined, JSON.stringify(body.errors));
+  return body.data;
+}
+
+test('a delete takes what needs the record, and leaves a record that may do without it with the link cleared', async () => {
+  try {
+    const posts = world.list('Post').records;
+    const pins = new Map(posts.map((post) => [String(post.id), post.pinnedComment]));
+    // A comment that some post pins.
+    const pinned = String(posts.find((post) => post.pinnedComment != null).pinnedComment);
+    const pinning = posts.filter((post) => String(post.pinnedComment) === pinned).map((post) => String(post.id));
+
+    assert.deepEqual(await ask(`mutation { deleteComment(id: "${pinned}") { id } }`), { deleteComment: { id: pinned } });
+    assert.equal(world.count('Post'), 5);
+    assert.equal(world.count('Comment'), 4);
+    assert.equal(world.get('Comment', pinned), undefined);
+    for (const id of pinning) {
+      assert.equal(world.get('Post', id).pinnedComment, null, id);
+      assert.deepEqual(await ask(`{ post(id: "${id}") { id pinnedComment { id } } }`), {
+        post: { id, pinnedComment: null },
+      });
+    }
+    // The other posts keep their pins.
+    for (const post of world.list('Post').records) {
+      if (!pinning.includes(String(post.id))) assert.equal(post.pinnedComment, pins.get(String(post.id)));
+    }
+
+    // A post takes its comments along, and the posts that pinned them keep living.
+    const owner = world.list('Comment').records[0].post;
+    const comments = world.related('Post', String(owner), 'comments').records.map((comment) => String(comment.id));
+    assert.ok(comments.length > 0);
+    await ask(`mutation { deletePost(id: "${owner}") { id } }`);
+    assert.equal(world.count('Post'), 4);
+    assert.equal(world.count('Comment'), 4 - comments.length);
+    for (const post of world.list('Post').records) assert.ok(!comments.includes(String(post.pinnedComment)));
+  } finally {
+    world.reset();
+  }
+});
 
 test('records created and deleted again hold no writes, and their keys stay taken', async () => {
   try {
@@ -93,4 +144,45 @@ test('a deleted created key stays taken in the next process, which the world fil
     count: 5,
     pending: 0,
   });
+});
+
+test("one deleteDiscussion on GitHub's public schema takes only what cannot live without the discussion", async () => {
+  const schema = path.join(packageRoot, 'node_modules/@octokit/graphql-schema/schema.graphql');
+  const result = await runScript(
+    `
+    const fs = require('node:fs');
+    const path = require('node:path');
+    const os = require('node:os');
+    const { TarnwhiskServer, world } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-world-deletes-'));
+      fs.writeFileSync(path.join(dir, 'api.yaml'),
+        'world: ' + ${JSON.stringify(JSON.stringify({ count: 3, viewer: 'User', schemas: [schema] }))} + '\\n' +
+        'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(path.join(dir, 'api.yaml'));
+      const url = (await server.listen()) + '/graphql';
+      const counts = () => Object.fromEntries(world.types().map((type) => [type, world.count(type)]));
+      const before = counts();
+      const discussion = String(world.list('Discussion').records[0].id);
+      const answer = await (await fetch(url, {
+        method: 'POST', headers: { 'content-type': 'application/json', authorization: 'bearer t' },
+        body: JSON.stringify({ query: 'mutation { deleteDiscussion(input: { id: "' + discussion + '" }) { discussion { id } } }' }),
+      })).json();
+      const after = counts();
+      await server.close();
+      fs.rmSync(dir, { recursive: true, force: true });
+      process.stdout.write(JSON.stringify({ answer, before, after, gone: world.get('Discussion', discussion) === undefined }),
+                           () => process.exit(0));
+    })();`,
+    { timeoutMs: 120_000 },
+  );
+  assert.equal(result.code, 0, result.stderr);
+  const { answer, before, after, gone } = JSON.parse(result.stdout);
+  assert.equal(answer.errors, undefined, JSON.stringify(answer.errors));
+  assert.ok(gone);
+  const total = (counts) => Object.values(counts).reduce((sum, count) => sum + count, 0);
+  const taken = total(before) - total(after);
+  assert.ok(taken >= 1 && taken <= 20, `${taken} of ${total(before)} records deleted`);
+  for (const type of ['User', 'Repository', 'Issue', 'Organization']) assert.equal(after[type], before[type], type);
 });

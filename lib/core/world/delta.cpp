@@ -249,6 +249,9 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
     return fail(ErrorKind::Conflict, "`{}` `{}` still has {} dependent record(s)", entity.name, key.text(),
                 dependents.size());
   }
+  // Records whose link may be empty outlive the records they link to; they are found before anything is deleted,
+  // and their links cleared once the cascade is done, unless it took them too.
+  std::vector<Linker> outliving = linkers_of(entity.name, key, false);
   std::unordered_set<TypedKey, TypedKeyHash> visited{{entity.name, key}};
   while (!dependents.empty()) {
     auto [type, child] = std::move(dependents.back());
@@ -257,10 +260,33 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
     auto further = dependents_of(type, child);
     dependents.insert(dependents.end(), std::make_move_iterator(further.begin()),
                       std::make_move_iterator(further.end()));
+    auto optional = linkers_of(type, child, false);
+    outliving.insert(outliving.end(), std::make_move_iterator(optional.begin()),
+                     std::make_move_iterator(optional.end()));
     tombstone(type, child);
   }
   tombstone(entity.name, key);
+  for (const Linker& linker : outliving) {
+    if (!visited.contains({linker.type, linker.key})) clear_link(linker);
+  }
   return Written{Written::Removed{key}};
+}
+
+void EntityStore::clear_link(const Linker& linker) {
+  auto current = get(linker.type, linker.key);
+  if (!current) return;
+  const std::string link(link_field_of(*linker.field));
+  // A link that may be null is null; one that may only be left out is left out.
+  if (linker.field->nullable) {
+    current->fields[link] = nullptr;
+  } else {
+    current->fields.erase(link);
+  }
+  const auto previous = delta_of(linker.type, linker.key);
+  const bool created = previous && previous->form == Delta::Form::Created;
+  const bool replaced = previous && previous->form == Delta::Form::Replaced;
+  const Delta::Form form = created ? Delta::Form::Created : replaced ? Delta::Form::Replaced : Delta::Form::Patched;
+  put(linker.type, linker.key, Delta{form, std::move(current->fields), form == Delta::Form::Patched});
 }
 
 Result<Written> EntityStore::create(const EntityType& entity, json::Value body) {

@@ -176,11 +176,12 @@ EntityStore::LinkState EntityStore::link_state(std::string_view type, const Enti
 std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::string_view type,
                                                                           const EntityKey& key) const {
   std::vector<std::pair<std::string, EntityKey>> found;
-  for (Linker& linker : linkers_of(type, key)) found.emplace_back(std::move(linker.type), std::move(linker.key));
+  for (Linker& linker : linkers_of(type, key, true)) found.emplace_back(std::move(linker.type), std::move(linker.key));
   return found;
 }
 
-std::vector<EntityStore::Linker> EntityStore::linkers_of(std::string_view type, const EntityKey& key) const {
+std::vector<EntityStore::Linker> EntityStore::linkers_of(std::string_view type, const EntityKey& key,
+                                                         bool required) const {
   std::vector<Linker> found;
   const Census* owners = census(type);
   const Slot* owner_slot = owners ? owners->slot(key) : nullptr;
@@ -190,6 +191,8 @@ std::vector<EntityStore::Linker> EntityStore::linkers_of(std::string_view type, 
     for (const FieldDef& field : other.fields) {
       const Relation* relation = field.spec.relation();
       if (!relation || relation->many) continue;
+      // A link that may be empty leaves its record able to live without the record it names.
+      if ((field.required && !field.nullable) != required) continue;
       const auto candidates = relation->candidates();
       if (std::ranges::find(candidates, type) == candidates.end()) continue;
       const std::string_view link = link_field_of(field);

@@ -367,7 +367,7 @@ class EntityStore {
   Result<Written> apply(std::string_view type, Mutation mutation);
   // Marks a record deleted; deleting a deleted record again counts once.
   void tombstone(std::string_view type, const EntityKey& key);
-  // The live records that link to (type, key) through a to-one relation.
+  // The live records that cannot live without (type, key): those that link to it through a required to-one relation.
   std::vector<std::pair<std::string, EntityKey>> dependents_of(std::string_view type, const EntityKey& key) const;
 
   // Whether the record was deleted: a tombstone lies over it, or it was created and its entry is gone.
@@ -492,8 +492,11 @@ class EntityStore {
     EntityKey key;
     const FieldDef* field = nullptr;
   };
-  // The live records that link to (type, key) through a to-one relation.
-  std::vector<Linker> linkers_of(std::string_view type, const EntityKey& key) const;
+  // The live records that link to (type, key) through a to-one relation; with `required`, only through one whose
+  // link may not be empty, else only through the others.
+  std::vector<Linker> linkers_of(std::string_view type, const EntityKey& key, bool required) const;
+  // Empties the link of a record that outlives the record it linked to.
+  void clear_link(const Linker& linker);
   Result<Written> create(const EntityType& entity, json::Value body);
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);

@@ -269,6 +269,57 @@ TEST(WorldDelta, ConcurrentCreatesGetDistinctKeys) {
   EXPECT_EQ(std::set<EntityKey>(keys.begin(), keys.end()).size(), 103u);
 }
 
+// Posts may pin a comment; a comment cannot live without its post.
+std::shared_ptr<const EntityGraph> pinned() {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity("Post", {scalar("id", {ScalarKind::Integer{}}),
+                                {.spec = {Box<Relation>(Relation{.target = "Comment"})},
+                                 .name = "pinnedComment",
+                                 .required = true,
+                                 .nullable = true}}));
+  graph->insert(entity("Comment", {scalar("id", {ScalarKind::Integer{}}), relation("post", {.target = "Post"})}));
+  return graph;
+}
+
+TEST(WorldDelta, ADeleteTakesOnlyWhatCannotLiveWithoutItsRecord) {
+  for (const bool cascade : {true, false}) {
+    EntityStore store(pinned(), {.counts = {{"Post", 5}, {"Comment", 5}}, .seed = 3, .cascade = cascade});
+    // A comment that posts pin and that no comment needs: they outlive it with the pin cleared.
+    std::optional<EntityKey> comment;
+    for (const EntityKey& key : store.keys("Comment")) {
+      if (!store.dependents_of("Comment", key).empty()) continue;
+      for (const EntityKey& post : store.keys("Post")) {
+        if (store.get("Post", post)->fields.at("pinnedComment") == json::Value(std::stoi(key.text()))) comment = key;
+      }
+      if (comment) break;
+    }
+    ASSERT_TRUE(comment);
+    unwrap(store.apply("Comment", {Mutation::Delete{*comment}}));
+    EXPECT_EQ(store.count("Post"), 5u);
+    EXPECT_EQ(store.count("Comment"), 4u);
+    std::size_t cleared = 0;
+    for (const EntityKey& post : store.keys("Post")) {
+      const json::Value& pin = store.get("Post", post)->fields.at("pinnedComment");
+      EXPECT_NE(pin, json::Value(std::stoi(comment->text()))) << post.text();
+      cleared += pin.is_null();
+    }
+    EXPECT_GT(cleared, 0u);
+  }
+
+  // A post takes its comments, and the posts that pinned those keep living.
+  EntityStore store(pinned(), {.counts = {{"Post", 5}, {"Comment", 5}}, .seed = 3, .cascade = true});
+  const EntityKey post = store.keys("Post").front();
+  const std::size_t comments = store.dependents_of("Post", post).size();
+  ASSERT_GT(comments, 0u);
+  unwrap(store.apply("Post", {Mutation::Delete{post}}));
+  EXPECT_EQ(store.count("Post"), 4u);
+  EXPECT_EQ(store.count("Comment"), 5u - comments);
+
+  EntityStore strict(pinned(), {.counts = {{"Post", 5}, {"Comment", 5}}, .seed = 3});
+  EXPECT_EQ(error_of(strict.apply("Post", {Mutation::Delete{post}})),
+            fmt::format("conflict: `Post` `{}` still has {} dependent record(s)", post.text(), comments));
+}
+
 TEST(WorldDelta, ACreatedRecordDeletedLeavesOnlyItsKey) {
   EntityStore store(shop(), {.count = 3, .seed = 5, .cascade = true});
   std::vector<EntityKey> gone;
