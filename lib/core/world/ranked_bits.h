@@ -1,6 +1,6 @@
 // A set of positions, held as one bit each, that answers how many members lie before a position and where the n-th
 // member or the n-th non-member lies. Each block of 512 positions keeps its count of members, so an answer reads the
-// counts of the blocks before it and one block's bits: a few microseconds among ten million positions.
+// counts of the blocks before it and one block's bits: tens of microseconds at most among ten million positions.
 //
 // Not locked: its owner serialises writers against readers.
 

@@ -146,7 +146,8 @@ struct Census {
 
 // The live keys of a type in the order `EntityStore::keys` gives, read in place: the census's keys less those that a
 // tombstone removed, then the created keys that stand outside the census. Only the writes are held, so building one
-// costs the type's writes, not its records. It reads the census it was built from, which must outlive it.
+// costs the type's writes and a bit of each census key, not its records. It reads the census it was built from, which
+// must outlive it. A plain page needs none: `live_keys_between` finds its keys alone.
 class LiveKeys {
  public:
   // What the writes change: the census positions deleted, ascending, with the live census keys in front of each;
