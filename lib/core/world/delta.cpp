@@ -285,7 +285,10 @@ void EntityStore::clear_link(const Linker& linker) {
   const auto previous = delta_of(linker.type, linker.key);
   const bool created = previous && previous->form == Delta::Form::Created;
   const bool replaced = previous && previous->form == Delta::Form::Replaced;
-  const Delta::Form form = created ? Delta::Form::Created : replaced ? Delta::Form::Replaced : Delta::Form::Patched;
+  // A patch that leaves the link out would show the generated link again wherever the record is generated beneath it
+  // (a store that takes over the writes, a world file read back), so a record whose link is left out is replaced.
+  Delta::Form form = replaced || !linker.field->nullable ? Delta::Form::Replaced : Delta::Form::Patched;
+  if (created) form = Delta::Form::Created;
   put(linker.type, linker.key, Delta{form, std::move(current->fields), form == Delta::Form::Patched});
 }
 

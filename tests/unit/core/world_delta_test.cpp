@@ -320,6 +320,33 @@ TEST(WorldDelta, ADeleteTakesOnlyWhatCannotLiveWithoutItsRecord) {
             fmt::format("conflict: `Post` `{}` still has {} dependent record(s)", post.text(), comments));
 }
 
+// A link that may be left out but not null is left out, and stays so in a store that takes over the writes.
+TEST(WorldDelta, ALinkLeftOutStaysOutInTheNextStore) {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity("User", {scalar("id", {ScalarKind::Integer{}})}));
+  FieldDef user = relation("user", {.target = "User"});
+  user.required = false;
+  graph->insert(entity("Note", {scalar("id", {ScalarKind::Integer{}}), user}));
+  const StoreConfig config{.counts = {{"User", 3}, {"Note", 6}}, .seed = 4, .cascade = true};
+  EntityStore store(graph, config);
+  const EntityKey owner = store.keys("User").front();
+  std::vector<EntityKey> notes;
+  for (const EntityKey& note : store.keys("Note")) {
+    if (store.get("Note", note)->fields.at("user") == json::Value(std::stoi(owner.text()))) notes.push_back(note);
+  }
+  ASSERT_FALSE(notes.empty());
+  unwrap(store.apply("User", {Mutation::Delete{owner}}));
+
+  DeltaSnapshot snapshot = store.export_delta();
+  EntityStore next(graph, config, snapshot.created);
+  for (auto& [type, key, delta] : snapshot.entries) next.restore(type, key, std::move(delta));
+  next.restore_created(std::move(snapshot.created), snapshot.next_created);
+  for (const EntityStore* each : {&store, &next}) {
+    EXPECT_EQ(each->count("Note"), 6u);
+    for (const EntityKey& note : notes) EXPECT_FALSE(each->get("Note", note)->fields.contains("user")) << note.text();
+  }
+}
+
 TEST(WorldDelta, ACreatedRecordDeletedLeavesOnlyItsKey) {
   EntityStore store(shop(), {.count = 3, .seed = 5, .cascade = true});
   std::vector<EntityKey> gone;
