@@ -151,7 +151,10 @@ void EntityStore::mark_deleted(std::string_view type, const EntityKey& key) {
     if (!inserted) before = std::move(entry->second);
     entry->second = Delta{};
     // A created record has no generated record beneath it to hide: its entry goes, and its list keeps its key.
-    if (created) entries.erase(entry);
+    if (created) {
+      entries.erase(entry);
+      ++dropped_entries_;
+    }
   }
   if (created) {
     std::unique_lock lock(created_lock_);

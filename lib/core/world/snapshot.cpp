@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/world/store.h"
+#include "support/number.h"
 
 namespace tarnwhisk::core::world {
 
@@ -55,10 +56,17 @@ std::size_t EntityStore::written_count() const {
   return total;
 }
 
+std::uint64_t EntityStore::write_clock() const {
+  return support::saturating_add<std::uint64_t>(
+      created_count(), support::saturating_add<std::uint64_t>(written_count(), dropped_entries_.load()));
+}
+
 void EntityStore::erase_entry(std::string_view type, const EntityKey& key) {
   Shard& shard = shard_of(type, key);
   std::unique_lock lock(shard.lock);
-  if (const auto typed = shard.entries.find(std::string(type)); typed != shard.entries.end()) typed->second.erase(key);
+  if (const auto typed = shard.entries.find(std::string(type)); typed != shard.entries.end()) {
+    dropped_entries_ += typed->second.erase(key);
+  }
 }
 
 void EntityStore::restore(std::string_view type, const EntityKey& key, Delta delta) {
@@ -124,6 +132,7 @@ void EntityStore::clear_writes() {
     removed_.clear();
   }
   next_created_.store(0);
+  dropped_entries_.store(0);
   written();
 }
 

@@ -376,8 +376,11 @@ class EntityStore {
   // Whether the delta layer holds any entry, a tombstone included, for the record.
   bool is_written(std::string_view type, const EntityKey& key) const;
   std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
-  // How many records were created at run time; with `written_count`, the write clock that a lagging replica reads.
+  // How many records were created at run time.
   std::uint64_t created_count() const { return next_created_.load(std::memory_order_relaxed); }
+  // The clock that a lagging replica reads: it moves on with every creation and every record's first write, and a
+  // deleted created record, whose entry goes, does not set it back.
+  std::uint64_t write_clock() const;
   // The index of a created key among its type's created keys; none for any other key.
   std::optional<std::uint32_t> created_position(std::string_view type, const EntityKey& key) const;
   // Tombstones written over live records of a type.
@@ -553,6 +556,8 @@ class EntityStore {
   mutable std::shared_mutex created_lock_;
   CreatedKeys created_;
   std::atomic<std::uint64_t> next_created_ = 0;
+  // Entries dropped since the writes were last cleared: those of created records deleted again.
+  std::atomic<std::uint64_t> dropped_entries_ = 0;
 
   using OwnershipKey = std::tuple<std::string, std::string, std::string>;
   mutable std::shared_mutex ownerships_lock_;
