@@ -306,6 +306,15 @@ std::pair<std::uint64_t, std::vector<EntityKey>> EntityStore::live_keys_between(
   return {total, std::move(keys)};
 }
 
+std::optional<EntityKey> EntityStore::picked_live_key(std::string_view type, std::uint64_t pick) const {
+  return consistent([&]() -> std::optional<EntityKey> {
+    const std::uint64_t total = live_keys_between(type, 0, 0).first;
+    if (total == 0) return std::nullopt;
+    auto keys = live_keys_between(type, pick % total, pick % total + 1).second;
+    return keys.empty() ? std::nullopt : std::optional(std::move(keys.front()));
+  });
+}
+
 std::optional<std::uint64_t> EntityStore::live_index_of(std::string_view type, std::string_view text) const {
   const EntityKey key = entity_key_of(*graph_, type, text);
   const Census* counted = census(type);

@@ -356,6 +356,8 @@ class EntityStore {
   // The number of those keys, and the ones at [first, end) of them, found without reading the others.
   std::pair<std::uint64_t, std::vector<EntityKey>> live_keys_between(std::string_view type, std::uint64_t first,
                                                                      std::uint64_t end) const;
+  // The one of those keys at `pick` modulo their number, found alone; none when there are none.
+  std::optional<EntityKey> picked_live_key(std::string_view type, std::uint64_t pick) const;
   // The index among those keys of the key whose text is `text`.
   std::optional<std::uint64_t> live_index_of(std::string_view type, std::string_view text) const;
   // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
