@@ -234,7 +234,10 @@ export interface WorldNamespace {
   /** The records that the relation field reaches from the record. */
   related(type: string, id: string, relation: string, query?: WorldQuery | null): WorldPage;
   delete(type: string, id: string): void;
-  /** How many records have writes, with those of the world file that this run has no record for. */
+  /**
+   * How many records still hold writes (a record created and deleted again holds none), with those of the world file
+   * that this run has no record for.
+   */
   pendingWrites(): number;
 }
 /**

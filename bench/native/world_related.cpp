@@ -2,7 +2,8 @@
 // a type as among 1,000, since it reads only the owner's range of the layout. Finding the records that link to an
 // owner (what a delete must refuse or cascade to) reads the same range: among 1,000,000 children it stays within ten
 // times the cost among 1,000, the difference being cache misses on the larger census rather than work, where reading
-// every child would cost a thousand times as much.
+// every child would cost a thousand times as much. A cascading delete costs what it deletes: deleting a user and its
+// 100 orders after 150 such deletes costs at most twice what the first ones cost.
 
 #include <memory>
 
@@ -55,6 +56,25 @@ Costs measure(std::uint64_t orders) {
   return {related, dependents};
 }
 
+// The time of deleting users 150 to 199, each with its 100 orders, against users 0 to 49.
+double cascade_ratio() {
+  EntityStore store(shop(), {.counts = {{"User", 200}, {"Order", 20'000}}, .seed = 42, .cascade = true});
+  const std::vector<EntityKey> users = store.census("User")->keys;
+  // Each delete is made once, so the run is timed once.
+  const auto timed = [&](std::size_t first) {
+    return bench::best_seconds(
+        [&] {
+          for (std::size_t index = first; index < first + 50; ++index) {
+            bench::keep(store.apply("User", {Mutation::Delete{users[index]}}));
+          }
+        },
+        1);
+  };
+  const double early = timed(0);
+  for (std::size_t index = 50; index < 150; ++index) bench::keep(store.apply("User", {Mutation::Delete{users[index]}}));
+  return timed(150) / early;
+}
+
 }  // namespace
 
 int main() {
@@ -64,4 +84,8 @@ int main() {
                 large.related / small.related, bench::Bound::AtMost, 2.0);
   bench::report("world dependents of one owner: 1000000 children of a type against 1000, time per owner",
                 large.dependents / small.dependents, bench::Bound::AtMost, 10.0);
+  bench::report(
+      "world cascading delete of a user and its 100 orders: after 150 such deletes against the first, time "
+      "per delete",
+      cascade_ratio(), bench::Bound::AtMost, 2.0);
 }

@@ -252,6 +252,7 @@ components:
         age: { type: integer, minimum: 18, maximum: 90 }
     Order:
       type: object
+      required: [userId]
       properties:
         id: { type: string }
         userId: { type: string }
@@ -387,8 +388,15 @@ test('a lagging replica leaves the newest creations out of lists but reads them'
   assert.equal(listed.length, before);
   assert.ok(!listed.some((user) => user.id === created.body.id));
   assert.equal((await json(`/users/${encodeURIComponent(created.body.id)}`, {}, '/replica')).status, 200);
-  await json('/users', send('POST', { name: 'Later' }));
+  const later = await json('/users', send('POST', { name: 'Later' }));
   assert.ok((await json('/users?limit=100', {}, '/replica')).body.some((user) => user.id === created.body.id));
+  // The clock never goes back: deleting the older creation leaves the newer one listed.
+  assert.ok((await json('/users?limit=100', {}, '/replica')).body.some((user) => user.id === later.body.id));
+  const gone = await fetch(`${served.url}/replica/users/${encodeURIComponent(created.body.id)}`, { method: 'DELETE' });
+  assert.equal(gone.status, 204);
+  const left = (await json('/users?limit=100', {}, '/replica')).body.map((user) => user.id);
+  assert.ok(!left.includes(created.body.id));
+  assert.ok(left.includes(later.body.id));
 });
 
 test('an enveloped list carries its total, limit and offset', async () => {

@@ -89,23 +89,30 @@ EntityStore::Shard& EntityStore::shard_of(std::string_view type, const EntityKey
   return delta_[hash % kShards];
 }
 
+const Delta* EntityStore::Shard::find(const std::string& type, const EntityKey& key) const {
+  const auto typed = entries.find(type);
+  if (typed == entries.end()) return nullptr;
+  const auto found = typed->second.find(key);
+  return found == typed->second.end() ? nullptr : &found->second;
+}
+
 std::optional<Delta> EntityStore::delta_of(std::string_view type, const EntityKey& key) const {
   const Shard& shard = shard_of(type, key);
   std::shared_lock lock(shard.lock);
-  const auto typed = shard.entries.find(std::string(type));
-  if (typed == shard.entries.end()) return std::nullopt;
-  const auto found = typed->second.find(key);
-  if (found == typed->second.end()) return std::nullopt;
-  return found->second;
+  const Delta* found = shard.find(std::string(type), key);
+  return found ? std::optional(*found) : std::nullopt;
 }
 
 bool EntityStore::is_tombstoned(std::string_view type, const EntityKey& key) const {
-  const auto delta = delta_of(type, key);
-  return delta && delta->form == Delta::Form::Tombstone;
+  const LinkState state = link_state(type, key, "");
+  if (state != LinkState::Unwritten) return state == LinkState::Deleted;
+  // A created record lives only through its entry.
+  const Census* counted = census(type);
+  return !(counted && counted->slot(key)) && created_position(type, key).has_value();
 }
 
 bool EntityStore::is_written(std::string_view type, const EntityKey& key) const {
-  return delta_of(type, key).has_value();
+  return link_state(type, key, "") != LinkState::Unwritten;
 }
 
 std::uint64_t EntityStore::removed(std::string_view type) const {
@@ -116,10 +123,17 @@ std::uint64_t EntityStore::removed(std::string_view type) const {
 
 void EntityStore::put(std::string_view type, const EntityKey& key, Delta delta) {
   any_writes_.store(true, std::memory_order_release);
-  Shard& shard = shard_of(type, key);
-  std::unique_lock lock(shard.lock);
-  shard.entries[std::string(type)][key] = std::move(delta);
-  lock.unlock();
+  {
+    Shard& shard = shard_of(type, key);
+    std::unique_lock lock(shard.lock);
+    const auto [entry, inserted] = shard.entries[std::string(type)].try_emplace(key);
+    std::optional<Delta> before;
+    if (!inserted)
+      before = std::exchange(entry->second, std::move(delta));
+    else
+      entry->second = std::move(delta);
+    index_entry(type, key, before ? &*before : nullptr, &entry->second);
+  }
   written();
 }
 
@@ -133,18 +147,91 @@ void EntityStore::tombstone(std::string_view type, const EntityKey& key) {
 void EntityStore::mark_deleted(std::string_view type, const EntityKey& key) {
   bool counts = false;
   any_writes_.store(true, std::memory_order_release);
+  const Census* counted = census(type);
+  std::optional<std::uint32_t> created;
+  if (!(counted && counted->slot(key))) created = created_position(type, key);
+  std::optional<Delta> before;
   {
     Shard& shard = shard_of(type, key);
     std::unique_lock lock(shard.lock);
-    const auto [entry, inserted] = shard.entries[std::string(type)].try_emplace(key);
+    auto& entries = shard.entries[std::string(type)];
+    const auto [entry, inserted] = entries.try_emplace(key);
     counts = inserted || entry->second.form != Delta::Form::Tombstone;
+    if (!inserted) before = std::move(entry->second);
     entry->second = Delta{};
+    // A created record has no generated record beneath it to hide: its entry goes, and its list keeps its key.
+    if (created) {
+      entries.erase(entry);
+      ++dropped_entries_;
+    }
   }
+  if (created) {
+    std::unique_lock lock(created_lock_);
+    auto& list = *created_.lists.at(std::string(type));
+    counts = list.listed(*created);
+    list.list(*created, false);
+  }
+  const Delta tombstone;
+  index_entry(type, key, before ? &*before : nullptr, created ? nullptr : &tombstone);
   written();
   if (counts) {
     std::unique_lock lock(removed_lock_);
     ++removed_[std::string(type)];
   }
+}
+
+void EntityStore::index_entry(std::string_view type, const EntityKey& key, const Delta* before, const Delta* after) {
+  const bool deleted = after && after->form == Delta::Form::Tombstone;
+  if (const Census* counted = census(type); const Slot* slot = counted ? counted->slot(key) : nullptr) {
+    std::unique_lock lock(census_writes_lock_);
+    CensusWrites& writes = census_writes_[std::string(type)];
+    writes.removed.grow(counted->keys.size());
+    writes.written.grow(counted->keys.size());
+    const auto mark = [&](std::uint32_t position) {
+      writes.removed.set(position, deleted);
+      writes.written.set(position, after && !deleted);
+    };
+    mark(slot->position);
+    // A written key is written at every position it was generated at.
+    for (const std::uint32_t position : counted->repeated) {
+      if (counted->keys[position] == key) mark(position);
+    }
+  }
+
+  const std::vector<std::string>& links = facts_of(type).links;
+  if (links.empty()) return;
+  const auto text_of = [](const Delta* delta, std::string_view link) -> std::optional<std::string> {
+    if (!delta || delta->form == Delta::Form::Tombstone) return std::nullopt;
+    const json::Value* held = delta->fields.if_contains(link);
+    return held ? values::key_text(*held) : std::nullopt;
+  };
+  std::unique_lock lock(links_lock_);
+  LinkIndex& index = links_[std::string(type)];
+  for (const std::string& link : links) {
+    const auto old_text = text_of(before, link);
+    const auto new_text = text_of(after, link);
+    if (old_text == new_text) continue;
+    auto& by_text = index[link];
+    if (old_text) {
+      if (const auto found = by_text.find(*old_text); found != by_text.end()) {
+        std::erase(found->second, key);
+        if (found->second.empty()) by_text.erase(found);
+      }
+    }
+    if (new_text) by_text[*new_text].push_back(key);
+  }
+}
+
+CreatedList& EntityStore::created_list(const EntityType& entity, std::int64_t anchor) {
+  auto& list = created_.lists[entity.name];
+  if (!list) {
+    list = std::make_unique<CreatedList>(
+        [this, &entity, scalars = key_scalars(entity), anchor](std::uint64_t ordinal) {
+          return derive_key(config_.seed, entity, scalars, ordinal, anchor);
+        },
+        anchor);
+  }
+  return *list;
 }
 
 Result<Written> EntityStore::apply(std::string_view type, Mutation mutation) {
@@ -174,6 +261,9 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
     return fail(ErrorKind::Conflict, "`{}` `{}` still has {} dependent record(s)", entity.name, key.text(),
                 dependents.size());
   }
+  // Records whose link may be empty outlive the records they link to; they are found before anything is deleted,
+  // and their links cleared once the cascade is done, unless it took them too.
+  std::vector<Linker> outliving = linkers_of(entity.name, key, false);
   std::unordered_set<TypedKey, TypedKeyHash> visited{{entity.name, key}};
   while (!dependents.empty()) {
     auto [type, child] = std::move(dependents.back());
@@ -182,10 +272,36 @@ Result<Written> EntityStore::remove(const EntityType& entity, const EntityKey& k
     auto further = dependents_of(type, child);
     dependents.insert(dependents.end(), std::make_move_iterator(further.begin()),
                       std::make_move_iterator(further.end()));
+    auto optional = linkers_of(type, child, false);
+    outliving.insert(outliving.end(), std::make_move_iterator(optional.begin()),
+                     std::make_move_iterator(optional.end()));
     tombstone(type, child);
   }
   tombstone(entity.name, key);
+  for (const Linker& linker : outliving) {
+    if (!visited.contains({linker.type, linker.key})) clear_link(linker);
+  }
   return Written{Written::Removed{key}};
+}
+
+void EntityStore::clear_link(const Linker& linker) {
+  auto current = get(linker.type, linker.key);
+  if (!current) return;
+  const std::string link(link_field_of(*linker.field));
+  // A link that may be null is null; one that may only be left out is left out.
+  if (linker.field->nullable) {
+    current->fields[link] = nullptr;
+  } else {
+    current->fields.erase(link);
+  }
+  const auto previous = delta_of(linker.type, linker.key);
+  const bool created = previous && previous->form == Delta::Form::Created;
+  const bool replaced = previous && previous->form == Delta::Form::Replaced;
+  // A patch that leaves the link out would show the generated link again wherever the record is generated beneath it
+  // (a store that takes over the writes, a world file read back), so a record whose link is left out is replaced.
+  Delta::Form form = replaced || !linker.field->nullable ? Delta::Form::Replaced : Delta::Form::Patched;
+  if (created) form = Delta::Form::Created;
+  put(linker.type, linker.key, Delta{form, std::move(current->fields), form == Delta::Form::Patched});
 }
 
 Result<Written> EntityStore::create(const EntityType& entity, json::Value body) {
@@ -208,6 +324,7 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
     }
     key.parts.push_back(*text);
   }
+  std::optional<std::uint64_t> derived_from;
   if (entity.key.empty() || key.parts.empty()) {
     const KeyScalars scalars = key_scalars(entity);
     std::uint64_t ordinal = support::saturating_add<std::uint64_t>(n, generated);
@@ -218,16 +335,18 @@ Result<Written> EntityStore::create(const EntityType& entity, json::Value body) 
       if (!taken || ordinal == UINT64_MAX) break;
       ++ordinal;
     }
+    derived_from = ordinal;
   }
   if (get(entity.name, key)) return fail("`{}` with key `{}` already exists", entity.name, key.text());
   std::uint32_t position = 0;
   {
     std::unique_lock lock(created_lock_);
     if (created_.contains(entity.name, key)) return fail("`{}` with key `{}` already exists", entity.name, key.text());
-    auto& list = created_.lists[entity.name];
-    position = support::saturating_cast<std::uint32_t>(list.size());
-    list.push_back(key);
-    created_.index[entity.name][key] = position;
+    CreatedList& list = created_list(entity, anchor);
+    // A key derived at another anchor than the list's is held whole.
+    if (list.anchor() != anchor) derived_from.reset();
+    // A key created over a deleted generated one stands where its generated record stood.
+    position = list.push(key, derived_from, !(counted && counted->slot(key)));
   }
   written();
 

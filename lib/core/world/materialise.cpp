@@ -73,26 +73,40 @@ const FieldDef* counted_relation(const EntityType& entity, const FieldDef& field
 
 std::int64_t EntityStore::written_children(const EntityType& child, const FieldDef* back, const Ownership& layout,
                                            std::uint32_t first, std::uint32_t end, const EntityKey& owner) const {
+  if (!any_writes_.load(std::memory_order_acquire)) return 0;
   const Census* children = census(child.name);
-  const std::optional<std::string_view> link = back ? std::optional(link_field_of(*back)) : std::nullopt;
+  const std::string_view link = back ? link_field_of(*back) : std::string_view();
+  std::vector<EntityKey> naming;
+  if (back) naming = written_linking(child.name, link, owner.text());
+  const auto names_owner = [&](const EntityKey& key) { return std::ranges::find(naming, key) != naming.end(); };
+
+  // The owner's own children that writes moved away: deleted, or (with a link field) written to link elsewhere.
+  std::vector<std::uint32_t> touched;
+  if (children) {
+    std::shared_lock lock(census_writes_lock_);
+    if (const CensusWrites* changed = support::lookup(census_writes_, child.name)) {
+      for (std::uint32_t p = first; p < end && p < layout.order.size(); ++p) {
+        const std::uint32_t position = layout.order[p];
+        if (changed->removed.test(position) || changed->written.test(position)) touched.push_back(position);
+      }
+    }
+  }
   std::int64_t change = 0;
-  for (const WrittenLink& written : written_links(child.name, link.value_or(""))) {
-    const Slot* slot = children ? children->slot(written.key) : nullptr;
+  for (const std::uint32_t position : touched) {
+    const EntityKey& key = children->keys[position];
+    const LinkState state = link_state(child.name, key, link);
+    if (state == LinkState::Deleted) {
+      --change;
+    } else if (back && state != LinkState::Unwritten && !names_owner(key)) {
+      --change;
+    }
+  }
+  // Written children of other owners, or created ones, that link here.
+  for (const EntityKey& key : naming) {
+    const Slot* slot = children ? children->slot(key) : nullptr;
     const bool here = slot && slot->position < layout.inverse.size() && layout.inverse[slot->position] >= first &&
                       layout.inverse[slot->position] < end;
-    // Without a link field only a deletion moves a child.
-    if (!link) {
-      change -= here && written.deleted;
-      continue;
-    }
-    const std::optional<std::string>& stated = written.text;
-    if (!stated) {
-      change -= here;
-      continue;
-    }
-    const bool names_owner = entity_key_of(*graph_, back->spec.relation()->target, *stated) == owner;
-    if (here && !names_owner) --change;
-    if (!here && names_owner) ++change;
+    if (!here) ++change;
   }
   return change;
 }
@@ -123,7 +137,12 @@ bool EntityStore::holds_projection(const EntityType& entity, const Delta& delta,
 std::optional<json::Object> EntityStore::materialise(const EntityType& entity, const EntityKey& key,
                                                      const Projection* projection) const {
   auto delta = delta_of(entity.name, key);
-  if (!delta) return base_fields(entity, key, projection);
+  if (!delta) {
+    // A created record lives only through its entry.
+    const Census* counted = census(entity.name);
+    const Slot* slot = counted ? counted->slot(key) : nullptr;
+    return slot ? base_fields(entity, key, projection, slot) : std::nullopt;
+  }
   if (delta->form == Delta::Form::Tombstone) return std::nullopt;
   // A patch lies over the generated record, which is generated only where the patch leaves one of its fields out.
   const bool under = needs_base(entity, *delta, projection ? projection->fields : entity.fields);
@@ -263,6 +282,57 @@ LiveKeys EntityStore::live_keys(std::string_view type) const {
   return consistent([&] { return read_live_keys(type); });
 }
 
+std::pair<std::uint64_t, std::vector<EntityKey>> EntityStore::live_keys_between(std::string_view type,
+                                                                                std::uint64_t first,
+                                                                                std::uint64_t end) const {
+  const Census* counted = census(type);
+  const std::size_t census_size = counted ? counted->keys.size() : 0;
+  std::vector<EntityKey> keys;
+  std::shared_lock census_lock(census_writes_lock_);
+  const CensusWrites* changed = support::lookup(census_writes_, type);
+  const std::size_t generated = census_size - (changed ? changed->removed.count() : 0);
+  std::shared_lock created_lock(created_lock_);
+  const CreatedList* created = created_.find(type);
+  const std::uint64_t total = generated + (created ? created->listed_count() : 0);
+  end = std::min(end, total);
+  for (std::uint64_t index = first; index < end; ++index) {
+    if (index < generated) {
+      const std::size_t position = changed ? changed->removed.select(index, false) : index;
+      keys.push_back(counted->keys[position]);
+    } else {
+      keys.push_back(created->key(created->listed_at(index - generated)));
+    }
+  }
+  return {total, std::move(keys)};
+}
+
+std::optional<EntityKey> EntityStore::picked_live_key(std::string_view type, std::uint64_t pick) const {
+  return consistent([&]() -> std::optional<EntityKey> {
+    const std::uint64_t total = live_keys_between(type, 0, 0).first;
+    if (total == 0) return std::nullopt;
+    auto keys = live_keys_between(type, pick % total, pick % total + 1).second;
+    return keys.empty() ? std::nullopt : std::optional(std::move(keys.front()));
+  });
+}
+
+std::optional<std::uint64_t> EntityStore::live_index_of(std::string_view type, std::string_view text) const {
+  const EntityKey key = entity_key_of(*graph_, type, text);
+  const Census* counted = census(type);
+  std::shared_lock census_lock(census_writes_lock_);
+  const CensusWrites* changed = support::lookup(census_writes_, type);
+  if (const Slot* slot = counted ? counted->slot(key) : nullptr) {
+    if (!changed) return slot->position;
+    if (changed->removed.test(slot->position)) return std::nullopt;
+    return slot->position - changed->removed.rank(slot->position);
+  }
+  const std::size_t generated = (counted ? counted->keys.size() : 0) - (changed ? changed->removed.count() : 0);
+  std::shared_lock created_lock(created_lock_);
+  const CreatedList* created = created_.find(type);
+  const auto position = created ? created->position_of(key) : std::nullopt;
+  if (!position || !created->listed(*position)) return std::nullopt;
+  return generated + created->listed_rank(*position);
+}
+
 LiveKeys EntityStore::read_live_keys(std::string_view type) const {
   const Census* counted = census(type);
   const std::uint64_t version = writes_version_.load(std::memory_order_acquire);
@@ -273,25 +343,21 @@ LiveKeys EntityStore::read_live_keys(std::string_view type) const {
     }
   }
   auto writes = std::make_shared<LiveKeys::Writes>();
-  for (const WrittenLink& written : written_links(type, "")) {
-    const Slot* slot = counted ? counted->slot(written.key) : nullptr;
-    if (!slot) continue;
-    std::vector<std::uint32_t>& positions = written.deleted ? writes->removed : writes->written;
-    positions.push_back(slot->position);
-    // A written key is written at every position it was generated at.
-    for (const std::uint32_t position : counted->repeated) {
-      if (counted->keys[position] == written.key) positions.push_back(position);
+  {
+    std::shared_lock lock(census_writes_lock_);
+    if (const CensusWrites* changed = support::lookup(census_writes_, type)) {
+      const auto collect = [](const RankedBits& bits, std::vector<std::uint32_t>& positions) {
+        positions.reserve(bits.count());
+        bits.for_each([&](std::size_t position) { positions.push_back(static_cast<std::uint32_t>(position)); });
+      };
+      collect(changed->removed, writes->removed);
+      collect(changed->written, writes->written);
     }
   }
-  std::ranges::sort(writes->removed);
-  std::ranges::sort(writes->written);
   for (std::size_t j = 0; j < writes->removed.size(); ++j) {
     writes->live_before.push_back(writes->removed[j] - static_cast<std::uint32_t>(j));
   }
-  writes->created = created_keys(type);
-  // A key created over a deleted generated one stands where its generated record stood.
-  std::erase_if(writes->created,
-                [&](const EntityKey& key) { return (counted && counted->slot(key)) || is_tombstoned(type, key); });
+  writes->created = listed_created(type);
   {
     std::lock_guard lock(live_lock_);
     live_.insert_or_assign(std::string(type), std::pair{version, writes});
@@ -327,10 +393,8 @@ void EntityStore::write_counts(const EntityType& entity, const EntityKey& key, j
         for (const std::uint32_t position : membership_positions(entity.name, key, other)) {
           found += position < limit && !is_tombstoned(other, members->keys[position]);
         }
-        for (const EntityKey& created : created_keys(other)) {
-          // A key created over a deleted generated one is counted at its census position.
-          if (members && members->slot(created)) continue;
-          found += !is_tombstoned(other, created) && shares_membership(other, created, entity.name, key);
+        for (const EntityKey& created : listed_created(other)) {
+          found += shares_membership(other, created, entity.name, key);
         }
       } else {
         const FieldDef* back = back_field(*target, entity.name);

@@ -701,17 +701,21 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
 Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
   return store.consistent([&] {
-    const LiveKeys keys = store.live_keys(type);
-    if (!selection.predicates.empty() || !selection.sort.empty()) return select(store, type, keys, selection);
-    const std::uint64_t n = keys.size();
-    const auto [start, end] = range_of(selection.page, n, [&](std::string_view cursor) { return keys.find(cursor); });
-    PageResult result{.total = n, .has_previous = start > 0, .has_next = end < n};
-    for (std::uint64_t i = start; i < end; ++i) {
-      if (auto record = store.get(type, keys[i])) result.records.push_back(std::move(*record));
+    if (!selection.predicates.empty() || !selection.sort.empty()) {
+      return select(store, type, store.live_keys(type), selection);
     }
-    if (start < end) {
-      result.start_cursor = keys[start].text();
-      result.end_cursor = keys[end - 1].text();
+    // A plain page finds its own keys among the live ones and reads nothing else.
+    const std::uint64_t n = store.live_keys_between(type, 0, 0).first;
+    const auto [start, end] =
+        range_of(selection.page, n, [&](std::string_view cursor) { return store.live_index_of(type, cursor); });
+    const auto [total, keys] = store.live_keys_between(type, start, end);
+    PageResult result{.total = total, .has_previous = start > 0, .has_next = end < total};
+    for (const EntityKey& key : keys) {
+      if (auto record = store.get(type, key)) result.records.push_back(std::move(*record));
+    }
+    if (!keys.empty()) {
+      result.start_cursor = keys.front().text();
+      result.end_cursor = keys.back().text();
     }
     return result;
   });

@@ -5,7 +5,6 @@
 // was written and holds its link field is judged by that field alone, so no write is ever overruled by its layout.
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/world/query.h"
 #include "core/world/store.h"
@@ -34,23 +33,6 @@ std::uint64_t EntityStore::rank_of(std::string_view type, const EntityKey& key) 
   std::shared_lock lock(created_lock_);
   const std::uint64_t generated = counted ? counted->keys.size() : 0;
   return generated + created_.position_of(type, key).value_or(UINT32_MAX);
-}
-
-std::vector<EntityStore::WrittenLink> EntityStore::written_links(std::string_view type, std::string_view link) const {
-  std::vector<WrittenLink> found;
-  if (!any_writes_.load(std::memory_order_acquire)) return found;
-  const std::string name(type);
-  for (const Shard& shard : delta_) {
-    std::shared_lock lock(shard.lock);
-    const auto typed = shard.entries.find(name);
-    if (typed == shard.entries.end()) continue;
-    for (const auto& [key, delta] : typed->second) {
-      const bool deleted = delta.form == Delta::Form::Tombstone;
-      const json::Value* held = deleted ? nullptr : delta.fields.if_contains(link);
-      found.push_back({key, deleted, held != nullptr, held ? values::key_text(*held) : std::nullopt});
-    }
-  }
-  return found;
 }
 
 std::optional<std::pair<std::string, EntityKey>> EntityStore::link_key(std::string_view type, const EntityKey& key,
@@ -138,9 +120,7 @@ void EntityStore::members_of(const EntityType& member, std::string_view type, co
   for (const std::uint32_t position : membership_positions(type, key, member.name)) {
     if (position < generated) append_if(records, get(member.name, members->keys[position]));
   }
-  // A key created over a deleted generated one was listed at its census position.
-  for (const EntityKey& created : created_keys(member.name)) {
-    if (members && members->slot(created)) continue;
+  for (const EntityKey& created : listed_created(member.name)) {
     if (shares_membership(member.name, created, type, key)) append_if(records, get(member.name, created));
   }
 }
@@ -167,34 +147,59 @@ void EntityStore::children_of(const EntityType& child, std::string_view type, co
   if (!back) return;
 
   std::vector<std::pair<std::uint64_t, EntityKey>> linked;
-  for (auto& written : written_links(child.name, link_field_of(*back))) {
-    if (written.text && entity_key_of(*graph_, type, *written.text) == key) {
-      linked.emplace_back(rank_of(child.name, written.key), std::move(written.key));
-    }
+  for (EntityKey& written : written_linking(child.name, link_field_of(*back), key.text())) {
+    linked.emplace_back(rank_of(child.name, written), std::move(written));
   }
   std::ranges::sort(linked);
   for (const auto& [rank, candidate] : linked) append_if(records, get(child.name, candidate));
 }
 
+std::vector<EntityKey> EntityStore::written_linking(std::string_view type, std::string_view link,
+                                                    std::string_view text) const {
+  std::shared_lock lock(links_lock_);
+  const LinkIndex* index = support::lookup(links_, type);
+  const auto* by_text = index ? support::lookup(*index, link) : nullptr;
+  const auto* keys = by_text ? support::lookup(*by_text, text) : nullptr;
+  return keys ? *keys : std::vector<EntityKey>{};
+}
+
+EntityStore::LinkState EntityStore::link_state(std::string_view type, const EntityKey& key,
+                                               std::string_view link) const {
+  const Shard& shard = shard_of(type, key);
+  std::shared_lock lock(shard.lock);
+  const Delta* found = shard.find(std::string(type), key);
+  if (!found) return LinkState::Unwritten;
+  if (found->form == Delta::Form::Tombstone) return LinkState::Deleted;
+  return found->fields.contains(link) ? LinkState::Holds : LinkState::Lacks;
+}
+
 std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::string_view type,
                                                                           const EntityKey& key) const {
   std::vector<std::pair<std::string, EntityKey>> found;
+  for (Linker& linker : linkers_of(type, key, true)) found.emplace_back(std::move(linker.type), std::move(linker.key));
+  return found;
+}
+
+std::vector<EntityStore::Linker> EntityStore::linkers_of(std::string_view type, const EntityKey& key,
+                                                         bool required) const {
+  std::vector<Linker> found;
   const Census* owners = census(type);
   const Slot* owner_slot = owners ? owners->slot(key) : nullptr;
+  const std::string text = key.text();
   for (const EntityType& other : graph_->types) {
     const Census* children = census(other.name);
     for (const FieldDef& field : other.fields) {
       const Relation* relation = field.spec.relation();
       if (!relation || relation->many) continue;
+      // A link that may be empty leaves its record able to live without the record it names.
+      if ((field.required && !field.nullable) != required) continue;
       const auto candidates = relation->candidates();
       if (std::ranges::find(candidates, type) == candidates.end()) continue;
-
-      std::vector<WrittenLink> written = written_links(other.name, link_field_of(field));
-      std::unordered_set<EntityKey, EntityKeyHash> touched;
-      for (const WrittenLink& entry : written) touched.insert(entry.key);
+      const std::string_view link = link_field_of(field);
 
       std::vector<std::pair<std::uint64_t, EntityKey>> linked;
-      // Unwritten generated children link where the layout puts them; only the owner's range can name it.
+      // Generated children link where the layout puts them, unless their writes say otherwise; only the owner's
+      // range can name it.
       if (owner_slot && children) {
         const auto layout = ownership(other.name, type, field.name);
         const auto [first, end] = layout->positions_of(owner_slot->position);
@@ -202,7 +207,8 @@ std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::s
           const std::uint32_t position = layout->order[p];
           if (position >= children->keys.size()) continue;
           const EntityKey& child = children->keys[position];
-          if (!touched.empty() && touched.contains(child)) continue;
+          const LinkState state = link_state(other.name, child, link);
+          if (state == LinkState::Deleted || state == LinkState::Holds) continue;
           // Only a union draws which of its members a record links to.
           if (relation->members.size() > 1 &&
               chosen_member(other.name, children->slot(child)->ordinal, field, *relation) != type) {
@@ -211,17 +217,15 @@ std::vector<std::pair<std::string, EntityKey>> EntityStore::dependents_of(std::s
           linked.emplace_back(position, child);
         }
       }
-      // Written children are judged by their links alone; a deleted one links nowhere.
-      for (WrittenLink& entry : written) {
-        if (entry.deleted) continue;
-        if (entry.holds && (!entry.text || entity_key_of(*graph_, type, *entry.text) != key)) continue;
-        const auto link = link_key(other.name, entry.key, field, *relation);
-        if (link && link->first == type && link->second == key) {
-          linked.emplace_back(rank_of(other.name, entry.key), std::move(entry.key));
+      // Written children that hold their link are judged by it alone.
+      for (EntityKey& child : written_linking(other.name, link, text)) {
+        const auto target = link_key(other.name, child, field, *relation);
+        if (target && target->first == type && target->second == key) {
+          linked.emplace_back(rank_of(other.name, child), std::move(child));
         }
       }
       std::ranges::sort(linked);
-      for (auto& [rank, child] : linked) found.emplace_back(other.name, std::move(child));
+      for (auto& [rank, child] : linked) found.push_back({other.name, std::move(child), &field});
     }
   }
   return found;

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/world/store.h"
+#include "support/number.h"
 
 namespace tarnwhisk::core::world {
 
@@ -16,24 +17,34 @@ DeltaSnapshot EntityStore::export_delta() const {
       for (const auto& [key, delta] : entries) snapshot.entries.emplace_back(type, key, delta);
     }
   }
+  {
+    std::shared_lock lock(created_lock_);
+    for (const auto& [type, list] : created_.lists) {
+      if (list->size() == 0) continue;
+      std::vector<EntityKey> keys = list->keys();
+      // A created record that was deleted holds no entry here; the file names it deleted.
+      const Census* counted = census(type);
+      for (std::uint32_t position = 0; position < keys.size(); ++position) {
+        if (!list->listed(position) && !(counted && counted->slot(keys[position])) &&
+            list->position_of(keys[position]) == position && !is_written(type, keys[position])) {
+          snapshot.entries.emplace_back(type, keys[position], Delta{});
+        }
+      }
+      snapshot.created.emplace(type, std::move(keys));
+    }
+  }
   // Type names and key parts compare bytewise, a prefix first: "10" sorts before "9". Each (type, key) is there once.
   std::ranges::sort(snapshot.entries, [](const auto& a, const auto& b) {
     return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
   });
-  {
-    std::shared_lock lock(created_lock_);
-    for (const auto& [type, keys] : created_.lists) {
-      if (!keys.empty()) snapshot.created.emplace(type, keys);
-    }
-  }
   snapshot.next_created = next_created_.load();
   return snapshot;
 }
 
 std::size_t EntityStore::created_count(std::string_view type) const {
   std::shared_lock lock(created_lock_);
-  const auto found = created_.lists.find(std::string(type));
-  return found == created_.lists.end() ? 0 : found->second.size();
+  const CreatedList* list = created_.find(type);
+  return list ? list->size() : 0;
 }
 
 std::size_t EntityStore::written_count() const {
@@ -43,6 +54,19 @@ std::size_t EntityStore::written_count() const {
     for (const auto& [type, entries] : shard.entries) total += entries.size();
   }
   return total;
+}
+
+std::uint64_t EntityStore::write_clock() const {
+  return support::saturating_add<std::uint64_t>(
+      created_count(), support::saturating_add<std::uint64_t>(written_count(), dropped_entries_.load()));
+}
+
+void EntityStore::erase_entry(std::string_view type, const EntityKey& key) {
+  Shard& shard = shard_of(type, key);
+  std::unique_lock lock(shard.lock);
+  if (const auto typed = shard.entries.find(std::string(type)); typed != shard.entries.end()) {
+    dropped_entries_ += typed->second.erase(key);
+  }
 }
 
 void EntityStore::restore(std::string_view type, const EntityKey& key, Delta delta) {
@@ -59,9 +83,28 @@ void EntityStore::restore_created(std::map<std::string, std::vector<EntityKey>> 
   std::unique_lock lock(created_lock_);
   created_ = CreatedKeys{};
   for (auto& [type, keys] : created) {
-    auto& index = created_.index[type];
-    for (std::size_t i = 0; i < keys.size(); ++i) index[keys[i]] = static_cast<std::uint32_t>(i);
-    created_.lists[type] = std::move(keys);
+    // A type that is not loaded yet derives no key of its own.
+    const EntityType* entity = graph_->find(type);
+    if (!entity)
+      created_.lists[type] = std::make_unique<CreatedList>([](std::uint64_t) { return EntityKey{}; }, anchor());
+    CreatedList& list = entity ? created_list(*entity, anchor()) : *created_.lists[type];
+    const Census* counted = census(type);
+    std::uint64_t gone = 0;
+    for (const EntityKey& key : keys) {
+      // A created record outside the census lives through its entry; once deleted, only its key is kept.
+      bool listed = false;
+      if (!(counted && counted->slot(key))) {
+        const LinkState state = link_state(type, key, "");
+        listed = state == LinkState::Holds || state == LinkState::Lacks;
+        if (state == LinkState::Deleted) erase_entry(type, key);
+        gone += state == LinkState::Unwritten;
+      }
+      list.push(key, std::nullopt, listed);
+    }
+    if (gone != 0) {
+      std::unique_lock removed_lock(removed_lock_);
+      removed_[type] += gone;
+    }
   }
   next_created_.store(next_created);
   written();
@@ -80,10 +123,16 @@ void EntityStore::clear_writes() {
     created_ = CreatedKeys{};
   }
   {
+    std::scoped_lock locks(census_writes_lock_, links_lock_);
+    census_writes_.clear();
+    links_.clear();
+  }
+  {
     std::unique_lock lock(removed_lock_);
     removed_.clear();
   }
   next_created_.store(0);
+  dropped_entries_.store(0);
   written();
 }
 

@@ -134,16 +134,18 @@ Slot Census::slot_at(std::uint32_t position) const {
   return {ordinals[position], position};
 }
 
+const CreatedList* CreatedKeys::find(std::string_view type) const {
+  const auto found = lists.find(std::string(type));
+  return found == lists.end() ? nullptr : found->second.get();
+}
+
 bool CreatedKeys::contains(std::string_view type, const EntityKey& key) const {
   return position_of(type, key).has_value();
 }
 
 std::optional<std::uint32_t> CreatedKeys::position_of(std::string_view type, const EntityKey& key) const {
-  const auto keys = index.find(std::string(type));
-  if (keys == index.end()) return std::nullopt;
-  const auto found = keys->second.find(key);
-  if (found == keys->second.end()) return std::nullopt;
-  return found->second;
+  const CreatedList* list = find(type);
+  return list ? list->position_of(key) : std::nullopt;
 }
 
 KeyScalars key_scalars(const EntityType& entity) {
@@ -267,7 +269,12 @@ EntityStore::EntityStore(std::shared_ptr<const EntityGraph> graph, StoreConfig c
       if (const Relation* relation = field.spec.relation()) {
         facts.fixed.emplace_back(link_field_of(field));
         rewires(link_field_of(field), Writer::Link);
-        if (!relation->many) facts.owners.push_back(&field);
+        if (!relation->many) {
+          facts.owners.push_back(&field);
+          if (std::ranges::find(facts.links, link_field_of(field)) == facts.links.end()) {
+            facts.links.emplace_back(link_field_of(field));
+          }
+        }
       }
       if (const FieldDef* counted = counted_relation(type, field)) {
         facts.counts.emplace_back(field.name, counted);

@@ -32,8 +32,10 @@
 #include <vector>
 
 #include "core/world/clock.h"
+#include "core/world/created.h"
 #include "core/world/layout.h"
 #include "core/world/model.h"
+#include "core/world/ranked_bits.h"
 #include "error/error.h"
 #include "json/value.h"
 #include "support/string_map.h"
@@ -144,7 +146,8 @@ struct Census {
 
 // The live keys of a type in the order `EntityStore::keys` gives, read in place: the census's keys less those that a
 // tombstone removed, then the created keys that stand outside the census. Only the writes are held, so building one
-// costs the type's writes, not its records. It reads the census it was built from, which must outlive it.
+// costs the type's writes and a bit of each census key, not its records. It reads the census it was built from, which
+// must outlive it. A plain page needs none: `live_keys_between` finds its keys alone.
 class LiveKeys {
  public:
   // What the writes change: the census positions deleted, ascending, with the live census keys in front of each;
@@ -174,13 +177,19 @@ class LiveKeys {
   std::size_t generated_;
 };
 
-// The keys of records created at run time, per type in creation order.
+// The keys of records created at run time, per type.
 struct CreatedKeys {
-  std::unordered_map<std::string, std::vector<EntityKey>> lists;
-  std::unordered_map<std::string, std::unordered_map<EntityKey, std::uint32_t, EntityKeyHash>> index;
+  std::unordered_map<std::string, std::unique_ptr<CreatedList>> lists;
 
+  const CreatedList* find(std::string_view type) const;
   bool contains(std::string_view type, const EntityKey& key) const;
   std::optional<std::uint32_t> position_of(std::string_view type, const EntityKey& key) const;
+};
+
+// What the writes change of a type's census: the positions deleted, and those whose records have other writes.
+struct CensusWrites {
+  RankedBits removed;
+  RankedBits written;
 };
 
 // The fields that generating part of a record draws: those a caller reads, with every field that the wiring of
@@ -289,8 +298,10 @@ class EntityStore {
   // The ordinal of a generated key, or of a created one (after the type's generated ones); none for other keys.
   std::optional<std::uint64_t> ordinal_of(std::string_view type, const EntityKey& key) const;
 
-  // A copy of the keys created for `type`, in creation order.
+  // A copy of the keys created for `type`, in creation order, deleted ones included.
   std::vector<EntityKey> created_keys(std::string_view type) const;
+  // The created keys of `type` that stand among its live keys outside the census, in creation order.
+  std::vector<EntityKey> listed_created(std::string_view type) const;
   // How many keys were created for `type`.
   std::size_t created_count(std::string_view type) const;
 
@@ -325,11 +336,9 @@ class EntityStore {
                     const Read& read) const {
     const Shard& shard = shard_of(entity.name, key);
     std::shared_lock lock(shard.lock);
-    const auto typed = shard.entries.find(entity.name);
-    if (typed == shard.entries.end()) return false;
-    const auto found = typed->second.find(key);
-    if (found == typed->second.end() || !holds_projection(entity, found->second, projection)) return false;
-    read(found->second.fields);
+    const Delta* found = shard.find(entity.name, key);
+    if (!found || !holds_projection(entity, *found, projection)) return false;
+    read(found->fields);
     return true;
   }
   // The generated fields of a record: values, links, counts, key fields, then wiring.
@@ -344,6 +353,13 @@ class EntityStore {
   std::vector<EntityKey> keys(std::string_view type) const;
   // The same keys without a copy of the census's.
   LiveKeys live_keys(std::string_view type) const;
+  // The number of those keys, and the ones at [first, end) of them, found without reading the others.
+  std::pair<std::uint64_t, std::vector<EntityKey>> live_keys_between(std::string_view type, std::uint64_t first,
+                                                                     std::uint64_t end) const;
+  // The one of those keys at `pick` modulo their number, found alone; none when there are none.
+  std::optional<EntityKey> picked_live_key(std::string_view type, std::uint64_t pick) const;
+  // The index among those keys of the key whose text is `text`.
+  std::optional<std::uint64_t> live_index_of(std::string_view type, std::string_view text) const;
   // Fills each "...count" field of `among` that matches a to-many relation with the number of live records that
   // `related` reaches through it; with `present_only`, only those that `fields` holds already.
   // `known` is the key's slot when the caller has it already.
@@ -354,15 +370,19 @@ class EntityStore {
   Result<Written> apply(std::string_view type, Mutation mutation);
   // Marks a record deleted; deleting a deleted record again counts once.
   void tombstone(std::string_view type, const EntityKey& key);
-  // The live records that link to (type, key) through a to-one relation.
+  // The live records that cannot live without (type, key): those that link to it through a required to-one relation.
   std::vector<std::pair<std::string, EntityKey>> dependents_of(std::string_view type, const EntityKey& key) const;
 
+  // Whether the record was deleted: a tombstone lies over it, or it was created and its entry is gone.
   bool is_tombstoned(std::string_view type, const EntityKey& key) const;
   // Whether the delta layer holds any entry, a tombstone included, for the record.
   bool is_written(std::string_view type, const EntityKey& key) const;
   std::optional<Delta> delta_of(std::string_view type, const EntityKey& key) const;
-  // How many records were created at run time; with `written_count`, the write clock that a lagging replica reads.
+  // How many records were created at run time.
   std::uint64_t created_count() const { return next_created_.load(std::memory_order_relaxed); }
+  // The clock that a lagging replica reads: it moves on with every creation and every record's first write, and a
+  // deleted created record, whose entry goes, does not set it back.
+  std::uint64_t write_clock() const;
   // The index of a created key among its type's created keys; none for any other key.
   std::optional<std::uint32_t> created_position(std::string_view type, const EntityKey& key) const;
   // Tombstones written over live records of a type.
@@ -370,7 +390,7 @@ class EntityStore {
 
   // A copy of every write. Not one atomic view: callers that need one hold off writers.
   DeltaSnapshot export_delta() const;
-  // The number of delta entries, without copying them.
+  // The number of records that hold writes, without copying them: a created record that was deleted holds none.
   std::size_t written_count() const;
   // Lays a carried-over write into the delta layer as it is, with no check. This and `restore_created` fill a store
   // that no other thread reads yet, and so take no turn of the writers.
@@ -443,6 +463,7 @@ class EntityStore {
     // Each "...count" field that counts the records of a to-many relation, with that relation's field.
     std::vector<std::pair<std::string, const FieldDef*>> counts;
     std::vector<const FieldDef*> owners;  // The relations to one record, which may place a record with its owner.
+    std::vector<std::string> links;       // Their link fields, each once.
     clock::ArrivalScopes arrival;
     // The key, link and count fields whose writing can change what wiring gives a record, and what writes each:
     // key fields reach the whole record and the parts that generate them, count fields the parts that generate
@@ -466,24 +487,42 @@ class EntityStore {
   // Where a key stands in `keys` (type): generated keys by position, created ones after them.
   std::uint64_t rank_of(std::string_view type, const EntityKey& key) const;
 
-  // A written record of a type, and the key text its written link field holds.
-  struct WrittenLink {
+  // The written records of `type` whose written `link` field holds `text`.
+  std::vector<EntityKey> written_linking(std::string_view type, std::string_view link, std::string_view text) const;
+  // How a record's entry stands towards its link field `link`.
+  enum class LinkState : std::uint8_t { Unwritten, Deleted, Holds, Lacks };
+  LinkState link_state(std::string_view type, const EntityKey& key, std::string_view link) const;
+  // A record that links to another, and the field it links through.
+  struct Linker {
+    std::string type;
     EntityKey key;
-    bool deleted = false;
-    bool holds = false;  // Whether the written fields hold the link field at all.
-    std::optional<std::string> text;
+    const FieldDef* field = nullptr;
   };
-  std::vector<WrittenLink> written_links(std::string_view type, std::string_view link) const;
+  // The live records that link to (type, key) through a to-one relation; with `required`, only through one whose
+  // link may not be empty, else only through the others.
+  std::vector<Linker> linkers_of(std::string_view type, const EntityKey& key, bool required) const;
+  // Empties the link of a record that outlives the record it linked to.
+  void clear_link(const Linker& linker);
   Result<Written> create(const EntityType& entity, json::Value body);
   Result<Written> patch(const EntityType& entity, const EntityKey& key, json::Value body, bool replace);
   Result<Written> remove(const EntityType& entity, const EntityKey& key);
   void put(std::string_view type, const EntityKey& key, Delta delta);
   // `tombstone` within a write's turn.
   void mark_deleted(std::string_view type, const EntityKey& key);
+  // Drops the entry of a record that the census bits and the link index hold nothing of.
+  void erase_entry(std::string_view type, const EntityKey& key);
+  // Keeps the census bits and the index of written links true to the entry of (type, key), which changed from
+  // `before` to `after` (null for no entry).
+  void index_entry(std::string_view type, const EntityKey& key, const Delta* before, const Delta* after);
+  // The list of created keys of `entity`, made on first need; under the created lock.
+  CreatedList& created_list(const EntityType& entity, std::int64_t anchor);
 
   struct Shard {
     mutable std::shared_mutex lock;
     std::unordered_map<std::string, std::unordered_map<EntityKey, Delta, EntityKeyHash>> entries;
+
+    // The entry of (type, key), or null; the caller holds `lock`.
+    const Delta* find(const std::string& type, const EntityKey& key) const;
   };
   static constexpr std::size_t kShards = 16;
   mutable std::array<Shard, kShards> delta_;
@@ -504,6 +543,14 @@ class EntityStore {
   // Per type, the writes its live keys read, and the version they were read at.
   mutable std::mutex live_lock_;
   mutable support::StringMap<std::pair<std::uint64_t, std::shared_ptr<const LiveKeys::Writes>>> live_;
+  // Per type, the census positions that writes change, kept with every write.
+  mutable std::shared_mutex census_writes_lock_;
+  support::StringMap<CensusWrites> census_writes_;
+  // Per type and link field, the written records whose link field holds each key text, so that the records linking
+  // to one are found without reading every write.
+  using LinkIndex = support::StringMap<support::StringMap<std::vector<EntityKey>>>;
+  mutable std::shared_mutex links_lock_;
+  support::StringMap<LinkIndex> links_;
 
   mutable std::shared_mutex removed_lock_;
   std::unordered_map<std::string, std::uint64_t> removed_;
@@ -511,6 +558,8 @@ class EntityStore {
   mutable std::shared_mutex created_lock_;
   CreatedKeys created_;
   std::atomic<std::uint64_t> next_created_ = 0;
+  // Entries dropped since the writes were last cleared: those of created records deleted again.
+  std::atomic<std::uint64_t> dropped_entries_ = 0;
 
   using OwnershipKey = std::tuple<std::string, std::string, std::string>;
   mutable std::shared_mutex ownerships_lock_;

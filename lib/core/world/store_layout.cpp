@@ -51,8 +51,14 @@ std::optional<std::uint64_t> EntityStore::ordinal_of(std::string_view type, cons
 
 std::vector<EntityKey> EntityStore::created_keys(std::string_view type) const {
   std::shared_lock lock(created_lock_);
-  const auto found = created_.lists.find(std::string(type));
-  return found == created_.lists.end() ? std::vector<EntityKey>{} : found->second;
+  const CreatedList* list = created_.find(type);
+  return list ? list->keys() : std::vector<EntityKey>{};
+}
+
+std::vector<EntityKey> EntityStore::listed_created(std::string_view type) const {
+  std::shared_lock lock(created_lock_);
+  const CreatedList* list = created_.find(type);
+  return list ? list->listed_keys() : std::vector<EntityKey>{};
 }
 
 std::shared_ptr<const Ownership> EntityStore::ownership(std::string_view child, std::string_view owner,

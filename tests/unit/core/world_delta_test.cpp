@@ -269,5 +269,181 @@ TEST(WorldDelta, ConcurrentCreatesGetDistinctKeys) {
   EXPECT_EQ(std::set<EntityKey>(keys.begin(), keys.end()).size(), 103u);
 }
 
+// Posts may pin a comment; a comment cannot live without its post.
+std::shared_ptr<const EntityGraph> pinned() {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity("Post", {scalar("id", {ScalarKind::Integer{}}),
+                                {.spec = {Box<Relation>(Relation{.target = "Comment"})},
+                                 .name = "pinnedComment",
+                                 .required = true,
+                                 .nullable = true}}));
+  graph->insert(entity("Comment", {scalar("id", {ScalarKind::Integer{}}), relation("post", {.target = "Post"})}));
+  return graph;
+}
+
+TEST(WorldDelta, ADeleteTakesOnlyWhatCannotLiveWithoutItsRecord) {
+  for (const bool cascade : {true, false}) {
+    EntityStore store(pinned(), {.counts = {{"Post", 5}, {"Comment", 5}}, .seed = 3, .cascade = cascade});
+    // A comment that posts pin and that no comment needs: they outlive it with the pin cleared.
+    std::optional<EntityKey> comment;
+    for (const EntityKey& key : store.keys("Comment")) {
+      if (!store.dependents_of("Comment", key).empty()) continue;
+      for (const EntityKey& post : store.keys("Post")) {
+        if (store.get("Post", post)->fields.at("pinnedComment") == json::Value(std::stoi(key.text()))) comment = key;
+      }
+      if (comment) break;
+    }
+    ASSERT_TRUE(comment);
+    unwrap(store.apply("Comment", {Mutation::Delete{*comment}}));
+    EXPECT_EQ(store.count("Post"), 5u);
+    EXPECT_EQ(store.count("Comment"), 4u);
+    std::size_t cleared = 0;
+    for (const EntityKey& post : store.keys("Post")) {
+      const json::Value& pin = store.get("Post", post)->fields.at("pinnedComment");
+      EXPECT_NE(pin, json::Value(std::stoi(comment->text()))) << post.text();
+      cleared += pin.is_null();
+    }
+    EXPECT_GT(cleared, 0u);
+  }
+
+  // A post takes its comments, and the posts that pinned those keep living.
+  EntityStore store(pinned(), {.counts = {{"Post", 5}, {"Comment", 5}}, .seed = 3, .cascade = true});
+  const EntityKey post = store.keys("Post").front();
+  const std::size_t comments = store.dependents_of("Post", post).size();
+  ASSERT_GT(comments, 0u);
+  unwrap(store.apply("Post", {Mutation::Delete{post}}));
+  EXPECT_EQ(store.count("Post"), 4u);
+  EXPECT_EQ(store.count("Comment"), 5u - comments);
+
+  EntityStore strict(pinned(), {.counts = {{"Post", 5}, {"Comment", 5}}, .seed = 3});
+  EXPECT_EQ(error_of(strict.apply("Post", {Mutation::Delete{post}})),
+            fmt::format("conflict: `Post` `{}` still has {} dependent record(s)", post.text(), comments));
+}
+
+// A link that may be left out but not null is left out, and stays so in a store that takes over the writes.
+TEST(WorldDelta, ALinkLeftOutStaysOutInTheNextStore) {
+  auto graph = std::make_shared<EntityGraph>();
+  graph->insert(entity("User", {scalar("id", {ScalarKind::Integer{}})}));
+  FieldDef user = relation("user", {.target = "User"});
+  user.required = false;
+  graph->insert(entity("Note", {scalar("id", {ScalarKind::Integer{}}), user}));
+  const StoreConfig config{.counts = {{"User", 3}, {"Note", 6}}, .seed = 4, .cascade = true};
+  EntityStore store(graph, config);
+  const EntityKey owner = store.keys("User").front();
+  std::vector<EntityKey> notes;
+  for (const EntityKey& note : store.keys("Note")) {
+    if (store.get("Note", note)->fields.at("user") == json::Value(std::stoi(owner.text()))) notes.push_back(note);
+  }
+  ASSERT_FALSE(notes.empty());
+  unwrap(store.apply("User", {Mutation::Delete{owner}}));
+
+  DeltaSnapshot snapshot = store.export_delta();
+  EntityStore next(graph, config, snapshot.created);
+  for (auto& [type, key, delta] : snapshot.entries) next.restore(type, key, std::move(delta));
+  next.restore_created(std::move(snapshot.created), snapshot.next_created);
+  for (const EntityStore* each : {&store, &next}) {
+    EXPECT_EQ(each->count("Note"), 6u);
+    for (const EntityKey& note : notes) EXPECT_FALSE(each->get("Note", note)->fields.contains("user")) << note.text();
+  }
+}
+
+TEST(WorldDelta, ACreatedRecordDeletedLeavesOnlyItsKey) {
+  EntityStore store(shop(), {.count = 3, .seed = 5, .cascade = true});
+  std::vector<EntityKey> gone;
+  for (int i = 0; i < 50; ++i) {
+    const auto created = unwrap(store.apply("User", {Mutation::Create{body("{}")}}));
+    gone.push_back(std::get<Written::Created>(created.form).record.key);
+    unwrap(store.apply("User", {Mutation::Delete{gone.back()}}));
+  }
+  unwrap(store.apply("User", {Mutation::Create{body(R"({"id": 500})")}}));
+  unwrap(store.apply("User", {Mutation::Delete{EntityKey{{"500"}}}}));
+  gone.push_back(EntityKey{{"500"}});
+  EXPECT_EQ(store.written_count(), 0u);
+  EXPECT_EQ(store.count("User"), 3u);
+  EXPECT_EQ(store.keys("User").size(), 3u);
+  EXPECT_EQ(std::set<EntityKey>(gone.begin(), gone.end()).size(), gone.size());
+
+  // Deleted as they stand, never created again, and so in a store that takes over their writes.
+  EntityStore restored(shop(), {.count = 3, .seed = 5}, store.export_delta().created);
+  DeltaSnapshot snapshot = store.export_delta();
+  EXPECT_EQ(snapshot.entries.size(), gone.size());
+  for (auto& [type, key, delta] : snapshot.entries) {
+    EXPECT_EQ(delta.form, Delta::Form::Tombstone);
+    restored.restore(type, key, std::move(delta));
+  }
+  restored.restore_created(std::move(snapshot.created), snapshot.next_created);
+  for (EntityStore* each : {&store, &restored}) {
+    EXPECT_EQ(each->count("User"), 3u);
+    for (const EntityKey& key : {gone.front(), gone.back()}) {
+      EXPECT_FALSE(each->get("User", key));
+      EXPECT_TRUE(each->is_tombstoned("User", key));
+      EXPECT_EQ(error_of(each->apply("User", {Mutation::Create{body(R"({"id": )" + key.text() + "}")}})),
+                fmt::format("`User` with key `{}` already exists", key.text()));
+      EXPECT_EQ(error_of(each->apply("User", {Mutation::Delete{key}})),
+                fmt::format("`User` with key `{}` not found", key.text()));
+    }
+  }
+  EXPECT_EQ(restored.written_count(), 0u);
+  const auto fresh = unwrap(restored.apply("User", {Mutation::Create{body("{}")}}));
+  EXPECT_EQ(std::ranges::count(gone, std::get<Written::Created>(fresh.form).record.key), 0);
+}
+
+// Plain pages after writes are the slices of the live keys, by offset and by cursor.
+TEST(WorldDelta, PlainPagesFindTheirKeysAmongTheWrites) {
+  EntityStore store(shop(), {.count = 40, .seed = 8, .cascade = true});
+  std::uint64_t draw = 3;
+  const auto next = [&] {
+    draw = draw * 6364136223846793005ull + 1442695040888963407ull;
+    return draw >> 33;
+  };
+  for (int step = 0; step < 300; ++step) {
+    const std::uint64_t kind = next() % 4;
+    const std::vector<EntityKey> live = store.keys("Order");
+    const EntityKey some = live.empty() ? EntityKey{{"1"}} : live[next() % live.size()];
+    switch (kind) {
+      case 0: std::ignore = store.apply("Order", {Mutation::Delete{some}}); break;
+      case 1: std::ignore = store.apply("Order", {Mutation::Update{some, body(R"({"note": "x"})")}}); break;
+      case 2: std::ignore = store.apply("Order", {Mutation::Create{body("{}")}}); break;
+      default:
+        std::ignore =
+            store.apply("Order", {Mutation::Create{body(R"({"id": )" + std::to_string(1 + next() % 80) + "}")}});
+        break;
+    }
+    if (step % 10 != 9) continue;
+    const std::vector<EntityKey> keys = store.keys("Order");
+    // The live keys are the census's that still read, then the created ones that read, in creation order.
+    std::vector<EntityKey> model;
+    const Census& census = *store.census("Order");
+    for (const EntityKey& key : census.keys) {
+      if (store.get("Order", key)) model.push_back(key);
+    }
+    for (const EntityKey& key : store.created_keys("Order")) {
+      if (!census.slot(key) && store.get("Order", key)) model.push_back(key);
+    }
+    ASSERT_EQ(keys, model) << step;
+    const auto texts = [](const PageResult& page) {
+      std::vector<std::string> out;
+      for (const Record& record : page.records) out.push_back(record.key.text());
+      return out;
+    };
+    const auto slice = [&](std::size_t from, std::size_t to) {
+      std::vector<std::string> out;
+      for (std::size_t i = from; i < std::min(to, keys.size()); ++i) out.push_back(keys[i].text());
+      return out;
+    };
+    const std::size_t at = next() % (keys.size() + 1);
+    const PageResult page = unwrap(list(store, "Order", {.page = {Page::Offset{at, 7}}}));
+    EXPECT_EQ(page.total, keys.size());
+    EXPECT_EQ(texts(page), slice(at, at + 7)) << step;
+    if (at < keys.size()) {
+      const std::string cursor = keys[at].text();
+      EXPECT_EQ(texts(unwrap(list(store, "Order", {.page = {Page::After{5, cursor}}}))), slice(at + 1, at + 6));
+      EXPECT_EQ(texts(unwrap(list(store, "Order", {.page = {Page::Before{3, cursor}}}))),
+                slice(at < 3 ? 0 : at - 3, at));
+    }
+    EXPECT_EQ(unwrap(list(store, "Order", {})).records.size(), keys.size());
+  }
+}
+
 }  // namespace
 }  // namespace tarnwhisk::core::world

@@ -155,10 +155,9 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
   const std::vector<std::string> types = data.entity ? std::vector{data.type_name} : *data.possible;
   const std::uint64_t ordinal = args_ordinal(data.field, arguments);
   for (const std::string& type : types) {
-    const std::vector<core::world::EntityKey> keys = store.keys(type);
-    if (keys.empty()) continue;
-    if (auto record = store.get(type, keys[ordinal % keys.size()]))
-      return entity_value(*std::move(record), data.abstract);
+    const std::optional<core::world::EntityKey> key = store.picked_live_key(type, ordinal);
+    if (!key) continue;
+    if (auto record = store.get(type, *key)) return entity_value(*std::move(record), data.abstract);
   }
   const Record* owner = parent ? std::get_if<Record>(&parent->form) : nullptr;
   std::optional<std::string> key = owner ? named_key(store, *owner, data) : std::nullopt;

@@ -180,7 +180,7 @@ types::DynamicResponse BoundOperation::answer_list(const types::RequestContext& 
 
 void BoundOperation::hold_back_the_lag(const world::EntityStore& store, std::string_view type, json::Array& records,
                                        std::uint64_t& total) const {
-  const std::uint64_t clock = support::saturating_add<std::uint64_t>(store.created_count(), store.written_count());
+  const std::uint64_t clock = store.write_clock();
   const auto held = [&](const json::Value& record) {
     const json::Value* id = json::find(record, "id");
     const auto text = id ? json::as_string(*id) : std::nullopt;

@@ -51,9 +51,9 @@ std::optional<json::Value> BoundOperation::picked_record(const world::EntityStor
                                                          const std::vector<std::string_view>& types,
                                                          std::uint64_t ordinal, std::uint32_t depth) const {
   for (const std::string_view type : types) {
-    const std::vector<world::EntityKey> keys = store.keys(type);
-    if (keys.empty()) continue;
-    if (auto record = store.get(type, keys[ordinal % keys.size()])) return expand_with(store, type, *record, depth);
+    const std::optional<world::EntityKey> key = store.picked_live_key(type, ordinal);
+    if (!key) continue;
+    if (auto record = store.get(type, *key)) return expand_with(store, type, *record, depth);
   }
   return std::nullopt;
 }

@@ -46,15 +46,15 @@ inline EntityGraph shop(std::optional<std::uint64_t> users = {}, std::optional<s
   return graph;
 }
 
-// The records whose single link names (type, key), found by reading every live record of every type that may link
-// there.
+// The records whose required single link names (type, key), found by reading every live record of every type that may
+// link there.
 inline std::vector<std::pair<std::string, EntityKey>> scanned_dependents(const EntityStore& store,
                                                                          std::string_view type, const EntityKey& key) {
   std::vector<std::pair<std::string, EntityKey>> found;
   for (const EntityType& other : store.graph().types) {
     for (const FieldDef& field : other.fields) {
       const Relation* relation = field.spec.relation();
-      if (!relation || relation->many) continue;
+      if (!relation || relation->many || !field.required || field.nullable) continue;
       const auto candidates = relation->candidates();
       if (std::ranges::find(candidates, type) == candidates.end()) continue;
       for (const EntityKey& child : store.keys(other.name)) {
