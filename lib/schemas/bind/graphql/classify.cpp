@@ -145,31 +145,10 @@ RootPlan query_plan(const FieldDefinition& field, Target target, const EntityGra
   return {RootPlan::Declared{}};
 }
 
-// The entity whose key an argument, or a field of an input argument, is named for: `issueId` names an Issue.
-std::optional<Target> keyed_target(const FieldDefinition& field, const EntityGraph& graph, const ParsedSchema& schema) {
-  const auto named_entity = [&](std::string_view name) -> std::optional<Target> {
-    if (!name.ends_with("Id") || name.size() == 2) return std::nullopt;
-    const std::string_view entity = name.substr(0, name.size() - 2);
-    const auto found = std::ranges::find_if(graph.types, [&](const core::world::EntityType& type) {
-      return support::equals_ignore_case(type.name, entity);
-    });
-    if (found == graph.types.end()) return std::nullopt;
-    return Target{.entity = found->name};
-  };
-  for (const InputValueDefinition& argument : field.args) {
-    if (auto target = named_entity(argument.name)) return target;
-    const TypeDefinition* input = schema.type(argument.type.name());
-    if (!input || input->kind != TypeKind::InputObject) continue;
-    for (const InputValueDefinition& member : input->input_fields) {
-      if (auto target = named_entity(member.name)) return target;
-    }
-  }
-  return std::nullopt;
-}
-
 // A delete finds its record by the key it is given. Where the type it answers holds none of that key (a payload
-// holding the repository that a deleted issue belonged to), the record is the one its key argument or its name
-// names, and the payload answers from that record.
+// holding the repository that a deleted issue belonged to), the record is of the type its name names, its key given
+// by the key names or the last words of the type's name (`cardId` for a ProjectCard), and the payload answers from
+// that record.
 std::optional<std::pair<Target, std::string>> deleted_target(const FieldDefinition& field,
                                                              const std::optional<Target>& answered,
                                                              const EntityGraph& graph, const ParsedSchema& schema) {
@@ -181,7 +160,6 @@ std::optional<std::pair<Target, std::string>> deleted_target(const FieldDefiniti
     return std::pair{*std::move(target), *std::move(key)};
   };
   if (auto found = keyed(answered)) return found;
-  if (auto found = keyed(keyed_target(field, graph, schema))) return found;
   return keyed(named_target(field.name, graph));
 }
 
@@ -245,9 +223,6 @@ std::optional<Target> target_of(const FieldDefinition& field, bool on_mutation_r
 RootPlan classify_root_field(const FieldDefinition& field, bool on_mutation_root, const ParsedSchema& schema,
                              const EntityGraph& graph, const NameSet& entity_names) {
   std::optional<Target> target = target_of(field, on_mutation_root, schema, graph, entity_names);
-  if (!target && on_mutation_root && deletes(field.name)) {
-    if (auto deleted = deleted_target(field, std::nullopt, graph, schema)) target = std::move(deleted->first);
-  }
   if (!target) return {RootPlan::Declared{}};
   if (on_mutation_root) return mutation_plan(field, *std::move(target), graph, schema);
   return query_plan(field, *std::move(target), graph, schema);
