@@ -133,6 +133,7 @@ class RootCall {
     if (!key) return fail("`{}` is required", plan.key_param);
     const std::string entity = TRY(holder_of(plan, *key));
     std::optional<Record> before = store_->get(entity, EntityKey{{*key}});
+    if (before && data_.payload) hold_links(*before);
     TRY(world_.remove(entity, *key));
     if (data_.leaf) return leaf_answer(*key);
     if (!before) return Resolved::null();
@@ -197,6 +198,22 @@ class RootCall {
         items.push_back(entity_value(*std::move(record), data_.abstract));
     }
     return records_in_lists(std::move(items), data_.lists);
+  }
+
+  // Writes into a record about to be deleted the keys of the records it links to one by one, as a written record
+  // holds them, so that its payload still finds them once the record, and with it the way to them, is gone.
+  void hold_links(Record& record) const {
+    const core::world::EntityType* type = store_->graph().find(record.entity);
+    if (!type) return;
+    for (const core::world::FieldDef& field : type->fields) {
+      const core::world::Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      const std::string link(core::world::link_field_of(field));
+      if (record.fields.contains(link)) continue;
+      if (auto target = store_->relation_target(record.entity, record.key, field, *relation)) {
+        record.fields[link] = json::Value(target->key.text());
+      }
+    }
   }
 
   // The entity type whose record a write addresses: its own, or through an interface or a union the first of the

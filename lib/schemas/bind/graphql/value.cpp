@@ -64,19 +64,18 @@ bool answers_as(std::string_view type, const EntityFieldData& data) {
   return data.possible && std::ranges::find(*data.possible, type) != data.possible->end();
 }
 
-// The record that `record` links to through its relation `field`: the one its own copy names (a deleted record
-// keeps its link there), else the one the store links it to.
+// The record that `record` links to through its relation `field`: the one the store links it to, else, for a
+// record the store no longer holds, the one its own copy names (a deleted record keeps its links there).
 std::optional<Record> linked_record(const core::world::EntityStore& store, const Record& record,
                                     const core::world::FieldDef& field, const core::world::Relation& relation) {
-  if (const json::Value* held = record.fields.if_contains(core::world::link_field_of(field))) {
-    if (const auto text = core::world::values::key_text(*held)) {
-      for (const std::string_view candidate : relation.candidates()) {
-        if (auto target = store.get(candidate, core::world::entity_key_of(store.graph(), candidate, *text)))
-          return target;
-      }
-    }
+  if (auto target = store.relation_target(record.entity, record.key, field, relation)) return target;
+  const json::Value* held = record.fields.if_contains(core::world::link_field_of(field));
+  const auto text = held ? core::world::values::key_text(*held) : std::nullopt;
+  if (!text) return std::nullopt;
+  for (const std::string_view candidate : relation.candidates()) {
+    if (auto target = store.get(candidate, core::world::entity_key_of(store.graph(), candidate, *text))) return target;
   }
-  return store.relation_target(record.entity, record.key, field, relation);
+  return std::nullopt;
 }
 
 // What a payload's field of another type answers from the record it holds, as the repository of a deleted issue:
@@ -136,7 +135,7 @@ Result<std::optional<Resolved>> record_field(const core::world::World& world, co
   const bool connection = std::holds_alternative<core::world::Carrier::Connection>(relation->carrier.form);
   const bool listed = std::holds_alternative<core::world::ValueSpec::List>(field->spec.form);
   if (!connection && (data.entity || data.abstract) && !listed) {
-    auto target = store->relation_target(data.parent, record.key, *field, *relation);
+    auto target = linked_record(*store, record, *field, *relation);
     if (!target) return std::nullopt;
     return entity_value(*std::move(target), data.abstract);
   }
