@@ -197,6 +197,17 @@ const RANDOM_CLIENT = (schema, world, { count, seed, mutations, seconds }) => `
   })();
 `;
 
+// What docs/schemas.md says a request may be refused for: a key that names no record (the requests name "1" where
+// they know none, and name records that an earlier delete took), a missing key, a write the world refuses, and a
+// delete that names no record of its own.
+const DOCUMENTED = [
+  /^no `\w+` with \w+ `1`$/,
+  /^`\w+` with key `[^`]*` not found$/,
+  /^`\w+` is required$/,
+  /^conflict: /,
+  /^`\w+` finds no record to delete: /,
+];
+
 async function askedAtRandom(file, world, options) {
   const schema = path.join(packageRoot, 'node_modules', file);
   const result = await runScript(RANDOM_CLIENT(schema, world, options), { timeoutMs: 150_000 });
@@ -205,8 +216,11 @@ async function askedAtRandom(file, world, options) {
   const client = reference.buildClientSchema(introspection.data);
   const problems = [];
   for (const { request, body } of answers) {
-    // A key that names no record is an error of a non-null field: the requests name "1" where they know no record.
-    const errors = body.errors?.filter(({ message }) => !/^no `\w+` with \w+ `1`$/.test(message));
+    // Among mutations the queries read a world that deletes have changed, whose cascades are the world's own: only
+    // the mutations' answers are judged there.
+    if (options.mutations && !request.startsWith('mutation')) continue;
+    const allowed = options.mutations ? DOCUMENTED : DOCUMENTED.slice(0, 1);
+    const errors = body.errors?.filter(({ message }) => !allowed.some((pattern) => pattern.test(message)));
     const messages = errors?.map((error) => `${error.message} at ${error.path?.join('.')}`) ??
       checkAnswer(reference, client, request, body.data);
     for (const message of messages) problems.push(`${request}\n  ${message}`);
@@ -221,3 +235,13 @@ for (const { name, file, world } of SCHEMAS) {
     assert.deepEqual(problems.slice(0, 20), [], `${problems.length} of ${answers.length} requests`);
   });
 }
+
+test('random valid requests with mutations among them answer, or are refused only as the guide says', async () => {
+  const asked = await Promise.all(SCHEMAS.map(({ file, world }) =>
+    askedAtRandom(file, world, { count: 300, seed: 5, mutations: true, seconds: 30 })));
+  for (const [index, { answers, problems }] of asked.entries()) {
+    const { name } = SCHEMAS[index];
+    assert.ok(answers.length >= 100, `${name}: ${answers.length} requests`);
+    assert.deepEqual(problems.slice(0, 20), [], `${name}: ${problems.length} of ${answers.length} requests`);
+  }
+});
