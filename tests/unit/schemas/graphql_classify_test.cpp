@@ -27,6 +27,8 @@ type Query {
   pet(id: ID!): Pet
   found: [SearchHit]
   nodes(ids: [ID!]!): [Pet]!
+  usersByIds(ids: [ID!], first: Int): UserConnection!
+  heldByIds(ids: [ID!]): Held
   stakes(where: StakeWhere, limit: Int): [Stake!]!
 }
 type Mutation {
@@ -64,6 +66,7 @@ type Pair { first: User second: User }
 input UserInput { name: String }
 input UserWhere { userId: ID }
 type Stake { amount: Int! pool: User! }
+type Held { users: [User!]! note: String }
 input StakeWhere { userId: ID }
 type Issue { id: ID! repo: Repo }
 type Repo { id: ID! issues: [Issue!]! }
@@ -130,6 +133,9 @@ TEST(GraphqlClassification, BindsEachRootFieldByTypeArgumentsAndVerb) {
       {"Query.found", "List SearchHit [Dog,User] connection=-"},
       // The plural of a key names the records one by one.
       {"Query.nodes", "List Pet [Cat,Dog] connection=- keys=ids"},
+      // A connection or one object holding a list answers a page, whatever its arguments name.
+      {"Query.usersByIds", "List User [] connection=UserConnection/UserEdge/PageInfo"},
+      {"Query.heldByIds", "List User [] connection=-"},
       // A list of objects that each hold one entity lists the entity, whatever key its filter names.
       {"Query.stakes", "List User [] connection=-"},
       {"Mutation.createUser", "Create User input=input wrapper=user"},

@@ -128,7 +128,9 @@ std::optional<std::string> keys_argument(const FieldDefinition& field, const Key
 
 RootPlan query_plan(const FieldDefinition& field, Target target, const EntityGraph& graph, const ParsedSchema& schema) {
   if (target.is_list) {
-    std::optional<std::string> keys = keys_argument(field, key_names(target.entity, graph));
+    // Only a list answers one entry for each key: a connection, or one object holding a list, pages its records.
+    std::optional<std::string> keys;
+    if (is_list(field.type) && !target.connection) keys = keys_argument(field, key_names(target.entity, graph));
     return {RootPlan::List{.variants = std::move(target.variants),
                            .entity = std::move(target.entity),
                            .response_wrapper = std::move(target.wrapper),
