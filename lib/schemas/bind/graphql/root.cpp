@@ -164,8 +164,10 @@ class RootCall {
   // while it stands; a record made up for the type when it has none and the field is non-null.
   Result<Resolved> first_record(const std::vector<std::string>& types) const {
     for (const std::string& type : types) {
-      for (const EntityKey& key : store_->keys(type)) {
-        if (std::optional<Record> record = store_->get(type, key)) return payload(*std::move(record));
+      // The live keys as the store keeps them, not a copy of every key: a type may hold millions.
+      const core::world::LiveKeys keys = store_->live_keys(type);
+      for (std::size_t at = 0; at < keys.size(); ++at) {
+        if (std::optional<Record> record = store_->get(type, keys[at])) return payload(*std::move(record));
       }
     }
     if (!data_.required || data_.payload) return Resolved::null();
