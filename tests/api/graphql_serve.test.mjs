@@ -184,13 +184,11 @@ test('the viewer is the record a credential names', async () => {
   assert.deepEqual(anonymous.errors, [
     { message: 'no credential was presented', locations: [{ line: 1, column: 3 }], path: ['me'] },
   ]);
-  // Only the `world.viewer` type has a viewer.
-  const post = await ask('{ latestPost { id } }', undefined, { authorization: 'Bearer ann-token' });
-  assert.deepEqual(post.data, { latestPost: null });
-  assert.equal(
-    post.errors[0].message,
-    '`Post` has no viewer: name one with `world.viewer` and the credential will resolve to an instance of it',
-  );
+  // Only the `world.viewer` type has a viewer: a field of another type answers its first record, with or without a
+  // credential.
+  const { latestPost } = await data('{ latestPost { id } }', undefined, { authorization: 'Bearer ann-token' });
+  assert.deepEqual((await data('{ latestPost { id } }')).latestPost, latestPost);
+  assert.equal(latestPost.id, world.list('Post', { limit: 1 }).records[0].id);
 });
 
 test('mutations write records that every later read sees', async () => {
@@ -412,24 +410,11 @@ for (const schema of ['api.graphql', 'schemas/api.graphql']) {
 // Serves one schema file in a process of its own (the world is process-wide), reads its introspection as a client
 // does, and sends it `extra`, then the requests a client would make of it.
 const CLIENT = (schema, world, extra = [], options = {}, last = []) => `
-  const fs = require('node:fs');
-  const path = require('node:path');
-  const os = require('node:os');
   const { TarnwhiskServer } = require(${JSON.stringify(packageMain)});
   (async () => {
     const graphql = await import('graphql');
-    const { collectIds, requestsFor, seenId } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tarnwhisk-graphql-client-'));
-    fs.writeFileSync(path.join(dir, 'api.yaml'),
-      'world: ' + ${JSON.stringify(JSON.stringify({ ...world, schemas: [schema] }))} + '\\n' +
-      'mocks: [{ id: api, match: { url: /graphql }, serve: graphql }]\\n');
-    const server = new TarnwhiskServer();
-    await server.loadMockFile(path.join(dir, 'api.yaml'));
-    const url = (await server.listen()) + '/graphql';
-    const ask = async (query) => (await fetch(url, {
-      method: 'POST', headers: { 'content-type': 'application/json', authorization: 'bearer t' },
-      body: JSON.stringify({ query }),
-    })).json();
+    const { collectIds, requestsFor, seenId, serveSchema } = await import(${JSON.stringify(new URL('./graphql_requests.mjs', import.meta.url).href)});
+    const { ask, close } = await serveSchema(TarnwhiskServer, ${JSON.stringify(schema)}, ${JSON.stringify(world)});
     const introspection = await ask(graphql.getIntrospectionQuery({ inputValueDeprecation: true }));
     const extras = [];
     for (const request of ${JSON.stringify(extra)}) extras.push(await ask(request));
@@ -449,8 +434,7 @@ const CLIENT = (schema, world, extra = [], options = {}, last = []) => `
     for (const request of ${JSON.stringify(last)}) {
       lasts.push(await ask(request.replace(/\\$id\\((\\w+)\\)/g, (_, type) => seenId(graphql, client, ids, type))));
     }
-    await server.close();
-    fs.rmSync(dir, { recursive: true, force: true });
+    await close();
     // A large answer goes out before the process ends.
     process.stdout.write(JSON.stringify({ introspection, answers, extras, lasts }), () => process.exit(0));
   })();
@@ -512,8 +496,7 @@ test('the schemas of the project and its examples are valid schemas to their cli
     fs.writeFileSync(shop, SCHEMA);
     const examples = (name) => path.join(packageRoot, `examples/mocks/schema/${name}.graphql`);
     for (const [schema, viewer] of [[shop, 'User'], [examples('blog'), 'Writer'], [examples('library')]]) {
-      // The shop's `latestPost` is a viewer field of a type that has no viewer: it refuses, as the shop's own test says.
-      const { answers } = await servedToClients(schema, { seed: 5, viewer }, { refused: ['latestPost'] });
+      const { answers } = await servedToClients(schema, { seed: 5, viewer });
       assert.ok(answers.length > 1, `${schema}: ${answers.length} requests`);
     }
   } finally {

@@ -1,5 +1,7 @@
 // Any bytes, as the body of a request to a schema served from the world: a 400 with one error for what is no
 // GraphQL request, else a JSON response with "data" first. Mutations write to the world as they would when served.
+// The schema holds the shapes of public schemas: a root type with an interface, nodes by their ids, lists of payload
+// objects, lookups whose key may be left out, connections below embedded objects, deletes through another type.
 // Values written under other types than their fields read come back coerced, or as field errors.
 
 #include "core/world/world.h"
@@ -16,7 +18,12 @@ using namespace tarnwhisk;
 namespace {
 
 constexpr std::string_view kSchema = R"(
-type Query {
+type Query implements Node {
+  id: ID!
+  shop: Shop!
+  nodes(ids: [ID!]!): [Node]!
+  stakes(where: StakeWhere, order_by: [StakeOrder!], limit: Int): [Stake!]!
+  post(id: ID = null, title: String = null): Post!
   users(first: Int, after: String, last: Int, before: String, sort: String, name: String): [User!]!
   page(first: Int, after: String, orderBy: Order): UserConnection!
   user(id: ID!): User
@@ -32,7 +39,16 @@ type Mutation {
   removePost(post: PostRef): Post
   updateNode(id: ID!, name: String): Node
   deleteNode(id: ID!): Node
+  deletePost(input: DeletePostInput!): DeletePostPayload
+  removeBadge(name: String): Boolean
 }
+type Shop implements Node { id: ID! name: String! info: Info! }
+type Info { members(first: Int, after: String): UserConnection! posts(limit: Int): [Post!]! hits: [Hit!]! }
+type Stake { amount: Int! holder: User! }
+input StakeWhere { userId: ID }
+input StakeOrder { amount: Direction }
+input DeletePostInput { postId: ID! clientMutationId: String }
+type DeletePostPayload { clientMutationId: String author: User }
 interface Node { id: ID! }
 type User implements Node {
   id: ID! name: String! email: String posts(first: Int): PostConnection! best: Post

@@ -26,6 +26,8 @@ struct RootPlan {
     std::string entity;
     std::optional<std::string> response_wrapper;  // The member of the declared answer that holds the list.
     std::optional<core::world::ConnectionShape> connection;
+    // The list argument that names the records to answer by their keys, one entry each (GraphQL's `nodes(ids:)`).
+    std::optional<std::string> keys_param;
   };
   struct Create {
     std::optional<std::string> request_wrapper;

@@ -26,6 +26,10 @@ type Query {
   pets: [Pet!]!
   pet(id: ID!): Pet
   found: [SearchHit]
+  nodes(ids: [ID!]!): [Pet]!
+  usersByIds(ids: [ID!], first: Int): UserConnection!
+  heldByIds(ids: [ID!]): Held
+  stakes(where: StakeWhere, limit: Int): [Stake!]!
 }
 type Mutation {
   createUser(input: UserInput!): CreateUserPayload
@@ -42,6 +46,9 @@ type Mutation {
   destroy(id: ID!): User
   ping(id: ID!): User
   updatePair(id: ID!): Pair
+  deleteIssue(input: DeleteIssueInput!): DeleteIssuePayload
+  deleteProjectCard(input: DeleteCardInput!): DeleteCardPayload
+  removeWidget(name: String): Boolean
 }
 type User { id: ID! name: String }
 type Account { handle: ID! }
@@ -58,6 +65,16 @@ type CreateUserPayload { user: User clientMutationId: String }
 type Pair { first: User second: User }
 input UserInput { name: String }
 input UserWhere { userId: ID }
+type Stake { amount: Int! pool: User! }
+type Held { users: [User!]! note: String }
+input StakeWhere { userId: ID }
+type Issue { id: ID! repo: Repo }
+type Repo { id: ID! issues: [Issue!]! }
+type ProjectCard { id: ID! note: String }
+input DeleteIssueInput { issueId: ID! clientMutationId: String }
+type DeleteIssuePayload { repo: Repo clientMutationId: String }
+input DeleteCardInput { cardId: ID! }
+type DeleteCardPayload { clientMutationId: String }
 )";
 
 std::string describe(const RootPlan& plan) {
@@ -67,10 +84,11 @@ std::string describe(const RootPlan& plan) {
         if constexpr (std::is_same_v<Form, RootPlan::Item>) {
           return fmt::format("Item {} [{}] key={}", form.entity, fmt::join(form.variants, ","), form.key_param);
         } else if constexpr (std::is_same_v<Form, RootPlan::List>) {
-          return fmt::format("List {} [{}] connection={}", form.entity, fmt::join(form.variants, ","),
+          return fmt::format("List {} [{}] connection={}{}", form.entity, fmt::join(form.variants, ","),
                              form.connection ? form.connection->connection + "/" + form.connection->edge + "/" +
                                                    form.connection->page_info
-                                             : "-");
+                                             : "-",
+                             form.keys_param ? " keys=" + *form.keys_param : "");
         } else if constexpr (std::is_same_v<Form, RootPlan::Create>) {
           return fmt::format("Create {} input={} wrapper={}", form.entity, wrapper(form.request_wrapper),
                              wrapper(form.response_wrapper));
@@ -113,6 +131,13 @@ TEST(GraphqlClassification, BindsEachRootFieldByTypeArgumentsAndVerb) {
       {"Query.pets", "List Pet [Cat,Dog] connection=-"},
       {"Query.pet", "Item Pet [Cat,Dog] key=id"},
       {"Query.found", "List SearchHit [Dog,User] connection=-"},
+      // The plural of a key names the records one by one.
+      {"Query.nodes", "List Pet [Cat,Dog] connection=- keys=ids"},
+      // A connection or one object holding a list answers a page, whatever its arguments name.
+      {"Query.usersByIds", "List User [] connection=UserConnection/UserEdge/PageInfo"},
+      {"Query.heldByIds", "List User [] connection=-"},
+      // A list of objects that each hold one entity lists the entity, whatever key its filter names.
+      {"Query.stakes", "List User [] connection=-"},
       {"Mutation.createUser", "Create User input=input wrapper=user"},
       // The list arguments never hold the values.
       {"Mutation.addUser", "Create User input=name wrapper=-"},
@@ -131,6 +156,10 @@ TEST(GraphqlClassification, BindsEachRootFieldByTypeArgumentsAndVerb) {
       {"Mutation.ping", "Declared"},
       // The verb alone names no entity in "Pair"'s two entity fields, and "Pair" is no entity.
       {"Mutation.updatePair", "Declared"},
+      // The payload holds another type than the one the key names: the key argument's name, or the mutation's, decides.
+      {"Mutation.deleteIssue", "Delete Issue key=input"},
+      {"Mutation.deleteProjectCard", "Delete ProjectCard key=input"},
+      {"Mutation.removeWidget", "Declared"},
   };
   for (const auto& [path, expected] : cases) {
     const auto [root, name] = *support::split_once(path, ".");
@@ -152,6 +181,8 @@ TEST(GraphqlClassification, KeyNamesFollowTheEntitysKeyAndName) {
   EXPECT_EQ(key_names("Account", graph), (KeyNames{"handle", "id", "accountId"}));
   EXPECT_TRUE(is_key_name(key_names("Account", graph), "ACCOUNTID"));
   EXPECT_FALSE(is_key_name(key_names("Account", graph), "account"));
+  EXPECT_EQ(shortened_key_names("PullRequestReview"), (std::vector<std::string>{"requestReviewId", "reviewId"}));
+  EXPECT_TRUE(shortened_key_names("User").empty());
 }
 
 }  // namespace

@@ -117,12 +117,25 @@ std::optional<std::string> input_argument(const FieldDefinition& field, const st
   return std::nullopt;
 }
 
+// The list argument that names records by their keys, one entry each: the plural of a key name, as `ids`.
+std::optional<std::string> keys_argument(const FieldDefinition& field, const KeyNames& names) {
+  for (const InputValueDefinition& argument : field.args) {
+    if (!is_list(argument.type) || !argument.name.ends_with('s')) continue;
+    if (is_key_name(names, std::string_view(argument.name).substr(0, argument.name.size() - 1))) return argument.name;
+  }
+  return std::nullopt;
+}
+
 RootPlan query_plan(const FieldDefinition& field, Target target, const EntityGraph& graph, const ParsedSchema& schema) {
   if (target.is_list) {
+    // Only a list answers one entry for each key: a connection, or one object holding a list, pages its records.
+    std::optional<std::string> keys;
+    if (is_list(field.type) && !target.connection) keys = keys_argument(field, key_names(target.entity, graph));
     return {RootPlan::List{.variants = std::move(target.variants),
                            .entity = std::move(target.entity),
                            .response_wrapper = std::move(target.wrapper),
-                           .connection = std::move(target.connection)}};
+                           .connection = std::move(target.connection),
+                           .keys_param = std::move(keys)}};
   }
   if (auto key = key_argument(field.args, key_names(target.entity, graph), schema)) {
     return {RootPlan::Item{
@@ -132,6 +145,24 @@ RootPlan query_plan(const FieldDefinition& field, Target target, const EntityGra
     return {RootPlan::Viewer{.variants = std::move(target.variants), .entity = std::move(target.entity)}};
   }
   return {RootPlan::Declared{}};
+}
+
+// A delete finds its record by the key it is given. Where the type it answers holds none of that key (a payload
+// holding the repository that a deleted issue belonged to), the record is of the type its name names, its key given
+// by the key names or the last words of the type's name (`cardId` for a ProjectCard), and the payload answers from
+// that record.
+std::optional<std::pair<Target, std::string>> deleted_target(const FieldDefinition& field,
+                                                             const std::optional<Target>& answered,
+                                                             const EntityGraph& graph, const ParsedSchema& schema) {
+  const auto keyed = [&](std::optional<Target> target) -> std::optional<std::pair<Target, std::string>> {
+    if (!target) return std::nullopt;
+    auto key = key_argument(field.args, key_names(target->entity, graph), schema);
+    if (!key) key = key_argument(field.args, shortened_key_names(target->entity), schema);
+    if (!key) return std::nullopt;
+    return std::pair{*std::move(target), *std::move(key)};
+  };
+  if (auto found = keyed(answered)) return found;
+  return keyed(named_target(field.name, graph));
 }
 
 RootPlan mutation_plan(const FieldDefinition& field, Target target, const EntityGraph& graph,
@@ -154,12 +185,16 @@ RootPlan mutation_plan(const FieldDefinition& field, Target target, const Entity
                               .entity = std::move(target.entity),
                               .key_param = *std::move(key),
                               .variants = std::move(target.variants)}};
-    case Verb::Delete:
-      if (!key) break;
-      return {RootPlan::Delete{.response_wrapper = std::move(target.wrapper),
-                               .entity = std::move(target.entity),
-                               .key_param = *key,
-                               .variants = std::move(target.variants)}};
+    case Verb::Delete: {
+      std::optional<std::string> wrapper = target.wrapper;
+      auto deleted = deleted_target(field, std::move(target), graph, schema);
+      if (!deleted) break;
+      auto& [found, found_key] = *deleted;
+      return {RootPlan::Delete{.response_wrapper = std::move(wrapper),
+                               .entity = std::move(found.entity),
+                               .key_param = std::move(found_key),
+                               .variants = std::move(found.variants)}};
+    }
   }
   return {RootPlan::Declared{}};
 }
@@ -177,7 +212,11 @@ std::optional<Target> target_of(const FieldDefinition& field, bool on_mutation_r
   }
   if (const TypeDefinition* type = schema.type(named); type && type->kind == TypeKind::Object) {
     if (auto target = connection_target(entities, *type)) return target;
-    if (auto target = payload_target(entities, *type)) return target;
+    if (auto target = payload_target(entities, *type)) {
+      // A list of payload objects answers one for each record.
+      target->is_list = target->is_list || is_list(field.type);
+      return target;
+    }
   }
   if (on_mutation_root) return named_target(field.name, graph);
   return std::nullopt;
@@ -191,6 +230,20 @@ RootPlan classify_root_field(const FieldDefinition& field, bool on_mutation_root
   return query_plan(field, *std::move(target), graph, schema);
 }
 
+bool deletes(std::string_view field_name) {
+  const VerbRow* verb = verb_of(field_name);
+  return verb && verb->group == Verb::Delete;
+}
+
+std::vector<std::string> shortened_key_names(std::string_view entity) {
+  std::vector<std::string> names;
+  for (std::size_t at = 1; at < entity.size(); ++at) {
+    if (!support::is_ascii_upper(entity[at])) continue;
+    names.push_back(support::ascii_lower(entity[at]) + std::string(entity.substr(at + 1)) + "Id");
+  }
+  return names;
+}
+
 KeyNames key_names(std::string_view entity, const EntityGraph& graph) {
   const core::world::EntityType* type = graph.find(entity);
   std::string key = type && type->key.size() == 1 ? type->key.front().field : "id";
@@ -198,12 +251,12 @@ KeyNames key_names(std::string_view entity, const EntityGraph& graph) {
   return {std::move(key), "id", support::to_lower(initial) + std::string(entity.substr(initial.size())) + "Id"};
 }
 
-bool is_key_name(const KeyNames& names, std::string_view name) {
+bool is_key_name(std::span<const std::string> names, std::string_view name) {
   return std::ranges::any_of(names, [&](const std::string& key) { return support::equals_ignore_case(name, key); });
 }
 
-std::optional<std::string> key_argument(const std::vector<InputValueDefinition>& arguments, const KeyNames& names,
-                                        const ParsedSchema& schema) {
+std::optional<std::string> key_argument(const std::vector<InputValueDefinition>& arguments,
+                                        std::span<const std::string> names, const ParsedSchema& schema) {
   for (const InputValueDefinition& argument : arguments) {
     if (is_key_name(names, argument.name)) return argument.name;
   }
@@ -214,7 +267,7 @@ std::optional<std::string> key_argument(const std::vector<InputValueDefinition>&
 }
 
 std::optional<std::string> nested_key_field(const ParsedSchema& schema, std::string_view type_name,
-                                            const KeyNames& names) {
+                                            std::span<const std::string> names) {
   const TypeDefinition* type = schema.type(type_name);
   if (!type || type->kind != TypeKind::InputObject) return std::nullopt;
   for (const InputValueDefinition& field : type->input_fields) {

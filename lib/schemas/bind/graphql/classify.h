@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,17 +46,24 @@ std::optional<Target> target_of(const FieldDefinition& field, bool on_mutation_r
 
 KeyNames key_names(std::string_view entity, const core::world::EntityGraph& graph);
 
+// The names a key of `entity` may also go by where a mutation's name says whose key it is: "{}Id" of each tail of
+// the name that begins at a capital, with a lower-case initial, so `cardId` and `listId` for ProjectCard and UserList.
+std::vector<std::string> shortened_key_names(std::string_view entity);
+
+// Whether a mutation of this name deletes a record.
+bool deletes(std::string_view field_name);
+
 // Whether `name` is one of `names`, ignoring ASCII case.
-bool is_key_name(const KeyNames& names, std::string_view name);
+bool is_key_name(std::span<const std::string> names, std::string_view name);
 
 // The argument that carries the record's key: one named by a key name (ignoring ASCII case, the names tried in
 // order for each argument), else one whose input object type has a field so named.
-std::optional<std::string> key_argument(const std::vector<InputValueDefinition>& arguments, const KeyNames& names,
-                                        const ParsedSchema& schema);
+std::optional<std::string> key_argument(const std::vector<InputValueDefinition>& arguments,
+                                        std::span<const std::string> names, const ParsedSchema& schema);
 
 // The first input field of the input object type `type_name` that a key name names, ignoring ASCII case.
 std::optional<std::string> nested_key_field(const ParsedSchema& schema, std::string_view type_name,
-                                            const KeyNames& names);
+                                            std::span<const std::string> names);
 
 // The arguments that page and sort a list, never read as a record's values.
 bool is_list_argument(std::string_view name);

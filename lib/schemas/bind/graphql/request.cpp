@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -94,11 +95,29 @@ std::optional<std::string> key_string(const gql::Arguments& arguments, const cor
   const gql::Value& value = argument->second;
   if (value.kind == Kind::Enum) return value.text;
   if (value.kind != Kind::Object) return text_of_scalar(value);
-  const KeyNames names = key_names(entity, graph);
-  for (const gql::ObjectField& member : value.fields) {
-    if (is_key_name(names, member.name)) return text_of_scalar(member.value);
-  }
-  return std::nullopt;
+  const auto member_named = [&](std::span<const std::string> names) -> const gql::ObjectField* {
+    const auto found = std::ranges::find_if(
+        value.fields, [&](const gql::ObjectField& member) { return is_key_name(names, member.name); });
+    return found == value.fields.end() ? nullptr : &*found;
+  };
+  const gql::ObjectField* member = member_named(key_names(entity, graph));
+  if (!member) member = member_named(shortened_key_names(entity));
+  return member ? text_of_scalar(member->value) : std::nullopt;
+}
+
+std::optional<std::vector<std::optional<std::string>>> key_strings(const gql::Arguments& arguments,
+                                                                   std::string_view name) {
+  const auto argument = std::ranges::find(arguments, name, &std::pair<std::string, gql::Value>::first);
+  if (argument == arguments.end() || argument->second.kind == Kind::Null) return std::nullopt;
+  const auto key_of = [](const gql::Value& item) {
+    return item.kind == Kind::Enum ? std::optional(item.text) : text_of_scalar(item);
+  };
+  // A single value stands for a list of one, as GraphQL reads it for a list argument.
+  if (argument->second.kind != Kind::List) return std::vector{key_of(argument->second)};
+  std::vector<std::optional<std::string>> keys;
+  keys.reserve(argument->second.items.size());
+  for (const gql::Value& item : argument->second.items) keys.push_back(key_of(item));
+  return keys;
 }
 
 core::world::Selection selection_from_args(const gql::Arguments& arguments, const core::world::EntityGraph& graph,

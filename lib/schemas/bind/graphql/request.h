@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/world/model.h"
 #include "core/world/query.h"
@@ -19,9 +20,14 @@ namespace gql = tarnwhisk::graphql;
 
 // The key that the argument `name` names for `entity`: an enum's name, a string, a number's decimal text, or the
 // first member of an input object named like the key (its single key field, "id", or "{entity}Id", ignoring ASCII
-// case) that holds a number or a string.
+// case, else a shortened "{}Id" of the entity's name, as `cardId` for a ProjectCard) that holds a number or a string.
 std::optional<std::string> key_string(const gql::Arguments& arguments, const core::world::EntityGraph& graph,
                                       std::string_view entity, std::string_view name);
+
+// The keys that the list argument `name` names, one for each item, none for an item that names no key (a null, an
+// object); none at all when the argument is missing or no list.
+std::optional<std::vector<std::optional<std::string>>> key_strings(const gql::Arguments& arguments,
+                                                                   std::string_view name);
 
 // The filter, sort and page of a list field. "first" and "after" page forward, "last" and "before" back, "limit"
 // with "page", "skip" or "offset" by position; "sort", "sortBy" and "orderBy" each add a key ("-name" descends, or

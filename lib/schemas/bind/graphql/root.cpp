@@ -42,10 +42,7 @@ class RootCall {
  private:
   Result<Resolved> answer(const RootPlan::Item& plan) {
     const auto key = key_of(plan);
-    if (!key) {
-      if (data_.required) return fail("`{}` is required", plan.key_param);
-      return Resolved::null();
-    }
+    if (!key) return unkeyed(plan);
     for (const std::string& candidate : data_.plan.candidates()) {
       if (auto record = store_->get(candidate, EntityKey{{*key}})) return payload(*std::move(record));
     }
@@ -53,24 +50,60 @@ class RootCall {
     return Resolved::null();
   }
 
-  Result<Resolved> answer(const RootPlan::List& plan) {
-    const core::world::Selection selection = selection_from_args(context_.arguments, store_->graph(), plan.entity);
-    const std::vector<std::string> types = data_.plan.candidates();
-    core::world::PageResult page;
-    if (types.size() == 1) {
-      page = TRY(core::world::list(*store_, types.front(), selection));
-    } else {
-      page = core::world::paginate(gather(types, selection), selection.page);
+  // A lookup given no key, where its key argument may be left out: by the other fields it names (`slug`), the first
+  // record that holds them all; given none, a non-null field answers the first record of its type.
+  Result<Resolved> unkeyed(const RootPlan::Item& plan) const {
+    core::world::Selection selection = selection_from_args(context_.arguments, store_->graph(), plan.entity);
+    // An argument left at null, as its default may leave it, names nothing.
+    std::erase_if(selection.predicates,
+                  [](const core::world::Predicate& predicate) { return predicate.value.is_null(); });
+    if (selection.predicates.empty()) {
+      if (data_.required) return first_record(data_.plan.candidates());
+      return Resolved::null();
     }
-    auto shared = std::make_shared<const core::world::PageResult>(std::move(page));
+    core::world::Selection first = selection;
+    first.page = {core::world::Page::Offset{0, 1}};
+    for (const std::string& type : data_.plan.candidates()) {
+      if (!store_->graph().contains(type)) continue;
+      core::world::PageResult page = TRY(core::world::list(*store_, type, first));
+      if (!page.records.empty()) return payload(std::move(page.records.front()));
+    }
+    if (!data_.required) return Resolved::null();
+    const core::world::Predicate& named = selection.predicates.front();
+    return fail("no `{}` with {} `{}`", plan.entity, named.field,
+                core::world::values::key_text(named.value).value_or(""));
+  }
+
+  Result<Resolved> answer(const RootPlan::List& plan) {
+    if (plan.keys_param) {
+      if (auto keys = key_strings(context_.arguments, *plan.keys_param)) return named_records(*keys);
+    }
+    const core::world::Selection selection = selection_from_args(context_.arguments, store_->graph(), plan.entity);
+    auto shared =
+        std::make_shared<const core::world::PageResult>(TRY(list_records(*store_, data_.plan.candidates(), selection)));
     if (plan.connection || data_.connection) return parent_value({Parent::Page{std::move(shared)}});
-    if (!data_.payload) {
+    if (!data_.payload || data_.list) {
       std::vector<Resolved> items;
       items.reserve(shared->records.size());
-      for (const Record& record : shared->records) items.push_back(entity_value(record, data_.abstract));
+      for (const Record& record : shared->records) items.push_back(payload(record));
       return records_in_lists(std::move(items), data_.lists);
     }
     return parent_value({Parent::Wrapped{Parent{Parent::Page{std::move(shared)}}}});
+  }
+
+  // One entry for each key, in order: its record among the candidates, or null.
+  Resolved named_records(const std::vector<std::optional<std::string>>& keys) const {
+    const std::vector<std::string> types = data_.plan.candidates();
+    std::vector<Resolved> items;
+    items.reserve(keys.size());
+    for (const std::optional<std::string>& key : keys) {
+      std::optional<Record> record;
+      for (const std::string& type : types) {
+        if (key && (record = store_->get(type, EntityKey{{*key}}))) break;
+      }
+      items.push_back(record ? payload(*std::move(record)) : Resolved::null());
+    }
+    return records_in_lists(std::move(items), data_.lists);
   }
 
   Result<Resolved> answer(const RootPlan::Create& plan) {
@@ -100,6 +133,7 @@ class RootCall {
     if (!key) return fail("`{}` is required", plan.key_param);
     const std::string entity = TRY(holder_of(plan, *key));
     std::optional<Record> before = store_->get(entity, EntityKey{{*key}});
+    if (before && data_.payload) hold_links(*before);
     TRY(world_.remove(entity, *key));
     if (data_.leaf) return leaf_answer(*key);
     if (!before) return Resolved::null();
@@ -109,12 +143,13 @@ class RootCall {
   Result<Resolved> answer(const RootPlan::Viewer& plan) {
     const std::optional<std::string> viewer = world_.viewer();
     const std::vector<std::string> types = data_.plan.candidates();
-    if (!viewer || std::ranges::find(types, *viewer) == types.end()) {
+    if (!viewer) {
       return fail(
           "`{}` has no viewer: name one with `world.viewer` and the "
           "credential will resolve to an instance of it",
           plan.entity);
     }
+    if (std::ranges::find(types, *viewer) == types.end()) return first_record(types);
     const auto* credential = std::any_cast<std::optional<core::world::viewer::Credential>>(&context_.request);
     if (!credential || !*credential || (*credential)->text.empty()) return fail("no credential was presented");
     const std::vector<EntityKey> keys = store_->keys(*viewer);
@@ -125,7 +160,26 @@ class RootCall {
     return payload(*std::move(record));
   }
 
+  // A field of one record of a type that is not the viewer's: the first record of its types, the same at every read
+  // while it stands; a record made up for the type when it has none and the field is non-null.
+  Result<Resolved> first_record(const std::vector<std::string>& types) const {
+    for (const std::string& type : types) {
+      // The live keys as the store keeps them, not a copy of every key: a type may hold millions.
+      const core::world::LiveKeys keys = store_->live_keys(type);
+      for (std::size_t at = 0; at < keys.size(); ++at) {
+        if (std::optional<Record> record = store_->get(type, keys[at])) return payload(*std::move(record));
+      }
+    }
+    if (!data_.required || data_.payload) return Resolved::null();
+    const std::uint64_t naming = args_ordinal(context_.field.name, context_.arguments);
+    for (const std::string& type : types) {
+      if (auto value = made_up_value(*store_, type, std::nullopt, naming, data_.abstract)) return *std::move(value);
+    }
+    return Resolved::null();
+  }
+
   Result<Resolved> answer(const RootPlan::Declared&) {
+    if (!data_.refusal.empty()) return fail("{}", data_.refusal);
     coverage_.declared_answers.fetch_add(1, std::memory_order_relaxed);
     if (!store_->graph().contains(data_.type_name)) {
       return json_field_value(generated_value(*data_.spec, context_.field.name, "__root", *store_, context_.arguments));
@@ -148,6 +202,22 @@ class RootCall {
     return records_in_lists(std::move(items), data_.lists);
   }
 
+  // Writes into a record about to be deleted the keys of the records it links to one by one, as a written record
+  // holds them, so that its payload still finds them once the record, and with it the way to them, is gone.
+  void hold_links(Record& record) const {
+    const core::world::EntityType* type = store_->graph().find(record.entity);
+    if (!type) return;
+    for (const core::world::FieldDef& field : type->fields) {
+      const core::world::Relation* relation = field.spec.relation();
+      if (!relation || relation->many) continue;
+      const std::string link(core::world::link_field_of(field));
+      if (record.fields.contains(link)) continue;
+      if (auto target = store_->relation_target(record.entity, record.key, field, *relation)) {
+        record.fields[link] = json::Value(target->key.text());
+      }
+    }
+  }
+
   // The entity type whose record a write addresses: its own, or through an interface or a union the first of the
   // types it stands for that holds the key.
   template <typename Plan>
@@ -162,24 +232,6 @@ class RootCall {
   template <typename Plan>
   std::optional<std::string> key_of(const Plan& plan) const {
     return key_string(context_.arguments, store_->graph(), plan.entity, plan.key_param);
-  }
-
-  // The records of several entity types that pass the filter, in the order one list of them would take.
-  std::vector<Record> gather(const std::vector<std::string>& types, const core::world::Selection& selection) const {
-    std::vector<Record> records;
-    for (const std::string& type : types) {
-      if (!store_->graph().contains(type)) continue;
-      for (const EntityKey& key : store_->keys(type)) {
-        std::optional<Record> record = store_->get(type, key);
-        if (!record) continue;
-        const bool passes = std::ranges::all_of(selection.predicates, [&](const core::world::Predicate& predicate) {
-          return core::world::matches(record->fields, predicate);
-        });
-        if (passes) records.push_back(*std::move(record));
-      }
-    }
-    if (!selection.sort.empty()) core::world::sort_records(records, selection.sort);
-    return records;
   }
 
   // A written record, as the world answers it: its fields, the key among them.

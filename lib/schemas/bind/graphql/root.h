@@ -57,6 +57,8 @@ struct RootFieldData {
   std::string type_name;
   // The object type that stands for a generated value of an interface or a union.
   std::string fallback_type;
+  // What the field answers as its error, where it cannot do what its name says: a delete that finds no record.
+  std::string refusal;
 };
 
 gql::FieldResolver root_field(std::shared_ptr<core::world::World> world, std::shared_ptr<Coverage> coverage,

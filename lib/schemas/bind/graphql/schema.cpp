@@ -184,7 +184,7 @@ class Builder {
     std::vector<const TypeDefinition*> objects;
     support::StringMap<std::vector<const TypeDefinition*>> answering;
     for (const TypeDefinition* type : types_) {
-      if (type->kind != TypeKind::Object || is_root(*type)) continue;
+      if (type->kind != TypeKind::Object || type->name == schema_.subscription_type) continue;
       objects.push_back(type);
       kept_[type->name] = declared_interfaces(*type);
       for (const FieldDefinition& field : type->fields) answering[field.type.name()].push_back(type);
@@ -216,7 +216,8 @@ class Builder {
           coverage_->dropped_implements.push_back(fmt::format("{} implements {}", type->name, name));
           continue;
         }
-        first_implementer_.try_emplace(name, type->name);
+        // A root answers from its own resolvers, never as an embedded value.
+        if (!is_root(*type)) first_implementer_.try_emplace(name, type->name);
         possible_of(name).push_back(type->name);
       }
     }
@@ -335,6 +336,7 @@ class Builder {
     gql::Type root;
     root.kind = TypeKind::Object;
     root.name = type.name;
+    root.interfaces = kept_[type.name];
     for (const FieldDefinition& field : type.fields) {
       RootFieldData data = root_data(field, on_mutation_root);
       const bool declared = std::holds_alternative<RootPlan::Declared>(data.plan.form);
@@ -350,8 +352,15 @@ class Builder {
   RootFieldData root_data(const FieldDefinition& field, bool on_mutation_root) const {
     const std::string& named = field.type.name();
     const TypeDefinition* type = schema_.type(named);
+    RootPlan plan = served_plan(classify_root_field(field, on_mutation_root, schema_, graph_, facts_.objects));
+    // A delete that would answer its declared type without deleting anything says so instead.
+    std::string refusal;
+    if (on_mutation_root && deletes(field.name) && std::holds_alternative<RootPlan::Declared>(plan.form)) {
+      refusal = fmt::format("`{}` finds no record to delete: none of its arguments names the key of an entity type",
+                            field.name);
+    }
     return {
-        .plan = served_plan(classify_root_field(field, on_mutation_root, schema_, graph_, facts_.objects)),
+        .plan = std::move(plan),
         .payload = type && type->kind == TypeKind::Object && !graph_.contains(named),
         .spec = spec_of(field),
         .list = is_list(field.type),
@@ -362,6 +371,7 @@ class Builder {
         .leaf = is_leaf(type, named),
         .type_name = named,
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
+        .refusal = std::move(refusal),
     };
   }
 
@@ -382,6 +392,7 @@ class Builder {
         .leaf = is_leaf(type, named),
         .fallback_type = is_abstract(type) ? fallback_of(*type) : std::string(),
         .possible = possible(named),
+        .nodes = connection_nodes(named),
     };
     return {.name = field.name,
             .arguments = input_values_of(field.args),
@@ -431,6 +442,27 @@ class Builder {
     return node->type.name();
   }
 
+  // The entity types of the nodes of a connection type: the node entity type, or the entity types that an
+  // interface or union node stands for; null for any other type, and where it stands for none.
+  std::shared_ptr<const std::vector<std::string>> connection_nodes(const std::string& name) {
+    if (const auto* known = support::lookup(connection_nodes_, name)) return *known;
+    std::shared_ptr<const std::vector<std::string>> nodes;
+    const TypeDefinition* type = schema_.type(name);
+    const FieldDefinition* edges = type && type->field("pageInfo") ? type->field("edges") : nullptr;
+    const TypeDefinition* edge = edges ? schema_.type(edges->type.name()) : nullptr;
+    const FieldDefinition* node = edge ? edge->field("node") : nullptr;
+    if (node && graph_.contains(node->type.name())) {
+      nodes = std::make_shared<const std::vector<std::string>>(std::vector{node->type.name()});
+    } else if (const auto standing = node ? possible(node->type.name()) : nullptr) {
+      std::vector<std::string> entities;
+      std::ranges::copy_if(*standing, std::back_inserter(entities),
+                           [&](const std::string& member) { return graph_.contains(member); });
+      if (!entities.empty()) nodes = std::make_shared<const std::vector<std::string>>(std::move(entities));
+    }
+    connection_nodes_.emplace(name, nodes);
+    return nodes;
+  }
+
   const ParsedSchema& schema_;
   const EntityGraph& graph_;
   std::shared_ptr<core::world::World> world_;
@@ -440,6 +472,7 @@ class Builder {
   support::StringMap<std::vector<std::string>> kept_;
   support::StringMap<std::string> first_implementer_;
   support::StringMap<std::shared_ptr<std::vector<std::string>>> possible_;
+  support::StringMap<std::shared_ptr<const std::vector<std::string>>> connection_nodes_;
 };
 
 }  // namespace

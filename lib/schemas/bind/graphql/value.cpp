@@ -58,9 +58,57 @@ std::optional<Resolved> page_field(const std::shared_ptr<const PageResult>& page
   return std::nullopt;
 }
 
-std::optional<Resolved> wrapped_field(const Parent& inner, const EntityFieldData& data) {
+// Whether a record of `type` answers the field as it stands: the field's own type, or one its type stands for.
+bool answers_as(std::string_view type, const EntityFieldData& data) {
+  if (data.entity) return type == data.type_name;
+  return data.possible && std::ranges::find(*data.possible, type) != data.possible->end();
+}
+
+// The record that `record` links to through its relation `field`: the one the store links it to, else, for a
+// record the store no longer holds, the one its own copy names (a deleted record keeps its links there).
+std::optional<Record> linked_record(const core::world::EntityStore& store, const Record& record,
+                                    const core::world::FieldDef& field, const core::world::Relation& relation) {
+  if (auto target = store.relation_target(record.entity, record.key, field, relation)) return target;
+  const json::Value* held = record.fields.if_contains(core::world::link_field_of(field));
+  const auto text = held ? core::world::values::key_text(*held) : std::nullopt;
+  if (!text) return std::nullopt;
+  for (const std::string_view candidate : relation.candidates()) {
+    if (auto target = store.get(candidate, core::world::entity_key_of(store.graph(), candidate, *text))) return target;
+  }
+  return std::nullopt;
+}
+
+// What a payload's field of another type answers from the record it holds, as the repository of a deleted issue:
+// the record linked through the relation of the field's name, else through the first relation to the field's type.
+std::optional<Resolved> linked_value(const core::world::World& world, const Record& record,
+                                     const EntityFieldData& data) {
+  const auto store = world.store();
+  const core::world::EntityType* type = store->graph().find(record.entity);
+  if (!type) return std::nullopt;
+  const auto reaches = [&](const core::world::FieldDef& field) {
+    const core::world::Relation* relation = field.spec.relation();
+    return relation && (relation->target == data.type_name ||
+                        std::ranges::any_of(relation->candidates(),
+                                            [&](std::string_view candidate) { return answers_as(candidate, data); }));
+  };
+  const core::world::FieldDef* field = type->field(data.field);
+  if (!field || !reaches(*field)) {
+    const auto found = std::ranges::find_if(type->fields, reaches);
+    field = found == type->fields.end() ? nullptr : &*found;
+  }
+  if (!field) return std::nullopt;
+  auto target = linked_record(*store, record, *field, *field->spec.relation());
+  if (!target || !answers_as(target->entity, data)) return std::nullopt;
+  Resolved value = entity_value(*std::move(target), data.abstract);
+  if (data.list) return records_in_lists({std::move(value)}, data.lists);
+  return value;
+}
+
+std::optional<Resolved> wrapped_field(const core::world::World& world, const Parent& inner,
+                                      const EntityFieldData& data) {
   if (data.entity || data.abstract) {
     if (const auto* record = std::get_if<Record>(&inner.form)) {
+      if (!answers_as(record->entity, data)) return linked_value(world, *record, data);
       Resolved value = entity_value(*record, data.abstract);
       if (data.list) return records_in_lists({std::move(value)}, data.lists);
       return value;
@@ -87,7 +135,7 @@ Result<std::optional<Resolved>> record_field(const core::world::World& world, co
   const bool connection = std::holds_alternative<core::world::Carrier::Connection>(relation->carrier.form);
   const bool listed = std::holds_alternative<core::world::ValueSpec::List>(field->spec.form);
   if (!connection && (data.entity || data.abstract) && !listed) {
-    auto target = store->relation_target(data.parent, record.key, *field, *relation);
+    auto target = linked_record(*store, record, *field, *relation);
     if (!target) return std::nullopt;
     return entity_value(*std::move(target), data.abstract);
   }
@@ -112,7 +160,7 @@ Result<std::optional<Resolved>> resolve_from(const core::world::World& world, co
           if (data.field == "cursor") return Resolved::of_json(json::Value(form.cursor));
           return std::nullopt;
         } else if constexpr (std::is_same_v<Form, Parent::Wrapped>) {
-          return wrapped_field(*form.inner, data);
+          return wrapped_field(world, *form.inner, data);
         } else {
           return record_field(world, form, data, arguments);
         }
@@ -145,14 +193,24 @@ std::uint64_t place_naming(const core::world::EntityStore& store, const Parent& 
   return text_hash(fmt::format("{}/{}.{}", owner.entity, owner.key.text(), field));
 }
 
-// What a non-null field of records answers when nothing else does: no records for a list, else one record of its
-// type (of one of the types an interface or union stands for), the same for the same arguments. A type without
-// records answers one made up for it, under the key the parent names.
+// What a non-null field of records answers when nothing else does, as below an embedded object, where no link
+// leads anywhere: a connection or a list answers the records of its type (of the types an interface or union
+// stands for), filtered, sorted and paged by its arguments; a single record is one of them, the same for the same
+// arguments. A type without records answers one made up for it, under the key the parent names.
 std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, const EntityFieldData& data,
                                          const Parent* parent, const gql::Arguments& arguments) {
+  if (data.nodes) {
+    auto page = list_records(store, *data.nodes, selection_from_args(arguments, store.graph(), data.nodes->front()));
+    if (!page) page = core::world::PageResult{};
+    return parent_value({Parent::Page{std::make_shared<const PageResult>(*std::move(page))}});
+  }
   if (!data.entity && !data.possible) return std::nullopt;
-  if (data.list) return Resolved::of_list({});
   const std::vector<std::string> types = data.entity ? std::vector{data.type_name} : *data.possible;
+  if (types.empty()) return std::nullopt;
+  if (data.list) {
+    auto page = list_records(store, types, selection_from_args(arguments, store.graph(), types.front()));
+    return page ? records_value(*page, data.abstract, data.lists) : Resolved::of_list({});
+  }
   const std::uint64_t ordinal = args_ordinal(data.field, arguments);
   for (const std::string& type : types) {
     const std::optional<core::world::EntityKey> key = store.picked_live_key(type, ordinal);
@@ -169,6 +227,25 @@ std::optional<Resolved> stand_in_records(const core::world::EntityStore& store, 
 }
 
 }  // namespace
+
+Result<PageResult> list_records(const core::world::EntityStore& store, const std::vector<std::string>& types,
+                                const core::world::Selection& selection) {
+  if (types.size() == 1) return core::world::list(store, types.front(), selection);
+  std::vector<Record> records;
+  for (const std::string& type : types) {
+    if (!store.graph().contains(type)) continue;
+    for (const core::world::EntityKey& key : store.keys(type)) {
+      std::optional<Record> record = store.get(type, key);
+      if (!record) continue;
+      const bool passes = std::ranges::all_of(selection.predicates, [&](const core::world::Predicate& predicate) {
+        return core::world::matches(record->fields, predicate);
+      });
+      if (passes) records.push_back(*std::move(record));
+    }
+  }
+  if (!selection.sort.empty()) core::world::sort_records(records, selection.sort);
+  return core::world::paginate(std::move(records), selection.page);
+}
 
 void stand_in(Resolved& value, const std::string& type) {
   if (value.kind == Resolved::Kind::List) {

@@ -76,10 +76,19 @@ struct EntityFieldData {
   std::string fallback_type;
   // The object types that an interface or a union stands for; a related record of any other type is not answered.
   std::shared_ptr<const std::vector<std::string>> possible;
+  // The entity types of a connection's nodes, when the field's type is a cursor connection of records (of an entity
+  // type, or of an interface or a union over entity types); none otherwise.
+  std::shared_ptr<const std::vector<std::string>> nodes;
 };
 
 // The resolver of a field below the roots.
 gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, EntityFieldData data);
+
+// The records of `types` that pass the selection's filter, sorted and paged by it: a list of one type, or of several
+// in the order of the types and then of their records. Fails as a list of an unknown type does.
+Result<core::world::PageResult> list_records(const core::world::EntityStore& store,
+                                             const std::vector<std::string>& types,
+                                             const core::world::Selection& selection);
 
 // The answer of a record: the record as a parent, marked with its entity type under an interface or a union.
 gql::Resolved entity_value(core::world::Record record, bool abstract);
