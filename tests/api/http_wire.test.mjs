@@ -211,12 +211,15 @@ test('heads whose lines end in a bare LF are answered, and what cannot be read i
     ['GET /echo/lf HTTP/1.1\nhost: x\nconnection: close\n\n', 200, 'GET /echo/lf - -'],
     ['GET /echo/mixed HTTP/1.1\r\nhost: x\nconnection: close\r\n\n', 200, 'GET /echo/mixed - -'],
     ['GET /echo/old HTTP/1.0\n\n', 200, 'GET /echo/old - -'],
-    // Chunk lines and trailers alike; the trailer is not taken for a header.
+    // Trailers are field lines too, and the trailer is not taken for a header; chunk lines are not.
     [
-      'POST /echo/chunks HTTP/1.1\nhost: x\ntransfer-encoding: chunked\nconnection: close\n\n3\nabc\n2;x=y\r\nde\n0\nt: 1\n\n',
+      'POST /echo/chunks HTTP/1.1\nhost: x\ntransfer-encoding: chunked\nconnection: close\n\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\nt: 1\n\n',
       200,
       'POST /echo/chunks abcde -',
     ],
+    ['POST /fast HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n2;\nxx\r\n0\r\n\r\n', 400],
+    ['POST /fast HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n2\nxx\r\n0\r\n\r\n', 400],
+    ['POST /fast HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n2\r\nxx\n0\r\n\r\n', 400],
     // HTTP/1.0 needs no host; one with a transfer coding is answered, and its connection then ends.
     ['GET /echo/hostless HTTP/1.0\r\n\r\n', 200, 'GET /echo/hostless - -'],
     [
@@ -233,6 +236,18 @@ test('heads whose lines end in a bare LF are answered, and what cannot be read i
     ['GET /fast HTTP/1.1\r\n\r\n', 400],
     ['GET /fast HTTP/1.1\r\nhost: a\r\nhost: b\r\n\r\n', 400],
     ['GET /fast HTTP/1.0\r\nhost: a\r\nhost: a\r\n\r\n', 400],
+    ...['a b', 'a/b', 'user@a', 'a:port', 'a:65536', '[::1', '[::1]x', 'a, b', 'caf\xe9'].map((host) => [
+      `GET /fast HTTP/1.1\r\nhost: ${host}\r\n\r\n`,
+      400,
+    ]),
+    ...['[::1]:8080', 'a.example:', '', '10.0.0.1'].map((host) => [
+      `GET /echo/host HTTP/1.1\r\nhost: ${host}\r\nconnection: close\r\n\r\n`,
+      200,
+      'GET /echo/host - -',
+    ]),
+    // An absolute-form target must name a host as a Host line would.
+    ['GET http:///fast HTTP/1.1\r\nhost: x\r\n\r\n', 400],
+    ['GET http://user@x/fast HTTP/1.1\r\nhost: x\r\n\r\n', 400],
     [`GET /${'a'.repeat(100_000)} HTTP/1.1\r\nhost: x\r\n\r\n`, 414],
     [`GET / HTTP/1.1\r\nhost: x\r\nx: ${'a'.repeat(100_000)}\r\n\r\n`, 431],
   ];
@@ -262,6 +277,32 @@ test('heads whose lines end in a bare LF are answered, and what cannot be read i
     assert.equal(received[0].headers.connection, 'close', name);
     if (body !== undefined) assert.equal(received[0].body, body, name);
   }
+});
+
+// Sends `bytes` (a Buffer) on a connection of its own and resolves with the one answer to it.
+function answerTo(bytes, toPort = port) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    const socket = net.connect(toPort, '127.0.0.1', () => socket.end(bytes));
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', reject);
+    socket.on('close', () => resolve(answers(Buffer.concat(chunks))[0]));
+  });
+}
+
+test('an absolute-form target names the host, whatever the Host line says', async () => {
+  server.use([
+    http.get('http://api.example/item', ({ request }) =>
+      HttpResponse.json({ url: request.url, host: request.headers.get('host') }),
+    ),
+  ]);
+  const head = (target, host) => Buffer.from(`GET ${target} HTTP/1.1\r\nhost: ${host}\r\nconnection: close\r\n\r\n`);
+  const absolute = await answerTo(head('http://api.example/item?a=1', 'elsewhere'));
+  assert.equal(absolute.status, 200);
+  assert.deepEqual(JSON.parse(absolute.body), { url: 'http://api.example/item?a=1', host: 'api.example' });
+  assert.equal((await answerTo(head('/item', 'elsewhere'))).status, 404);
+  const templated = await answerTo(head('HTTP://h.example:8080/echo/t', 'elsewhere'));
+  assert.equal(templated.body, 'GET /echo/t - -');
 });
 
 test('HTTP/2 bodies past what one connection holds wait for their window, and all arrive whole', async () => {
