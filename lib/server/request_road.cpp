@@ -158,7 +158,7 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   if (!method) co_return net::text_response(400, "invalid HTTP method");
   types::HeaderMap headers;
   headers.reserve(request.headers.size());
-  for (const net::Header& header : request.headers) headers.add(header.name, header.value);
+  for (const net::Header& header : request.headers) headers.add_received(header.name, header.value);
   // An empty path is "/", for matching and for templates alike.
   if (request.target.empty() || request.target.front() == '?') request.target.insert(0, "/");
   const Target target = split_target(request.target);

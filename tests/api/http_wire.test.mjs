@@ -305,6 +305,53 @@ test('an absolute-form target names the host, whatever the Host line says', asyn
   assert.equal(templated.body, 'GET /echo/t - -');
 });
 
+test('header values with bytes above 0x7f reach mocks a byte a character, on every road alike', async () => {
+  const seen = new TarnwhiskServer();
+  seen.use([http.get('/handler', ({ request }) => HttpResponse.text(request.headers.get('x-name') ?? '(absent)'))]);
+  await seen.addMock({ id: 'template', match: { url: '/template' }, response: { template: '{{ headers["x-name"] }}' } });
+  for (const [id, value] of [['exact', 'José'], ['regex', '~^Jos.$']]) {
+    await seen.addMock({ id, match: { url: `/${id}`, headers: { 'x-name': value } }, response: { body: 'matched' } });
+  }
+  const url = await seen.listen();
+  const session = http2.connect(url);
+  const rawRoad = (encoding) => async (path) => {
+    const head = `GET ${path} HTTP/1.1\r\nhost: x\r\nx-name: José\r\nconnection: close\r\n\r\n`;
+    return (await answerTo(Buffer.from(head, encoding), Number(new URL(url).port))).body;
+  };
+  // Each road sends "José" and gives back the body that the mock at `path` answered.
+  const roads = {
+    // The bytes of Latin-1, as Node's clients send it.
+    latin1: rawRoad('latin1'),
+    fetch: (path) => fetch(new URL(path, url), { headers: { 'x-name': 'José' } }).then((answer) => answer.text()),
+    http2: (path) =>
+      new Promise((resolve, reject) => {
+        const stream = session.request({ ':path': path, 'x-name': 'José' });
+        let text = '';
+        stream.setEncoding('utf8');
+        stream.on('data', (chunk) => (text += chunk));
+        stream.on('end', () => resolve(text));
+        stream.on('error', reject);
+      }),
+    matchRequest: async (path) => {
+      const answer = await seen.matchRequest('GET', path, null, { 'x-name': 'José' });
+      return answer ? Buffer.from(answer.body).toString() : '';
+    },
+    // The bytes of UTF-8 read as one character each, as Node's own server reads them, and match no "José".
+    utf8: rawRoad('utf8'),
+  };
+  try {
+    for (const [road, send] of Object.entries(roads)) {
+      const answered = [await send('/handler'), await send('/template')];
+      for (const path of ['/exact', '/regex']) answered.push((await send(path)) === 'matched');
+      const expected = road === 'utf8' ? ['JosÃ©', 'JosÃ©', false, false] : ['José', 'José', true, true];
+      assert.deepEqual(answered, expected, road);
+    }
+  } finally {
+    session.close();
+    await seen.close();
+  }
+});
+
 test('HTTP/2 bodies past what one connection holds wait for their window, and all arrive whole', async () => {
   // Six bodies of 9 MiB at once, where one connection holds four bodies of the largest size: the last ones go on as
   // the first are answered.
