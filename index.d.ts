@@ -30,19 +30,27 @@ export type JsonData = null | boolean | number | string | JsonData[] | { [key: s
  * methods is refused too, although the module writes an instance of it as its own enumerable fields (a `Map` as
  * `{}`): give such a class a `toJSON`. A value typed `unknown` or `any` is checked when it is written.
  *
- * A generic parameter typed `T & Json<T>` is a `JsonValue`, so a helper may take one and hand it on.
+ * A generic parameter typed `T & Json<T>` is a `JsonValue`, so a helper may take one and hand it on, and with
+ * `T extends object` it may write it to the world. A member or an item typed by a generic `T extends JsonValue`, as in
+ * an `interface ApiResponse<T> { data: T }`, is a JSON value as it stands.
  */
-export type Json<T> = unknown extends T
-  ? any
-  : T extends JsonValue
-    ? T
-    : T extends ((...args: never[]) => unknown) | symbol | undefined
-      ? never
-      : T extends readonly unknown[]
-        ? { [K in keyof T]: Json<T[K]> }
-        : T extends object
-          ? { [K in keyof T as K extends symbol ? never : K]: JsonMember<T[K]> }
-          : never;
+// Distributed over `T`, so that TypeScript bounds `Json<T>` of a generic `T` by `Json` of its constraint: that is what
+// lets `T & Json<T>` with `T extends object` pass as a record of JSON members.
+export type Json<T> = T extends unknown ? (unknown extends T ? any : KnownJson<T>) : never;
+
+/**
+ * `Json<T>` of a `T` that is neither `unknown` nor `any`. Each member and item may be a JSON value as it is typed
+ * (`T[K] & JsonValue`), which a generic one is, or else is checked in turn.
+ */
+type KnownJson<T> = T extends JsonValue
+  ? T
+  : T extends ((...args: never[]) => unknown) | symbol | undefined
+    ? never
+    : T extends readonly unknown[]
+      ? { [K in keyof T]: (T[K] & JsonValue) | Json<T[K]> }
+      : T extends object
+        ? { [K in keyof T as K extends symbol ? never : K]: (T[K] & JsonValue) | JsonMember<T[K]> }
+        : never;
 
 /** A member of an object that JSON holds: a JSON value, or undefined, which leaves the member out. */
 export type JsonMember<T> = T extends undefined ? T : Json<T>;

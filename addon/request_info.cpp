@@ -231,8 +231,10 @@ Napi::Object request_info(Napi::Env env, std::string request_id, const RequestDa
 }  // namespace
 
 std::string RequestData::url() const {
+  // A Host may be empty, for a target that names no host; the URL still needs one.
   const std::string* host = support::lookup(context_.headers, "host");
-  std::string url = fmt::format("http://{}{}", host ? std::string_view(*host) : "localhost", context_.path);
+  std::string url =
+      fmt::format("http://{}{}", host && !host->empty() ? std::string_view(*host) : "localhost", context_.path);
   char separator = '?';
   for (const auto& [name, value] : context_.query) {
     // An empty field, as between "&&", names nothing.

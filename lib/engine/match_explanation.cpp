@@ -120,7 +120,7 @@ std::string value_expectation(const HeaderMatchPattern& pattern) {
 
 CriterionOutcome header_outcome(const types::HeaderMatcher& header, const types::HeaderMap& headers) {
   const auto value = headers.first(header.name);
-  std::string actual = !value ? "(absent)" : !types::is_visible_ascii(*value) ? "(non-utf8)" : quote(*value);
+  std::string actual = !value ? "(absent)" : !types::is_header_text(*value) ? "(non-utf8)" : quote(*value);
   return {Criterion::Header{header.name}, value_expectation(header.pattern), std::move(actual),
           header.matches(headers)};
 }

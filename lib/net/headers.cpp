@@ -5,6 +5,7 @@
 
 #include "support/ascii.h"
 #include "support/text.h"
+#include "support/url.h"
 
 namespace tarnwhisk::net {
 
@@ -33,6 +34,8 @@ bool is_token_char(char c) { return kTokenCharacters[static_cast<unsigned char>(
 bool is_header_value(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return kValueCharacters[static_cast<unsigned char>(c)]; });
 }
+
+bool is_host_value(std::string_view text) { return !text.contains('@') && support::check_authority(text).has_value(); }
 
 bool are_valid_headers(const Headers& headers) {
   return std::ranges::all_of(

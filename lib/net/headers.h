@@ -16,6 +16,10 @@ bool is_token_char(char c);
 // them.
 bool is_header_value(std::string_view text);
 
+// A value of the Host header: a host name, an IPv4 address or an IP literal in brackets, each optionally with ":" and a
+// port; or nothing, for a target that names no host. No user information, blanks or lists.
+bool is_host_value(std::string_view text);
+
 // True when every header of `headers` has a token name and a valid value.
 bool are_valid_headers(const Headers& headers);
 

@@ -1,6 +1,7 @@
 #include "net/http.h"
 
 #include "net/upgraded_stream.h"
+#include "support/url.h"
 
 namespace tarnwhisk::net {
 
@@ -9,6 +10,15 @@ std::optional<std::string_view> find_header(const Headers& headers, std::string_
     if (header.name == name) return header.value;
   }
   return std::nullopt;
+}
+
+std::optional<std::string_view> absolute_form_authority(std::string_view target) {
+  // The origin form, which nearly every request has, is told at once.
+  if (target.starts_with('/')) return std::nullopt;
+  const std::size_t separator = target.find("://");
+  if (separator == std::string_view::npos || !support::is_url_scheme(target.substr(0, separator))) return std::nullopt;
+  const std::string_view rest = target.substr(separator + 3);
+  return rest.substr(0, rest.find_first_of("/?#"));
 }
 
 std::optional<std::string_view> whole_body(const Response& response) {

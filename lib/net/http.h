@@ -35,6 +35,10 @@ using Headers = std::vector<Header>;
 // The value of the first header named `name` (lower case), if there is one.
 std::optional<std::string_view> find_header(const Headers& headers, std::string_view name);
 
+// The authority of a request target in absolute form, "api.example:8080" of "http://api.example:8080/item" (empty when
+// it names none, as "http:///item"); none for a target of any other form.
+std::optional<std::string_view> absolute_form_authority(std::string_view target);
+
 enum class Version : std::uint8_t { Http10, Http11, Http2 };
 
 // The socket of an upgraded HTTP/1.1 connection, with the bytes that came after the upgrade request (see

@@ -1,6 +1,7 @@
 #include "net/line_scanner.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "net/headers.h"
 #include "support/ascii.h"
@@ -21,6 +22,34 @@ bool is_control(char c) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// Whether a byte of `word` is zero, or below `bound` (at most 0x80): exact as to whether there is one, though not as to
+// where.
+constexpr bool has_byte_below(std::uint64_t word, std::uint8_t bound) {
+  return ((word - kEveryByte * bound) & ~word & (kEveryByte * 0x80)) != 0;
+}
+constexpr bool has_byte(std::uint64_t word, std::uint8_t byte) { return has_byte_below(word ^ (kEveryByte * byte), 1); }
+
+// Where the run of bytes from `at` that a field value takes without a second look ends: at the first control (CR and
+// LF among them, and tab, which values may hold) or DEL, and with `space_ends`, at a space, as in a target. Eight bytes
+// at a time, since most heads are values and targets, and a byte at a time costs most of their reading.
+std::size_t run_end(std::string_view bytes, std::size_t at, std::size_t end, bool space_ends) {
+  for (; at + sizeof(std::uint64_t) <= end; at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if (has_byte_below(word, 0x20) || has_byte(word, 0x7f) || (space_ends && has_byte(word, ' '))) break;
+  }
+  while (at < end && !is_control(bytes[at]) && bytes[at] != '\t' && !(space_ends && bytes[at] == ' ')) ++at;
+  return at;
+}
+
+// Where the run of token characters from `at` ends, as in a method or a field name.
+std::size_t token_end(std::string_view bytes, std::size_t at, std::size_t end) {
+  while (at < end && is_token_char(bytes[at])) ++at;
+  return at;
+}
+
 }  // namespace
 
 void LineScanner::start(Section section) {
@@ -32,6 +61,8 @@ void LineScanner::start(Section section) {
 std::expected<std::size_t, ParseError> LineScanner::scan(std::string_view bytes, std::size_t limit) {
   const std::size_t end = std::min(bytes.size(), limit);
   for (; scanned_ < end; ++scanned_) {
+    skip_run(bytes, end);
+    if (scanned_ == end) break;
     const char c = bytes[scanned_];
     if (c == '\r') {
       // A CR is taken only as the start of a line end; its LF may still be on its way.
@@ -44,7 +75,12 @@ std::expected<std::size_t, ParseError> LineScanner::scan(std::string_view bytes,
       continue;
     }
     const bool crlf = scanned_ > line_start_ && bytes[scanned_ - 1] == '\r';
-    if (!crlf) ++bare_line_feeds_;
+    if (!crlf) {
+      // Only the head and the trailers are field lines, which may end in a bare LF; a chunk line that did would be
+      // framed apart from what a stricter reader in front of us saw.
+      if (section_ == Section::ChunkLine) return std::unexpected(ParseError::Malformed);
+      ++bare_line_feeds_;
+    }
     const bool empty = scanned_ - line_start_ == (crlf ? 1U : 0U);
     line_start_ = scanned_ + 1;
     // An empty line ends the head and the trailers.
@@ -55,6 +91,22 @@ std::expected<std::size_t, ParseError> LineScanner::scan(std::string_view bytes,
   if (bytes.size() < limit) return 0;
   if (section_ != Section::Head) return std::unexpected(ParseError::Malformed);
   return std::unexpected(part_ == Part::Target ? ParseError::TargetTooLong : ParseError::HeadTooLarge);
+}
+
+void LineScanner::skip_run(std::string_view bytes, std::size_t end) {
+  std::size_t run = scanned_;
+  switch (part_) {
+    case Part::Method:
+    case Part::Name: run = token_end(bytes, scanned_, end); break;
+    case Part::Target: run = run_end(bytes, scanned_, end, true); break;
+    case Part::Value:
+    case Part::Extension: run = run_end(bytes, scanned_, end, false); break;
+    case Part::Version:
+    case Part::Size:
+    case Part::SizeEnd: return;
+  }
+  part_size_ += run - scanned_;
+  scanned_ = run;
 }
 
 bool LineScanner::take(char c) {

@@ -2,7 +2,8 @@
 // trailer section. It finds where such a section ends and refuses a byte that no such section could hold as soon as
 // the byte is there, so that a client learns of its fault at once instead of once a head's worth has come.
 //
-// A line ends in CR LF or in a bare LF, as many clients send. Each call is given the whole section so far, its start
+// A line ends in CR LF; a line of the head or the trailers may end in a bare LF instead, as many clients send, but a
+// chunk line may not. Each call is given the whole section so far, its start
 // included, and looks only at the bytes it has not seen: a section sent a byte at a time costs no more than one sent at
 // once. What the scanner accepts is then read in full by the parser proper; the scanner refuses nothing that parser
 // would take. Not thread-safe.
@@ -37,6 +38,8 @@ class LineScanner {
   // Where in its line the next byte falls.
   enum class Part : std::uint8_t { Method, Target, Version, Name, Value, Size, SizeEnd, Extension };
 
+  // Passes over the bytes from `scanned_` on that the current part takes as they come, up to `end`.
+  void skip_run(std::string_view bytes, std::size_t end);
   // Takes one byte of a line that is not its end; false when no line of the section may hold it.
   bool take(char c);
   // Ends the line; false when the line so far cannot be whole.

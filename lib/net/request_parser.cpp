@@ -6,6 +6,7 @@
 
 #include <boost/beast/http/error.hpp>
 
+#include "net/headers.h"
 #include "support/ascii.h"
 
 namespace tarnwhisk::net {
@@ -70,7 +71,10 @@ void RequestParser::Impl::on_request_impl(http::verb, boost::beast::string_view 
 
 void RequestParser::Impl::on_field_impl(http::field field, boost::beast::string_view name,
                                         boost::beast::string_view value, boost::beast::error_code&) {
-  if (field == http::field::host) ++hosts_;
+  if (field == http::field::host) {
+    ++hosts_;
+    host_ = request.headers.size();
+  }
   request.headers.push_back({support::to_ascii_lower({name.data(), name.size()}), {value.data(), value.size()}});
 }
 
@@ -81,10 +85,24 @@ void RequestParser::Impl::on_header_impl(boost::beast::error_code& error) {
     error = http::error::bad_transfer_encoding;
     return;
   }
-  // Which host a request is for must be plain: one Host line, and in HTTP/1.1 always one.
-  if (hosts_ > 1 || (hosts_ == 0 && request.version == Version::Http11)) {
+  // Which host a request is for must be plain: one Host line, and in HTTP/1.1 always one, that names a host.
+  if (hosts_ > 1 || (hosts_ == 0 && request.version == Version::Http11) ||
+      (hosts_ == 1 && !is_host_value(request.headers[host_].value))) {
     error = http::error::bad_value;
     return;
+  }
+  // A target in absolute form names the host itself, and the Host line gives way to it (RFC 9112, 3.2.2), for
+  // matching and for what mocks see alike.
+  if (const auto authority = absolute_form_authority(request.target)) {
+    if (authority->empty() || !is_host_value(*authority)) {
+      error = http::error::bad_target;
+      return;
+    }
+    if (hosts_ == 1) {
+      request.headers[host_].value.assign(*authority);
+    } else {
+      request.headers.push_back({"host", std::string(*authority)});
+    }
   }
   coded_http10 = coded && request.version == Version::Http10;
   request.can_upgrade = request.version == Version::Http11;
@@ -177,14 +195,14 @@ std::expected<std::size_t, ParseError> RequestParser::read_body(std::string_view
       return *end;
     }
     case Stage::ChunkEnd: {
-      const std::size_t size = bytes.starts_with('\n') ? 1 : bytes.starts_with("\r\n") ? 2 : 0;
-      if (size == 0) {
+      // The CR LF after a chunk's data, which a bare LF may not stand for, as in a chunk line.
+      if (!bytes.starts_with("\r\n")) {
         if (bytes == "\r") return 0;
         return std::unexpected(ParseError::Malformed);
       }
       stage_ = Stage::ChunkLine;
       lines_.start(LineScanner::Section::ChunkLine);
-      return size;
+      return 2;
     }
     case Stage::Trailers: {
       const auto end = lines_.scan(bytes, limits_.head);

@@ -1,10 +1,12 @@
 // An incremental reader of HTTP/1.0 and 1.1 requests, one after another on a connection.
 //
-// Bytes go in as they arrive; a request comes out once its head and whole body have been read. Lines may end in CR LF
-// or a bare LF. The head is bounded, and so are each chunk line and the trailers; a body longer than its limit is
-// still read to its end, so that the next request can follow, but kept as absent. Chunked bodies are decoded and
-// their trailers dropped. What cannot begin a request is refused as soon as it arrives. One parser a connection,
-// reused for each request; not thread-safe.
+// Bytes go in as they arrive; a request comes out once its head and whole body have been read. Lines end in CR LF,
+// and those of the head and the trailers may end in a bare LF instead. The head is bounded, and so are each chunk line
+// and the trailers; a body longer than its limit is still read to its end, so that the next request can follow, but
+// kept as absent. Chunked bodies are decoded and their trailers dropped. A request must name its host plainly (one Host
+// line that names a host, or a target in absolute form, whose authority then takes the place of the line's value).
+// What cannot begin a request is refused as soon as it arrives. One parser a connection, reused for each request; not
+// thread-safe.
 
 #pragma once
 
@@ -46,7 +48,7 @@ class RequestParser {
   void next();
 
  private:
-  // Beast reads the head, and only the head: the body is ours, since Beast takes no bare LF in chunk lines.
+  // Beast reads the head, and only the head: the body is ours, since Beast takes no bare LF in trailers.
   class Impl : public boost::beast::http::basic_parser<true> {
    public:
     Impl();
@@ -70,6 +72,8 @@ class RequestParser {
     void on_finish_impl(boost::beast::error_code&) override {}
 
     int hosts_ = 0;
+    // Where the Host line is among the headers, once there is one.
+    std::size_t host_ = 0;
   };
 
   enum class Stage : std::uint8_t { Head, Length, ChunkLine, ChunkData, ChunkEnd, Trailers, Done };

@@ -1,6 +1,5 @@
 #include "server/request_road.h"
 
-#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "streaming/sse_relay.h"
 #include "streaming/sse_response.h"
 #include "streaming/ws_session.h"
-#include "support/ascii.h"
 #include "support/match.h"
 #include "support/text.h"
 
@@ -136,22 +134,12 @@ runtime::Task<net::Response> respond(const engine::MockMatcher& matcher, const e
   }
 }
 
-// Where the authority of an absolute-form target ("http://host/p") begins; 0 for any other target.
-std::size_t absolute_form_authority(std::string_view target) {
-  const std::size_t separator = target.find("://");
-  if (separator == 0 || separator == std::string_view::npos || !support::is_ascii_alpha(target.front())) return 0;
-  const bool scheme = std::ranges::all_of(target.substr(0, separator), [](char c) {
-    return support::is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
-  });
-  return scheme ? separator + 3 : 0;
-}
-
 }  // namespace
 
 Target split_target(std::string_view target) {
   Target split;
-  if (const std::size_t authority = absolute_form_authority(target); authority != 0) {
-    target.remove_prefix(std::min(target.find_first_of("/?", authority), target.size()));
+  if (const auto authority = net::absolute_form_authority(target)) {
+    target.remove_prefix(static_cast<std::size_t>(authority->data() + authority->size() - target.data()));
   }
   const std::size_t question = target.find('?');
   split.path = target.substr(0, question);
@@ -165,7 +153,7 @@ runtime::Task<net::Response> handle_request(const engine::MockMatcher& matcher, 
   if (!method) co_return net::text_response(400, "invalid HTTP method");
   types::HeaderMap headers;
   headers.reserve(request.headers.size());
-  for (const net::Header& header : request.headers) headers.add(header.name, header.value);
+  for (const net::Header& header : request.headers) headers.add_received(header.name, header.value);
   // An empty path is "/", for matching and for templates alike.
   if (request.target.empty() || request.target.front() == '?') request.target.insert(0, "/");
   const Target target = split_target(request.target);

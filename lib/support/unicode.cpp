@@ -1,5 +1,6 @@
 #include "support/unicode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -159,6 +160,14 @@ std::string to_valid_utf8(std::string_view bytes) {
   std::size_t position = valid_utf8_length(bytes);
   std::string text(bytes.substr(0, position));
   while (position < bytes.size()) append_utf8(text, next_char(bytes, position));
+  return text;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() +
+               static_cast<std::size_t>(std::ranges::count_if(bytes, [](char c) { return !is_ascii(c); })));
+  for (const char c : bytes) append_utf8(text, static_cast<unsigned char>(c));
   return text;
 }
 

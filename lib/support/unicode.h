@@ -27,6 +27,9 @@ inline bool is_valid_utf8(std::string_view bytes) { return valid_utf8_length(byt
 // `bytes` with each ill-formed sequence replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
+// Each byte as the character of its number, U+0000 to U+00FF, as Latin-1 reads bytes; in UTF-8.
+std::string latin1_to_utf8(std::string_view bytes);
+
 std::size_t char_count(std::string_view text);
 
 // The first `count` characters, or all of them.

@@ -78,7 +78,7 @@ bool HeaderMatcher::matches(const HeaderMap& headers) const {
   auto value = headers.first(name);
   const bool reads_value = std::holds_alternative<HeaderMatchPattern::Exact>(pattern.test) ||
                            std::holds_alternative<HeaderMatchPattern::Regex>(pattern.test);
-  if (reads_value && value && !is_visible_ascii(*value)) return false;
+  if (reads_value && value && !is_header_text(*value)) return false;
   return test_value(pattern, value);
 }
 

@@ -5,6 +5,7 @@
 #include <ranges>
 
 #include "support/ascii.h"
+#include "support/unicode.h"
 
 namespace tarnwhisk::types {
 namespace {
@@ -58,6 +59,14 @@ void HeaderMap::add(std::string_view name, std::string_view value) {
   entries_.emplace_back(support::to_ascii_lower(name), std::string(value));
 }
 
+void HeaderMap::add_received(std::string_view name, std::string_view bytes) {
+  if (std::ranges::all_of(bytes, support::is_ascii)) {
+    add(name, bytes);
+  } else {
+    add(name, support::latin1_to_utf8(bytes));
+  }
+}
+
 std::optional<std::string_view> HeaderMap::first(std::string_view lower_name) const {
   for (const auto& [name, value] : entries_) {
     if (name == lower_name) return value;
@@ -74,6 +83,11 @@ std::optional<std::string_view> HeaderMap::last(std::string_view lower_name) con
 
 bool is_visible_ascii(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+}
+
+bool is_header_text(std::string_view value) {
+  const auto is_control = [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f; };
+  return std::ranges::none_of(value, is_control) && support::is_valid_utf8(value);
 }
 
 }  // namespace tarnwhisk::types

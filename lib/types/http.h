@@ -49,7 +49,7 @@ bool is_token(std::string_view text);
 // A header name of 1 to 65535 token characters, lowered. Fails with the reason "invalid HTTP header name".
 Result<std::string> parse_header_name(std::string_view text);
 
-// The headers of a request: names in lower case, values as bytes, in arrival order. A request has few headers, so a
+// The headers of a request: names in lower case, values as text, in arrival order. A request has few headers, so a
 // list searched in place beats a hash map.
 class HeaderMap {
  public:
@@ -60,6 +60,9 @@ class HeaderMap {
 
   // Lowers `name`.
   void add(std::string_view name, std::string_view value);
+  // A header as it came over the wire: each byte of the value is one character, as Latin-1 reads it and as Node's own
+  // server does, so that no value is lost however its client encoded it.
+  void add_received(std::string_view name, std::string_view bytes);
   void reserve(std::size_t count) { entries_.reserve(count); }
 
   // The value that arrived first.
@@ -76,7 +79,11 @@ class HeaderMap {
   std::vector<Entry> entries_;
 };
 
-// Visible ASCII and the tab: what a criterion or a context accepts of a header value.
+// Visible ASCII and the tab.
 bool is_visible_ascii(std::string_view value);
+
+// What a criterion or a context accepts of a header value: UTF-8 text without controls other than tab, as every value
+// received over the wire is once added with `add_received`.
+bool is_header_text(std::string_view value);
 
 }  // namespace tarnwhisk::types

@@ -28,7 +28,7 @@ RequestContext base_context(std::string_view method, std::string_view target, st
   context.query = raw_query(query);
   if (needs_headers) {
     for (const auto& [name, value] : headers) {
-      if (is_visible_ascii(value)) context.headers.insert_or_assign(name, value);
+      if (is_header_text(value)) context.headers.insert_or_assign(name, value);
     }
   }
   return context;

@@ -118,6 +118,14 @@ test('two processes with one seed agree, and the variable seeds the first draw',
   assert.equal(explicit.stdout.trim(), '7');
 });
 
+// Seconds with a fraction keep the milliseconds they were written with, as a JavaScript Date made from them does.
+test('the date filter shows the milliseconds of fractional seconds as Date does', () => {
+  const seconds = [1709644029.123, 1709644029.001, 1709644029.999, 0.3, 1e9 + 0.7, 1709644029.5005, -0.001, -1.25];
+  const template = seconds.map((value) => `{{ ${value} | date(format="%Y-%m-%dT%H:%M:%S%.3fZ") }}`).join(' ');
+  const expected = seconds.map((value) => new Date(value * 1000).toISOString()).join(' ');
+  assert.deepEqual(services.renderTemplate({ template }), [expected]);
+});
+
 test('renderTemplate renders a context as a request, once a count', () => {
   const context = { headers: { a: 'x', n: 1 }, captures: ['no'], query: { q: 'v' }, body: 'hello' };
   const template = '{{ headers | json_encode }}|{{ captures is defined }}|{{ query.q }}|{{ body }}|{{ body_json }}';

@@ -211,12 +211,15 @@ test('heads whose lines end in a bare LF are answered, and what cannot be read i
     ['GET /echo/lf HTTP/1.1\nhost: x\nconnection: close\n\n', 200, 'GET /echo/lf - -'],
     ['GET /echo/mixed HTTP/1.1\r\nhost: x\nconnection: close\r\n\n', 200, 'GET /echo/mixed - -'],
     ['GET /echo/old HTTP/1.0\n\n', 200, 'GET /echo/old - -'],
-    // Chunk lines and trailers alike; the trailer is not taken for a header.
+    // Trailers are field lines too, and the trailer is not taken for a header; chunk lines are not.
     [
-      'POST /echo/chunks HTTP/1.1\nhost: x\ntransfer-encoding: chunked\nconnection: close\n\n3\nabc\n2;x=y\r\nde\n0\nt: 1\n\n',
+      'POST /echo/chunks HTTP/1.1\nhost: x\ntransfer-encoding: chunked\nconnection: close\n\n3\r\nabc\r\n2;x=y\r\nde\r\n0\r\nt: 1\n\n',
       200,
       'POST /echo/chunks abcde -',
     ],
+    ['POST /fast HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n2;\nxx\r\n0\r\n\r\n', 400],
+    ['POST /fast HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n2\nxx\r\n0\r\n\r\n', 400],
+    ['POST /fast HTTP/1.1\r\nhost: x\r\ntransfer-encoding: chunked\r\n\r\n2\r\nxx\n0\r\n\r\n', 400],
     // HTTP/1.0 needs no host; one with a transfer coding is answered, and its connection then ends.
     ['GET /echo/hostless HTTP/1.0\r\n\r\n', 200, 'GET /echo/hostless - -'],
     [
@@ -233,6 +236,18 @@ test('heads whose lines end in a bare LF are answered, and what cannot be read i
     ['GET /fast HTTP/1.1\r\n\r\n', 400],
     ['GET /fast HTTP/1.1\r\nhost: a\r\nhost: b\r\n\r\n', 400],
     ['GET /fast HTTP/1.0\r\nhost: a\r\nhost: a\r\n\r\n', 400],
+    ...['a b', 'a/b', 'user@a', 'a:port', 'a:65536', '[::1', '[::1]x', 'a, b', 'caf\xe9'].map((host) => [
+      `GET /fast HTTP/1.1\r\nhost: ${host}\r\n\r\n`,
+      400,
+    ]),
+    ...['[::1]:8080', 'a.example:', '', '10.0.0.1'].map((host) => [
+      `GET /echo/host HTTP/1.1\r\nhost: ${host}\r\nconnection: close\r\n\r\n`,
+      200,
+      'GET /echo/host - -',
+    ]),
+    // An absolute-form target must name a host as a Host line would.
+    ['GET http:///fast HTTP/1.1\r\nhost: x\r\n\r\n', 400],
+    ['GET http://user@x/fast HTTP/1.1\r\nhost: x\r\n\r\n', 400],
     [`GET /${'a'.repeat(100_000)} HTTP/1.1\r\nhost: x\r\n\r\n`, 414],
     [`GET / HTTP/1.1\r\nhost: x\r\nx: ${'a'.repeat(100_000)}\r\n\r\n`, 431],
   ];
@@ -261,6 +276,79 @@ test('heads whose lines end in a bare LF are answered, and what cannot be read i
     assert.equal(received[0].status, status, name);
     assert.equal(received[0].headers.connection, 'close', name);
     if (body !== undefined) assert.equal(received[0].body, body, name);
+  }
+});
+
+// Sends `bytes` (a Buffer) on a connection of its own and resolves with the one answer to it.
+function answerTo(bytes, toPort = port) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    const socket = net.connect(toPort, '127.0.0.1', () => socket.end(bytes));
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', reject);
+    socket.on('close', () => resolve(answers(Buffer.concat(chunks))[0]));
+  });
+}
+
+test('an absolute-form target names the host, whatever the Host line says', async () => {
+  server.use([
+    http.get('http://api.example/item', ({ request }) =>
+      HttpResponse.json({ url: request.url, host: request.headers.get('host') }),
+    ),
+  ]);
+  const head = (target, host) => Buffer.from(`GET ${target} HTTP/1.1\r\nhost: ${host}\r\nconnection: close\r\n\r\n`);
+  const absolute = await answerTo(head('http://api.example/item?a=1', 'elsewhere'));
+  assert.equal(absolute.status, 200);
+  assert.deepEqual(JSON.parse(absolute.body), { url: 'http://api.example/item?a=1', host: 'api.example' });
+  assert.equal((await answerTo(head('/item', 'elsewhere'))).status, 404);
+  const templated = await answerTo(head('HTTP://h.example:8080/echo/t', 'elsewhere'));
+  assert.equal(templated.body, 'GET /echo/t - -');
+});
+
+test('header values with bytes above 0x7f reach mocks a byte a character, on every road alike', async () => {
+  const seen = new TarnwhiskServer();
+  seen.use([http.get('/handler', ({ request }) => HttpResponse.text(request.headers.get('x-name') ?? '(absent)'))]);
+  await seen.addMock({ id: 'template', match: { url: '/template' }, response: { template: '{{ headers["x-name"] }}' } });
+  for (const [id, value] of [['exact', 'José'], ['regex', '~^Jos.$']]) {
+    await seen.addMock({ id, match: { url: `/${id}`, headers: { 'x-name': value } }, response: { body: 'matched' } });
+  }
+  const url = await seen.listen();
+  const session = http2.connect(url);
+  const rawRoad = (encoding) => async (path) => {
+    const head = `GET ${path} HTTP/1.1\r\nhost: x\r\nx-name: José\r\nconnection: close\r\n\r\n`;
+    return (await answerTo(Buffer.from(head, encoding), Number(new URL(url).port))).body;
+  };
+  // Each road sends "José" and gives back the body that the mock at `path` answered.
+  const roads = {
+    // The bytes of Latin-1, as Node's clients send it.
+    latin1: rawRoad('latin1'),
+    fetch: (path) => fetch(new URL(path, url), { headers: { 'x-name': 'José' } }).then((answer) => answer.text()),
+    http2: (path) =>
+      new Promise((resolve, reject) => {
+        const stream = session.request({ ':path': path, 'x-name': 'José' });
+        let text = '';
+        stream.setEncoding('utf8');
+        stream.on('data', (chunk) => (text += chunk));
+        stream.on('end', () => resolve(text));
+        stream.on('error', reject);
+      }),
+    matchRequest: async (path) => {
+      const answer = await seen.matchRequest('GET', path, null, { 'x-name': 'José' });
+      return answer ? Buffer.from(answer.body).toString() : '';
+    },
+    // The bytes of UTF-8 read as one character each, as Node's own server reads them, and match no "José".
+    utf8: rawRoad('utf8'),
+  };
+  try {
+    for (const [road, send] of Object.entries(roads)) {
+      const answered = [await send('/handler'), await send('/template')];
+      for (const path of ['/exact', '/regex']) answered.push((await send(path)) === 'matched');
+      const expected = road === 'utf8' ? ['JosÃ©', 'JosÃ©', false, false] : ['José', 'José', true, true];
+      assert.deepEqual(answered, expected, road);
+    }
+  } finally {
+    session.close();
+    await seen.close();
   }
 });
 

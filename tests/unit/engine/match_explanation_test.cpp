@@ -145,7 +145,7 @@ TEST_F(MatchExplanationTest, HeaderCriteria) {
       {"present, absent", {HeaderMatchPattern::Present{}}, {}, "any value", "(absent)", false},
       {"absent, present", {HeaderMatchPattern::Absent{}}, {{"x-k", "v"}}, "no value", "\"v\"", false},
       {"absent, absent", {HeaderMatchPattern::Absent{}}, {{"x-other", "v"}}, "no value", "(absent)", true},
-      {"exact non-ASCII", {HeaderMatchPattern::Exact{"é"}}, {{"x-k", "é"}}, "\"é\"", "(non-utf8)", false},
+      {"exact non-ASCII", {HeaderMatchPattern::Exact{"é"}}, {{"x-k", "é"}}, "\"é\"", "\"é\"", true},
       {"first of two", {HeaderMatchPattern::Exact{"b"}}, {{"x-k", "a"}, {"x-k", "b"}}, "\"b\"", "\"a\"", false},
       {"tab is text", {HeaderMatchPattern::Exact{"a\tb"}}, {{"x-k", "a\tb"}}, "\"a\tb\"", "\"a\tb\"", true},
   };

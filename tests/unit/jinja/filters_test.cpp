@@ -107,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "2025-W01 52 53 24 20 11 PM 1735603199"},
                     Case{"{{ '2024-03-05T13:07:09Z' | date(format='%H:%M %Z', timezone='-05:30') }}", "07:37 -05:30"},
                     Case{"{{ '2024-07-01T12:00:00Z' | date(format='%H %Z', timezone='Europe/Paris') }}", "14 CEST"},
-                    Case{"{{ 1.25 | date(format='%S%.f %f') }}", "01.250 250000000"}));
+                    Case{"{{ 1.25 | date(format='%S%.f %f') }}", "01.250 250000000"},
+                    // Fractions as written, to the nearest nanosecond; before the epoch they count forward too.
+                    Case{"{{ 1709644029.123 | date(format='%S%.3f') }} {{ 0.0000000015 | date(format='%f') }} "
+                         "{{ 0.9999999996 | date(format='%S %f') }} {{ -1.5 | date(format='%S%.f') }}",
+                         "09.123 000000002 01 000000000 58.500"}));
 
 }  // namespace
 }  // namespace tarnwhisk::jinja

@@ -12,14 +12,18 @@ HeaderMatchPattern regex(std::string_view source) {
   return {HeaderMatchPattern::Regex{unwrap(support::Regex::compile(source))}};
 }
 
-TEST(HeaderMatcher, TestsTheFirstVisibleAsciiValue) {
-  const HeaderMap headers{{"X-Mode", "abc"}, {"X-Tag", "a"}, {"X-Tag", "b"}, {"X-Bin", "caf\xC3\xA9"}};
+TEST(HeaderMatcher, TestsTheFirstValueAsText) {
+  const HeaderMap headers{{"X-Mode", "abc"},         {"X-Tag", "a"},       {"X-Tag", "b"},
+                          {"X-Text", "caf\xC3\xA9"}, {"X-Bin", "caf\xE9"}, {"X-Ctl", "a\nb"}};
   EXPECT_TRUE((HeaderMatcher{"x-mode", exact("abc")}.matches(headers)));
   EXPECT_FALSE((HeaderMatcher{"x-mode", exact("ABC")}.matches(headers)));
   EXPECT_TRUE((HeaderMatcher{"x-tag", exact("a")}.matches(headers)));
   EXPECT_FALSE((HeaderMatcher{"x-tag", exact("b")}.matches(headers)));
-  EXPECT_FALSE((HeaderMatcher{"x-bin", exact("caf\xC3\xA9")}.matches(headers)));
+  EXPECT_TRUE((HeaderMatcher{"x-text", exact("caf\xC3\xA9")}.matches(headers)));
+  EXPECT_TRUE((HeaderMatcher{"x-text", regex("^caf.$")}.matches(headers)));
+  // Bytes that are no text, or controls, as only a caller other than the wire can give, match no value.
   EXPECT_FALSE((HeaderMatcher{"x-bin", regex("caf")}.matches(headers)));
+  EXPECT_FALSE((HeaderMatcher{"x-ctl", regex("a")}.matches(headers)));
   EXPECT_TRUE((HeaderMatcher{"x-bin", {HeaderMatchPattern::Present{}}}.matches(headers)));
   EXPECT_TRUE((HeaderMatcher{"x-none", {HeaderMatchPattern::Absent{}}}.matches(headers)));
   EXPECT_FALSE((HeaderMatcher{"x-tag", {HeaderMatchPattern::Absent{}}}.matches(headers)));

@@ -17,10 +17,10 @@ TEST(RequestContext, KeepsTheQueryRaw) {
 }
 
 TEST(RequestContext, CopiesHeadersOnlyWhenNeeded) {
-  const HeaderMap headers{{"X-A", "1"}, {"X-A", "2"}, {"X-Bin", "\xC3\xA9"}};
+  const HeaderMap headers{{"X-A", "1"}, {"X-A", "2"}, {"X-Text", "\xC3\xA9"}, {"X-Bin", "\xE9"}, {"X-Ctl", "\x01"}};
   EXPECT_TRUE(RequestContext::from_request_selective("GET", "/", {}, headers, {}, false, false).headers.empty());
   const auto context = RequestContext::from_request_selective("GET", "/", {}, headers, {}, true, false);
-  EXPECT_EQ(context.headers, (support::SortedMap<std::string>{{"x-a", "2"}}));
+  EXPECT_EQ(context.headers, (support::SortedMap<std::string>{{"x-a", "2"}, {"x-text", "\xC3\xA9"}}));
 }
 
 TEST(RequestContext, ReadsTheBodyForTemplatesAndHandlers) {
