@@ -10,8 +10,8 @@
 //   they were fewer;
 // - and to the sending stream nearest its end (by its declared length, else by what it has sent), while the window
 //   given so, to bodies not yet let go, stays within one body limit: bodies that pass the bound together still finish
-//   one after another. While that body sends, no other is given window so, unless it has half as much left to come;
-//   one that has sent nothing for `kStall` is passed over, and holds what it has.
+//   one after another. While that body sends, no other is given window so, unless another has at most half as much
+//   left to come; one that has sent nothing for `kStall` is passed over, and holds what it has.
 // A connection whose streams send and stop as they please thus holds about the bound and one body, and never more than
 // twice the bound and one body, besides a window for each stream.
 // What a stream sends past the window it was given is the flow control's to refuse. Not thread-safe.
@@ -30,8 +30,9 @@ namespace tarnwhisk::net {
 
 class BodyWindows {
  public:
-  // The bound, in bodies of the largest size. A client that sends bodies side by side, as Node's own does, gets no
-  // answer while it has more than a few MB still to send, so one connection takes in twenty bodies of 9 MiB at once.
+  // The bound, in bodies of the largest size. Node's client refuses an answer that arrives while it holds more than
+  // 10 MB unsent, so for it to send bodies side by side, the connection takes in nearly all of them before it answers
+  // one: twenty bodies of 9 MiB.
   static constexpr std::uint64_t kBodies = 18;
   static constexpr std::chrono::milliseconds kStall{200};
 
