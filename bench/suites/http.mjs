@@ -36,6 +36,10 @@ const START_ROUNDS = 7;
 const HELD_CONNECTIONS = 2;
 const HELD_STREAMS = 256;
 const UNENDED_STREAMS = 64;
+const UPLOAD = 9 * 1024 * 1024;
+const SIDE_UPLOADS = 5;
+const DEFAULT_UPLOADS = 20;
+const UPLOAD_ROUNDS = 5;
 // The largest request body a server keeps, in MiB.
 const BODY_LIMIT_MIB = 10;
 const LARGE_BODY = 1 << 20;
@@ -136,7 +140,10 @@ function mockDirectories(root) {
       many(PARAMETER_MOCKS, (index) => jsonMock(`item-${index}`, `/r/${index}/items/:id`)),
     ),
     match: writeMocks(join(root, 'match'), many(MATCH_MOCKS, (index) => jsonMock(`m-${index}`, `/m/${index}`))),
-    large: writeMocks(join(root, 'large'), [{ id: 'large', match: { url: '/large' }, response: { body: 'x'.repeat(LARGE_BODY) } }]),
+    large: writeMocks(join(root, 'large'), [
+      { id: 'large', match: { url: '/large' }, response: { body: 'x'.repeat(LARGE_BODY) } },
+      { id: 'taken', match: { url: '/taken', method: 'POST' }, response: { status: 201, body: 'taken' } },
+    ]),
   };
 }
 
@@ -227,6 +234,63 @@ async function unendedBodies(server) {
   }
 }
 
+// Uploads `count` bodies of 9 MiB side by side on `session` and resolves with how many were answered 201.
+async function upload(session, count) {
+  const body = Buffer.alloc(UPLOAD, 'u');
+  const answers = await Promise.all(
+    Array.from(
+      { length: count },
+      () =>
+        new Promise((resolve) => {
+          const stream = session.request({ ':method': 'POST', ':path': '/taken' });
+          stream.on('response', (head) => resolve(head[':status'] === 201));
+          stream.on('error', () => resolve(false));
+          stream.end(body);
+        }),
+    ),
+  );
+  return answers.filter(Boolean).length;
+}
+
+// Milliseconds that `SIDE_UPLOADS` uploads take on a connection of their own, and on one where a stream opened before
+// them sends 1 KiB every 100 ms and does not end: medians of rounds that alternate.
+async function uploadsBesideSlowBody(server) {
+  const times = { alone: [], beside: [] };
+  for (let round = 0; round < UPLOAD_ROUNDS; ++round) {
+    for (const beside of [false, true]) {
+      const session = http2.connect(server.line, { maxSessionMemory: 1024 });
+      let trickle;
+      try {
+        if (beside) {
+          const slow = session.request({ ':method': 'POST', ':path': '/taken' });
+          slow.on('error', () => {});
+          slow.write(Buffer.alloc(1024, 's'));
+          trickle = setInterval(() => slow.write(Buffer.alloc(1024, 's')), 100);
+          await sleep(20);
+        }
+        const begin = performance.now();
+        const answered = await upload(session, SIDE_UPLOADS);
+        if (answered !== SIDE_UPLOADS) throw new Error(`${answered} of ${SIDE_UPLOADS} uploads answered`);
+        times[beside ? 'beside' : 'alone'].push(performance.now() - begin);
+      } finally {
+        clearInterval(trickle);
+        session.destroy();
+      }
+    }
+  }
+  return { alone: median(times.alone), beside: median(times.beside) };
+}
+
+// How many of `DEFAULT_UPLOADS` uploads side by side a node:http2 client with its default options gets answered.
+async function defaultClientUploads(server) {
+  const session = http2.connect(server.line);
+  try {
+    return await upload(session, DEFAULT_UPLOADS);
+  } finally {
+    session.destroy();
+  }
+}
+
 export default async function http() {
   const temporary = temporaryDirectory();
   try {
@@ -310,7 +374,20 @@ async function measure(cores, root) {
   rows.push({
     name: `memory of one HTTP/2 connection sending 8 MiB on each of ${UNENDED_STREAMS} streams it never ends / body limit`,
     result: unended,
-    atMost: 8,
+    atMost: 24,
+  });
+  const { alone, beside } = await withProcess(await tarnwhisk(mocks.large), uploadsBesideSlowBody);
+  rows.push({
+    name: `${SIDE_UPLOADS} HTTP/2 uploads of 9 MiB beside a slow body on their connection / alone`,
+    result: beside / alone,
+    atMost: 1.5,
+    detail: `beside ${beside.toFixed(0)} ms, alone ${alone.toFixed(0)} ms (medians of ${UPLOAD_ROUNDS})`,
+  });
+  const answered = await withProcess(await tarnwhisk(mocks.large), defaultClientUploads);
+  rows.push({
+    name: `${DEFAULT_UPLOADS} HTTP/2 uploads of 9 MiB side by side from node:http2 with default options, answered / sent`,
+    result: answered / DEFAULT_UPLOADS,
+    atLeast: 1,
   });
 
   // Rounds alternate, so that a busy moment of the machine falls on both sides alike.

@@ -17,6 +17,7 @@
 #include "net/socket.h"
 #include "runtime/waiter.h"
 #include "support/ascii.h"
+#include "support/number.h"
 
 namespace tarnwhisk::net {
 
@@ -27,11 +28,6 @@ namespace {
 constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 // A streamed body waits for the client while this much of it is unsent.
 constexpr std::size_t kStreamBacklog = std::size_t{64} * 1024;
-// The request bodies that one connection holds together, in bodies of the largest size. Past it, the streams that send
-// are given no more window until some bodies are answered, but for the oldest body still coming in, so that bodies
-// sent side by side do not all wait for one another. A new stream may still send its first window's worth, so that
-// small requests go on; a client that sends past a window has its stream reset.
-constexpr std::uint64_t kHeldBodies = 4;
 
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
@@ -49,6 +45,51 @@ void spawn_detached(const asio::any_io_executor& executor, runtime::Task<> task)
   asio::co_spawn(executor, std::move(task), [](const std::exception_ptr&) noexcept {});
 }
 
+// What a field of a request's head takes as HTTP/1.1 carries it: the method and target in the request line, the
+// authority as `host`, any other field as a line of its own, and the other pseudo-headers nothing.
+std::size_t carried_size(std::string_view name, std::size_t value_size) {
+  if (name == ":method") return value_size + 1;
+  if (name == ":path") return value_size + std::string_view(" HTTP/1.1\r\n").size();
+  if (name == ":authority") return value_size + std::string_view("host: \r\n").size();
+  if (name.starts_with(':')) return 0;
+  return name.size() + value_size + std::string_view(": \r\n").size();
+}
+
+// An authority as it names its server: the host in lower case, and no port when it is the default one of cleartext
+// HTTP, whatever the case of the host or whether the port is written.
+std::string normal_authority(std::string_view authority) {
+  const std::size_t colon = authority.rfind(':');
+  const std::size_t bracket = authority.rfind(']');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    const std::string_view port = authority.substr(colon + 1);
+    if (port.empty() || port == "80") authority = authority.substr(0, colon);
+  }
+  return support::to_ascii_lower(authority);
+}
+
+// Leaves one `host` among `headers` (`:authority` became the first) when they all name the same authority; false when
+// they do not, which makes the request malformed.
+bool settle_host(Headers& headers) {
+  std::optional<std::string> first;
+  bool agree = true;
+  std::erase_if(headers, [&](const Header& header) {
+    if (header.name != "host") return false;
+    if (!first) {
+      first = normal_authority(header.value);
+      return false;
+    }
+    agree = agree && normal_authority(header.value) == *first;
+    return true;
+  });
+  return agree;
+}
+
+// The length of the body that a request's head declares, if it declares one.
+std::optional<std::uint64_t> declared_length(const Headers& headers) {
+  const auto length = find_header(headers, "content-length");
+  return length ? support::parse_integer<std::uint64_t>(*length) : std::nullopt;
+}
+
 }  // namespace
 
 struct Http2Session::Stream {
@@ -56,18 +97,16 @@ struct Http2Session::Stream {
   // Where the first `cookie` field sits, so that later ones join it.
   std::optional<std::size_t> cookie;
   std::uint64_t body_limit = 0;
-  // Names and values so far, counted as HTTP/1.1 would carry them.
+  // The head so far, and its method and target, counted as HTTP/1.1 would carry them: past the limit, the rest of the
+  // head is not kept.
   std::size_t head_size = 0;
+  std::size_t line_size = 0;
   bool head = false;
   // Set once nghttp2 has closed the stream: nothing more is submitted for it. Read by `client_left` on any thread.
   std::atomic<bool> closed = false;
-  // Set once the request is whole and goes to the handler, which holds its body until it answers.
+  // Set once the request is answered: whole and gone to the handler, which holds its body until it answers, or
+  // refused.
   bool answering = false;
-  // Bytes of the body counted in what the connection holds, and bytes received whose window is not yet given back.
-  std::size_t held = 0;
-  std::size_t owed = 0;
-  // Whether the stream waits among those owed window.
-  bool owing = false;
 
   // The response body not yet handed to nghttp2, and whether more will come. A shared body is sent from where it is,
   // so that the streams answered from one buffer hold no copies of it; a streamed body gathers its chunks in
@@ -103,7 +142,6 @@ struct Http2Session::Callbacks {
     auto stream = std::make_shared<Stream>();
     stream->body_limit = self.core_->limits.body;
     self.streams_.emplace(frame->hd.stream_id, std::move(stream));
-    self.incoming_.insert(frame->hd.stream_id);
     return 0;
   }
 
@@ -116,9 +154,12 @@ struct Http2Session::Callbacks {
     Request& request = stream.request;
     const std::string_view name = view_of(name_data, name_size);
     const std::string_view value = view_of(value_data, value_size);
-    // A head over the limit resets its stream, as HTTP/1.1 refuses it.
-    stream.head_size += name_size + value_size + 4;
-    if (stream.head_size > session(user).core_->limits.head) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+    stream.head_size += carried_size(name, value_size);
+    if (name == ":method" || name == ":path") stream.line_size += carried_size(name, value_size);
+    if (stream.head_size > session(user).core_->limits.head) {
+      request.headers.clear();
+      return 0;
+    }
     if (name == ":method") {
       request.method = value;
       stream.head = request.is_head();
@@ -148,36 +189,31 @@ struct Http2Session::Callbacks {
     auto& body = stream.request.body;
     if (body && body->size() + size <= stream.body_limit) {
       body->append(view_of(data, size));
-      self.hold(id, stream, size);
+      self.hold(id, size);
       return 0;
     }
-    // A body past the limit is dropped as it comes, and costs nothing to take.
+    // A body past the limit, or of a refused head, is dropped as it comes, and costs nothing to take.
+    std::size_t free = size;
     if (body) {
       body.reset();
-      self.incoming_.erase(id);
-      self.release(stream);
+      free += self.windows_.release(id);
+      self.give_window();
     }
-    nghttp2_session_consume_stream(nghttp2, id, size);
+    nghttp2_session_consume_stream(nghttp2, id, free);
     return 0;
   }
 
   static int on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* user) {
-    const bool request_end = (frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) &&
-                             (frame->hd.flags & NGHTTP2_FLAG_END_STREAM);
-    if (!request_end) return 0;
+    if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
     Http2Session& self = session(user);
     const auto found = self.streams_.find(frame->hd.stream_id);
     if (found == self.streams_.end()) return 0;
-    Stream& stream = *found->second;
-    stream.answering = true;
-    self.answered_ += stream.held;
-    self.incoming_.erase(found->first);
-    self.give_window();
-    // Posted, since a task begins on the spot, and nghttp2 must not be entered again from its own callback.
-    asio::post(self.socket_.get_executor(),
-               [self = self.shared_from_this(), id = found->first, stream = found->second] {
-                 spawn_detached(self->socket_.get_executor(), answer(self, id, stream));
-               });
+    const bool ends = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
+    if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
+      self.head_done(found->first, found->second, ends);
+    } else if (ends) {
+      self.request_done(found->first, found->second);
+    }
     return 0;
   }
 
@@ -197,8 +233,8 @@ struct Http2Session::Callbacks {
     Stream& stream = *found->second;
     stream.closed = true;
     // A body that no handler took is dropped.
-    self.incoming_.erase(id);
-    if (!stream.answering) self.release(stream);
+    self.windows_.close(id);
+    self.give_window();
     // A body pump waiting for the client to catch up gives up, and so does a body waiting for its next piece.
     stream.sent.wake();
     stream.client_gone();
@@ -230,7 +266,11 @@ struct Http2Session::Callbacks {
 };
 
 Http2Session::Http2Session(asio::ip::tcp::socket socket, std::string_view early_bytes, std::shared_ptr<ServerCore> core)
-    : socket_(std::move(socket)), core_(std::move(core)), early_bytes_(early_bytes) {
+    : socket_(std::move(socket)),
+      core_(std::move(core)),
+      early_bytes_(early_bytes),
+      windows_(core_->limits.body),
+      recheck_(socket_.get_executor()) {
   nghttp2_session_callbacks* callbacks = nullptr;
   nghttp2_session_callbacks_new(&callbacks);
   nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, Callbacks::on_begin_headers);
@@ -294,37 +334,65 @@ bool Http2Session::receive(std::string_view bytes) {
   return used >= 0 && !closed_;
 }
 
-void Http2Session::hold(std::int32_t id, Stream& stream, std::size_t size) {
-  held_ += size;
-  stream.held += size;
-  stream.owed += size;
-  if (!std::exchange(stream.owing, true)) owing_.push_back(id);
+void Http2Session::head_done(std::int32_t id, const std::shared_ptr<Stream>& stream, bool whole) {
+  if (const std::uint16_t status = refusal(*stream)) {
+    // Answered at once; what comes of the body is dropped.
+    stream->answering = true;
+    stream->request.body.reset();
+    Response refused{.status = status};
+    submit(id, *stream, refused);
+    return;
+  }
+  if (whole) {
+    request_done(id, stream);
+  } else {
+    windows_.open(id, declared_length(stream->request.headers));
+  }
+}
+
+std::uint16_t Http2Session::refusal(Stream& stream) const {
+  const std::uint32_t limit = core_->limits.head;
+  if (stream.head_size > limit) return stream.line_size > limit ? 414 : 431;
+  return settle_host(stream.request.headers) ? 0 : 400;
+}
+
+void Http2Session::request_done(std::int32_t id, const std::shared_ptr<Stream>& stream) {
+  if (std::exchange(stream->answering, true)) return;
+  windows_.finish(id);
+  give_window();
+  // Posted, since a task begins on the spot, and nghttp2 must not be entered again from its own callback.
+  asio::post(socket_.get_executor(), [self = shared_from_this(), id, stream] {
+    spawn_detached(self->socket_.get_executor(), answer(self, id, stream));
+  });
+}
+
+void Http2Session::hold(std::int32_t id, std::size_t size) {
+  windows_.hold(id, size, BodyWindows::Clock::now());
   give_window();
 }
 
-void Http2Session::release(Stream& stream) {
-  const std::size_t held = std::exchange(stream.held, 0);
-  held_ -= held;
-  if (stream.answering) answered_ -= held;
+void Http2Session::release(std::int32_t id) {
+  windows_.release(id);
   give_window();
 }
 
 void Http2Session::give_window() {
-  const auto give = [this](std::int32_t id) {
-    const auto found = streams_.find(id);
-    if (found != streams_.end() && found->second->owed > 0) {
-      nghttp2_session_consume_stream(session_, id, std::exchange(found->second->owed, 0));
-    }
-  };
-  const std::uint64_t most = kHeldBodies * core_->limits.body;
-  // The bodies being answered are let go in time; those still coming in can only be let go by coming in whole.
-  if (!incoming_.empty() && answered_ <= most) give(*incoming_.begin());
-  while (held_ <= most && !owing_.empty()) {
-    const std::int32_t id = owing_.front();
-    owing_.pop_front();
-    if (const auto found = streams_.find(id); found != streams_.end()) found->second->owing = false;
-    give(id);
+  for (const BodyWindows::Grant& grant : windows_.due(BodyWindows::Clock::now())) {
+    nghttp2_session_consume_stream(session_, grant.stream, grant.size);
   }
+  // The others may wait on a body that no longer sends, while nothing else comes.
+  const auto recheck = windows_.recheck();
+  if (!recheck || rechecking_ || closed_) return;
+  rechecking_ = true;
+  recheck_.expires_at(*recheck);
+  recheck_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
+    const auto self = weak.lock();
+    if (!self) return;
+    self->rechecking_ = false;
+    if (error || self->closed_) return;
+    self->give_window();
+    self->flush();
+  });
 }
 
 void Http2Session::flush() {
@@ -370,6 +438,7 @@ void Http2Session::close() {
   if (closed_) return;
   closed_ = true;
   close_socket(socket_);
+  recheck_.cancel();
   for (auto& [id, stream] : streams_) {
     stream->closed = true;
     stream->client_gone();
@@ -409,7 +478,7 @@ runtime::Task<> Http2Session::answer(std::shared_ptr<Http2Session> self, std::in
     response = Response{.status = 500};
   }
   // The window the body gave back goes out with the answer, or alone when there is none to send.
-  self->release(*stream);
+  self->release(id);
   if (self->closed_ || stream->closed) {
     self->flush();
     co_return;

@@ -3,15 +3,14 @@
 // nghttp2 keeps the protocol state; this class feeds it the bytes read, writes what it produces, and runs the
 // handler for each complete request as a task of its own on the connection's executor, so streams are answered
 // concurrently. A body that fails resets its stream. The request bodies that the connection holds, unfinished or being
-// answered, are bounded together: a stream is given window only for what fits. Draining sends GOAWAY and ends the
-// connection once the streams in progress are done. Lives on one executor; not thread-safe.
+// answered, are bounded together (see body_windows.h). A head over the limit, or whose `host` names another authority
+// than its `:authority`, is answered as HTTP/1.1 answers such a head, without the handler. Draining sends GOAWAY and
+// ends the connection once the streams in progress are done. Lives on one executor; not thread-safe.
 
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,7 +18,9 @@
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
+#include "net/body_windows.h"
 #include "net/server_core.h"
 
 struct nghttp2_session;
@@ -48,10 +49,17 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   bool read_now();
   // Hands bytes read to nghttp2; false on a protocol error that ends the connection.
   bool receive(std::string_view bytes);
+  // Once a request's head has come: answers it at once when it is refused, else lets its body come.
+  void head_done(std::int32_t id, const std::shared_ptr<Stream>& stream, bool whole);
+  // The status that answers a head in place of its handler, as HTTP/1.1 would answer it; 0 for none. Leaves one `host`
+  // in the head it takes.
+  std::uint16_t refusal(Stream& stream) const;
+  // Once the request is whole: hands it to its handler.
+  void request_done(std::int32_t id, const std::shared_ptr<Stream>& stream);
   // Counts `size` bytes more of a stream's body in what the connection holds, and stops counting its body.
-  void hold(std::int32_t id, Stream& stream, std::size_t size);
-  void release(Stream& stream);
-  // Gives the streams back the window of what they sent, oldest first, while what the connection holds allows.
+  void hold(std::int32_t id, std::size_t size);
+  void release(std::int32_t id);
+  // Gives the streams back the window of what they sent, as what the connection holds allows.
   void give_window();
   // Writes what nghttp2 has to send, unless a write is under way already (that one picks it up).
   void flush();
@@ -69,12 +77,10 @@ class Http2Session : public std::enable_shared_from_this<Http2Session> {
   std::unordered_map<std::int32_t, std::shared_ptr<Stream>> streams_;
   std::string out_;
   std::vector<char> read_buffer_;
-  // The bytes of request bodies held, and of those among them that handlers hold; the streams whose window is owed,
-  // oldest first; and the streams whose bodies are still coming in, which are kept.
-  std::uint64_t held_ = 0;
-  std::uint64_t answered_ = 0;
-  std::deque<std::int32_t> owing_;
-  std::set<std::int32_t> incoming_;
+  BodyWindows windows_;
+  // Asks the windows again once a body being finished may have stalled, and whether it is waiting to.
+  boost::asio::steady_timer recheck_;
+  bool rechecking_ = false;
   std::thread::id thread_;
   bool receiving_ = false;
   // Set by a read that found bytes: more may be there.

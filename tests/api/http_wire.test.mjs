@@ -353,13 +353,14 @@ test('header values with bytes above 0x7f reach mocks a byte a character, on eve
 });
 
 test('HTTP/2 bodies past what one connection holds wait for their window, and all arrive whole', async () => {
-  // Six bodies of 9 MiB at once, where one connection holds four bodies of the largest size: the last ones go on as
-  // the first are answered.
+  // 24 bodies of 9 MiB at once, where one connection holds 18 bodies of the largest size: past that, they finish one
+  // after another as the first are answered.
+  const count = 24;
   const size = 9 * 1024 * 1024;
   const session = http2.connect(`http://127.0.0.1:${port}`, { maxSessionMemory: 1024 });
   try {
     const sizes = await Promise.all(
-      Array.from({ length: 6 }, () => {
+      Array.from({ length: count }, () => {
         const stream = session.request({ ':method': 'POST', ':path': '/held' });
         stream.end(Buffer.alloc(size, 'h'));
         return new Promise((resolve, reject) => {
@@ -371,7 +372,7 @@ test('HTTP/2 bodies past what one connection holds wait for their window, and al
         });
       }),
     );
-    assert.deepEqual(sizes, Array(6).fill(size));
+    assert.deepEqual(sizes, Array(count).fill(size));
   } finally {
     session.close();
   }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "net/body_windows.h"
 #include "tests/unit/net/http2_client.h"
 
 namespace tarnwhisk::net {
@@ -84,10 +85,10 @@ TEST(Http2, BoundsTheRequestBodiesAConnectionHolds) {
   constexpr std::string_view kRequest("\x83\x84\x86\x01\x01x", 6);
 
   std::string bytes = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n" + frame(kSettings, 0, 0, "");
-  // Five streams of 96 KiB each, none ended, sent without waiting for window: the first four hold all that the
-  // connection may (four bodies of the largest size), so the fifth gets no window back for what it sends.
+  // Streams of 96 KiB each, none ended, sent without waiting for window: the first ones hold all that the connection
+  // may, and past twice that the later ones get no window back for what they send.
   const std::string piece(16 * 1024, 'b');
-  for (std::uint32_t stream = 1; stream <= 9; stream += 2) {
+  for (std::uint32_t stream = 1; stream <= 95; stream += 2) {
     bytes += frame(kHeaders, kEndHeaders, stream, kRequest);
     for (int count = 0; count < 6; ++count) bytes += frame(kData, 0, stream, piece);
   }
@@ -113,7 +114,12 @@ TEST(Http2, BoundsTheRequestBodiesAConnectionHolds) {
       at += 9 + size;
     }
   }
-  EXPECT_EQ(resets, (std::map<std::uint32_t, std::uint32_t>{{9, kFlowControlError}}));
+  ASSERT_FALSE(resets.empty());
+  const std::uint32_t fitting = 2 * BodyWindows::kBodies - 1;
+  for (const auto& [stream, code] : resets) {
+    EXPECT_GT(stream, fitting);
+    EXPECT_EQ(code, kFlowControlError) << stream;
+  }
 }
 
 TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
@@ -134,9 +140,9 @@ TEST(Http2, StreamsBodiesAndResetsAStreamWhoseBodyFails) {
   EXPECT_EQ(client.answers[broken].status, 500);
   EXPECT_EQ(client.answers[thrown].status, 500);
   EXPECT_EQ(client.answers[upgrade].status, 500);
-  EXPECT_EQ(client.answers[oversized].status, 0);
-  EXPECT_NE(client.answers[oversized].end_code, 0U);
-  // The connection outlives the reset stream.
+  EXPECT_EQ(client.answers[oversized].status, 431);
+  EXPECT_EQ(client.answers[oversized].end_code, 0U);
+  // The connection outlives the reset stream and the refused head.
   const auto after = client.request("GET", "/status/201");
   client.run();
   EXPECT_EQ(client.answers[after].status, 201);
