@@ -459,11 +459,14 @@ async function servedAs(base, url, wanted) {
 }
 
 test('with watch, an edit keeps the live streams of the mocks it leaves as they were', async () => {
-  const collection = ({ plain, greeting, events = true }) => `mocks:
+  const collection = ({ plain, greeting, events = true, name = 'Live' }) => `name: ${name}
+description: ${name} streams
+mocks:
   - id: plain
     match: { url: /plain }
     response: { body: ${plain} }
   - id: socket
+    description: greets as ${name}
     match: { url: /socket }
     ws: { on_connect: [{ send: ${greeting} }], echo: true }
 ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: forever, events: [{ data: tick, delay: 10ms }] }\n' : ''}`;
@@ -504,8 +507,8 @@ ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: fore
     assert.ok(await ticking());
     assert.ok(await echoed('first'));
 
-    // Only the plain mock changes: the other two keep their streams.
-    save(collection({ plain: 'two', greeting: 'hi' }));
+    // Only the plain mock changes, and names and descriptions, which serve nothing: the other two keep their streams.
+    save(collection({ plain: 'two', greeting: 'hi', name: 'Renamed' }));
     await servedAs(watched.url, '/plain', '200 two');
     assert.ok(await echoed('second'));
     assert.ok(await ticking());
