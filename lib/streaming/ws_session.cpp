@@ -246,13 +246,14 @@ void relay_upstream(const std::shared_ptr<net::WebSocket>& upstream, std::shared
   });
 }
 
-// Writes what the session forwards, in order, then a Close without a code once the session lets go; the connection
-// ends without waiting for the answer, since the upstream's reader may still be reading. An upstream that reads only
-// while it can write waits for the session to take what it sends, so the session must not wait for it in turn.
+// Writes what the session forwards, in order, then a Close without a code once the session lets go, and ends the
+// connection once the upstream's Close has come back: cut off sooner, the upstream would lose what it had not read yet
+// of what it was sent. An upstream that reads only while it can write waits for the session to take what it sends, so
+// the session must not wait for it in turn.
 runtime::Task<> write_upstream(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<Forwarded> queue) {
   co_await pass_on(*upstream, queue);
   std::ignore = co_await upstream->send_close(std::nullopt, {});
-  upstream->abort();
+  co_await upstream->finish();
 }
 
 // Each direction flows in tasks of its own; the session takes the client's messages one at a time, and the upstream's

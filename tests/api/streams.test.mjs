@@ -1269,8 +1269,9 @@ test('a scripted relay and a ws.handler relay pass on to an upstream that reads 
 
 // One end of a WebSocket driven as Node's stream.pipeline drives a duplex: it sends `count` messages of `size` bytes
 // and reads what comes. A `draining` end reads only while its own writes drain, as a pipe into another stream does.
-// Each end keeps its side open until it has read the other's messages, and gives the digest of what it read.
-function pipedEnd(socket, { count, size, draining }) {
+// Each end keeps its side open until it has read the other's messages, or, `hasty`, closes once it has sent its own,
+// and gives the digest of what it read.
+function pipedEnd(socket, { count, size, draining = false, hasty = false }) {
   const duplex = createWebSocketStream(socket);
   const digest = createHash('sha256');
   let read = 0;
@@ -1278,7 +1279,7 @@ function pipedEnd(socket, { count, size, draining }) {
   const done = new Promise((resolve) => (readAll = resolve));
   async function* messages() {
     for (let i = 0; i < count; ++i) yield Buffer.alloc(size, i % 251);
-    await done;
+    if (!hasty) await done;
   }
   const sink = new Writable({
     write(chunk, _encoding, next) {
@@ -1306,6 +1307,14 @@ test('both relays pass each direction on as fast as its own reader takes it, whi
       return false;
     }),
   ]);
+  // What a stalled relay gives: nothing, after a while.
+  const inTime = async (promise) => {
+    let timer;
+    const stalled = new Promise((resolve) => (timer = setTimeout(resolve, 15_000)));
+    const settled = await Promise.race([promise, stalled]);
+    clearTimeout(timer);
+    return settled;
+  };
   const expected = (count, size) => {
     const digest = createHash('sha256');
     for (let i = 0; i < count; ++i) digest.update(Buffer.alloc(size, i % 251));
@@ -1322,16 +1331,20 @@ test('both relays pass each direction on as fast as its own reader takes it, whi
           const socket = new WebSocket(`${ws}${path}`, { headers });
           await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
           const ends = { client: pipedEnd(socket, { count, size, draining: drainingEnd === 'client' }), upstream: await upstreamEnd };
-          let timer;
-          const stalled = new Promise((resolve) => (timer = setTimeout(resolve, 15_000)));
-          const digests = await Promise.race([Promise.all([ends.client.done, ends.upstream.done]), stalled]);
-          clearTimeout(timer);
+          const digests = await inTime(Promise.all([ends.client.done, ends.upstream.done]));
           const what = `${path}, ${count} × ${size} B, the ${drainingEnd} draining: the client read ` +
             `${ends.client.messagesRead()}, the upstream ${ends.upstream.messagesRead()} of ${count}`;
           assert.deepEqual(digests, [expected(count, size), expected(count, size)], what);
           socket.terminate();
         }
       }
+      // A client that closes once it has sent all, while the upstream still sends: the upstream gets everything.
+      const upstreamEnd = new Promise((resolve) => (arrived = (socket) => resolve(pipedEnd(socket, { count: 300, size: 65536 }))));
+      const socket = new WebSocket(`${ws}${path}`, { headers });
+      await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+      pipedEnd(socket, { count: 300, size: 65536, hasty: true });
+      const upstream = await upstreamEnd;
+      assert.equal(await inTime(upstream.done), expected(300, 65536), `${path}: ${upstream.messagesRead()} of 300`);
     }
   } finally {
     await server.close();
