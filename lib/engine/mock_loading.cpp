@@ -76,22 +76,21 @@ Result<> check_body_templates(const std::vector<types::MockDefinition>& definiti
   return {};
 }
 
-// The origin of each streaming mock of the collection, by id: the mock as written, over the collection's other
-// sections, which are all that its stream reads.
+// The origin of each streaming mock of the collection, by id: what its stream serves from, the mock as written over
+// the collection's sections that it reads. Names and descriptions serve nothing, so an edit of them alone keeps the
+// streams open.
 support::StringMap<std::uint64_t> stream_origins(const config::MockCollectionConfig& collection) {
   support::StringMap<std::uint64_t> origins;
   const auto streams = [](const config::MockConfig& mock) { return mock.sse || mock.ws; };
   if (std::ranges::none_of(collection.mocks, streams)) return origins;
-  config::MockCollectionConfig surroundings{.name = collection.name,
-                                            .description = collection.description,
-                                            .enabled = collection.enabled,
-                                            .vars = collection.vars,
-                                            .world = collection.world,
-                                            .machines = collection.machines};
+  const config::MockCollectionConfig surroundings{
+      .vars = collection.vars, .world = collection.world, .machines = collection.machines};
   const std::uint64_t around = support::fnv1a64(json::to_string(record::to_value(surroundings)));
   for (const config::MockConfig& mock : collection.mocks) {
-    if (streams(mock))
-      origins[std::string(mock.id.view())] = support::fnv1a64(json::to_string(record::to_value(mock)), around);
+    if (!streams(mock)) continue;
+    config::MockConfig served = mock;
+    served.description.reset();
+    origins[std::string(mock.id.view())] = support::fnv1a64(json::to_string(record::to_value(served)), around);
   }
   return origins;
 }

@@ -43,7 +43,6 @@ FileEventFilter hot_reload_filter() {
                           {Contains, "/node_modules/"},
                           {EndsWith, ".swx"},
                           {StartsWith, ".#"}},
-      .extensions = {"json", "yaml", "yml", "har", "graphql", "gql", "graphqls"},
   };
 }
 

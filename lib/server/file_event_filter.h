@@ -30,8 +30,8 @@ struct FileEventFilter {
   bool should_process(const support::Path& path) const;
 };
 
-// The files that hot reload can load, without editor leftovers and without anything under ".git" or
-// "node_modules".
+// Every file that hot reload may have to follow, whatever its name: a collection may name a body file of any
+// extension. Without editor leftovers and without anything under ".git" or "node_modules".
 FileEventFilter hot_reload_filter();
 
 }  // namespace tarnwhisk::server

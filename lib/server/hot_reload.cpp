@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "config/collection_file.h"
 #include "engine/mock_loading.h"
 #include "runtime/blocking.h"
 #include "runtime/runtime.h"
 #include "server/file_watcher.h"
+#include "server/named_files.h"
 #include "support/string_map.h"
 #include "support/unicode.h"
 
@@ -96,86 +96,37 @@ bool directly_inside(const support::Path& path, const support::Path& directory) 
   return path.parent_path().lexically_normal() == directory;
 }
 
-void add_named(const config::ResponseConfig& response, const support::Path& folder, std::vector<support::Path>& to) {
-  const auto* structured = std::get_if<config::StructuredResponse>(&response.form);
-  if (structured == nullptr) return;
-  for (const auto* named : {&structured->file, &structured->template_file}) {
-    if (*named) to.push_back(support::file_identity(folder / **named));
-  }
-}
-
-// The files that loading the collection at `path` reads besides it: bodies and templates of its mocks, and the
-// schemas of its world section.
-std::vector<support::Path> files_named(const config::MockCollectionConfig& collection, const support::Path& path) {
-  const support::Path folder = path.parent_path();
-  std::vector<support::Path> named;
-  for (const config::MockConfig& mock : collection.mocks) {
-    if (mock.response) add_named(*mock.response, folder, named);
-    if (mock.states) {
-      for (const auto& [state, response] : *mock.states) add_named(response, folder, named);
-    }
-  }
-  if (collection.world) {
-    for (const std::string& schema : collection.world->schemas)
-      named.push_back(support::file_identity(folder / schema));
-  }
-  return named;
-}
-
-struct Naming {
-  support::Path collection;
-  std::vector<support::Path> named;
-};
-
-// The enabled collections directly inside `directory` that name any of `files`, with what each names. Blocks.
-std::vector<Naming> collections_naming(const support::Path& directory, const std::vector<support::Path>& files) {
-  std::vector<Naming> naming;
-  auto listed = support::list_directory(directory);
-  if (!listed) return naming;
-  for (support::Path& entry : *listed) {
-    if (engine::kind_of(entry) != engine::MockFileKind::Collection) continue;
-    auto collection = config::read_collection_file(entry);
-    if (!collection || !collection->enabled) continue;
-    std::vector<support::Path> named = files_named(*collection, entry);
-    const bool names = std::ranges::any_of(
-        named, [&](const support::Path& file) { return std::ranges::find(files, file) != files.end(); });
-    if (names) naming.push_back({std::move(entry), std::move(named)});
-  }
-  return naming;
-}
-
-// A load of the directory reads only the files directly inside it, so a file in a folder below counts only through
-// the collections that name it: each event for one becomes a change of those collections, in its place. It reads the
+// What a load of the directory reads: its own files, and through its collections the files they name, wherever those
+// are. Each event becomes the event of a file that a load takes, if any, and a change of every collection that names
+// the file (or a file below it, for a folder), in its place. A schema directly inside the directory brings its
+// collections back itself, and only once it loads. What a collection names is read again as it changes. It reads the
 // file system, so it runs off the workers.
-std::vector<FileEvent> loaded_events(const std::vector<FileEvent>& events, const support::Path& directory) {
-  std::vector<std::optional<support::Path>> identities(events.size());
-  std::vector<support::Path> below;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (directly_inside(events[i].path, directory)) continue;
-    identities[i] = support::file_identity(events[i].path);
-    below.push_back(*identities[i]);
+std::vector<FileEvent> loaded_events(const std::vector<FileEvent>& events, const support::Path& directory,
+                                     NamedFiles& named) {
+  for (const FileEvent& event : events) {
+    if (directly_inside(event.path, directory)) named.update(event.path);
   }
-  const std::vector<Naming> naming = collections_naming(directory, below);
   std::vector<FileEvent> loaded;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (!identities[i]) {
-      loaded.push_back(events[i]);
-      continue;
+  for (const FileEvent& event : events) {
+    const engine::MockFileKind kind = engine::kind_of(event.path);
+    if (directly_inside(event.path, directory) && kind != engine::MockFileKind::None) {
+      loaded.push_back(event);
+      if (kind == engine::MockFileKind::Schema) continue;
     }
-    for (const Naming& collection : naming) {
-      if (std::ranges::find(collection.named, *identities[i]) != collection.named.end()) {
-        loaded.push_back({FileEvent::Kind::Modified, collection.collection});
-      }
+    for (support::Path& collection : named.naming(event.path)) {
+      if (collection != event.path) loaded.push_back({FileEvent::Kind::Modified, std::move(collection)});
     }
   }
   return loaded;
 }
 
-runtime::Task<std::vector<FileEvent>> as_loaded(std::vector<FileEvent> events, support::Path directory) {
-  const auto inside = [&](const FileEvent& event) { return directly_inside(event.path, directory); };
-  if (std::ranges::all_of(events, inside)) co_return events;
+runtime::Task<std::vector<FileEvent>> as_loaded(std::vector<FileEvent> events, support::Path directory,
+                                                std::shared_ptr<NamedFiles> named) {
+  // Copies, since a task that is ended while it waits leaves the work running.
   co_return co_await runtime::run_blocking(
-      [events = std::move(events), directory] { return loaded_events(events, directory); });
+      [events = std::move(events), directory = std::move(directory), named = std::move(named)] {
+        return loaded_events(events, directory, *named);
+      });
 }
 
 // Applies a run of events as one registry change: each file is compiled again (or, removed, compiled to nothing), in
@@ -221,10 +172,12 @@ runtime::Task<> apply_file_events(engine::MockRegistry registry, std::vector<Fil
 
 runtime::Task<> reload_task(FileWatcher watcher, engine::MockRegistry registry, support::Path directory) {
   const auto identities = std::make_shared<SourceIdentities>();
+  const auto named =
+      co_await runtime::run_blocking([directory] { return std::make_shared<NamedFiles>(NamedFiles::scan(directory)); });
   while (std::optional<FileEvent> event = co_await watcher.next_event()) {
     std::vector<FileEvent> events{*std::move(event)};
     while (std::optional<FileEvent> queued = watcher.try_next_event()) events.push_back(*std::move(queued));
-    co_await apply_file_events(registry, co_await as_loaded(std::move(events), directory), identities);
+    co_await apply_file_events(registry, co_await as_loaded(std::move(events), directory, named), identities);
   }
 }
 

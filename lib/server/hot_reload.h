@@ -8,9 +8,10 @@
 // reported: a file that does not load, or is gone, has no mocks until an edit that loads. Machines, world settings and
 // schemas that a file brought stay.
 //
-// What is served stays what a load of the directory serves: its files one level down. A file in a folder below counts
-// only through the collections of the directory that name it (a body or template file, a world schema), which load
-// again when it changes. The live streams of a stream mock that compiles from the same text as before stay open.
+// What is served stays what a load of the directory serves: its files one level down, and what they read. A file that
+// a collection names (a body or template file of any name, a world schema), wherever it lies, loads that collection
+// again when it changes, comes or goes, as a folder that holds it does. The live streams of a stream mock that
+// compiles from what it was compiled from before stay open.
 //
 // The registry's version moves with each change, and the matchers over it drop their remembered answers then, so
 // an edited mock never answers on the URL it had before.

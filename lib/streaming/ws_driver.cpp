@@ -67,8 +67,8 @@ class Driver {
   runtime::Task<Result<void>> run() {
     auto seed = std::make_unique<WsConnectionSeed>(WsConnectionSeed{.ctx = connection_.ctx,
                                                                     .protocols = requested_protocols(connection_.ctx),
-                                                                    .client = connection_.outbound,
-                                                                    .server = WsCommandSender(*sender_)});
+                                                                    .client = connection_.outbound.handling(handling_),
+                                                                    .server = WsCommandSender(*sender_, handling_)});
     std::ignore = runtime::spawn(forward_inbound(std::move(connection_.inbound), *sender_));
     Answer connected = co_await dispatch({WsDriverEvent::Connection{std::move(seed)}});
     if (!connected) co_return Result<void>();
@@ -90,7 +90,7 @@ class Driver {
       WsClose close;
       if (auto* inbound = std::get_if<WsInbound>(&next->input)) {
         if (auto* frame = std::get_if<WsFrame>(&inbound->message)) {
-          Answer answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}});
+          Answer answer = co_await dispatch({WsDriverEvent::ClientMessage{copy_of(*frame)}}, inbound->place);
           if (!answer) co_return Result<void>();
           if (!*answer) co_return Failure(std::move(*answer).error());
           if (!**answer && upstream_) {
@@ -110,11 +110,13 @@ class Driver {
   bool removed() const { return connection_.removal->fired(); }
 
   // The listener's answer; none once the mock was removed, even when the answer comes later, since the driver is
-  // then done.
-  runtime::Task<Answer> dispatch(WsDriverEvent event) {
+  // then done. What the listener sends meanwhile takes the place of the message it handles.
+  runtime::Task<Answer> dispatch(WsDriverEvent event, WsBacklog::Place handled = nullptr) {
     if (removed()) co_return std::nullopt;
+    handling_->begin(std::move(handled));
     co_await runtime::spawn_here(deliver_answer(dispatch_(std::move(event)), *answer_sender_));
     std::optional<Answer> settled = co_await answers_->receive();
+    handling_->end();
     if (!settled || !*settled || removed()) co_return std::nullopt;
     co_return *std::move(settled);
   }
@@ -166,17 +168,19 @@ class Driver {
   // The end of the driver, when the event brings one.
   runtime::Task<std::optional<Result<void>>> on_upstream(UpstreamEvent event) {
     WsDriverEvent dispatched;
+    WsBacklog::Place handled;
     if (std::holds_alternative<UpstreamEvent::Open>(event.event)) {
       dispatched = {WsDriverEvent::ServerOpen{}};
     } else if (auto* message = std::get_if<UpstreamEvent::Message>(&event.event)) {
       dispatched = {WsDriverEvent::ServerMessage{copy_of(message->frame)}};
+      handled = message->place;
     } else if (auto* error = std::get_if<UpstreamEvent::Error>(&event.event)) {
       dispatched = {WsDriverEvent::ServerError{std::move(error->message)}};
     } else {
       upstream_.reset();
       dispatched = {WsDriverEvent::ServerClose{}};
     }
-    Answer answer = co_await dispatch(std::move(dispatched));
+    Answer answer = co_await dispatch(std::move(dispatched), std::move(handled));
     if (!answer) co_return Result<void>();
     if (!*answer) co_return Failure(std::move(*answer).error());
     if (**answer) co_return std::nullopt;
@@ -197,23 +201,32 @@ class Driver {
   std::unique_ptr<runtime::UnboundedReceiver<Answer>> answers_;
   std::unique_ptr<runtime::UnboundedSender<Answer>> answer_sender_;
   std::deque<DriverInput> deferred_;
+  const std::shared_ptr<WsHandling> handling_ = std::make_shared<WsHandling>();
   std::optional<runtime::UnboundedSender<WsUpstreamCmd>> upstream_;
   std::uint64_t last_dial_ = 0;
 };
 
 }  // namespace
 
-WsCommandSender::WsCommandSender(runtime::UnboundedSender<DriverInput> sender)
-    : sender_(std::make_unique<runtime::UnboundedSender<DriverInput>>(std::move(sender))) {}
+WsCommandSender::WsCommandSender(runtime::UnboundedSender<DriverInput> sender,
+                                 std::shared_ptr<const WsHandling> handling)
+    : sender_(std::make_unique<runtime::UnboundedSender<DriverInput>>(std::move(sender))),
+      handling_(std::move(handling)) {}
 WsCommandSender::WsCommandSender(const WsCommandSender& other)
-    : sender_(std::make_unique<runtime::UnboundedSender<DriverInput>>(*other.sender_)) {}
+    : sender_(std::make_unique<runtime::UnboundedSender<DriverInput>>(*other.sender_)), handling_(other.handling_) {}
 WsCommandSender& WsCommandSender::operator=(const WsCommandSender& other) {
   sender_ = std::make_unique<runtime::UnboundedSender<DriverInput>>(*other.sender_);
+  handling_ = other.handling_;
   return *this;
 }
 WsCommandSender::~WsCommandSender() = default;
 
-bool WsCommandSender::send(WsUpstreamCmd command) const { return sender_->send({std::move(command)}); }
+bool WsCommandSender::send(WsUpstreamCmd command) const {
+  if (auto* frame = std::get_if<WsUpstreamCmd::Send>(&command.command); frame && !frame->place && handling_) {
+    frame->place = handling_->place();
+  }
+  return sender_->send({std::move(command)});
+}
 
 std::string next_ws_connection_id() {
   return fmt::format("ws:{:x}", connection_counter.fetch_add(1, std::memory_order_relaxed));

@@ -26,10 +26,11 @@ namespace detail {
 struct DriverInput;
 }  // namespace detail
 
-// The commands of one connection's server handle. Thread-safe; sends to an ended connection are dropped.
+// The commands of one connection's server handle. Thread-safe; sends to an ended connection are dropped. A frame sent
+// while the listener handles a message takes that message's place.
 class WsCommandSender {
  public:
-  explicit WsCommandSender(runtime::UnboundedSender<detail::DriverInput> sender);
+  WsCommandSender(runtime::UnboundedSender<detail::DriverInput> sender, std::shared_ptr<const WsHandling> handling);
   WsCommandSender(const WsCommandSender&);
   WsCommandSender& operator=(const WsCommandSender&);
   ~WsCommandSender();
@@ -37,6 +38,7 @@ class WsCommandSender {
 
  private:
   std::unique_ptr<runtime::UnboundedSender<detail::DriverInput>> sender_;
+  std::shared_ptr<const WsHandling> handling_;
 };
 
 struct WsConnectionSeed {

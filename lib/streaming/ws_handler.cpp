@@ -6,17 +6,18 @@ namespace tarnwhisk::streaming {
 
 namespace detail {
 
-// Everything a handler session waits for, in one queue, so that it takes one thing at a time in arrival order.
+// Everything a handler session waits for, in one queue, so that it takes one thing at a time in arrival order. The
+// client's messages go to the handler without it; only the client's end passes here.
 struct SessionInput {
-  struct Client {
-    std::optional<net::WsReceived> message;
+  struct ClientGone {
+    WsClose close;
   };
   struct Removed {};
   struct OutboundGone {};
   struct HandlerDone {
     Result<void> outcome;
   };
-  std::variant<Client, Removed, WsOutbound, OutboundGone, HandlerDone> input;
+  std::variant<ClientGone, Removed, WsOutbound, OutboundGone, HandlerDone> input;
 };
 
 // Shared by the copies of one outbound sender; the last one to go tells the session.
@@ -77,7 +78,7 @@ constexpr std::size_t kMaxQueuedBytes = std::size_t{256} * 1024;
 
 }  // namespace
 
-std::pair<WsBacklog::Place, bool> WsBacklog::enter(std::size_t size) {
+WsBacklog::Place WsBacklog::enter(std::size_t size) {
   bool read_on = false;
   {
     const std::scoped_lock lock(mutex_);
@@ -86,9 +87,11 @@ std::pair<WsBacklog::Place, bool> WsBacklog::enter(std::size_t size) {
     held_ = frames_ > kMaxQueuedFrames || bytes_ > kMaxQueuedBytes;
     read_on = !held_;
   }
+  if (read_on) {
+    if (const auto open = reader_.lock()) open->read_more();
+  }
   // The place keeps the backlog, so that a frame that outlives the relay still finds it.
-  Place place(static_cast<const void*>(this), [self = shared_from_this(), size](const void*) { self->leave(size); });
-  return {std::move(place), read_on};
+  return {static_cast<const void*>(this), [self = shared_from_this(), size](const void*) { self->leave(size); }};
 }
 
 void WsBacklog::leave(std::size_t size) {
@@ -136,7 +139,71 @@ void WsRemoval::on_fire(std::function<void()> then) {
   then();
 }
 
-bool WsOutboundSender::send(WsOutbound message) const { return link_->sender.send({std::move(message)}); }
+void WsHandling::begin(WsBacklog::Place place) {
+  const std::scoped_lock lock(mutex_);
+  place_ = std::move(place);
+}
+
+WsBacklog::Place WsHandling::place() const {
+  const std::scoped_lock lock(mutex_);
+  return place_;
+}
+
+bool WsOutboundSender::send(WsOutbound message) const {
+  if (handling_ && !message.place && std::holds_alternative<WsFrame>(message.message))
+    message.place = handling_->place();
+  return link_->sender.send({std::move(message)});
+}
+
+WsOutboundSender WsOutboundSender::handling(std::shared_ptr<const WsHandling> handling) const {
+  WsOutboundSender copy = *this;
+  copy.handling_ = std::move(handling);
+  return copy;
+}
+
+namespace {
+
+// What the client sends, on its way to the handler straight from the client's reader, so that it never waits on what
+// the session writes to the client. Cut off once the session stops relaying. Thread-safe.
+class ClientInbound {
+ public:
+  explicit ClientInbound(runtime::UnboundedSender<WsInbound> sender) : sender_(std::move(sender)) {}
+
+  // False once cut off, or once the handler let go of what it receives.
+  bool send(WsInbound message) {
+    const std::scoped_lock lock(mutex_);
+    return sender_ && sender_->send(std::move(message));
+  }
+  void cut_off() {
+    const std::scoped_lock lock(mutex_);
+    sender_.reset();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<runtime::UnboundedSender<WsInbound>> sender_;
+};
+
+// The client is read in a task of its own: each message goes to the handler with its place in the client's backlog,
+// and the client's end goes to the session, which passes it on in its turn, after a removal that came first.
+void read_client(net::WebSocket& socket, std::shared_ptr<ClientInbound> inbound, std::shared_ptr<WsBacklog> backlog,
+                 runtime::UnboundedSender<SessionInput> session) {
+  socket.start_reader([inbound = std::move(inbound), backlog = std::move(backlog),
+                       session = std::move(session)](std::optional<net::WsReceived> message) mutable {
+    if (message && message->kind != net::WsReceived::Kind::Close) {
+      WsFrame frame = frame_of(*std::move(message));
+      WsBacklog::Place place = backlog->enter(size_of(frame));
+      // A handler that has let go of what it receives holds nothing back: the place is given back at once.
+      std::ignore = inbound->send({std::move(frame), std::move(place)});
+      return;
+    }
+    WsClose close;
+    if (message && message->code) close = {message->code, std::move(message->payload)};
+    std::ignore = session.send({SessionInput::ClientGone{std::move(close)}});
+  });
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -174,19 +241,17 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
     const std::scoped_lock lock(socket_->mutex);
     socket_->socket = socket;
   }
-  auto [inbound, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
+  auto [inbound_sender, inbound_receiver] = runtime::unbounded_channel<WsInbound>();
+  const auto inbound = std::make_shared<ClientInbound>(std::move(inbound_sender));
   auto removal = std::make_shared<WsRemoval>();
   const net::DialStop dials;
-  auto backlog = std::make_shared<WsBacklog>(socket);
   WsConnection connection{.ctx = std::move(ctx),
                           .outbound = WsOutboundSender(std::make_shared<detail::OutboundLink>(self_sender)),
                           .inbound = std::move(inbound_receiver),
                           .removal = removal,
                           .dials = dials};
   std::ignore = runtime::spawn(run_handler_task(std::move(handler), std::move(connection), self_sender));
-  socket->start_reader([client = self_sender](std::optional<net::WsReceived> message) mutable {
-    std::ignore = client.send({SessionInput::Client{std::move(message)}});
-  });
+  read_client(*socket, inbound, std::make_shared<WsBacklog>(socket), self_sender);
   for (bool open = true; open;) {
     std::optional<SessionInput> next = co_await input.receive();
     if (!next) break;
@@ -210,22 +275,11 @@ runtime::Task<> WsHandlerSession::run(std::shared_ptr<net::WebSocket> socket, Ws
         co_await send_close(*socket, {1011, {}});
       }
     } else {
-      std::optional<net::WsReceived>& message = std::get<SessionInput::Client>(next->input).message;
-      if (!message) {
-        std::ignore = inbound.send({WsClose{}});
-      } else if (message->kind == net::WsReceived::Kind::Close) {
-        WsClose close;
-        if (message->code) close = {message->code, std::move(message->payload)};
-        std::ignore = inbound.send({std::move(close)});
-      } else {
-        WsFrame frame = frame_of(*std::move(message));
-        // Entered before the handler can take it. A handler that has let go of `inbound` holds nothing back.
-        auto [place, read_on] = backlog->enter(size_of(frame));
-        if (!inbound.send({std::move(frame), std::move(place)}) || read_on) socket->read_more();
-        open = true;
-      }
+      std::ignore = inbound->send({std::move(std::get<SessionInput::ClientGone>(next->input).close)});
     }
   }
+  // A session that stopped relaying passes nothing more on: the handler sees the client's end.
+  inbound->cut_off();
   dials.stop();
   co_await socket->finish();
 }

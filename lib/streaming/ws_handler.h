@@ -48,9 +48,9 @@ class WsBacklog : public std::enable_shared_from_this<WsBacklog> {
   // dropped.
   using Place = std::shared_ptr<const void>;
 
-  // Enters a frame of `size` bytes: its place, and whether the reader may read on now. When not, the reader is let read
-  // on once enough places are given back.
-  std::pair<Place, bool> enter(std::size_t size);
+  // Enters a frame of `size` bytes, and lets the reader read on while the backlog has room; once it is full, the reader
+  // is let read on when enough places are given back.
+  Place enter(std::size_t size);
 
  private:
   void leave(std::size_t size);
@@ -60,6 +60,20 @@ class WsBacklog : public std::enable_shared_from_this<WsBacklog> {
   std::size_t bytes_ = 0;
   bool held_ = false;
   std::weak_ptr<net::WebSocket> reader_;
+};
+
+// The message a listener is handling, whose place what the listener sends meanwhile takes too: an answer waits on
+// the reader it goes to as the message does, so that a client whose messages are echoed and who does not read stops
+// being read. What a listener sends at other times holds no place. Thread-safe.
+class WsHandling {
+ public:
+  void begin(WsBacklog::Place place);
+  void end() { begin(nullptr); }
+  WsBacklog::Place place() const;
+
+ private:
+  mutable std::mutex mutex_;
+  WsBacklog::Place place_;
 };
 
 // What the client sent. `place` holds the frame's place in the client's backlog until the handler is done with it.
@@ -88,9 +102,12 @@ class WsOutboundSender {
   explicit WsOutboundSender(std::shared_ptr<detail::OutboundLink> link) : link_(std::move(link)) {}
   // False once the session has ended.
   bool send(WsOutbound message) const;
+  // A copy whose frames without a place take that of the message being handled.
+  WsOutboundSender handling(std::shared_ptr<const WsHandling> handling) const;
 
  private:
   std::shared_ptr<detail::OutboundLink> link_;
+  std::shared_ptr<const WsHandling> handling_;
 };
 
 // The removal of a connection's mock, which cancels its handler: what the handler awaits then, it awaits in vain,

@@ -112,11 +112,18 @@ runtime::Task<bool> send_like(net::WebSocket& socket, const net::WsReceived& mes
   co_return co_await socket.send_binary(message.payload);
 }
 
-// A client message on its way to the upstream, holding its place in the client's backlog until it is written.
+// A message on its way from one end to the other, holding its place in its sender's backlog until it is written.
 struct Forwarded {
   net::WsReceived message;
   WsBacklog::Place place;
 };
+
+// Writes what comes on `queue` to `to`, in order, until the queue ends.
+runtime::Task<> pass_on(net::WebSocket& to, runtime::UnboundedReceiver<Forwarded>& queue) {
+  while (std::optional<Forwarded> next = co_await queue.receive()) {
+    std::ignore = co_await send_like(to, next->message);
+  }
+}
 
 // The two ends a script plays between: the client, and the upstream while it lasts.
 struct Ends {
@@ -184,15 +191,15 @@ runtime::Task<bool> answer(const types::WsScript& script, Ends& ends, const type
   co_return false;
 }
 
-// What a session with an upstream waits for: the next message of either end, none at its end. A client message
-// holds its place in the client's backlog until it has been answered.
+// What a session with an upstream waits for: the client's next message (none at its end), or the end of the upstream.
+// A client message holds its place in the client's backlog until it has been answered.
 struct Relayed {
   bool from_client;
   std::optional<net::WsReceived> message;
   WsBacklog::Place place;
 };
 
-// The queue of a relaying session, and the sender that the upstream's reader is to feed.
+// The queue of a relaying session, and the sender that tells it of the upstream's end.
 struct RelayInput {
   runtime::UnboundedSender<Relayed> upstream;
   runtime::UnboundedReceiver<Relayed> queue;
@@ -204,38 +211,57 @@ RelayInput read_client(const std::shared_ptr<net::WebSocket>& client, std::share
   auto [sender, queue] = runtime::unbounded_channel<Relayed>();
   RelayInput input{sender, std::move(queue)};
   auto backlog = std::make_shared<WsBacklog>(client);
-  client->start_reader([to = std::move(sender), backlog = std::move(backlog), removal = std::move(removal),
-                        weak = std::weak_ptr<net::WebSocket>(client)](std::optional<net::WsReceived> message) mutable {
+  client->start_reader([to = std::move(sender), backlog = std::move(backlog),
+                        removal = std::move(removal)](std::optional<net::WsReceived> message) mutable {
     if (!message || message->kind == net::WsReceived::Kind::Close) {
       removal->give_up_dial();
       std::ignore = to.send({true, std::move(message), nullptr});
       return;
     }
-    auto [place, read_on] = backlog->enter(message->payload.size());
+    WsBacklog::Place place = backlog->enter(message->payload.size());
     std::ignore = to.send({true, std::move(message), std::move(place)});
-    if (auto open = weak.lock(); open && read_on) open->read_more();
   });
   return input;
 }
 
-// Writes what the session forwards, in order, then a Close without a code once the session lets go; the connection
-// ends without waiting for the answer, since the upstream's reader may still be reading. An upstream that reads only
-// while it can write waits for the session to take what it sends, so the session must not wait for it in turn.
-runtime::Task<> write_upstream(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<Forwarded> queue) {
-  while (std::optional<Forwarded> next = co_await queue.receive()) {
-    std::ignore = co_await send_like(*upstream, next->message);
-  }
-  std::ignore = co_await upstream->send_close(std::nullopt, {});
-  upstream->abort();
+// What the upstream sends goes to the client in a task of its own, read as fast as the client takes it, whatever the
+// session is doing: a client that reads only while its own writes drain waits on the session to read what it sends,
+// so the session must never wait on that client's reading in turn. The upstream's end goes to the session.
+void relay_upstream(const std::shared_ptr<net::WebSocket>& upstream, std::shared_ptr<net::WebSocket> client,
+                    runtime::UnboundedSender<Relayed> session) {
+  auto [sender, queue] = runtime::unbounded_channel<Forwarded>();
+  client->spawn_here(
+      [](std::shared_ptr<net::WebSocket> to, runtime::UnboundedReceiver<Forwarded> from) -> runtime::Task<> {
+        co_await pass_on(*to, from);
+      }(client, std::move(queue)));
+  auto backlog = std::make_shared<WsBacklog>(upstream);
+  upstream->start_reader([to_client = std::move(sender), backlog = std::move(backlog),
+                          session = std::move(session)](std::optional<net::WsReceived> message) mutable {
+    if (!message || message->kind == net::WsReceived::Kind::Close) {
+      std::ignore = session.send({false, std::move(message), nullptr});
+      return;
+    }
+    WsBacklog::Place place = backlog->enter(message->payload.size());
+    std::ignore = to_client.send({*std::move(message), std::move(place)});
+  });
 }
 
-// Both ends are read by tasks of their own into one queue, taken one message at a time.
-runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::RequestContext& ctx,
-                      const Removal& removal, RelayInput input) {
+// Writes what the session forwards, in order, then a Close without a code once the session lets go, and ends the
+// connection once the upstream's Close has come back: cut off sooner, the upstream would lose what it had not read yet
+// of what it was sent. An upstream that reads only while it can write waits for the session to take what it sends, so
+// the session must not wait for it in turn.
+runtime::Task<> write_upstream(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<Forwarded> queue) {
+  co_await pass_on(*upstream, queue);
+  std::ignore = co_await upstream->send_close(std::nullopt, {});
+  co_await upstream->finish();
+}
+
+// Each direction flows in tasks of its own; the session takes the client's messages one at a time, and the upstream's
+// end.
+runtime::Task<> relay(const types::WsScript& script, Ends& ends, const std::shared_ptr<net::WebSocket>& client,
+                      const types::RequestContext& ctx, const Removal& removal, RelayInput input) {
   if (ends.upstream) {
-    ends.upstream->start_reader([to = std::move(input.upstream)](std::optional<net::WsReceived> message) mutable {
-      std::ignore = to.send({false, std::move(message), nullptr});
-    });
+    relay_upstream(ends.upstream, client, std::move(input.upstream));
     auto [sender, queue] = runtime::unbounded_channel<Forwarded>();
     ends.to_upstream = std::move(sender);
     ends.upstream->spawn_here(write_upstream(ends.upstream, std::move(queue)));
@@ -244,15 +270,9 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const types::Re
     std::optional<Relayed> next = co_await input.queue.receive();
     if (!next) break;
     if (!next->from_client) {
-      if (!ends.upstream) continue;
-      if (!next->message || next->message->kind == net::WsReceived::Kind::Close) {
-        // The session goes on with the client alone.
-        ends.upstream.reset();
-        ends.to_upstream.reset();
-        continue;
-      }
-      std::ignore = co_await send_like(ends.client, *next->message);
-      ends.upstream->read_more();
+      // The session goes on with the client alone.
+      ends.upstream.reset();
+      ends.to_upstream.reset();
       continue;
     }
     if (removal.fired()) {
@@ -288,7 +308,7 @@ runtime::Task<> run_declarative(std::shared_ptr<net::WebSocket> socket, std::sha
       co_return co_await socket->finish();
     }
     if (!co_await run_actions(script->on_connect, ends, ctx, nullptr)) {
-      co_await relay(*script, ends, ctx, *removal, std::move(input));
+      co_await relay(*script, ends, socket, ctx, *removal, std::move(input));
     } else if (ends.upstream) {
       ends.upstream->abort();
     }

@@ -1,5 +1,7 @@
 #include "streaming/ws_upstream.h"
 
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "net/websocket.h"
@@ -10,15 +12,13 @@ namespace tarnwhisk::streaming {
 
 namespace {
 
-// What the pump waits for: the upstream's next message (none at its end), or a command (none once the driver let go).
+// What the pump waits for: the end of the upstream, or a command (none once the driver let go).
 struct PumpInput {
-  struct Upstream {
-    std::optional<net::WsReceived> message;
-  };
+  struct UpstreamGone {};
   struct Command {
     std::optional<WsUpstreamCmd> command;
   };
-  std::variant<Upstream, Command> input;
+  std::variant<UpstreamGone, Command> input;
 };
 
 // After the last command the upstream is to end soon, also when the pump waits on a write that an upstream that
@@ -36,30 +36,37 @@ runtime::Task<> forward_commands(runtime::UnboundedReceiver<WsUpstreamCmd> comma
   }
 }
 
+// The upstream is read in a task of its own, so that what it sends is reported as fast as the driver passes it on,
+// whatever the pump is writing to it meanwhile. Its end is reported unless the pump let go of it first.
+void read_upstream(net::WebSocket& upstream, std::shared_ptr<WsBacklog> backlog, UpstreamEvents events,
+                   runtime::UnboundedSender<PumpInput> pump, std::shared_ptr<const std::atomic<bool>> let_go) {
+  upstream.start_reader([backlog = std::move(backlog), events = std::move(events), pump = std::move(pump),
+                         let_go = std::move(let_go)](std::optional<net::WsReceived> message) mutable {
+    if (message && message->kind != net::WsReceived::Kind::Close) {
+      types::WsFrame frame = frame_of(*std::move(message));
+      WsBacklog::Place place = backlog->enter(size_of(frame));
+      events({UpstreamEvent::Message{std::move(frame), std::move(place)}});
+      return;
+    }
+    if (!let_go->load(std::memory_order_acquire)) events({UpstreamEvent::Closed{}});
+    std::ignore = pump.send({PumpInput::UpstreamGone{}});
+  });
+}
+
 runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<WsUpstreamCmd> commands,
                      UpstreamEvents events) {
   auto [sender, input] = runtime::unbounded_channel<PumpInput>();
   std::ignore = runtime::spawn(forward_commands(std::move(commands), sender, upstream));
-  upstream->start_reader([to = sender](std::optional<net::WsReceived> message) mutable {
-    std::ignore = to.send({PumpInput::Upstream{std::move(message)}});
-  });
-  auto backlog = std::make_shared<WsBacklog>(upstream);
+  const auto let_go = std::make_shared<std::atomic<bool>>(false);
+  read_upstream(*upstream, std::make_shared<WsBacklog>(upstream), std::move(events), std::move(sender), let_go);
   for (;;) {
     std::optional<PumpInput> next = co_await input.receive();
-    if (!next) break;
-    if (auto* from = std::get_if<PumpInput::Upstream>(&next->input)) {
-      if (!from->message || from->message->kind == net::WsReceived::Kind::Close) {
-        events({UpstreamEvent::Closed{}});
-        break;
-      }
-      types::WsFrame frame = frame_of(*std::move(from->message));
-      auto [place, read_on] = backlog->enter(size_of(frame));
-      events({UpstreamEvent::Message{std::move(frame), std::move(place)}});
-      if (read_on) upstream->read_more();
-      continue;
-    }
+    if (!next || std::holds_alternative<PumpInput::UpstreamGone>(next->input)) break;
     std::optional<WsUpstreamCmd>& command = std::get<PumpInput::Command>(next->input).command;
-    if (!command || std::holds_alternative<WsUpstreamCmd::Close>(command->command)) break;
+    if (!command || std::holds_alternative<WsUpstreamCmd::Close>(command->command)) {
+      let_go->store(true, std::memory_order_release);
+      break;
+    }
     if (auto* send = std::get_if<WsUpstreamCmd::Send>(&command->command)) {
       if (const auto* text = std::get_if<types::WsFrame::Text>(&send->frame.data)) {
         std::ignore = co_await upstream->send_text(text->text);

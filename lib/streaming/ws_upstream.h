@@ -46,8 +46,9 @@ using UpstreamEvents = std::function<void(UpstreamEvent)>;
 
 // Dials `url` (ws or wss) and reports the outcome on `events`; on success the connection runs in a task of its own
 // and the sender of its commands is returned. The upstream is read only as fast as its messages are passed on (each
-// `Message` holds a place in its backlog). A `Close` command, or dropping the sender, ends it without a Close frame
-// and without a `Closed` event. `stop` gives the dial up (it then fails).
+// `Message` holds a place in its backlog), and never waits on the writing of commands to it, which waits only on the
+// upstream's reading. A `Close` command, or dropping the sender, ends it without a Close frame and without a `Closed`
+// event. `stop` gives the dial up (it then fails).
 runtime::Task<std::optional<runtime::UnboundedSender<WsUpstreamCmd>>> dial_ws_upstream(std::string url,
                                                                                        UpstreamEvents events,
                                                                                        net::DialStop stop);

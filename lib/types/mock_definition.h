@@ -118,9 +118,9 @@ struct MockDefinition {
   std::optional<ResolvedRequestTransforms> request_transforms;
   std::optional<json::Object> vars;
   std::optional<StreamingResponse> streaming;
-  // For a streaming mock compiled from a collection: a digest of what it was compiled from (the mock as written and
-  // its collection's other sections). Two definitions of one id and digest stream alike, so a reload that compiles
-  // the same again keeps the live streams.
+  // For a streaming mock compiled from a collection: a digest of what it serves from (the mock as written and the
+  // sections of its collection that it reads, without names and descriptions). Two definitions of one id and digest
+  // stream alike, so a reload that compiles the same again keeps the live streams.
   std::optional<std::uint64_t> origin;
   std::uint32_t priority = 100;
   bool enabled = true;

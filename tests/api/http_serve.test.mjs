@@ -459,11 +459,14 @@ async function servedAs(base, url, wanted) {
 }
 
 test('with watch, an edit keeps the live streams of the mocks it leaves as they were', async () => {
-  const collection = ({ plain, greeting, events = true }) => `mocks:
+  const collection = ({ plain, greeting, events = true, name = 'Live' }) => `name: ${name}
+description: ${name} streams
+mocks:
   - id: plain
     match: { url: /plain }
     response: { body: ${plain} }
   - id: socket
+    description: greets as ${name}
     match: { url: /socket }
     ws: { on_connect: [{ send: ${greeting} }], echo: true }
 ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: forever, events: [{ data: tick, delay: 10ms }] }\n' : ''}`;
@@ -504,8 +507,8 @@ ${events ? '  - id: events\n    match: { url: /events }\n    sse: { repeat: fore
     assert.ok(await ticking());
     assert.ok(await echoed('first'));
 
-    // Only the plain mock changes: the other two keep their streams.
-    save(collection({ plain: 'two', greeting: 'hi' }));
+    // Only the plain mock changes, and names and descriptions, which serve nothing: the other two keep their streams.
+    save(collection({ plain: 'two', greeting: 'hi', name: 'Renamed' }));
     await servedAs(watched.url, '/plain', '200 two');
     assert.ok(await echoed('second'));
     assert.ok(await ticking());
@@ -562,4 +565,56 @@ test('with watch, the folders below the mocks directory are served as a load of 
   fs.writeFileSync(path.join(dir, 'data/body.json'), '{"v": 4}');
   fs.writeFileSync(path.join(dir, 'data/other.json'), '{"v": 5}');
   await servedAs(watched.url, '/top', '200 {"v": 5}');
+});
+
+test('with watch, every file a collection names is followed, whatever its name, and one renamed away does what a load does', async () => {
+  const dir = makeFolder({
+    'site.yaml': `mocks:
+  - id: greeting
+    match: { url: /greeting }
+    response: { file: bodies/greeting.txt }
+  - id: page
+    match: { url: /page }
+    response: { template_file: page.html }
+  - id: data
+    match: { url: /data }
+    response: { file: data.json }
+`,
+    'bodies/greeting.txt': 'hello',
+    'page.html': '<p>{{ 1 + 1 }}</p>',
+    'data.json': '{"v": 1}',
+  });
+  const urls = ['/greeting', '/page', '/data'];
+  const answers = (base) =>
+    Promise.all(urls.map(async (url) => {
+      const response = await fetch(`${base}${url}`);
+      return `${response.status} ${await response.text()}`;
+    }));
+  const watched = await services.serve({ port: 0, mocksDir: dir, watch: true });
+  // After each change the watched directory answers as a fresh load of it does.
+  const followed = async (what) => {
+    const loaded = await answers((await services.serve({ port: 0, mocksDir: dir })).url);
+    let seen;
+    for (let attempt = 0; attempt < 300; attempt += 1) {
+      seen = await answers(watched.url);
+      if (seen.every((answer, index) => answer === loaded[index])) return loaded;
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    assert.deepEqual(seen, loaded, what);
+  };
+  const file = (name) => path.join(dir, name);
+  assert.deepEqual(await followed('at start'), ['200 hello', '200 <p>2</p>', '200 {"v": 1}']);
+
+  fs.writeFileSync(file('bodies/greeting.txt'), 'hello again');
+  fs.writeFileSync(file('page.html'), '<p>{{ 2 + 2 }}</p>');
+  fs.writeFileSync(file('data.json'), '{"v": 2}');
+  assert.deepEqual(await followed('edited'), ['200 hello again', '200 <p>4</p>', '200 {"v": 2}']);
+
+  // A template file that is gone fails the load, and the collection with it; a plain file is read at each answer.
+  fs.renameSync(file('page.html'), file('page.old'));
+  assert.ok((await followed('template renamed away')).every((answer) => answer.startsWith('404 ')));
+  fs.renameSync(file('page.old'), file('page.html'));
+  assert.equal((await followed('template back'))[1], '200 <p>4</p>');
+  fs.renameSync(file('bodies'), file('old-bodies'));
+  assert.match((await followed('folder renamed away'))[0], /^500 /);
 });

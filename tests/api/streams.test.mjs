@@ -2,6 +2,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import http2 from 'node:http2';
@@ -10,6 +11,7 @@ import { createRequire } from 'node:module';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { Readable, Writable, pipeline } from 'node:stream';
 import { test } from 'node:test';
 
 import { EventSource } from 'eventsource';
@@ -1260,6 +1262,91 @@ test('a scripted relay and a ws.handler relay pass on to an upstream that reads 
     }
   } finally {
     sockets.forEach((socket) => socket.terminate());
+    await server.close();
+    real.close();
+  }
+});
+
+// One end of a WebSocket driven as Node's stream.pipeline drives a duplex: it sends `count` messages of `size` bytes
+// and reads what comes. A `draining` end reads only while its own writes drain, as a pipe into another stream does.
+// Each end keeps its side open until it has read the other's messages, or, `hasty`, closes once it has sent its own,
+// and gives the digest of what it read.
+function pipedEnd(socket, { count, size, draining = false, hasty = false }) {
+  const duplex = createWebSocketStream(socket);
+  const digest = createHash('sha256');
+  let read = 0;
+  let readAll;
+  const done = new Promise((resolve) => (readAll = resolve));
+  async function* messages() {
+    for (let i = 0; i < count; ++i) yield Buffer.alloc(size, i % 251);
+    if (!hasty) await done;
+  }
+  const sink = new Writable({
+    write(chunk, _encoding, next) {
+      digest.update(chunk);
+      read += chunk.length;
+      if (read === count * size) readAll();
+      if (draining && duplex.writableNeedDrain) duplex.once('drain', () => next());
+      else next();
+    },
+  });
+  pipeline(Readable.from(messages()), duplex, sink, () => {});
+  return { done: done.then(() => digest.digest('hex')), messagesRead: () => read / size };
+}
+
+test('both relays pass each direction on as fast as its own reader takes it, whichever end reads only while it can write', async () => {
+  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => real.once('listening', resolve));
+  const realUrl = `ws://127.0.0.1:${real.address().port}`;
+  let arrived;
+  real.on('connection', (socket) => arrived(socket));
+  const { server, ws } = await serving([{ id: 'piped', match: { url: '/piped' }, ws: { upstream: `${realUrl}/` } }]);
+  server.use([
+    wsNamespace.handler(`${realUrl}/handled`, async (event) => {
+      if (event.type === 'connection') event.server.connect();
+      return false;
+    }),
+  ]);
+  // What a stalled relay gives: nothing, after a while.
+  const inTime = async (promise) => {
+    let timer;
+    const stalled = new Promise((resolve) => (timer = setTimeout(resolve, 15_000)));
+    const settled = await Promise.race([promise, stalled]);
+    clearTimeout(timer);
+    return settled;
+  };
+  const expected = (count, size) => {
+    const digest = createHash('sha256');
+    for (let i = 0; i < count; ++i) digest.update(Buffer.alloc(size, i % 251));
+    return digest.digest('hex');
+  };
+  try {
+    for (const [path, headers] of [['/piped', {}], ['/handled', { host: new URL(realUrl).host }]]) {
+      // More than the systems' buffers of both connections hold, in many messages or in a few large ones.
+      for (const [count, size] of [[300, 64 * 1024], [3, 8 * 1024 * 1024]]) {
+        for (const drainingEnd of ['client', 'upstream']) {
+          const upstreamEnd = new Promise((resolve) => {
+            arrived = (socket) => resolve(pipedEnd(socket, { count, size, draining: drainingEnd === 'upstream' }));
+          });
+          const socket = new WebSocket(`${ws}${path}`, { headers });
+          await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+          const ends = { client: pipedEnd(socket, { count, size, draining: drainingEnd === 'client' }), upstream: await upstreamEnd };
+          const digests = await inTime(Promise.all([ends.client.done, ends.upstream.done]));
+          const what = `${path}, ${count} × ${size} B, the ${drainingEnd} draining: the client read ` +
+            `${ends.client.messagesRead()}, the upstream ${ends.upstream.messagesRead()} of ${count}`;
+          assert.deepEqual(digests, [expected(count, size), expected(count, size)], what);
+          socket.terminate();
+        }
+      }
+      // A client that closes once it has sent all, while the upstream still sends: the upstream gets everything.
+      const upstreamEnd = new Promise((resolve) => (arrived = (socket) => resolve(pipedEnd(socket, { count: 300, size: 65536 }))));
+      const socket = new WebSocket(`${ws}${path}`, { headers });
+      await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+      pipedEnd(socket, { count: 300, size: 65536, hasty: true });
+      const upstream = await upstreamEnd;
+      assert.equal(await inTime(upstream.done), expected(300, 65536), `${path}: ${upstream.messagesRead()} of 300`);
+    }
+  } finally {
     await server.close();
     real.close();
   }

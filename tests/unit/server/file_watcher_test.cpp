@@ -82,9 +82,9 @@ TEST(FileWatcher, RenamesInAndOutOfTheTreeAreModifications) {
   EXPECT_EQ(watched.events_of(inside), (std::vector<FileEvent>{{Modified, inside}, {Modified, inside}}));
 }
 
-TEST(FileWatcher, SkipsFilesOfOtherKinds) {
+TEST(FileWatcher, SkipsWhatItsFilterRefuses) {
   Watched watched;
-  for (const char* name : {"notes.txt", "users.JSON", ".json", "a.yaml.swp", "node_modules/p/package.json"}) {
+  for (const char* name : {"a.yaml.swp", "notes.txt~", "node_modules/p/package.json", ".git/HEAD"}) {
     const fs::path path = watched.folder.write(name, "x");
     EXPECT_EQ(watched.events_of(path), std::vector<FileEvent>{}) << name;
   }
