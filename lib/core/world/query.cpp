@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "core/world/wiring.h"
+#include "runtime/compute.h"
+#include "runtime/core_share.h"
 #include "runtime/parallel.h"
 #include "runtime/worker_count.h"
 #include "support/number.h"
@@ -384,6 +387,37 @@ std::size_t parts_for(std::size_t records) {
   return std::clamp<std::size_t>(records / kLeastPerPart, 1, std::min(kMostParts, runtime::usable_cpu_count()));
 }
 
+// A filtered or sorted list over at least this many records is heavy work: on the compute pool, where the answers to
+// requests are made, it takes a share of the cores before it scans.
+constexpr std::uint64_t kHeavyScan = kLeastPerPart;
+
+Failure client_gone() { return fail("the client has left"); }
+
+// Whether the one who asked for a list has gone: asked every so many records by each thread that scans for it, so
+// that a list stops soon after its client left. Asking may cost a system call.
+class Abandonment {
+ public:
+  explicit Abandonment(const std::function<bool()>* abandoned)
+      : abandoned_(abandoned && *abandoned ? abandoned : nullptr) {}
+
+  // Whether to stop at the record at `index` of a scan.
+  bool at(std::size_t index) { return index % kAskEvery == 0 && now(); }
+
+  // Whether to stop, asked at once.
+  bool now() {
+    if (!abandoned_) return false;
+    if (!gone_.load(std::memory_order_relaxed) && (*abandoned_)()) gone_.store(true, std::memory_order_relaxed);
+    return gone_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  // Some milliseconds of records.
+  static constexpr std::size_t kAskEvery = 4096;
+
+  const std::function<bool()>* abandoned_;
+  std::atomic<bool> gone_ = false;
+};
+
 // Whether generating a value of `spec` renders a template. A template renders under the limits of the thread that
 // asks, and its guard against a value that lists its own type again, so records with one are generated there alone.
 bool renders(const ValueSpec& spec) {
@@ -412,7 +446,9 @@ bool renders(const Projections& projections) {
 
 // Filters and sorts over records generated with only the fields the selection reads, keeping no more candidates than
 // the page needs, then reads the page's records whole. The order is that of a full stable sort.
-PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, const Selection& selection) {
+// None once `stop` says the client has left. `share`, the share of the cores the scan holds, may widen it.
+std::optional<PageResult> select(const EntityStore& store, std::string_view type, const LiveKeys& keys,
+                                 const Selection& selection, Abandonment& stop, runtime::CoreShare* share) {
   const EntityType& entity = *store.graph().find(type);
   const Projections projections = projections_of(entity, selection);
   const bool sorted = !selection.sort.empty();
@@ -455,6 +491,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   std::uint64_t total = 0;
   if (!sorted) {
     for (std::size_t index = 0; index < keys.size(); ++index) {
+      if (stop.at(index)) return std::nullopt;
       match(index, [&](const json::Object& fields) {
         const std::uint64_t ordinal = total++;
         if (!offset || (ordinal >= offset->offset && ordinal < *reach)) order.push_back(table.add(index, fields));
@@ -463,7 +500,8 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   } else {
     // The keys are scanned in parts side by side. With a heap, each part keeps a heap of its own, whose records are
     // then gathered; without, each part sets the slots of its own keys in the one table, a slot for every key.
-    const std::size_t parts = renders(projections) ? 1 : parts_for(keys.size());
+    std::size_t parts = renders(projections) ? 1 : parts_for(keys.size());
+    if (share) parts = 1 + std::min(parts - 1, share->widen(parts - 1));
     std::vector<std::uint64_t> found(parts);
     std::deque<Candidates> heaps;
     std::vector<std::vector<std::uint32_t>> heap_orders(heap ? parts : 0);
@@ -483,7 +521,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       const std::size_t end = keys.size() * (part + 1) / parts;
       std::uint64_t matches = 0;
       if (!heap) {
-        for (std::size_t index = begin; index < end; ++index) {
+        for (std::size_t index = begin; index < end && !stop.at(index - begin); ++index) {
           match(index, [&](const json::Object& fields) {
             ++matches;
             table.set(static_cast<std::uint32_t>(index), index, fields, texts[part]);
@@ -497,7 +535,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       std::vector<std::uint32_t>& kept = heap_orders[part];
       const auto earlier = [&](std::uint32_t a, std::uint32_t b) { return own.before(a, b); };
       std::optional<std::uint32_t> spare;
-      for (std::size_t index = begin; index < end; ++index) {
+      for (std::size_t index = begin; index < end && !stop.at(index - begin); ++index) {
         match(index, [&](const json::Object& fields) {
           ++matches;
           if (kept.size() < *reach) {
@@ -517,6 +555,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       std::ranges::sort_heap(kept, earlier);
       found[part] = matches;
     });
+    if (stop.now()) return std::nullopt;
     total = std::accumulate(found.begin(), found.end(), std::uint64_t{0});
     if (heap) {
       // The parts' heaps, each now in order, are merged: the first `reach` of them are the first of all.
@@ -698,11 +737,23 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
   return result;
 }
 
-Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection) {
+Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection,
+                        const std::function<bool()>* abandoned) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
-  return store.consistent([&] {
+  const bool scans = !selection.predicates.empty() || !selection.sort.empty();
+  // A heavy scan waits for its share of the cores before it reads anything, so it holds no writer off meanwhile.
+  const bool heavy = scans && store.count(type) >= kHeavyScan && runtime::on_compute_thread();
+  std::optional<runtime::CoreShare> share =
+      heavy ? runtime::CoreShare::take(abandoned ? *abandoned : std::function<bool()>()) : std::nullopt;
+  if (heavy && !share) return client_gone();
+  Abandonment stop(abandoned);
+  return store.consistent([&]() -> Result<PageResult> {
     const LiveKeys keys = store.live_keys(type);
-    if (!selection.predicates.empty() || !selection.sort.empty()) return select(store, type, keys, selection);
+    if (scans) {
+      std::optional<PageResult> page = select(store, type, keys, selection, stop, share ? &*share : nullptr);
+      if (!page) return client_gone();
+      return *std::move(page);
+    }
     const std::uint64_t n = keys.size();
     const auto [start, end] = range_of(selection.page, n, [&](std::string_view cursor) { return keys.find(cursor); });
     PageResult result{.total = n, .has_previous = start > 0, .has_next = end < n};

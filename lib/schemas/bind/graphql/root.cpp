@@ -58,7 +58,7 @@ class RootCall {
     const std::vector<std::string> types = data_.plan.candidates();
     core::world::PageResult page;
     if (types.size() == 1) {
-      page = TRY(core::world::list(*store_, types.front(), selection));
+      page = TRY(core::world::list(*store_, types.front(), selection, &context_.abandoned));
     } else {
       page = core::world::paginate(gather(types, selection), selection.page);
     }
