@@ -8,8 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#include <malloc.h>
-
 #include "runtime/worker_count.h"
 
 namespace tarnwhisk::runtime {
@@ -76,12 +74,7 @@ CoreShare::CoreShare(CoreShare&& other) noexcept
 
 CoreShare::~CoreShare() {
   const std::size_t held = (outermost_ ? 1 : 0) + beside_;
-  if (outermost_) {
-    holds_share = false;
-    // The allocator keeps what a thread freed for that thread's next allocations, so each of the many threads that
-    // did heavy work in turn would go on holding the memory of one: it is given back as each ends.
-    ::malloc_trim(0);
-  }
+  if (outermost_) holds_share = false;
   if (held == 0) return;
   Line& shared = line();
   std::lock_guard lock(shared.mutex);

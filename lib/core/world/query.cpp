@@ -15,6 +15,7 @@
 #include "runtime/core_share.h"
 #include "runtime/parallel.h"
 #include "runtime/worker_count.h"
+#include "support/mapped_allocator.h"
 #include "support/number.h"
 
 namespace tarnwhisk::core::world {
@@ -169,15 +170,19 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
       page.form);
 }
 
+// A table of one scan, as large as the type: given back to the system when the scan ends.
+template <typename T>
+using ScanTable = std::vector<T, support::MappedAllocator<T>>;
+
 // Texts copied into blocks that never move, so that a value may borrow them for as long as the blocks are held.
 class TextBlocks {
  public:
   const char* keep(std::string_view text) {
     if (blocks_.empty() || kBlock - used_ < text.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+      blocks_.emplace_back(std::max(kBlock, text.size()));
       used_ = 0;
     }
-    char* kept = blocks_.back().get() + used_;
+    char* kept = blocks_.back().data() + used_;
     std::ranges::copy(text, kept);
     // A text longer than a block fills a block of its own.
     used_ = text.size() > kBlock ? kBlock : used_ + text.size();
@@ -194,7 +199,7 @@ class TextBlocks {
  private:
   static constexpr std::size_t kBlock = 1 << 20;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<ScanTable<char>> blocks_;
   std::size_t used_ = 0;
 };
 
@@ -292,9 +297,9 @@ class Candidates {
   const LiveKeys& keys_;
   const bool reused_;
   const std::vector<std::uint32_t>* census_ranks_;
-  std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
-  std::vector<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
-  std::vector<SortValue> values_;
+  ScanTable<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
+  ScanTable<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
+  ScanTable<SortValue> values_;
   std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
   TextBlocks texts_;
 };
@@ -487,7 +492,7 @@ std::optional<PageResult> select(const EntityStore& store, std::string_view type
 
   // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
   // last record on top, or every match.
-  std::vector<std::uint32_t> order;
+  ScanTable<std::uint32_t> order;
   std::uint64_t total = 0;
   if (!sorted) {
     for (std::size_t index = 0; index < keys.size(); ++index) {
@@ -506,7 +511,7 @@ std::optional<PageResult> select(const EntityStore& store, std::string_view type
     std::deque<Candidates> heaps;
     std::vector<std::vector<std::uint32_t>> heap_orders(heap ? parts : 0);
     std::vector<TextBlocks> texts(heap ? 0 : parts);
-    std::vector<std::uint8_t> matched;  // Bytes, not bits, so that parts set theirs at once.
+    ScanTable<std::uint8_t> matched;  // Bytes, not bits, so that parts set theirs at once.
     if (heap) {
       for (std::size_t part = 0; part < parts; ++part) heaps.emplace_back(selection.sort, keys, true, ranks);
     } else {
