@@ -60,7 +60,7 @@ class RootCall {
     if (types.size() == 1) {
       page = TRY(core::world::list(*store_, types.front(), selection, &context_.abandoned));
     } else {
-      page = core::world::paginate(gather(types, selection), selection.page);
+      page = core::world::paginate(TRY(gather(types, selection)), selection.page);
     }
     auto shared = std::make_shared<const core::world::PageResult>(std::move(page));
     if (plan.connection || data_.connection) return parent_value({Parent::Page{std::move(shared)}});
@@ -164,12 +164,17 @@ class RootCall {
     return key_string(context_.arguments, store_->graph(), plan.entity, plan.key_param);
   }
 
-  // The records of several entity types that pass the filter, in the order one list of them would take.
-  std::vector<Record> gather(const std::vector<std::string>& types, const core::world::Selection& selection) const {
+  // The records of several entity types that pass the filter, in the order one list of them would take. It reads
+  // them all, so it asks now and then whether the client has left, and stops if so.
+  Result<std::vector<Record>> gather(const std::vector<std::string>& types,
+                                     const core::world::Selection& selection) const {
+    constexpr std::size_t kAskEvery = 4096;
     std::vector<Record> records;
+    std::size_t read = 0;
     for (const std::string& type : types) {
       if (!store_->graph().contains(type)) continue;
       for (const EntityKey& key : store_->keys(type)) {
+        if (++read % kAskEvery == 0 && context_.abandoned && context_.abandoned()) return fail("the client has left");
         std::optional<Record> record = store_->get(type, key);
         if (!record) continue;
         const bool passes = std::ranges::all_of(selection.predicates, [&](const core::world::Predicate& predicate) {
