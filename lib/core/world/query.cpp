@@ -746,8 +746,10 @@ Result<PageResult> list(const EntityStore& store, std::string_view type, const S
                         const std::function<bool()>* abandoned) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
   const bool scans = !selection.predicates.empty() || !selection.sort.empty();
-  // A heavy scan waits for its share of the cores before it reads anything, so it holds no writer off meanwhile.
-  const bool heavy = scans && store.count(type) >= kHeavyScan && runtime::on_compute_thread();
+  // A heavy scan waits for its share of the cores before it reads anything, so it holds no writer off meanwhile; one
+  // within a read or a write of this thread (a template of a field) goes on at once, as it cannot let go of those.
+  const bool heavy = scans && store.count(type) >= kHeavyScan && runtime::on_compute_thread() &&
+                     store.hold() == EntityStore::Hold::None;
   std::optional<runtime::CoreShare> share =
       heavy ? runtime::CoreShare::take(abandoned ? *abandoned : std::function<bool()>()) : std::nullopt;
   if (heavy && !share) return client_gone();
