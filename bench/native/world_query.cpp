@@ -23,6 +23,7 @@
 #include "core/world/store.h"
 #include "core/world/world.h"
 #include "schemas/load.h"
+#include "support/mapped_allocator.h"
 
 namespace {
 
@@ -32,13 +33,17 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<std::int64_t> held{0};
 std::atomic<std::int64_t> peak{0};
+// What was mapped for tables (support/mapped_allocator.h) when counting started: what is mapped beyond it counts as
+// held, as of the next allocation.
+std::atomic<std::size_t> mapped_before{0};
 
 void* allocate(std::size_t size) {
   void* pointer = std::malloc(size == 0 ? 1 : size);
   if (!pointer) throw std::bad_alloc();
   if (!counting.load(std::memory_order_relaxed)) return pointer;
   const auto bytes = static_cast<std::int64_t>(malloc_usable_size(pointer));
-  const std::int64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  const auto mapped = static_cast<std::int64_t>(tarnwhisk::support::mapped_bytes() - mapped_before.load());
+  const std::int64_t now = held.fetch_add(bytes, std::memory_order_relaxed) + bytes + mapped;
   std::int64_t high = peak.load(std::memory_order_relaxed);
   while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
   }
@@ -72,10 +77,11 @@ struct Cost {
   double mebibytes;
 };
 
-// The most the heap grows during one call.
+// The most the heap grows during one call, with what the call maps for its tables beside the heap.
 double mebibytes_of(const EntityStore& store, std::string_view type, const Selection& selection) {
   held.store(0);
   peak.store(0);
+  mapped_before.store(support::mapped_bytes());
   counting.store(true);
   bench::keep(list(store, type, selection));
   counting.store(false);

@@ -8,6 +8,9 @@
 // how long `{ __typename }` on a neighbouring keep-alive connection waits while such a request runs, against its wait
 // alone. Last, how long a schema of 20,000 implementations takes to answer when each one's field answers the next and
 // the last fits nothing, so that every one leaves its interface in turn, against the same chain that closes on itself.
+// And how much the server grows while 64 clients at once ask for a page sorted over 300,000 records, against one:
+// heavy lists take turns at the cores, and give their tables back as they end, so no more than the server's cores
+// hold a list's memory at once.
 
 import http from 'node:http';
 import { join } from 'node:path';
@@ -183,6 +186,54 @@ async function chainLoad(temporary, cores, closed) {
   return measured.ready;
 }
 
+const CROWD_SCHEMA = 'type Query { users(first: Int, sort: String): [User!]! } type User { id: ID! name: String! }';
+const CROWD_RECORDS = 300_000;
+const CROWD_CLIENTS = 64;
+
+// The growth of the server's resident memory, at its peak, while `clients` ask for a sorted page at once.
+async function peakGrowth(server, endpoint, clients) {
+  const query = JSON.stringify({ query: '{ users(first: 2, sort: "name") { id name } }' });
+  const idle = server.residentMiB();
+  let peak = idle;
+  const sampler = setInterval(() => (peak = Math.max(peak, server.residentMiB())), 10);
+  const answers = await Promise.all(
+    Array.from({ length: clients }, async () => (await fetch(endpoint, { method: 'POST', headers: { 'content-type': 'application/json' }, body: query })).json()),
+  );
+  clearInterval(sampler);
+  const refused = answers.find((answer) => answer.errors || answer.data?.users?.length !== 2);
+  if (refused) throw new Error(`a sorted page answered ${JSON.stringify(refused).slice(0, 200)}`);
+  return peak - idle;
+}
+
+async function burstRows(temporary, cores) {
+  const directory = join(temporary.path, 'crowd');
+  mkdirSync(directory);
+  writeFileSync(join(temporary.path, 'schemas', 'crowd.graphql'), CROWD_SCHEMA);
+  const collection = {
+    world: { seed: 9, counts: { User: CROWD_RECORDS }, schemas: ['../schemas/crowd.graphql'] },
+    mocks: [{ id: 'api', match: { url: '/graphql' }, serve: 'graphql' }],
+  };
+  writeFileSync(join(directory, 'api.json'), JSON.stringify(collection));
+  const options = await nodeServer(mocksDirectoryServer, cores.server, { TARNWHISK_WORKER_THREADS: `${WORKERS}`, BENCH_MOCKS: directory });
+  return withProcesses([{ ...options, timeoutMs: 60_000 }], async ([server]) => {
+    const endpoint = `${server.line}/graphql`;
+    // The first sorted list puts the keys in order once; after it, each costs the same.
+    await peakGrowth(server, endpoint, 1);
+    await sleep(300);
+    const one = await peakGrowth(server, endpoint, 1);
+    await sleep(300);
+    const many = await peakGrowth(server, endpoint, CROWD_CLIENTS);
+    return [
+      {
+        name: `GraphQL: growth while ${CROWD_CLIENTS} clients ask for a page sorted over ${CROWD_RECORDS} records / while one does`,
+        result: many / Math.max(one, 1),
+        atMost: 2 * WORKERS,
+        detail: `${many.toFixed(0)} MiB against ${one.toFixed(1)} MiB, the server on ${WORKERS} cores`,
+      },
+    ];
+  });
+}
+
 async function chainRows(temporary, cores) {
   const open = await chainLoad(temporary, cores, false);
   const closed = await chainLoad(temporary, cores, true);
@@ -245,7 +296,7 @@ export default async function graphql() {
           detail: `GraphQL ${perSecond(served)}, fixed ${perSecond(fixed)}`,
         },
       ];
-    }).then(async (rows) => [...rows, ...(await nestedRows(temporary, cores)), ...(await chainRows(temporary, cores))]);
+    }).then(async (rows) => [...rows, ...(await nestedRows(temporary, cores)), ...(await chainRows(temporary, cores)), ...(await burstRows(temporary, cores))]);
   } finally {
     temporary.dispose();
   }

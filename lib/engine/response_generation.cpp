@@ -109,15 +109,17 @@ runtime::Task<Result<DynamicResponse>> read_body_file(std::string path) {
 }
 
 // A template that lists the world can take seconds to render, as a page sorted or filtered over every record of a
-// type, so it is rendered on the compute pool while the worker answers its other connections. Any other template
-// renders on the worker, where most take less than the hand-over would (a loop at its budget of a million iterations,
-// about a tenth of a second).
-bool may_render_long(std::string_view text) { return text.contains("entity_list") || text.contains("entity_related"); }
+// type, and so can one that deletes, which may cascade over many records: it is rendered on the compute pool while the
+// worker answers its other connections. Any other template renders on the worker, where most take less than the
+// hand-over would (a loop at its budget of a million iterations, about a tenth of a second).
+bool may_render_long(std::string_view text) {
+  return text.contains("entity_list") || text.contains("entity_related") || text.contains("entity_delete");
+}
 
 runtime::Task<Result<DynamicResponse>> render_beside(const BodySource::Template& body_template,
                                                      const types::RequestContext& context, bool full_response) {
-  co_return co_await runtime::run_compute(
-      [text = body_template.text, hash = body_template.hash, context, full_response] {
+  co_return co_await runtime::run_compute_for(
+      context.client_left, [text = body_template.text, hash = body_template.hash, context, full_response] {
         return render_to_dynamic(text, hash, context, full_response);
       });
 }

@@ -205,7 +205,7 @@ class Executor {
       field_error(nodes, arguments.error().text());
       return std::nullopt;
     }
-    const ResolveContext context{parent, object, definition, *arguments, request_.context};
+    const ResolveContext context{parent, object, definition, *arguments, request_.context, request_.abandoned};
     Result<Resolved> resolved = definition.resolve ? definition.resolve(context) : default_resolve(context);
     if (!resolved) {
       field_error(nodes, resolved.error().text());

@@ -69,6 +69,8 @@ struct ResolveContext {
   const Arguments& arguments;
   // What the caller of `execute` handed in for the whole request (credentials, say); may be empty.
   const std::any& request;
+  // Whether the client has left, for a resolver that works long; empty when no one can tell.
+  const std::function<bool()>& abandoned;
 
   // The argument `name`, or null when absent.
   const Value* argument(std::string_view name) const {

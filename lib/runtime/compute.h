@@ -28,4 +28,19 @@ Task<std::invoke_result_t<F>> run_compute(F work) {
                              std::move(work));
 }
 
+// As `run_compute`, for work done for a client that may leave, which gives a `Result`: when the work's turn comes and
+// `client_left` says the client has gone, the work never starts and the task resumes with the failure "the client has
+// left".
+template <std::invocable F>
+Task<std::invoke_result_t<F>> run_compute_for(std::function<bool()> client_left, F work) {
+  using Answer = std::invoke_result_t<F>;
+  return run_compute([client_left = std::move(client_left), work = std::move(work)]() mutable -> Answer {
+    if (client_left && client_left()) return fail("the client has left");
+    return work();
+  });
+}
+
+// True on a thread of a compute pool, while it runs a computation.
+bool on_compute_thread();
+
 }  // namespace tarnwhisk::runtime

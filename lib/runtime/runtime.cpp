@@ -73,6 +73,7 @@ struct Runtime::Core {
 namespace {
 
 thread_local Runtime::Core* current_core = nullptr;
+thread_local bool computing = false;
 
 void run_worker(const std::shared_ptr<Runtime::Core>& core, std::size_t index) {
   current_core = core.get();
@@ -216,8 +217,16 @@ bool submit_blocking(std::move_only_function<void()> job) {
 }
 
 bool submit_compute(std::move_only_function<void()> job) {
-  return current_core && submit_to(*current_core, &Runtime::Core::computing, std::move(job));
+  return current_core && submit_to(*current_core, &Runtime::Core::computing, [job = std::move(job)]() mutable {
+           computing = true;
+           const struct Done {
+             ~Done() { computing = false; }
+           } done;
+           job();
+         });
 }
+
+bool on_compute_thread() { return computing; }
 
 bool on_worker_thread() { return current_core != nullptr; }
 

@@ -5,6 +5,7 @@
 #include "template/prototype.h"
 #include "template/render_context.h"
 #include "template/template_hash.h"
+#include "template/world_functions.h"
 
 namespace tarnwhisk::templates {
 namespace {
@@ -78,6 +79,7 @@ Result<std::string> render_template_with_hash(std::string_view text, std::uint64
 Result<RenderedBody> render_body_with_hash(std::string_view text, std::uint64_t hash,
                                            const types::RequestContext& request) {
   const fake_data::SeedScope scope = seed_scope();
+  const ClientScope client(request.client_left);
   const jinja::Context context = build_template_context(request);
   return this_thread_engine().render_body_with_hash(text, hash, context);
 }

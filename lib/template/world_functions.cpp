@@ -1,6 +1,7 @@
 #include "template/world_functions.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/world/world.h"
@@ -17,6 +18,9 @@ using jinja::Outcome;
 using jinja::Value;
 
 core::world::World& world() { return *core::world::global_world(); }
+
+// The check of the innermost `ClientScope` on this thread, or null.
+thread_local const std::function<bool()>* answering_for = nullptr;
 
 // A world failure, worded by the world and prefixed with the function's name.
 std::unexpected<jinja::Error> failed(std::string_view function, const TarnwhiskError& error) {
@@ -89,7 +93,7 @@ Outcome<Value> entity_get(const Arguments& arguments) {
 Outcome<Value> entity_list(const Arguments& arguments) {
   const std::string_view type = TRY(arguments.string("type"));
   const EntityQuery query = TRY(query_from(arguments));
-  const auto page = world().list(type, query);
+  const auto page = world().list(type, query, answering_for);
   if (!page) return failed("entity_list", page.error());
   return jinja::from_json(page_json(*page));
 }
@@ -129,6 +133,11 @@ Outcome<Value> entity_delete(const Arguments& arguments) {
 }
 
 }  // namespace
+
+ClientScope::ClientScope(const std::function<bool()>& client_left)
+    : outer_(std::exchange(answering_for, &client_left)) {}
+
+ClientScope::~ClientScope() { answering_for = outer_; }
 
 void add_world_functions(jinja::Environment& environment) {
   environment.add_function("entity_types", entity_types);

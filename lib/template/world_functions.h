@@ -7,10 +7,25 @@
 
 #pragma once
 
+#include <functional>
+
 #include "jinja/environment.h"
 
 namespace tarnwhisk::templates {
 
 void add_world_functions(jinja::Environment& environment);
+
+// While it lives, the lists that templates rendered on this thread ask for stop, failing, soon after `client_left`
+// says that the client of the request being answered has left. Scopes nest; the innermost holds.
+class ClientScope {
+ public:
+  explicit ClientScope(const std::function<bool()>& client_left);
+  ClientScope(const ClientScope&) = delete;
+  ClientScope& operator=(const ClientScope&) = delete;
+  ~ClientScope();
+
+ private:
+  const std::function<bool()>* outer_;
+};
 
 }  // namespace tarnwhisk::templates

@@ -12,7 +12,7 @@ import { after, before, test } from 'node:test';
 import * as reference from 'graphql';
 
 import { checkAnswer } from './graphql_requests.mjs';
-import { packageMain, packageRoot, runScript } from './support.mjs';
+import { askBesideLong, makeFolder, packageMain, packageRoot, runScript } from './support.mjs';
 
 const { TarnwhiskServer, world } = createRequire(import.meta.url)(packageMain);
 
@@ -960,4 +960,35 @@ test('a long request leaves its worker to the small requests of other connection
     assert.equal(long.data, null, name);
     assert.match(long.errors[0].message, /^The response is too large/, name);
   }
+});
+
+// A delete may cascade over every record that links to the deleted one, here its 100,000 posts: with one worker
+// thread, the requests of other connections are answered meanwhile, whether a served mutation or a template deletes.
+test('a delete that may cascade leaves its worker to the requests of other connections', async () => {
+  const dir = makeFolder({
+    'blog.graphql':
+      'type Query { ping: String } type Mutation { deleteUser(id: ID!): User }' +
+      ' type User { id: ID! posts: [Post!]! } type Post { id: ID! user: User! }',
+    'blog.yaml':
+      'world: { seed: 3, counts: { User: 1, Post: 100000 }, schemas: [blog.graphql] }\n' +
+      'mocks:\n  - { id: api, match: { url: /graphql }, serve: graphql }\n' +
+      '  - { id: ping, match: { url: /ping }, response: { body: pong } }\n' +
+      `  - { id: drop, match: { url: /drop }, response: { template: '{{ entity_delete(type="User", key=query.id) }}gone' } }\n`,
+  });
+  const id = "world.list('User').records[0].id";
+  const longs = {
+    mutation: [
+      `{ method: 'POST', target: '/graphql', body: JSON.stringify({ query: 'mutation { deleteUser(id: "' + ${id} + '") { id } }' }) }`,
+      /^\{"data":\{"deleteUser":\{"id":"\w+"\}\}\}$/,
+    ],
+    template: [`{ target: '/drop?id=' + encodeURIComponent(${id}) }`, /^gone$/],
+  };
+  for (const [via, [long, expected]] of Object.entries(longs)) {
+    const answer = await askBesideLong(path.join(dir, 'blog.yaml'), long, ['User', 'Post']);
+    assert.equal(answer.small, 'pong', via);
+    assert.ok(answer.answeredFirst, `${via}: the request on the other connection waited for the delete`);
+    assert.deepEqual(answer.counts, [0, 0], via);
+    assert.match(answer.long.text, expected, via);
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
 });

@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { makeFolder, packageMain, runScript } from './support.mjs';
+import { askBesideLong, makeFolder, packageMain, runScript } from './support.mjs';
 
 const { services } = createRequire(import.meta.url)(packageMain);
 
@@ -794,4 +794,59 @@ mocks:
       await server.close();
     }
   }
+});
+
+// A delete may cascade over every record that links to the deleted one, here its 100,000 posts: with one worker thread,
+// a request on another connection is answered meanwhile.
+test('a delete that may cascade leaves its worker to the requests of other connections', async () => {
+  const dir = makeFolder({
+    'blog.openapi.yaml': `
+openapi: 3.0.3
+info: { title: Blog, version: '1' }
+paths:
+  /users:
+    get:
+      operationId: listUsers
+      responses:
+        '200':
+          description: users
+          content: { application/json: { schema: { type: array, items: { $ref: '#/components/schemas/User' } } } }
+  /users/{id}:
+    get:
+      operationId: getUser
+      parameters: [{ name: id, in: path, required: true, schema: { type: string } }]
+      responses:
+        '200':
+          description: user
+          content: { application/json: { schema: { $ref: '#/components/schemas/User' } } }
+    delete:
+      operationId: deleteUser
+      parameters: [{ name: id, in: path, required: true, schema: { type: string } }]
+      responses: { '204': { description: gone } }
+  /posts:
+    get:
+      operationId: listPosts
+      responses:
+        '200':
+          description: posts
+          content: { application/json: { schema: { type: array, items: { $ref: '#/components/schemas/Post' } } } }
+components:
+  schemas:
+    User: { type: object, properties: { id: { type: string } } }
+    Post: { type: object, properties: { id: { type: string }, user: { $ref: '#/components/schemas/User' } } }
+`,
+    'blog.yaml':
+      'world: { seed: 3, counts: { User: 1, Post: 100000 }, schemas: [blog.openapi.yaml] }\n' +
+      'mocks:\n  - { id: blog, match: { url: /api }, serve: rest }\n  - { id: ping, match: { url: /ping }, response: { body: pong } }\n',
+  });
+  const answer = await askBesideLong(
+    path.join(dir, 'blog.yaml'),
+    "{ method: 'DELETE', target: '/api/users/' + world.list('User').records[0].id }",
+    ['User', 'Post'],
+  );
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(answer.small, 'pong');
+  assert.ok(answer.answeredFirst, 'the request on the other connection waited for the delete');
+  assert.equal(answer.long.status, 204);
+  assert.deepEqual(answer.counts, [0, 0]);
 });

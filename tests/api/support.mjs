@@ -147,3 +147,41 @@ function checkHar(value, kind, where) {
 export function checkHarDocument(document) {
   checkHar(document, 'har', 'document');
 }
+
+// With one worker thread, in a process of its own that serves the collection file `collection` (which answers
+// `GET /ping` with "pong"), asks for `long` on one connection and, 10 ms later, for `/ping` on another. `long` is a
+// script expression of `world` giving `{ method, target, body }`. Resolves with the ping's text, whether it was
+// answered before the long request, the long request's status and text, and the record counts of `types` afterwards.
+export async function askBesideLong(collection, long, types = []) {
+  const result = await runScript(`
+    const http = require('node:http');
+    const { TarnwhiskServer, world } = require(${JSON.stringify(packageMain)});
+    const ask = (agent, url, { method = 'GET', body } = {}) => new Promise((resolve, reject) => {
+      const headers = body ? { 'content-type': 'application/json' } : {};
+      http.request(url, { method, agent, headers }, (answer) => {
+        let text = '';
+        answer.setEncoding('utf8').on('data', (chunk) => (text += chunk));
+        answer.on('end', () => resolve({ status: answer.statusCode, text }));
+      }).on('error', reject).end(body);
+    });
+    (async () => {
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(${JSON.stringify(collection)});
+      const url = await server.listen();
+      const [far, near] = [new http.Agent({ keepAlive: true }), new http.Agent({ keepAlive: true })];
+      await ask(near, url + '/ping');
+      const request = ${long};
+      let done = false;
+      const long = ask(far, url + request.target, request).then((answer) => ((done = true), answer));
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      const small = (await ask(near, url + '/ping')).text;
+      const answeredFirst = !done;
+      const answer = await long;
+      const counts = ${JSON.stringify(types)}.map((type) => world.count(type));
+      await server.close();
+      process.stdout.write(JSON.stringify({ small, answeredFirst, long: answer, counts }), () => process.exit(0));
+    })();
+  `, { timeoutMs: 120_000, env: { TARNWHISK_WORKER_THREADS: '1' } });
+  assert.equal(result.code, 0, result.stderr);
+  return JSON.parse(result.stdout);
+}

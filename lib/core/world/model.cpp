@@ -1,5 +1,7 @@
 #include "core/world/model.h"
 
+#include <algorithm>
+
 #include "support/hash.h"
 
 namespace tarnwhisk::core::world {
@@ -74,6 +76,17 @@ const EntityType* EntityGraph::find(std::string_view name) const {
   const auto found = index.find(std::string(name));
   if (found == index.end() || found->second >= types.size()) return nullptr;
   return &types[found->second];
+}
+
+bool may_have_dependents(const EntityGraph& graph, std::string_view type) {
+  return std::ranges::any_of(graph.types, [&](const EntityType& other) {
+    return std::ranges::any_of(other.fields, [&](const FieldDef& field) {
+      const Relation* relation = field.spec.relation();
+      if (!relation || relation->many) return false;
+      const std::vector<std::string_view> targets = relation->candidates();
+      return std::ranges::find(targets, type) != targets.end();
+    });
+  });
 }
 
 std::string EntityKey::text() const {

@@ -205,6 +205,10 @@ struct EntityGraph {
   const EntityType* find(std::string_view name) const;
 };
 
+// Whether records of some type may link to a record of `type` through a to-one relation: then deleting such a record
+// has dependents to look for, and under cascade to delete with it.
+bool may_have_dependents(const EntityGraph& graph, std::string_view type);
+
 // The key of one record: one or more text parts, shown joined with "/".
 struct EntityKey {
   std::vector<std::string> parts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -10,8 +11,11 @@
 #include <string>
 
 #include "core/world/wiring.h"
+#include "runtime/compute.h"
+#include "runtime/core_share.h"
 #include "runtime/parallel.h"
 #include "runtime/worker_count.h"
+#include "support/mapped_allocator.h"
 #include "support/number.h"
 
 namespace tarnwhisk::core::world {
@@ -166,15 +170,19 @@ std::pair<std::uint64_t, std::uint64_t> range_of(const Page& page, std::uint64_t
       page.form);
 }
 
+// A table of one scan, as large as the type: given back to the system when the scan ends.
+template <typename T>
+using ScanTable = std::vector<T, support::MappedAllocator<T>>;
+
 // Texts copied into blocks that never move, so that a value may borrow them for as long as the blocks are held.
 class TextBlocks {
  public:
   const char* keep(std::string_view text) {
     if (blocks_.empty() || kBlock - used_ < text.size()) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, text.size())));
+      blocks_.emplace_back(std::max(kBlock, text.size()));
       used_ = 0;
     }
-    char* kept = blocks_.back().get() + used_;
+    char* kept = blocks_.back().data() + used_;
     std::ranges::copy(text, kept);
     // A text longer than a block fills a block of its own.
     used_ = text.size() > kBlock ? kBlock : used_ + text.size();
@@ -191,7 +199,7 @@ class TextBlocks {
  private:
   static constexpr std::size_t kBlock = 1 << 20;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<ScanTable<char>> blocks_;
   std::size_t used_ = 0;
 };
 
@@ -289,9 +297,9 @@ class Candidates {
   const LiveKeys& keys_;
   const bool reused_;
   const std::vector<std::uint32_t>* census_ranks_;
-  std::vector<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
-  std::vector<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
-  std::vector<SortValue> values_;
+  ScanTable<std::uint32_t> indices_;  // Positions among the keys, which census positions bound to 32 bits.
+  ScanTable<std::uint32_t> ranks_;    // The key's census rank, for a generated key.
+  ScanTable<SortValue> values_;
   std::deque<std::string> owned_;  // Grows without moving a text that a value borrows.
   TextBlocks texts_;
 };
@@ -384,6 +392,37 @@ std::size_t parts_for(std::size_t records) {
   return std::clamp<std::size_t>(records / kLeastPerPart, 1, std::min(kMostParts, runtime::usable_cpu_count()));
 }
 
+// A filtered or sorted list over at least this many records is heavy work: on the compute pool, where the answers to
+// requests are made, it takes a share of the cores before it scans.
+constexpr std::uint64_t kHeavyScan = kLeastPerPart;
+
+Failure client_gone() { return fail("the client has left"); }
+
+// Whether the one who asked for a list has gone: asked every so many records by each thread that scans for it, so
+// that a list stops soon after its client left. Asking may cost a system call.
+class Abandonment {
+ public:
+  explicit Abandonment(const std::function<bool()>* abandoned)
+      : abandoned_(abandoned && *abandoned ? abandoned : nullptr) {}
+
+  // Whether to stop at the record at `index` of a scan.
+  bool at(std::size_t index) { return index % kAskEvery == 0 && now(); }
+
+  // Whether to stop, asked at once.
+  bool now() {
+    if (!abandoned_) return false;
+    if (!gone_.load(std::memory_order_relaxed) && (*abandoned_)()) gone_.store(true, std::memory_order_relaxed);
+    return gone_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  // Some milliseconds of records.
+  static constexpr std::size_t kAskEvery = 4096;
+
+  const std::function<bool()>* abandoned_;
+  std::atomic<bool> gone_ = false;
+};
+
 // Whether generating a value of `spec` renders a template. A template renders under the limits of the thread that
 // asks, and its guard against a value that lists its own type again, so records with one are generated there alone.
 bool renders(const ValueSpec& spec) {
@@ -412,7 +451,9 @@ bool renders(const Projections& projections) {
 
 // Filters and sorts over records generated with only the fields the selection reads, keeping no more candidates than
 // the page needs, then reads the page's records whole. The order is that of a full stable sort.
-PageResult select(const EntityStore& store, std::string_view type, const LiveKeys& keys, const Selection& selection) {
+// None once `stop` says the client has left. `share`, the share of the cores the scan holds, may widen it.
+std::optional<PageResult> select(const EntityStore& store, std::string_view type, const LiveKeys& keys,
+                                 const Selection& selection, Abandonment& stop, runtime::CoreShare* share) {
   const EntityType& entity = *store.graph().find(type);
   const Projections projections = projections_of(entity, selection);
   const bool sorted = !selection.sort.empty();
@@ -451,10 +492,11 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
 
   // Slots: unsorted, the matches in key order (for an offset page only those inside it); sorted, the heap with its
   // last record on top, or every match.
-  std::vector<std::uint32_t> order;
+  ScanTable<std::uint32_t> order;
   std::uint64_t total = 0;
   if (!sorted) {
     for (std::size_t index = 0; index < keys.size(); ++index) {
+      if (stop.at(index)) return std::nullopt;
       match(index, [&](const json::Object& fields) {
         const std::uint64_t ordinal = total++;
         if (!offset || (ordinal >= offset->offset && ordinal < *reach)) order.push_back(table.add(index, fields));
@@ -463,12 +505,13 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
   } else {
     // The keys are scanned in parts side by side. With a heap, each part keeps a heap of its own, whose records are
     // then gathered; without, each part sets the slots of its own keys in the one table, a slot for every key.
-    const std::size_t parts = renders(projections) ? 1 : parts_for(keys.size());
+    std::size_t parts = renders(projections) ? 1 : parts_for(keys.size());
+    if (share) parts = 1 + std::min(parts - 1, share->widen(parts - 1));
     std::vector<std::uint64_t> found(parts);
     std::deque<Candidates> heaps;
     std::vector<std::vector<std::uint32_t>> heap_orders(heap ? parts : 0);
     std::vector<TextBlocks> texts(heap ? 0 : parts);
-    std::vector<std::uint8_t> matched;  // Bytes, not bits, so that parts set theirs at once.
+    ScanTable<std::uint8_t> matched;  // Bytes, not bits, so that parts set theirs at once.
     if (heap) {
       for (std::size_t part = 0; part < parts; ++part) heaps.emplace_back(selection.sort, keys, true, ranks);
     } else {
@@ -483,7 +526,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       const std::size_t end = keys.size() * (part + 1) / parts;
       std::uint64_t matches = 0;
       if (!heap) {
-        for (std::size_t index = begin; index < end; ++index) {
+        for (std::size_t index = begin; index < end && !stop.at(index - begin); ++index) {
           match(index, [&](const json::Object& fields) {
             ++matches;
             table.set(static_cast<std::uint32_t>(index), index, fields, texts[part]);
@@ -497,7 +540,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       std::vector<std::uint32_t>& kept = heap_orders[part];
       const auto earlier = [&](std::uint32_t a, std::uint32_t b) { return own.before(a, b); };
       std::optional<std::uint32_t> spare;
-      for (std::size_t index = begin; index < end; ++index) {
+      for (std::size_t index = begin; index < end && !stop.at(index - begin); ++index) {
         match(index, [&](const json::Object& fields) {
           ++matches;
           if (kept.size() < *reach) {
@@ -517,6 +560,7 @@ PageResult select(const EntityStore& store, std::string_view type, const LiveKey
       std::ranges::sort_heap(kept, earlier);
       found[part] = matches;
     });
+    if (stop.now()) return std::nullopt;
     total = std::accumulate(found.begin(), found.end(), std::uint64_t{0});
     if (heap) {
       // The parts' heaps, each now in order, are merged: the first `reach` of them are the first of all.
@@ -698,11 +742,24 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
   return result;
 }
 
-Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection) {
+Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection,
+                        const std::function<bool()>* abandoned) {
   if (!store.graph().contains(type)) return fail("Unknown entity `{}`", type);
-  return store.consistent([&] {
-    if (!selection.predicates.empty() || !selection.sort.empty()) {
-      return select(store, type, store.live_keys(type), selection);
+  const bool scans = !selection.predicates.empty() || !selection.sort.empty();
+  // A heavy scan waits for its share of the cores before it reads anything, so it holds no writer off meanwhile; one
+  // within a read or a write of this thread (a template of a field) goes on at once, as it cannot let go of those.
+  const bool heavy = scans && store.count(type) >= kHeavyScan && runtime::on_compute_thread() &&
+                     store.hold() == EntityStore::Hold::None;
+  std::optional<runtime::CoreShare> share =
+      heavy ? runtime::CoreShare::take(abandoned ? *abandoned : std::function<bool()>()) : std::nullopt;
+  if (heavy && !share) return client_gone();
+  Abandonment stop(abandoned);
+  return store.consistent([&]() -> Result<PageResult> {
+    if (scans) {
+      std::optional<PageResult> page =
+          select(store, type, store.live_keys(type), selection, stop, share ? &*share : nullptr);
+      if (!page) return client_gone();
+      return *std::move(page);
     }
     // A plain page finds its own keys among the live ones and reads nothing else.
     const std::uint64_t n = store.live_keys_between(type, 0, 0).first;

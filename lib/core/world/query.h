@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,10 @@ PageResult paginate(std::vector<Record> records, const Page& page);
 std::optional<std::size_t> key_position(const std::vector<EntityKey>& keys, std::string_view text);
 
 // The matching live records of `type`, sorted and paged. A page without filter or sort reads only its own records.
-Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection);
+// A filtered or sorted page over many records, asked on the compute pool, first waits for a share of the cores
+// (runtime/core_share.h). `abandoned`, when given, says whether the one who asked has gone: a scan asks it now and then
+// and stops, failing, once it answers true, and so does the wait for a share.
+Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection,
+                        const std::function<bool()>* abandoned = nullptr);
 
 }  // namespace tarnwhisk::core::world

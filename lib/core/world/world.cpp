@@ -395,9 +395,10 @@ std::optional<json::Value> World::get(std::string_view type, std::string_view ke
   return record_json(std::move(*record));
 }
 
-Result<EntityPage> World::list(std::string_view type, const EntityQuery& query) const {
+Result<EntityPage> World::list(std::string_view type, const EntityQuery& query,
+                               const std::function<bool()>* abandoned) const {
   const auto store = snapshot();
-  PageResult page = TRY(world::list(*store, type, query.to_selection()));
+  PageResult page = TRY(world::list(*store, type, query.to_selection(), abandoned));
   EntityPage result{.total = page.total, .has_next = page.has_next, .has_previous = page.has_previous};
   result.records.reserve(page.records.size());
   for (Record& record : page.records) result.records.push_back(record_json(std::move(record)));

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,7 +165,9 @@ class World {
   // Record operations, each on a snapshot of the live store.
   EntityKey entity_key(std::string_view type, std::string_view text) const;
   std::optional<json::Value> get(std::string_view type, std::string_view key) const;
-  Result<EntityPage> list(std::string_view type, const EntityQuery& query) const;
+  // `abandoned` as `world::list` takes it.
+  Result<EntityPage> list(std::string_view type, const EntityQuery& query,
+                          const std::function<bool()>* abandoned = nullptr) const;
   std::uint64_t count(std::string_view type) const;
   std::vector<std::string> entities() const;
   Result<json::Value> create(std::string_view type, json::Value body);

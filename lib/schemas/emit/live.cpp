@@ -36,13 +36,13 @@ std::optional<core::world::viewer::Credential> credential_of(const types::Reques
 }
 
 // A request is brief when it is short and each field it selects, however deep, resolves to one value found without a
-// search: no field of a list type or of a cursor connection, which pages a list too, and no argument but the ID of a
-// record. Its execution costs less than handing it to another thread, so it runs on the worker; anything else may run
-// long and goes to the compute pool.
+// search: no field of a list type or of a cursor connection, which pages a list too, no argument but the ID of a
+// record, and no write that may run long (a delete that may cascade). Its execution costs less than handing it to
+// another thread, so it runs on the worker; anything else may run long and goes to the compute pool.
 class BriefCheck {
  public:
-  BriefCheck(const graphql::Schema& schema, const graphql::RequestDocument& document)
-      : schema_(schema), document_(document) {}
+  BriefCheck(const bind::graphql::GraphQLBackend& backend, const graphql::RequestDocument& document)
+      : schema_(*backend.schema), long_writes_(backend.long_writes), document_(document) {}
 
   bool selections(const graphql::Type& parent, const graphql::SelectionSet& selections) {
     for (const graphql::Selection& selection : selections) {
@@ -75,6 +75,7 @@ class BriefCheck {
 
   bool field(const graphql::Type& parent, const graphql::FieldNode& node) {
     if (node.name == "__typename") return true;
+    if (&parent == schema_.mutation_type() && long_writes_.contains(node.name)) return false;
     const graphql::Field* definition = schema_.field(parent, node.name);
     if (!definition || holds_list(definition->type)) return false;
     for (const graphql::Argument& argument : node.arguments) {
@@ -93,6 +94,7 @@ class BriefCheck {
   }
 
   const graphql::Schema& schema_;
+  const support::StringSet& long_writes_;
   const graphql::RequestDocument& document_;
   std::size_t visited_ = 0;
 };
@@ -102,8 +104,10 @@ constexpr std::size_t kLongestBriefText = 1024;
 // A longer body takes long to read, whatever it asks for (megabytes of variables), so it is not read on the worker.
 constexpr std::size_t kLongestBriefBody = 4 * kLongestBriefText;
 
-bool is_brief(const graphql::Schema& schema, std::string_view query, std::optional<std::string_view> operation_name) {
+bool is_brief(const bind::graphql::GraphQLBackend& backend, std::string_view query,
+              std::optional<std::string_view> operation_name) {
   if (query.size() > kLongestBriefText) return false;
+  const graphql::Schema& schema = *backend.schema;
   const std::shared_ptr<const graphql::PreparedRequest> prepared = graphql::prepare(schema, query);
   const auto& operations = prepared->document.operations;
   if (!prepared->errors.empty() || operations.empty()) return false;
@@ -113,7 +117,7 @@ bool is_brief(const graphql::Schema& schema, std::string_view query, std::option
   if (operation == operations.end() || (!operation_name && operations.size() > 1)) return false;
   const graphql::Type* root =
       operation->type == graphql::OperationType::Mutation ? schema.mutation_type() : schema.query_type();
-  return root && BriefCheck(schema, prepared->document).selections(*root, operation->selections);
+  return root && BriefCheck(backend, prepared->document).selections(*root, operation->selections);
 }
 
 std::string_view body_text(const types::RequestContext& request) {
@@ -151,17 +155,22 @@ runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphq
     if (parsed && parsed->is_object()) {
       const json::Object& body = parsed->get_object();
       const auto query = json::as_string(body.if_contains("query"));
-      if (query && is_brief(*backend->schema, *query, json::as_string(body.if_contains("operationName")))) {
+      if (query && is_brief(*backend, *query, json::as_string(body.if_contains("operationName")))) {
         co_return answer_parsed(*backend, request, parsed);
       }
     }
-    co_return co_await runtime::run_compute(
-        [backend = std::move(backend), request = std::move(request), parsed = std::move(parsed)] {
-          return answer_parsed(*backend, request, parsed);
-        });
+    std::function<bool()> client_left = request.client_left;
+    co_return co_await runtime::run_compute_for(
+        std::move(client_left),
+        [backend = std::move(backend), request = std::move(request),
+         parsed = std::move(parsed)]() -> Result<DynamicResponse> { return answer_parsed(*backend, request, parsed); });
   }
-  co_return co_await runtime::run_compute(
-      [backend = std::move(backend), request = std::move(request)] { return answer_graphql(*backend, request); });
+  std::function<bool()> client_left = request.client_left;
+  co_return co_await runtime::run_compute_for(
+      std::move(client_left),
+      [backend = std::move(backend), request = std::move(request)]() -> Result<DynamicResponse> {
+        return answer_graphql(*backend, request);
+      });
 }
 
 }  // namespace

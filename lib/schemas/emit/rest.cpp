@@ -158,15 +158,26 @@ types::DynamicResponse protocol_answer(const BoundOperation& operation, types::R
 
 using HandlerCall = std::function<runtime::Task<Result<types::DynamicResponse>>(types::RequestContext)>;
 
-// The task owns the operation, so that the answer never outlives what it reads. A list may be sorted or filtered over
-// every record of its type, which takes long among many, so it is made on the compute pool while the worker answers
-// its other connections; a single record is quicker to read or write than to hand over.
+// Whether answering may take long: a list may be sorted or filtered over every record of its type, and a delete may
+// look through every record that can link to the deleted one, and cascade to those that do.
+bool may_run_long(const BoundOperation& operation) {
+  if (std::holds_alternative<RootPlan::List>(operation.plan.form)) return true;
+  const auto* remove = std::get_if<RootPlan::Delete>(&operation.plan.form);
+  return remove && core::world::may_have_dependents(operation.world->store()->graph(), remove->entity);
+}
+
+// The task owns the operation, so that the answer never outlives what it reads. An answer that may take long among
+// many records is made on the compute pool while the worker answers its other connections; a single record is
+// quicker to read or write than to hand over.
 runtime::Task<Result<types::DynamicResponse>> answer_task(bind::rest::SharedOperation operation,
                                                           types::RequestContext request) {
-  if (!std::holds_alternative<RootPlan::List>(operation->plan.form)) co_return mount(*operation, std::move(request));
-  co_return co_await runtime::run_compute([operation = std::move(operation), request = std::move(request)]() mutable {
-    return mount(*operation, std::move(request));
-  });
+  if (!may_run_long(*operation)) co_return mount(*operation, std::move(request));
+  std::function<bool()> client_left = request.client_left;
+  co_return co_await runtime::run_compute_for(
+      std::move(client_left),
+      [operation = std::move(operation), request = std::move(request)]() mutable -> Result<types::DynamicResponse> {
+        return mount(*operation, std::move(request));
+      });
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <functional>
 #include <numeric>
 
 #include "core/world/query.h"
@@ -440,6 +442,41 @@ TEST(WorldQuery, PagesOfAStoreScannedInPartsAreThoseOfAFullSort) {
       EXPECT_EQ(got.has_next, expected.has_next) << name;
     }
   }
+}
+
+TEST(WorldQuery, AScanStopsSoonAfterItsClientHasLeft) {
+  auto graph = std::make_shared<EntityGraph>();
+  EntityType item{.fields = {scalar("id", {ScalarKind::Integer{}}),
+                             scalar("size", {ScalarKind::Integer{}}, {.minimum = 1, .maximum = 5})},
+                  .name = "Item"};
+  item.key.push_back({.source = {KeySource::Field{"id"}}, .field = "id"});
+  graph->insert(std::move(item));
+  EntityStore store(graph, {.count = 70'000, .seed = 5});
+  Selection sorted = selection_of("{}", {"-size"});
+  sorted.page = Page{Page::After{3, std::nullopt}};
+  const Selection filtered = selection_of(R"({"size": 2})");
+  for (const Selection& selection : {sorted, filtered}) {
+    const std::string name = selection.sort.empty() ? "filtered" : "sorted";
+    // Still there: asked now and then, never for every record, and the page is the one without the check.
+    std::atomic<std::size_t> asked = 0;
+    const std::function<bool()> present = [&] {
+      ++asked;
+      return false;
+    };
+    EXPECT_EQ(keys_of(unwrap(list(store, "Item", selection, &present)).records),
+              keys_of(unwrap(list(store, "Item", selection)).records))
+        << name;
+    EXPECT_GT(asked.load(), 2u) << name;
+    EXPECT_LT(asked.load(), 100u) << name;
+    // Gone after the first few asks: the scan ends there.
+    std::atomic<std::size_t> before_leaving = 3;
+    const std::function<bool()> leaves = [&] { return before_leaving.fetch_sub(1) <= 1; };
+    EXPECT_EQ(error_of(list(store, "Item", selection, &leaves)), "the client has left") << name;
+    EXPECT_GT(static_cast<std::int64_t>(before_leaving.load()), -8) << name;
+  }
+  // A page without filter or sort reads only itself and never asks.
+  const std::function<bool()> never = [] { return true; };
+  EXPECT_EQ(unwrap(list(store, "Item", selection_of("{}"), &never)).total, 70'000u);
 }
 
 }  // namespace

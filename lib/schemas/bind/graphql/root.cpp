@@ -80,7 +80,7 @@ class RootCall {
     }
     const core::world::Selection selection = selection_from_args(context_.arguments, store_->graph(), plan.entity);
     auto shared =
-        std::make_shared<const core::world::PageResult>(TRY(list_records(*store_, data_.plan.candidates(), selection)));
+        std::make_shared<const core::world::PageResult>(TRY(list_records(*store_, data_.plan.candidates(), selection, &context_.abandoned)));
     if (plan.connection || data_.connection) return parent_value({Parent::Page{std::move(shared)}});
     if (!data_.payload || data_.list) {
       std::vector<Resolved> items;

@@ -162,7 +162,7 @@ class Builder {
     drop_unfit_defaults(model);
     auto executable = gql::Schema::make(std::move(model));
     if (!executable) return fail("Could not build an executable schema: {}", executable.error().text());
-    return GraphQLBackend{*std::move(executable), std::move(coverage_), std::move(world_)};
+    return GraphQLBackend{*std::move(executable), std::move(coverage_), std::move(world_), std::move(long_writes_)};
   }
 
  private:
@@ -339,6 +339,7 @@ class Builder {
     root.interfaces = kept_[type.name];
     for (const FieldDefinition& field : type.fields) {
       RootFieldData data = root_data(field, on_mutation_root);
+      if (may_write_long(data.plan)) long_writes_.insert(field.name);
       const bool declared = std::holds_alternative<RootPlan::Declared>(data.plan.form);
       (declared ? coverage_->declared : coverage_->served).push_back(fmt::format("{}.{}", type.name, field.name));
       root.fields.push_back({.name = field.name,
@@ -347,6 +348,12 @@ class Builder {
                              .resolve = root_field(world_, coverage_, std::move(data))});
     }
     return root;
+  }
+
+  bool may_write_long(const RootPlan& plan) const {
+    if (!std::holds_alternative<RootPlan::Delete>(plan.form)) return false;
+    return std::ranges::any_of(plan.candidates(),
+                               [&](const std::string& type) { return core::world::may_have_dependents(graph_, type); });
   }
 
   RootFieldData root_data(const FieldDefinition& field, bool on_mutation_root) const {
@@ -473,6 +480,7 @@ class Builder {
   support::StringMap<std::string> first_implementer_;
   support::StringMap<std::shared_ptr<std::vector<std::string>>> possible_;
   support::StringMap<std::shared_ptr<const std::vector<std::string>>> connection_nodes_;
+  support::StringSet long_writes_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "graphql/schema.h"
 #include "schemas/bind/graphql/root.h"
 #include "schemas/parsed_schema.h"
+#include "support/string_map.h"
 
 namespace tarnwhisk::core::world {
 class World;
@@ -24,6 +25,9 @@ struct GraphQLBackend {
   std::shared_ptr<const tarnwhisk::graphql::Schema> schema;
   std::shared_ptr<Coverage> coverage;
   std::shared_ptr<core::world::World> world;
+  // The mutation root fields whose write may run long: deletes of records that others may link to, which look for
+  // those records and may cascade to them.
+  support::StringSet long_writes;
 
   // Fails with "Schema has no query root", or "Could not build an executable schema: {}" when the document breaks
   // a rule of the schema language or the executor refuses what the schema declares. Subscriptions are never served;

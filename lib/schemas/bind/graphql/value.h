@@ -9,6 +9,7 @@
 
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -85,10 +86,12 @@ struct EntityFieldData {
 gql::FieldResolver entity_field(std::shared_ptr<core::world::World> world, EntityFieldData data);
 
 // The records of `types` that pass the selection's filter, sorted and paged by it: a list of one type, or of several
-// in the order of the types and then of their records. Fails as a list of an unknown type does.
+// in the order of the types and then of their records. Fails as a list of an unknown type does, and with "the client
+// has left" once `abandoned`, asked now and then while records are read, says so.
 Result<core::world::PageResult> list_records(const core::world::EntityStore& store,
                                              const std::vector<std::string>& types,
-                                             const core::world::Selection& selection);
+                                             const core::world::Selection& selection,
+                                             const std::function<bool()>* abandoned = nullptr);
 
 // The answer of a record: the record as a parent, marked with its entity type under an interface or a union.
 gql::Resolved entity_value(core::world::Record record, bool abstract);

@@ -152,7 +152,7 @@ types::DynamicResponse BoundOperation::answer_list(const types::RequestContext& 
         world::entity_key_of(store->graph(), parent->parent_type, types::decode_param(*captured));
     page = store->related(parent->parent_type, key, parent->relation, selection);
   } else {
-    page = world::list(*store, entity, selection);
+    page = world::list(*store, entity, selection, &request.client_left);
   }
   if (!page) return failure(400, page.error().display());
 
