@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ranges>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -40,6 +42,14 @@ Result<void> check_lengths(const std::vector<FieldDef>& fields, std::string_view
   }
   return {};
 }
+
+// Keys compared through their addresses, so that a set of them copies none.
+struct KeyAddressHash {
+  std::size_t operator()(const EntityKey* key) const { return EntityKeyHash{}(*key); }
+};
+struct KeyAddressEqual {
+  bool operator()(const EntityKey* a, const EntityKey* b) const { return *a == *b; }
+};
 
 // The order of an export: by type, then key.
 bool by_record(const DeltaEntry& a, const DeltaEntry& b) {
@@ -242,6 +252,16 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
     const Census* census = store->census(type);
     return census && census->slot(key);
   };
+  // Hashed, so that laying many tombstones over many created records stays linear.
+  std::unordered_map<std::string_view, std::unordered_set<const EntityKey*, KeyAddressHash, KeyAddressEqual>> made;
+  for (const auto& [type, keys] : carried.created) {
+    auto& listed = made[type];
+    for (const EntityKey& key : keys) listed.insert(&key);
+  }
+  const auto created = [&](const std::string& type, const EntityKey& key) {
+    const auto listed = made.find(type);
+    return listed != made.end() && listed->second.contains(&key);
+  };
   for (auto& entry : carried.entries) {
     auto& [type, key, delta] = entry;
     // A write to a type that is not loaded yet waits for it in the delta layer.
@@ -255,16 +275,12 @@ Result<std::vector<DeltaConflict>> World::apply(Draft draft) {
           continue;
         }
         break;
-      case Delta::Form::Tombstone: {
-        const auto created = carried.created.find(type);
-        const bool listed =
-            created != carried.created.end() && std::ranges::find(created->second, key) != created->second.end();
-        if (known && !listed && !generated(type, key)) {
+      case Delta::Form::Tombstone:
+        if (known && !created(type, key) && !generated(type, key)) {
           held.push_back(std::move(entry));
           continue;
         }
         break;
-      }
       case Delta::Form::Created: break;
     }
     store->restore(type, key, std::move(delta));
