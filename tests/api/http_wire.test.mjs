@@ -352,6 +352,23 @@ test('header values with bytes above 0x7f reach mocks a byte a character, on eve
   }
 });
 
+// A value beyond what Latin-1 holds cannot come over HTTP as such: `matchRequest` takes it as its UTF-8 bytes would be
+// read there, instead of handing resolvers a header that a `Request` refuses.
+test('matchRequest takes header text beyond Latin-1 as a UTF-8 client would send it', async () => {
+  const seen = new TarnwhiskServer();
+  seen.use([http.get('/handler', ({ request }) => HttpResponse.text(request.headers.get('x-name') ?? '(absent)'))]);
+  const url = await seen.listen();
+  try {
+    const head = Buffer.from('GET /handler HTTP/1.1\r\nhost: x\r\nx-name: 日本\r\nconnection: close\r\n\r\n');
+    const overHttp = (await answerTo(head, Number(new URL(url).port))).body;
+    const answer = await seen.matchRequest('GET', '/handler', null, { 'x-name': '日本' });
+    assert.equal(Buffer.from(answer.body).toString(), overHttp);
+    assert.equal(Buffer.from(overHttp, 'latin1').toString(), '日本');
+  } finally {
+    await seen.close();
+  }
+});
+
 // Clients read the bytes of a response header as Latin-1, as they write a request's: a value that came in goes back
 // as it came, and text that Latin-1 cannot hold keeps its UTF-8 bytes.
 test('response header values go out a byte a character, as they were received', async () => {
