@@ -103,7 +103,8 @@ MatchedResponse matched_response(const types::MockDefinition& mock, const types:
   return matched;
 }
 
-// Valid names, lowered, and values without control bytes but the tab; of two spellings of one name one survives.
+// Valid names, lowered, and values without control bytes but the tab, as text that a request over HTTP could carry;
+// of two spellings of one name one survives.
 types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers) {
   types::HeaderMap map;
   if (!headers) return map;
@@ -116,7 +117,7 @@ types::HeaderMap header_map(const std::optional<types::ResponseHeaders>& headers
     });
     if (lowered && clean) kept.insert_or_assign(*std::move(lowered), value);
   }
-  for (const auto& [name, value] : kept) map.add(name, value);
+  for (const auto& [name, value] : kept) map.add_text(name, value);
   return map;
 }
 

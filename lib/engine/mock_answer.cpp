@@ -26,14 +26,14 @@ bool append_header(net::Headers& headers, std::string_view name, std::string_vie
       const std::string_view piece = value.substr(start, end - start);
       if (!piece.empty()) {
         if (!net::is_header_value(piece)) return false;
-        headers.push_back({lowered, std::string(piece)});
+        headers.push_back({lowered, net::outgoing_header_value(piece)});
       }
       start = end + 1;
     }
     return true;
   }
   if (!net::is_header_value(value)) return false;
-  headers.push_back({std::move(lowered), std::string(value)});
+  headers.push_back({std::move(lowered), net::outgoing_header_value(value)});
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/ascii.h"
 #include "support/text.h"
+#include "support/unicode.h"
 #include "support/url.h"
 
 namespace tarnwhisk::net {
@@ -33,6 +34,11 @@ bool is_token_char(char c) { return kTokenCharacters[static_cast<unsigned char>(
 
 bool is_header_value(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return kValueCharacters[static_cast<unsigned char>(c)]; });
+}
+
+std::string outgoing_header_value(std::string_view text) {
+  if (std::ranges::all_of(text, support::is_ascii)) return std::string(text);
+  return support::utf8_to_latin1(text).value_or(std::string(text));
 }
 
 bool is_host_value(std::string_view text) { return !text.contains('@') && support::check_authority(text).has_value(); }

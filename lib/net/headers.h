@@ -16,6 +16,10 @@ bool is_token_char(char c);
 // them.
 bool is_header_value(std::string_view text);
 
+// A header value of a response as it goes out: text of characters below U+0100 a byte a character, as Latin-1 writes
+// them and as clients read them, the reverse of how values are received; any other text as its UTF-8 bytes.
+std::string outgoing_header_value(std::string_view text);
+
 // A value of the Host header: a host name, an IPv4 address or an IP literal in brackets, each optionally with ":" and a
 // port; or nothing, for a target that names no host. No user information, blanks or lists.
 bool is_host_value(std::string_view text);

@@ -141,7 +141,7 @@ runtime::Task<> run_handler_task(SseHandlerFn handler, types::RequestContext ctx
 void finalize(const types::MockDefinition& mock, net::Response& response) {
   const auto put = [&](std::string name, std::string_view value) {
     std::erase_if(response.headers, [&](const net::Header& header) { return header.name == name; });
-    response.headers.push_back({std::move(name), std::string(value)});
+    response.headers.push_back({std::move(name), net::outgoing_header_value(value)});
   };
   for (const auto& [name, value] : mock.response.headers) {
     std::string lowered = support::to_ascii_lower(name);

@@ -171,6 +171,17 @@ std::string latin1_to_utf8(std::string_view bytes) {
   return text;
 }
 
+std::optional<std::string> utf8_to_latin1(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t position = 0; position < text.size();) {
+    const std::optional<char32_t> character = decode(text, position);
+    if (!character || *character > 0xFF) return std::nullopt;
+    bytes.push_back(static_cast<char>(*character));
+  }
+  return bytes;
+}
+
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t position = 0; position < text.size(); ++count) decode(text, position);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ std::string to_valid_utf8(std::string_view bytes);
 
 // Each byte as the character of its number, U+0000 to U+00FF, as Latin-1 reads bytes; in UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
+
+// The reverse: each character of `text` as the byte of its number, when `text` is UTF-8 of characters below U+0100.
+std::optional<std::string> utf8_to_latin1(std::string_view text);
 
 std::size_t char_count(std::string_view text);
 

@@ -67,6 +67,14 @@ void HeaderMap::add_received(std::string_view name, std::string_view bytes) {
   }
 }
 
+void HeaderMap::add_text(std::string_view name, std::string_view text) {
+  if (std::ranges::all_of(text, support::is_ascii) || support::utf8_to_latin1(text)) {
+    add(name, text);
+  } else {
+    add_received(name, text);
+  }
+}
+
 std::optional<std::string_view> HeaderMap::first(std::string_view lower_name) const {
   for (const auto& [name, value] : entries_) {
     if (name == lower_name) return value;

@@ -63,6 +63,10 @@ class HeaderMap {
   // A header as it came over the wire: each byte of the value is one character, as Latin-1 reads it and as Node's own
   // server does, so that no value is lost however its client encoded it.
   void add_received(std::string_view name, std::string_view bytes);
+  // A header given as text, as in-process matching takes it: as it is where each character is one that a byte on the
+  // wire stands for (below U+0100); else as a client would send it, its UTF-8 bytes each one character, as
+  // `add_received` reads them. No value is then one that no request over HTTP could carry.
+  void add_text(std::string_view name, std::string_view text);
   void reserve(std::size_t count) { entries_.reserve(count); }
 
   // The value that arrived first.

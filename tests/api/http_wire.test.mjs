@@ -352,6 +352,58 @@ test('header values with bytes above 0x7f reach mocks a byte a character, on eve
   }
 });
 
+// A value beyond what Latin-1 holds cannot come over HTTP as such: `matchRequest` takes it as its UTF-8 bytes would be
+// read there, instead of handing resolvers a header that a `Request` refuses.
+test('matchRequest takes header text beyond Latin-1 as a UTF-8 client would send it', async () => {
+  const seen = new TarnwhiskServer();
+  seen.use([http.get('/handler', ({ request }) => HttpResponse.text(request.headers.get('x-name') ?? '(absent)'))]);
+  const url = await seen.listen();
+  try {
+    const head = Buffer.from('GET /handler HTTP/1.1\r\nhost: x\r\nx-name: 日本\r\nconnection: close\r\n\r\n');
+    const overHttp = (await answerTo(head, Number(new URL(url).port))).body;
+    const answer = await seen.matchRequest('GET', '/handler', null, { 'x-name': '日本' });
+    assert.equal(Buffer.from(answer.body).toString(), overHttp);
+    assert.equal(Buffer.from(overHttp, 'latin1').toString(), '日本');
+  } finally {
+    await seen.close();
+  }
+});
+
+// Clients read the bytes of a response header as Latin-1, as they write a request's: a value that came in goes back
+// as it came, and text that Latin-1 cannot hold keeps its UTF-8 bytes.
+test('response header values go out a byte a character, as they were received', async () => {
+  const sent = new TarnwhiskServer();
+  sent.use([
+    http.get('/reflect', ({ request }) =>
+      HttpResponse.text('', { headers: { 'x-echo': request.headers.get('x-name') ?? '(absent)' } }),
+    ),
+  ]);
+  await sent.addMock({ id: 'literal', match: { url: '/literal' }, response: { headers: { 'x-echo': 'café' } } });
+  await sent.addMock({ id: 'wide', match: { url: '/wide' }, response: { headers: { 'x-echo': 'café 日本' } } });
+  const url = await sent.listen();
+  const session = http2.connect(url);
+  const overHttp2 = (path) =>
+    new Promise((resolve, reject) => {
+      const stream = session.request({ ':path': path, 'x-name': 'José' });
+      stream.on('response', (headers) => resolve(headers['x-echo']));
+      stream.on('error', reject);
+      stream.resume();
+    });
+  try {
+    const echoed = [];
+    for (const path of ['/reflect', '/literal']) {
+      echoed.push((await fetch(new URL(path, url), { headers: { 'x-name': 'José' } })).headers.get('x-echo'));
+      echoed.push(await overHttp2(path));
+    }
+    assert.deepEqual(echoed, ['José', 'José', 'café', 'café']);
+    const raw = (await fetch(new URL('/wide', url))).headers.get('x-echo');
+    assert.equal(Buffer.from(raw, 'latin1').toString(), 'café 日本');
+  } finally {
+    session.close();
+    await sent.close();
+  }
+});
+
 test('HTTP/2 bodies past what one connection holds wait for their window, and all arrive whole', async () => {
   // 24 bodies of 9 MiB at once, where one connection holds 18 bodies of the largest size: past that, they finish one
   // after another as the first are answered.
