@@ -833,7 +833,7 @@ paths:
 components:
   schemas:
     User: { type: object, properties: { id: { type: string } } }
-    Post: { type: object, properties: { id: { type: string }, user: { $ref: '#/components/schemas/User' } } }
+    Post: { type: object, required: [user], properties: { id: { type: string }, user: { $ref: '#/components/schemas/User' } } }
 `,
     'blog.yaml':
       'world: { seed: 3, counts: { User: 1, Post: 100000 }, schemas: [blog.openapi.yaml] }\n' +
