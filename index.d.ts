@@ -732,6 +732,7 @@ export interface HandlerInfo {
   id: string;
   /** Empty when the mock takes every method. */
   methods: string[];
+  /** False for a once mock that has answered, or that a request holds while its resolver runs. */
   enabled: boolean;
   matchCount: number;
   kind?: 'websocket';
@@ -783,7 +784,7 @@ export declare class TarnwhiskServer {
   resetHandlers(): void;
   /** Removes the handlers of `use`, then restores used once mocks. */
   resetRuntimeHandlers(): void;
-  /** Enables again every once mock that has answered. */
+  /** Enables again every once mock that has answered, or that a request holds while its resolver runs. */
   restoreHandlers(): void;
 
   /**

@@ -14,6 +14,7 @@
 #include "json/writer.h"
 #include "support/ascii.h"
 #include "support/match.h"
+#include "support/string_map.h"
 #include "support/text.h"
 #include "support/unicode.h"
 
@@ -209,12 +210,18 @@ MatchAttempt judge(const types::MockDefinition& mock, const RequestFacts& facts)
 }
 
 // The enabled mocks in answer order, then the disabled ones by priority, in registration order among equals.
+// A once mock that another request holds is among the disabled ones, as it is to matching.
 std::vector<SharedMock> evaluation_list(const MockRegistry& registry) {
-  const EnabledList enabled = registry.get_enabled_mocks_arc();
-  std::vector<SharedMock> mocks(enabled->begin(), enabled->end());
   std::vector<std::pair<std::size_t, SharedMock>> disabled;
+  support::StringSet disabled_ids;
   for (SharedMock& mock : registry.get_all_mocks_in_registration_order()) {
-    if (!mock->enabled) disabled.emplace_back(disabled.size(), std::move(mock));
+    if (mock->enabled) continue;
+    disabled_ids.insert(mock->id.str());
+    disabled.emplace_back(disabled.size(), std::move(mock));
+  }
+  std::vector<SharedMock> mocks;
+  for (const SharedMock& mock : *registry.get_enabled_mocks_arc()) {
+    if (!disabled_ids.contains(mock->id.view())) mocks.push_back(mock);
   }
   std::ranges::sort(disabled, [](const auto& left, const auto& right) {
     return std::tuple(right.second->priority, left.first) < std::tuple(left.second->priority, right.first);

@@ -247,7 +247,12 @@ std::optional<MockMatch> MockMatcher::find(const MatchRequest& request, MatchWal
       }
       continue;
     }
-    if (mock.once && entry.slot->once_claimed.exchange(true, std::memory_order_acq_rel)) continue;
+    if (mock.once && entry.slot->once_claimed.exchange(true, std::memory_order_acq_rel)) {
+      // Another request holds it, and may let it go without a new version: what answers in its place is not
+      // remembered.
+      decided_by_more_than_url = true;
+      continue;
+    }
     walk.after_ = position;
     MockMatch match = answer(position);
     if (mock.once) {

@@ -6,8 +6,8 @@
 // A match counts the mock and, for a once mock, claims it before any response is produced; of requests that race for
 // a once mock exactly one wins, and the others go on as if it were not there. The match holds the claim until its
 // answer is settled: spent, the mock is disabled; released, as by a handler that passes the request on, it may
-// answer again. Copies of a
-// matcher share the registry, the cache and the explain switch; any thread may match at any time.
+// answer again. Copies of a matcher share the registry, the cache and the explain switch; any thread may match at
+// any time.
 
 #pragma once
 

@@ -93,6 +93,16 @@ constexpr std::size_t kLocalSnapshots = 4;
 [[clang::always_destroy]] thread_local std::array<LocalSnapshot, kLocalSnapshots> local_snapshots;
 thread_local std::size_t next_local_victim = 0;
 
+// A once mock whose claim a match holds is disabled to every other request until the claim is settled, and is shown
+// so, which also lets `enable_mock` give it back before its answer is known.
+SharedMock as_shown(const StoredMock& stored) {
+  const types::MockDefinition& mock = *stored.mock;
+  if (!mock.once || !mock.enabled || !stored.slot->once_claimed.load(std::memory_order_acquire)) return stored.mock;
+  auto copy = std::make_shared<types::MockDefinition>(mock);
+  copy->enabled = false;
+  return copy;
+}
+
 std::optional<std::string> canonical_text(std::string_view path) {
   std::error_code error;
   const auto canonical = std::filesystem::canonical(std::filesystem::path(path), error);
@@ -252,7 +262,7 @@ std::vector<SharedMock> MockRegistry::get_all_mocks() const {
   std::vector<SharedMock> mocks;
   std::shared_lock lock(state_->mutex);
   mocks.reserve(state_->mocks.size());
-  for (const auto& [id, stored] : state_->mocks) mocks.push_back(stored.mock);
+  for (const auto& [id, stored] : state_->mocks) mocks.push_back(as_shown(stored));
   return mocks;
 }
 
@@ -261,7 +271,7 @@ std::vector<SharedMock> MockRegistry::get_all_mocks_in_registration_order() cons
   {
     std::shared_lock lock(state_->mutex);
     ordered.reserve(state_->mocks.size());
-    for (const auto& [id, stored] : state_->mocks) ordered.emplace_back(stored.sequence, stored.mock);
+    for (const auto& [id, stored] : state_->mocks) ordered.emplace_back(stored.sequence, as_shown(stored));
   }
   std::ranges::sort(ordered, {}, &std::pair<std::uint64_t, SharedMock>::first);
   std::vector<SharedMock> mocks;

@@ -51,6 +51,7 @@ class MockRegistry {
   void reset_match_counts();
 
   std::size_t mock_count() const;
+  // A once mock whose claim is held is listed disabled, as matching sees it.
   std::vector<SharedMock> get_all_mocks() const;
   std::vector<SharedMock> get_all_mocks_in_registration_order() const;
 
@@ -93,7 +94,8 @@ class MockRegistry {
 // A match's hold on a once mock, taken when the mock is chosen, so that no other request is given it meanwhile.
 // Spending it disables the mock, whose one answer is given; releasing it lets the mock answer again, as when its
 // handler passed the request on. A hold dropped without either is spent. Releasing changes nothing that matching
-// reads, so a request that passes over many once mocks costs what one that passes over as many others does.
+// reads, so a request that passes over many once mocks costs what one that passes over as many others does. While
+// held, the mock is listed disabled; enabling it then gives it back at once, and its claim settles nothing.
 class OnceClaim {
  public:
   OnceClaim() = default;

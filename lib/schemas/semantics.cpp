@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/world/wiring.h"
 #include "profile/consolidation_profile.h"
 #include "support/ascii.h"
 #include "support/text.h"
@@ -92,6 +93,7 @@ struct FieldName {
 };
 
 bool time_rule(const FieldName& name);
+bool person_name_rule(const FieldName& name);
 
 struct NameRule {
   Words matches;
@@ -107,10 +109,7 @@ const NameRule kNameRules[] = {
     {{"id", "uuid", "guid"}, {"uuid", "guid"}, {}, uuid},
     {{}, {}, {"email"}, email},
     {{"username", "login", "handle", "nickname"}, {}, {}, username},
-    {{"fullname", "firstname", "lastname", "displayname", "givenname", "surname", "forename", "familyname"},
-     {},
-     {},
-     name},
+    {{}, {}, {}, name, person_name_rule},
     {{}, {}, {"avatar", "thumbnail", "imageurl", "photourl", "picture"}, image_url},
     {{"website", "homepage"}, {"url", "uri", "href", "link"}, {}, url},
     {{"phone", "mobile", "telephone", "tel"}, {"phone"}, {}, phone_number},
@@ -124,6 +123,14 @@ const NameRule kNameRules[] = {
     {{"description", "bio", "summary", "body", "content", "excerpt"}, {}, {}, paragraph},
     {{"subject", "headline", "caption"}, {}, {}, sentence},
 };
+
+// The wiring reads a field as a part of a person's name, or as the whole, by its letters and digits alone, so "First
+// Name" and "family.name" are names here too.
+bool person_name_rule(const FieldName& name) {
+  static constexpr std::string_view kPersonNames[] = {"fullname",  "firstname", "lastname", "displayname",
+                                                      "givenname", "surname",   "forename", "familyname"};
+  return support::is_one_of(core::world::bus::bus_key(name.raw), kPersonNames);
+}
 
 bool time_rule(const FieldName& name) {
   return (name.ends_with({"at"}) && name.contains({"created", "updated", "deleted", "modified", "expires"})) ||

@@ -245,6 +245,44 @@ test('over HTTP too, once handlers that pass a request on stay, and the one that
   }
 });
 
+test('a once handler whose resolver is still running is used to everyone else, until it passes the request on', async () => {
+  const waiting = [];
+  const resolvers = async (count) => {
+    while (waiting.length < count) await new Promise((resolve) => setImmediate(resolve));
+  };
+  const settle = async (count, value) => {
+    await resolvers(count);
+    for (const resolve of waiting.splice(0)) resolve(value);
+  };
+  const held = Array.from({ length: 4 }, () => http.get('/h', () => new Promise((resolve) => waiting.push(resolve)), { once: true }));
+  const ids = held.map((handler) => handler.id);
+  const server = serverWith(...held);
+  await server.addMock({ id: 'rest', match: { url: '/h' }, response: { body: 'rest' } });
+  const enabled = () => server.listHandlers().map((info) => info.enabled);
+
+  const passing = Array.from({ length: 4 }, () => server.matchRequest('GET', '/h'));
+  await resolvers(4);
+  assert.deepEqual(enabled(), [false, false, false, false, true]);
+  // Answered past four handlers that may yet pass the request on, which must not be remembered for the path.
+  assert.equal((await server.matchRequest('GET', '/h')).mockId, 'rest');
+  await settle(4, undefined);
+  assert.deepEqual((await Promise.all(passing)).map((answer) => answer.mockId), ['rest', 'rest', 'rest', 'rest']);
+  assert.deepEqual(enabled(), [true, true, true, true, true]);
+
+  // Restored while its resolver runs, a handler is back at once, and its answer then uses nothing up.
+  const answering = server.matchRequest('GET', '/h');
+  await resolvers(1);
+  server.restoreHandlers();
+  assert.deepEqual(enabled(), [true, true, true, true, true]);
+  await settle(1, HttpResponse.text('once'));
+  assert.equal((await answering).mockId, ids[0]);
+  assert.deepEqual(enabled(), [true, true, true, true, true]);
+  const again = server.matchRequest('GET', '/h');
+  await settle(1, HttpResponse.text('again'));
+  assert.deepEqual([(await again).mockId, text(await again)], [ids[0], 'again']);
+  assert.deepEqual(enabled(), [false, true, true, true, true]);
+});
+
 test('a failing fallback rejects only when the chain reaches it', async () => {
   const server = serverWith(http.get('/f', async () => HttpResponse.text('resolver')));
   await server.addMock({

@@ -504,31 +504,60 @@ type Person { id: ID! name: String! email: String! username: String! forename: S
 type Pen { id: ID! forename: String! }
 type Query { people: [Person!]! }
 `,
+    // Spelled with a space or a dot, a name field is still one the wiring reads.
+    'members.openapi.yaml': `openapi: 3.0.3
+info: { title: Members, version: '1' }
+paths:
+  /members:
+    get:
+      responses:
+        '200':
+          description: ok
+          content: { application/json: { schema: { type: array, items: { $ref: '#/components/schemas/Member' } } } }
+components:
+  schemas:
+    Member:
+      type: object
+      required: [id, name, email, First Name, family.name]
+      properties:
+        id: { type: string }
+        name: { type: string }
+        email: { type: string }
+        First Name: { type: string }
+        family.name: { type: string }
+`,
     'people.yaml': `world:
   seed: 7
-  counts: { Person: 30, Pen: 30 }
-  schemas: [people.graphql]
+  counts: { Person: 30, Pen: 30, Member: 30 }
+  schemas: [people.graphql, members.openapi.yaml]
 mocks: []
 `,
   });
   const run = await runScript(
     worldScript(
       path.join(dir, 'people.yaml'),
-      `console.log(JSON.stringify({ people: world.list('Person').records, pens: world.list('Pen').records }));
+      `console.log(JSON.stringify(['Person', 'Pen', 'Member'].map((type) => world.list(type).records)));
        process.exit(0);`,
     ),
   );
   assert.equal(run.code, 0, run.stderr);
-  const { people, pens } = JSON.parse(run.stdout.trim().split('\n').at(-1));
+  const [people, pens, members] = JSON.parse(run.stdout.trim().split('\n').at(-1));
   assert.equal(people.length, 30);
   const oneName = /^\p{Lu}[\p{L}'-]+$/u;
+  const handleOf = (name) => name.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean).join('.');
   for (const person of people) {
     assert.match(person.forename, oneName);
     assert.match(person.familyName, /^\p{Lu}[\p{L}' -]+$/u);
     assert.equal(person.name, `${person.forename} ${person.familyName}`);
-    const handle = person.name.toLowerCase().split(/[^\p{L}\p{N}]+/u).filter(Boolean).join('.');
-    assert.equal(person.username, handle);
-    assert.equal(person.email.split('@')[0], handle);
+    assert.equal(person.username, handleOf(person.name));
+    assert.equal(person.email.split('@')[0], handleOf(person.name));
   }
   for (const pen of pens) assert.match(pen.forename, oneName);
+  assert.equal(members.length, 30);
+  for (const member of members) {
+    assert.match(member['First Name'], oneName);
+    assert.match(member['family.name'], oneName);
+    assert.equal(member.name, `${member['First Name']} ${member['family.name']}`);
+    assert.equal(member.email.split('@')[0], handleOf(member.name));
+  }
 });

@@ -113,6 +113,17 @@ json::Value kind_value(const Scalar& scalar, std::string_view scope, const Value
       scalar.kind.form);
 }
 
+// Which part of a person's name the field at `scope` holds. A field's own name may hold dots ("family.name"), so each
+// tail of the scope after a dot is read, the shortest first.
+bus::NamePart name_part_at(std::string_view scope) {
+  for (std::size_t dot = scope.size();;) {
+    dot = dot == 0 ? std::string_view::npos : scope.rfind('.', dot - 1);
+    const std::string_view tail = dot == std::string_view::npos ? scope : scope.substr(dot + 1);
+    if (const bus::NamePart part = bus::name_part(bus::bus_key(tail)); part != bus::NamePart::Whole) return part;
+    if (dot == std::string_view::npos) return bus::NamePart::Whole;
+  }
+}
+
 // The value of a semantic type's own rule; none for a type that has none.
 std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType& semantic, std::string_view scope,
                                           const ValueContext& context, std::uint64_t seed) {
@@ -147,8 +158,7 @@ std::optional<json::Value> semantic_value(const Scalar& scalar, const FieldType&
           const std::string_view first = place.first_names[rng.random_range(place.first_names.size())];
           const std::string_view last = place.last_names[rng.random_range(place.last_names.size())];
           // A field of one part of the name holds that part; wiring composes the whole from the two.
-          const auto dot = scope.rfind('.');
-          switch (bus::name_part(bus::bus_key(dot == std::string_view::npos ? scope : scope.substr(dot + 1)))) {
+          switch (name_part_at(scope)) {
             case bus::NamePart::First: return text(first);
             case bus::NamePart::Last: return text(last);
             case bus::NamePart::Whole: break;
