@@ -46,39 +46,41 @@ void spawn_detached(const asio::any_io_executor& executor, runtime::Task<> task)
 }
 
 // What a field of a request's head takes as HTTP/1.1 carries it: the method and target in the request line, the
-// authority as `host`, any other field as a line of its own, and the other pseudo-headers nothing.
-std::size_t carried_size(std::string_view name, std::size_t value_size) {
+// authority as `host`, a later `cookie` joined to the first, any other field as a line of its own, and the other
+// pseudo-headers nothing.
+std::size_t carried_size(std::string_view name, std::size_t value_size, bool joined) {
   if (name == ":method") return value_size + 1;
   if (name == ":path") return value_size + std::string_view(" HTTP/1.1\r\n").size();
   if (name == ":authority") return value_size + std::string_view("host: \r\n").size();
   if (name.starts_with(':')) return 0;
+  if (joined) return value_size + std::string_view("; ").size();
   return name.size() + value_size + std::string_view(": \r\n").size();
 }
 
-// An authority as it names its server: the host in lower case, and no port when it is the default one of cleartext
-// HTTP, whatever the case of the host or whether the port is written.
-std::string normal_authority(std::string_view authority) {
+// An authority as it names its server: the host in lower case, and no port when it is the default one of the request's
+// scheme, whatever the case of the host or whether the port is written.
+std::string normal_authority(std::string_view authority, bool https) {
   const std::size_t colon = authority.rfind(':');
   const std::size_t bracket = authority.rfind(']');
   if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
     const std::string_view port = authority.substr(colon + 1);
-    if (port.empty() || port == "80") authority = authority.substr(0, colon);
+    if (port.empty() || port == (https ? "443" : "80")) authority = authority.substr(0, colon);
   }
   return support::to_ascii_lower(authority);
 }
 
 // Leaves one `host` among `headers` (`:authority` became the first) when they all name the same authority; false when
 // they do not, which makes the request malformed.
-bool settle_host(Headers& headers) {
+bool settle_host(Headers& headers, bool https) {
   std::optional<std::string> first;
   bool agree = true;
   std::erase_if(headers, [&](const Header& header) {
     if (header.name != "host") return false;
     if (!first) {
-      first = normal_authority(header.value);
+      first = normal_authority(header.value, https);
       return false;
     }
-    agree = agree && normal_authority(header.value) == *first;
+    agree = agree && normal_authority(header.value, https) == *first;
     return true;
   });
   return agree;
@@ -97,11 +99,14 @@ struct Http2Session::Stream {
   // Where the first `cookie` field sits, so that later ones join it.
   std::optional<std::size_t> cookie;
   std::uint64_t body_limit = 0;
-  // The head so far, and its method and target, counted as HTTP/1.1 would carry them: past the limit, the rest of the
-  // head is not kept.
-  std::size_t head_size = 0;
+  // The head so far, counted as HTTP/1.1 would carry it from the empty line that ends it, and its request line up to
+  // the version, within which a limit that falls makes the answer 414: past the limit, the rest of the head is not
+  // kept.
+  std::size_t head_size = std::string_view("\r\n").size();
   std::size_t line_size = 0;
   bool head = false;
+  // Whether `:scheme` is "https", whose default port an authority may name.
+  bool https = false;
   // Set once nghttp2 has closed the stream: nothing more is submitted for it. Read by `client_left` on any thread.
   std::atomic<bool> closed = false;
   // Set once the request is answered: whole and gone to the handler, which holds its body until it answers, or
@@ -154,8 +159,8 @@ struct Http2Session::Callbacks {
     Request& request = stream.request;
     const std::string_view name = view_of(name_data, name_size);
     const std::string_view value = view_of(value_data, value_size);
-    stream.head_size += carried_size(name, value_size);
-    if (name == ":method" || name == ":path") stream.line_size += carried_size(name, value_size);
+    stream.head_size += carried_size(name, value_size, name == "cookie" && stream.cookie);
+    if (name == ":method" || name == ":path") stream.line_size += value_size + 1;
     if (stream.head_size > session(user).core_->limits.head) {
       request.headers.clear();
       return 0;
@@ -167,6 +172,8 @@ struct Http2Session::Callbacks {
       request.target = value;
     } else if (name == ":authority") {
       request.headers.push_back({"host", std::string(value)});
+    } else if (name == ":scheme") {
+      stream.https = value == "https";
     } else if (name.starts_with(':')) {
       return 0;
     } else if (name == "cookie" && stream.cookie) {
@@ -353,7 +360,7 @@ void Http2Session::head_done(std::int32_t id, const std::shared_ptr<Stream>& str
 std::uint16_t Http2Session::refusal(Stream& stream) const {
   const std::uint32_t limit = core_->limits.head;
   if (stream.head_size > limit) return stream.line_size > limit ? 414 : 431;
-  return settle_host(stream.request.headers) ? 0 : 400;
+  return settle_host(stream.request.headers, stream.https) ? 0 : 400;
 }
 
 void Http2Session::request_done(std::int32_t id, const std::shared_ptr<Stream>& stream) {

@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import http2 from 'node:http2';
 import { createRequire } from 'node:module';
+import net from 'node:net';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 
@@ -36,6 +37,22 @@ function send(session, headers, body) {
 }
 
 const post = (path) => ({ ':method': 'POST', ':path': path });
+
+// The status of the answer to `head`, written as it stands on a connection of its own.
+function statusOverHttp1(head) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(new URL(url).port, '127.0.0.1', () => socket.write(head));
+    let received = '';
+    socket.on('data', (bytes) => {
+      received += bytes;
+      if (received.includes('\r\n')) {
+        socket.destroy();
+        resolve(Number(received.slice(9, 12)));
+      }
+    });
+    socket.on('error', reject);
+  });
+}
 
 // Node's client gives up on an answer that arrives while it still holds more than its 10 MB of unsent data, so the
 // server must take in nearly all of the uploads before it answers the first.
@@ -82,7 +99,7 @@ test('a head over the limit gets 414 or 431 as over HTTP/1.1, and the connection
   try {
     const many = Object.fromEntries(Array.from({ length: 70 }, (_, index) => [`x-field-${index}`, 'v'.repeat(1000)]));
     const cases = [
-      [{ ':path': `/${'p'.repeat(65_530)}` }, 414],
+      [{ ':path': `/${'p'.repeat(65_532)}` }, 414],
       [{ ':path': '/who', ...many }, 431],
       [{ ':method': 'POST', ':path': '/size', ...many }, 431],
     ];
@@ -97,19 +114,59 @@ test('a head over the limit gets 414 or 431 as over HTTP/1.1, and the connection
   }
 });
 
+test('a head is over the limit over HTTP/2 exactly where the same head is over HTTP/1.1', async () => {
+  const session = http2.connect(url, { maxSendHeaderBlockLength: 1 << 20 });
+  const limit = 64 * 1024;
+  const authority = new URL(url).host;
+  try {
+    // A field, a target, or cookies sent as crumbs that HTTP/1.1 carries on one line, sized so that the head as
+    // HTTP/1.1 carries it is `limit + over` bytes long.
+    const heads = (over) => {
+      const line = (target) => `GET ${target} HTTP/1.1\r\nhost: ${authority}\r\n`;
+      const fill = (fixed) => 'p'.repeat(limit + over - fixed);
+      const pad = fill(`${line('/who')}x-pad: \r\n\r\n`.length);
+      const target = `/who?${fill(`${line('/who?')}\r\n`.length)}`;
+      const crumbs = ['a=1', 'b=2', `c=${fill(`${line('/who')}cookie: a=1; b=2; c=\r\n\r\n`.length)}`];
+      return [
+        [`${line('/who')}x-pad: ${pad}\r\n\r\n`, { ':path': '/who', 'x-pad': pad }],
+        [`${line(target)}\r\n`, { ':path': target }],
+        [`${line('/who')}cookie: ${crumbs.join('; ')}\r\n\r\n`, { ':path': '/who', cookie: crumbs }],
+      ];
+    };
+    for (const over of [0, 1, 2]) {
+      for (const [head, headers] of heads(over)) {
+        const expected = await statusOverHttp1(head);
+        assert.equal((await send(session, headers)).status, expected, `${head.slice(0, 12)} ${over}`);
+      }
+    }
+    assert.deepEqual(await Promise.all(heads(1).map(([head]) => statusOverHttp1(head))), [431, 431, 431]);
+    // HTTP/1.1 answers 414 while the limit falls within the target, and 431 once it falls past it.
+    for (const length of [limit - 6, limit - 5, limit - 4]) {
+      const target = `/${'t'.repeat(length - 1)}`;
+      const expected = await statusOverHttp1(`GET ${target} HTTP/1.1\r\nhost: ${authority}\r\n\r\n`);
+      assert.equal((await send(session, { ':path': target })).status, expected, String(length - limit));
+    }
+  } finally {
+    session.close();
+  }
+});
+
 test('a host field that names another authority than :authority is refused, one that names the same is kept once', async () => {
   const session = http2.connect(url);
   try {
-    for (const [host, status] of [
+    for (const [host, status, scheme] of [
       ['b.example', 400],
       ['a.example:8080', 400],
       ['A.Example:80', 200],
       ['a.example', 200],
       [undefined, 200],
+      ['a.example:443', 400],
+      ['a.example:443', 200, 'https'],
+      ['a.example:80', 400, 'https'],
     ]) {
-      const headers = { ':path': '/who', ':authority': 'a.example', ...(host && { host }) };
+      const headers = { ':path': '/who', ':authority': 'a.example', ...(host && { host }), ...(scheme && { ':scheme': scheme }) };
       const answer = await send(session, headers);
-      assert.equal(answer.status, status, host);
+      assert.equal(answer.status, status, `${scheme} ${host}`);
       if (status === 200) {
         assert.deepEqual(JSON.parse(answer.text), { url: 'http://a.example/who', host: 'a.example' }, host);
       }
