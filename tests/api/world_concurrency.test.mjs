@@ -136,6 +136,37 @@ test('pages and records read while a worker thread writes show one state of the 
     }
   });
 
+  await t.test('plain pages beside records created and deleted again', async () => {
+    const stop = startWorker(`
+      let writes = 0;
+      for (let i = 0; !stopped; i++) {
+        const score = 1 + (i % 9);
+        const { id } = world.create('Item', { score, price: score * 1000 + (i % 1000), name: 'churn' });
+        if (i % 3 !== 0) world.delete('Item', String(id));
+        writes++;
+        if (i % 20 === 0) await new Promise((resolve) => setImmediate(resolve));
+      }
+      parentPort.postMessage(writes);
+    `);
+    let rounds = 0;
+    try {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      for (; rounds < 200; rounds++) {
+        // The end of the type, where the created records stand, and a page further back.
+        for (const skip of [Math.max(0, world.count('Item') - 40), Math.max(0, world.count('Item') - 400)]) {
+          const page = world.list('Item', { skip, limit: 60 });
+          checkPage(page, { skip, limit: 60 });
+          const ids = page.records.map((record) => String(record.id));
+          assert.equal(new Set(ids).size, ids.length, 'a record listed twice');
+        }
+        await new Promise((resolve) => setImmediate(resolve));
+      }
+    } finally {
+      const writes = await stop();
+      assert.ok(writes > rounds, `${writes} writes in ${rounds} reads`);
+    }
+  });
+
   // The scan of a type this large runs in parts side by side.
   world.reset();
   await new TarnwhiskServer().loadMockFile(path.join(dir, 'large.yaml'));
