@@ -103,8 +103,10 @@ bool directly_inside(const support::Path& path, const support::Path& directory) 
 // file system, so it runs off the workers.
 std::vector<FileEvent> loaded_events(const std::vector<FileEvent>& events, const support::Path& directory,
                                      NamedFiles& named) {
+  // A file that a burst changes many times is read once.
+  support::StringSet read;
   for (const FileEvent& event : events) {
-    if (directly_inside(event.path, directory)) named.update(event.path);
+    if (directly_inside(event.path, directory) && read.insert(event.path.native()).second) named.update(event.path);
   }
   std::vector<FileEvent> loaded;
   for (const FileEvent& event : events) {

@@ -22,12 +22,15 @@ struct PumpInput {
 };
 
 // After the last command the upstream is to end soon, also when the pump waits on a write that an upstream that
-// reads nothing never takes: what was sent before still goes out meanwhile.
+// reads nothing never takes: what was sent before still goes out meanwhile. The driver has let go of it then, so the
+// read that the interruption ends reports no end of the upstream.
 runtime::Task<> forward_commands(runtime::UnboundedReceiver<WsUpstreamCmd> commands,
-                                 runtime::UnboundedSender<PumpInput> input, std::weak_ptr<net::WebSocket> upstream) {
+                                 runtime::UnboundedSender<PumpInput> input, std::weak_ptr<net::WebSocket> upstream,
+                                 std::shared_ptr<std::atomic<bool>> let_go) {
   for (;;) {
     std::optional<WsUpstreamCmd> command = co_await commands.receive();
     const bool last = !command || std::holds_alternative<WsUpstreamCmd::Close>(command->command);
+    if (last) let_go->store(true, std::memory_order_release);
     const bool taken = input.send({PumpInput::Command{std::move(command)}});
     if (last) {
       if (auto open = upstream.lock()) open->interrupt_reads();
@@ -37,7 +40,7 @@ runtime::Task<> forward_commands(runtime::UnboundedReceiver<WsUpstreamCmd> comma
 }
 
 // The upstream is read in a task of its own, so that what it sends is reported as fast as the driver passes it on,
-// whatever the pump is writing to it meanwhile. Its end is reported unless the pump let go of it first.
+// whatever the pump is writing to it meanwhile. Its end is reported unless the driver let go of it first.
 void read_upstream(net::WebSocket& upstream, std::shared_ptr<WsBacklog> backlog, UpstreamEvents events,
                    runtime::UnboundedSender<PumpInput> pump, std::shared_ptr<const std::atomic<bool>> let_go) {
   upstream.start_reader([backlog = std::move(backlog), events = std::move(events), pump = std::move(pump),
@@ -56,17 +59,14 @@ void read_upstream(net::WebSocket& upstream, std::shared_ptr<WsBacklog> backlog,
 runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::UnboundedReceiver<WsUpstreamCmd> commands,
                      UpstreamEvents events) {
   auto [sender, input] = runtime::unbounded_channel<PumpInput>();
-  std::ignore = runtime::spawn(forward_commands(std::move(commands), sender, upstream));
   const auto let_go = std::make_shared<std::atomic<bool>>(false);
+  std::ignore = runtime::spawn(forward_commands(std::move(commands), sender, upstream, let_go));
   read_upstream(*upstream, std::make_shared<WsBacklog>(upstream), std::move(events), std::move(sender), let_go);
   for (;;) {
     std::optional<PumpInput> next = co_await input.receive();
     if (!next || std::holds_alternative<PumpInput::UpstreamGone>(next->input)) break;
     std::optional<WsUpstreamCmd>& command = std::get<PumpInput::Command>(next->input).command;
-    if (!command || std::holds_alternative<WsUpstreamCmd::Close>(command->command)) {
-      let_go->store(true, std::memory_order_release);
-      break;
-    }
+    if (!command || std::holds_alternative<WsUpstreamCmd::Close>(command->command)) break;
     if (auto* send = std::get_if<WsUpstreamCmd::Send>(&command->command)) {
       if (const auto* text = std::get_if<types::WsFrame::Text>(&send->frame.data)) {
         std::ignore = co_await upstream->send_text(text->text);

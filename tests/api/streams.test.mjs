@@ -968,6 +968,47 @@ test('commands queued by the listener go before the next client message, and ser
   }
 });
 
+test('server.close() reports no server-close, also while a real server that reads nothing holds up what was sent', async () => {
+  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => real.once('listening', resolve));
+  const realUrl = `ws://127.0.0.1:${real.address().port}`;
+  real.on('connection', (socket) => socket._socket.pause());
+  const server = new TarnwhiskServer();
+  const types = [];
+  let handle;
+  server.use([
+    wsNamespace.handler(`${realUrl}/stuck`, async (event) => {
+      types.push(event.type);
+      if (event.type === 'connection') {
+        handle = event.server;
+        handle.connect();
+      }
+      if (event.type === 'server-open') {
+        // More than the systems' buffers take, so that the close comes while a write waits.
+        for (let i = 0; i < 8; ++i) handle.send(Buffer.alloc(1 << 20, i));
+        handle.close();
+      }
+      return false;
+    }),
+  ]);
+  const url = await server.listen();
+  try {
+    const socket = new WebSocket(`${url.replace('http://', 'ws://')}/stuck`, { headers: { host: new URL(realUrl).host } });
+    let closed = null;
+    socket.on('close', (code) => (closed = code));
+    await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+    for (let i = 0; i < 300 && !types.includes('server-open'); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+    // The real connection is dropped two seconds on; its end is not the listener's to hear.
+    await new Promise((resolve) => setTimeout(resolve, 2500));
+    assert.deepEqual(types, ['connection', 'server-open']);
+    assert.equal(closed, null);
+    socket.terminate();
+  } finally {
+    await server.close();
+    real.close();
+  }
+});
+
 test('matchWsConnections lists the WebSocket mocks a URL would reach, scripted and handler-driven', async () => {
   const server = new TarnwhiskServer();
   await server.addMock({ id: 'scripted', priority: 200, match: { url: '/chat' }, ws: { echo: true } });
