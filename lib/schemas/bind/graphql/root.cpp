@@ -79,8 +79,8 @@ class RootCall {
       if (auto keys = key_strings(context_.arguments, *plan.keys_param)) return named_records(*keys);
     }
     const core::world::Selection selection = selection_from_args(context_.arguments, store_->graph(), plan.entity);
-    auto shared =
-        std::make_shared<const core::world::PageResult>(TRY(list_records(*store_, data_.plan.candidates(), selection, &context_.abandoned)));
+    auto shared = std::make_shared<const core::world::PageResult>(
+        TRY(list_records(*store_, data_.plan.candidates(), selection, &context_.abandoned)));
     if (plan.connection || data_.connection) return parent_value({Parent::Page{std::move(shared)}});
     if (!data_.payload || data_.list) {
       std::vector<Resolved> items;
