@@ -116,10 +116,18 @@ bool may_render_long(std::string_view text) {
   return text.contains("entity_list") || text.contains("entity_related") || text.contains("entity_delete");
 }
 
+// Whether a template may write to the world. A write is made once its request has come, whether or not its client is
+// still there to read the answer.
+bool may_write(std::string_view text) {
+  return text.contains("entity_create") || text.contains("entity_update") || text.contains("entity_delete");
+}
+
+// A template that only reads and whose client has left by its turn is never rendered.
 runtime::Task<Result<DynamicResponse>> render_beside(const BodySource::Template& body_template,
                                                      const types::RequestContext& context, bool full_response) {
   co_return co_await runtime::run_compute_for(
-      context.client_left, [text = body_template.text, hash = body_template.hash, context, full_response] {
+      may_write(body_template.text) ? std::function<bool()>() : context.client_left,
+      [text = body_template.text, hash = body_template.hash, context, full_response] {
         return render_to_dynamic(text, hash, context, full_response);
       });
 }

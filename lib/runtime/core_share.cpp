@@ -44,8 +44,9 @@ std::optional<CoreShare> CoreShare::take(const std::function<bool()>& give_up) {
   std::unique_lock lock(shared.mutex);
   const std::uint64_t ticket = shared.next_ticket++;
   shared.waiting.push_back(ticket);
+  const auto turn_came = [&] { return shared.waiting.front() == ticket && shared.free > 0; };
   for (;;) {
-    if (shared.waiting.front() == ticket && shared.free > 0) {
+    if (turn_came()) {
       shared.waiting.pop_front();
       --shared.free;
       // The next in line may find a share free too.
@@ -62,9 +63,10 @@ std::optional<CoreShare> CoreShare::take(const std::function<bool()>& give_up) {
         shared.moved.notify_all();
         return std::nullopt;
       }
-      shared.moved.wait_for(lock, kAskEvery);
+      // A share given back while the lock was let go is seen at once, not at the next ask.
+      shared.moved.wait_for(lock, kAskEvery, turn_came);
     } else {
-      shared.moved.wait(lock);
+      shared.moved.wait(lock, turn_came);
     }
   }
 }

@@ -992,3 +992,45 @@ test('a delete that may cascade leaves its worker to the requests of other conne
   }
   fs.rmSync(dir, { recursive: true, force: true });
 });
+
+// A client that sends its request and closes its side at once counts as gone, but what it asked to write is written:
+// a served mutation and a template that deletes alike.
+test('a write whose client closes its side at once is made all the same', async () => {
+  const dir = makeFolder({
+    'blog.graphql':
+      'type Query { ping: String } type Mutation { deleteUser(id: ID!): User }' +
+      ' type User { id: ID! posts: [Post!]! } type Post { id: ID! user: User! }',
+    'blog.yaml':
+      'world: { seed: 3, counts: { User: 3, Post: 30 }, schemas: [blog.graphql] }\n' +
+      'mocks:\n  - { id: api, match: { url: /graphql }, serve: graphql }\n' +
+      `  - { id: drop, match: { url: /drop }, response: { template: '{{ entity_delete(type="User", key=query.id) }}gone' } }\n`,
+  });
+  const result = await runScript(`
+    const net = require('node:net');
+    const { TarnwhiskServer, world } = require(${JSON.stringify(packageMain)});
+    (async () => {
+      const server = new TarnwhiskServer();
+      await server.loadMockFile(${JSON.stringify(path.join(dir, 'blog.yaml'))});
+      const { port } = new URL(await server.listen());
+      const send = (head, body = '') => new Promise((resolve) => {
+        const socket = net.connect(port, '127.0.0.1', () => socket.end(head + 'content-length: ' + Buffer.byteLength(body) + '\\r\\n\\r\\n' + body));
+        let text = '';
+        socket.setEncoding('utf8').on('data', (chunk) => (text += chunk)).on('close', () => resolve(text));
+      });
+      const post = (query) => send('POST /graphql HTTP/1.1\\r\\nhost: x\\r\\ncontent-type: application/json\\r\\n', JSON.stringify({ query }));
+      const first = () => world.list('User').records[0].id;
+      const answers = [];
+      answers.push(await post('mutation { deleteUser(id: "' + first() + '") { id } }'));
+      answers.push(await send('GET /drop?id=' + encodeURIComponent(first()) + ' HTTP/1.1\\r\\nhost: x\\r\\n'));
+      const left = world.count('User');
+      await server.close();
+      process.stdout.write(JSON.stringify({ answers, left }), () => process.exit(0));
+    })();
+  `);
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(result.code, 0, result.stderr);
+  const { answers, left } = JSON.parse(result.stdout);
+  assert.match(answers[0], /\{"data":\{"deleteUser":\{"id":"\w+"\}\}\}$/);
+  assert.match(answers[1], /\r\n\r\ngone$/);
+  assert.equal(left, 1);
+});

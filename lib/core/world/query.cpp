@@ -415,6 +415,9 @@ class Abandonment {
     return gone_.load(std::memory_order_relaxed);
   }
 
+  // Whether an earlier ask found the client gone; asks nothing.
+  bool known() const { return gone_.load(std::memory_order_relaxed); }
+
  private:
   // Some milliseconds of records.
   static constexpr std::size_t kAskEvery = 4096;
@@ -465,7 +468,6 @@ std::optional<PageResult> select(const EntityStore& store, std::string_view type
   const Census* census = store.census(type);
   const std::vector<std::uint32_t>* ranks = sorted && census && !census->keys.empty() ? &census->key_ranks() : nullptr;
   Candidates table(selection.sort, keys, heap, ranks);
-  const auto before = [&](std::uint32_t a, std::uint32_t b) { return table.before(a, b); };
   // Calls `found` with the fields to sort by of the record at `index` when it matches. A generated record that no
   // write touched is generated from its slot, at hand by its position, with only the fields the selection reads; any
   // other is read once, in place where its writes hold what the selection reads.
@@ -587,8 +589,14 @@ std::optional<PageResult> select(const EntityStore& store, std::string_view type
     }
   }
 
+  // Sorting every match of a great many takes long too, so it asks as a scan does. Once the client has gone every
+  // record compares equal, which ends the sort within a pass; its order is then thrown away.
+  std::size_t compared = 0;
+  const auto ordering = [&](std::uint32_t a, std::uint32_t b) {
+    return !stop.at(++compared) && !stop.known() && table.before(a, b);
+  };
   const bool deep = sorted && offset && !heap;
-  if (sorted && !deep) std::ranges::sort(order, before);
+  if (sorted && !deep) std::ranges::sort(order, ordering);
   // The page's range among all matches; order[0] is the match at `first`.
   const std::uint64_t first = !sorted && offset ? std::min(offset->offset, total) : 0;
   const auto [start, end] = range_of(selection.page, total, [&](std::string_view cursor) -> std::optional<std::size_t> {
@@ -599,9 +607,10 @@ std::optional<PageResult> select(const EntityStore& store, std::string_view type
   });
   if (deep && start < end) {
     const auto from = order.begin() + static_cast<std::ptrdiff_t>(start);
-    std::ranges::nth_element(order, from, before);
-    std::ranges::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), before);
+    std::ranges::nth_element(order, from, ordering);
+    std::ranges::partial_sort(from, order.begin() + static_cast<std::ptrdiff_t>(end), order.end(), ordering);
   }
+  if (stop.known()) return std::nullopt;
 
   PageResult result{.total = total, .has_previous = start > 0, .has_next = end < total};
   for (std::uint64_t i = start; i < end && i - first < order.size(); ++i) {

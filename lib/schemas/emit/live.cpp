@@ -148,6 +148,28 @@ DynamicResponse answer_parsed(const bind::graphql::GraphQLBackend& backend, cons
   return {.body = types::make_bytes(json::to_string(graphql::to_json(graphql::execute(*backend.schema, execution))))};
 }
 
+// Whether the request may write: it names a mutation that it may run. A write is made once its request has come
+// whole, whether or not its client is still there to read the answer.
+bool may_write(const graphql::Schema& schema, const Result<json::Value>& parsed) {
+  const json::Object* body = parsed ? parsed->if_object() : nullptr;
+  const auto query = body ? json::as_string(body->if_contains("query")) : std::nullopt;
+  if (!query) return false;
+  const auto name = json::as_string(body->if_contains("operationName"));
+  return std::ranges::any_of(
+      graphql::prepare(schema, *query)->document.operations, [&](const graphql::OperationDefinition& operation) {
+        return operation.type == graphql::OperationType::Mutation && (!name || operation.name == *name);
+      });
+}
+
+// Made on the compute pool; a read whose client has left by its turn is never made.
+Result<DynamicResponse> answer_beside(const bind::graphql::GraphQLBackend& backend,
+                                      const types::RequestContext& request, const Result<json::Value>& parsed) {
+  if (request.client_left && request.client_left() && !may_write(*backend.schema, parsed)) {
+    return fail("the client has left");
+  }
+  return answer_parsed(backend, request, parsed);
+}
+
 runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphql::GraphQLBackend> backend,
                                               types::RequestContext request) {
   if (const std::string_view text = body_text(request); text.size() <= kLongestBriefBody) {
@@ -159,18 +181,14 @@ runtime::Task<Result<DynamicResponse>> answer(std::shared_ptr<const bind::graphq
         co_return answer_parsed(*backend, request, parsed);
       }
     }
-    std::function<bool()> client_left = request.client_left;
-    co_return co_await runtime::run_compute_for(
-        std::move(client_left),
-        [backend = std::move(backend), request = std::move(request),
-         parsed = std::move(parsed)]() -> Result<DynamicResponse> { return answer_parsed(*backend, request, parsed); });
+    co_return co_await runtime::run_compute(
+        [backend = std::move(backend), request = std::move(request), parsed = std::move(parsed)] {
+          return answer_beside(*backend, request, parsed);
+        });
   }
-  std::function<bool()> client_left = request.client_left;
-  co_return co_await runtime::run_compute_for(
-      std::move(client_left),
-      [backend = std::move(backend), request = std::move(request)]() -> Result<DynamicResponse> {
-        return answer_graphql(*backend, request);
-      });
+  co_return co_await runtime::run_compute([backend = std::move(backend), request = std::move(request)] {
+    return answer_beside(*backend, request, json::parse(body_text(request)));
+  });
 }
 
 }  // namespace

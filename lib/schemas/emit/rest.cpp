@@ -172,7 +172,9 @@ bool may_run_long(const BoundOperation& operation) {
 runtime::Task<Result<types::DynamicResponse>> answer_task(bind::rest::SharedOperation operation,
                                                           types::RequestContext request) {
   if (!may_run_long(*operation)) co_return mount(*operation, std::move(request));
-  std::function<bool()> client_left = request.client_left;
+  // A list whose client has left by its turn is never read; a delete is made once its request has come.
+  const bool reads = std::holds_alternative<RootPlan::List>(operation->plan.form);
+  std::function<bool()> client_left = reads ? request.client_left : std::function<bool()>();
   co_return co_await runtime::run_compute_for(
       std::move(client_left),
       [operation = std::move(operation), request = std::move(request)]() mutable -> Result<types::DynamicResponse> {

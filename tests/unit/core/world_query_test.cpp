@@ -467,13 +467,18 @@ TEST(WorldQuery, AScanStopsSoonAfterItsClientHasLeft) {
               keys_of(unwrap(list(store, "Item", selection)).records))
         << name;
     EXPECT_GT(asked.load(), 2u) << name;
-    EXPECT_LT(asked.load(), 100u) << name;
+    EXPECT_LT(asked.load(), 1000u) << name;
     // Gone after the first few asks: the scan ends there.
     std::atomic<std::size_t> before_leaving = 3;
     const std::function<bool()> leaves = [&] { return before_leaving.fetch_sub(1) <= 1; };
     EXPECT_EQ(error_of(list(store, "Item", selection, &leaves)), "the client has left") << name;
     EXPECT_GT(static_cast<std::int64_t>(before_leaving.load()), -8) << name;
   }
+  // Gone once the scan is over, while every match is sorted: the sort stops too.
+  std::atomic<std::size_t> asks = 0;
+  const std::function<bool()> leaves_while_sorting = [&] { return ++asks > 40; };
+  EXPECT_EQ(error_of(list(store, "Item", sorted, &leaves_while_sorting)), "the client has left");
+  EXPECT_LT(asks.load(), 50u);
   // A page without filter or sort reads only itself and never asks.
   const std::function<bool()> never = [] { return true; };
   EXPECT_EQ(unwrap(list(store, "Item", selection_of("{}"), &never)).total, 70'000u);
