@@ -299,7 +299,8 @@ TEST(WorldDelta, ADeleteTakesOnlyWhatCannotLiveWithoutItsRecord) {
     EXPECT_EQ(store.count("Comment"), 4u);
     std::size_t cleared = 0;
     for (const EntityKey& post : store.keys("Post")) {
-      const json::Value& pin = store.get("Post", post)->fields.at("pinnedComment");
+      const std::optional<Record> record = store.get("Post", post);
+      const json::Value& pin = record->fields.at("pinnedComment");
       EXPECT_NE(pin, json::Value(std::stoi(comment->text()))) << post.text();
       cleared += pin.is_null();
     }
