@@ -214,8 +214,8 @@ async function heldBodies(server) {
 }
 
 // The growth of a server's resident memory, in body limits, while one HTTP/2 connection sends 8 MiB on each of
-// `UNENDED_STREAMS` streams and ends none: the connection gives its streams window for a few bodies' worth only, and
-// the rest waits with the client.
+// `UNENDED_STREAMS` streams and ends none: the connection gives its streams window for at most twice its bound and one
+// body, and the rest waits with the client.
 async function unendedBodies(server) {
   await sleep(200);
   const before = server.residentMiB();
@@ -374,7 +374,7 @@ async function measure(cores, root) {
   rows.push({
     name: `memory of one HTTP/2 connection sending 8 MiB on each of ${UNENDED_STREAMS} streams it never ends / body limit`,
     result: unended,
-    atMost: 24,
+    atMost: 37,
   });
   const { alone, beside } = await withProcess(await tarnwhisk(mocks.large), uploadsBesideSlowBody);
   rows.push({

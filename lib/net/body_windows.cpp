@@ -1,6 +1,8 @@
 #include "net/body_windows.h"
 
 #include <algorithm>
+#include <ranges>
+#include <tuple>
 #include <utility>
 
 #include "support/number.h"
@@ -24,16 +26,18 @@ void BodyWindows::hold(std::int32_t stream, std::size_t size, Clock::time_point 
 
 void BodyWindows::finish(std::int32_t stream) {
   const auto found = bodies_.find(stream);
-  if (found != bodies_.end() && std::exchange(found->second.incoming, false)) --incoming_;
+  if (found == bodies_.end() || !std::exchange(found->second.incoming, false)) return;
+  --incoming_;
+  hand_back(stream, found->second);
 }
 
 std::size_t BodyWindows::release(std::int32_t stream) {
   const auto found = bodies_.find(stream);
   if (found == bodies_.end()) return 0;
+  hand_back(stream, found->second);
   const Body body = found->second;
   bodies_.erase(found);
   held_ -= body.held;
-  pressed_ -= body.pressed;
   if (body.incoming) --incoming_;
   if (body.owing) std::erase(owing_, stream);
   return body.owed;
@@ -60,29 +64,77 @@ const std::vector<BodyWindows::Grant>& BodyWindows::due(Clock::time_point now) {
     grant(stream, body);
     return true;
   });
-  if (!owing_.empty() && pressed_ <= limit_) press(now);
+  if (!owing_.empty()) press(now);
   return due_;
 }
 
 void BodyWindows::press(Clock::time_point now) {
-  const std::int32_t nearest = std::ranges::min(
-      owing_, {}, [this](std::int32_t stream) { return std::pair(left(bodies_.find(stream)->second), stream); });
-  // The body being finished keeps its turn while it sends, unless another has at most half as much left to come: bodies
-  // about as near their ends would otherwise take turns and none would finish.
+  pass_over_stalled(now);
+  // Room for one body more is left to the shares, so that a new stream still goes on.
+  if (held_ + limit_ > 2 * bound_) return;
+  auto candidates =
+      owing_ | std::views::filter([this](std::int32_t stream) { return !bodies_.find(stream)->second.passed; });
+  if (candidates.empty()) return;
+  // One that sent of late goes before those that have long waited: some of them may have nothing more to send.
+  const std::int32_t nearest = std::ranges::min(candidates, {}, [&](std::int32_t stream) {
+    const Body& body = bodies_.find(stream)->second;
+    return std::tuple(now - body.last >= kStall, left(body), stream);
+  });
+  // The body being finished keeps its turn while it sends, unless another has at most half as much left to come (bodies
+  // about as near their ends would otherwise take turns and none would finish) and the window given so leaves room.
   const auto finishing = bodies_.find(finishing_);
-  const bool keeps = finishing != bodies_.end() && finishing->second.incoming &&
-                     now - finishing->second.last < kStall &&
-                     2 * left(bodies_.find(nearest)->second) >= left(finishing->second);
+  const bool sending = finishing != bodies_.end() && finishing->second.incoming && !finishing->second.passed &&
+                       now - finishing->second.last < kStall;
+  const bool keeps =
+      sending && (pressed_ > limit_ || 2 * left(bodies_.find(nearest)->second) >= left(finishing->second));
   if (keeps && !finishing->second.owing) {
     recheck_ = finishing->second.last + kStall;
     return;
   }
-  if (!keeps) finishing_ = nearest;
+  if (!keeps) {
+    if (pressed_ > limit_) {
+      recheck_stalling();
+      return;
+    }
+    finishing_ = nearest;
+  }
   Body& body = bodies_.find(finishing_)->second;
+  if (body.pressed == 0 && body.owed > 0) pressing_.push_back(finishing_);
+  body.last = now;
   body.pressed += body.owed;
   pressed_ += body.owed;
   grant(finishing_, body);
   std::erase(owing_, finishing_);
+  // The others wait on it, and should it stall with nothing else coming, would wait for good.
+  if (!owing_.empty()) recheck_ = body.last + kStall;
+}
+
+void BodyWindows::recheck_stalling() {
+  // Those given window past the bound that have it hand their part back should they stall; those that wait go on.
+  auto sending =
+      pressing_ | std::views::filter([this](std::int32_t stream) { return !bodies_.find(stream)->second.owing; });
+  if (sending.empty()) return;
+  recheck_ = std::ranges::min(sending | std::views::transform([this](std::int32_t stream) {
+                                return bodies_.find(stream)->second.last;
+                              })) +
+             kStall;
+}
+
+void BodyWindows::pass_over_stalled(Clock::time_point now) {
+  std::erase_if(pressing_, [&](std::int32_t stream) {
+    // One that waits for window is not stalled: it is held back, most likely by the one being finished.
+    Body& body = bodies_.find(stream)->second;
+    if (body.owing || now - body.last < kStall) return false;
+    body.passed = true;
+    pressed_ -= std::exchange(body.pressed, 0);
+    return true;
+  });
+}
+
+void BodyWindows::hand_back(std::int32_t stream, Body& body) {
+  if (body.pressed == 0) return;
+  std::erase(pressing_, stream);
+  pressed_ -= std::exchange(body.pressed, 0);
 }
 
 std::uint64_t BodyWindows::left(const Body& body) const {

@@ -8,12 +8,15 @@
 //   those streams), so that a slow or stalled body holds back no other and a new stream always goes on. Shares are
 //   given only while the connection holds at most twice the bound, which bounds streams that took their share while
 //   they were fewer;
-// - and to the sending stream nearest its end (by its declared length, else by what it has sent), while the window
-//   given so, to bodies not yet let go, stays within one body limit: bodies that pass the bound together still finish
-//   one after another. While that body sends, no other is given window so, unless another has at most half as much
-//   left to come; one that has sent nothing for `kStall` is passed over, and holds what it has.
-// A connection whose streams send and stop as they please thus holds about the bound and one body, and never more than
-// twice the bound and one body, besides a window for each stream.
+// - and to the sending stream nearest its end (by its declared length, else by what it has sent; one that sent within
+//   `kStall` goes first), while the window given so, to bodies still coming in, stays within one body limit and the
+//   connection holds at most twice the bound less one body: bodies that pass the bound together still finish one after
+//   another. While that body sends, no other is given window so, unless another has at most half as much left to come.
+//   One that has sent nothing for `kStall` since it was last given window so is passed over for good and holds what it
+//   has, which no longer counts against that body limit: bodies that stall one after another hold back none that
+//   follows.
+// A connection whose streams send and stop as they please thus holds never more than twice the bound and one body,
+// besides a window for each stream.
 // What a stream sends past the window it was given is the flow control's to refuse. Not thread-safe.
 
 #pragma once
@@ -68,11 +71,14 @@ class BodyWindows {
     std::optional<std::uint64_t> declared;
     std::uint64_t held = 0;
     std::size_t owed = 0;
-    // The window given to it as the body nearest its end.
+    // The window given to it as the body nearest its end, while that counts.
     std::uint64_t pressed = 0;
+    // When it last sent, or was given window as the one being finished: whether it stalls is counted from then.
     Clock::time_point last;
     bool incoming = true;
     bool owing = false;
+    // Stalled once while being finished, so never finished again.
+    bool passed = false;
   };
 
   bool may_take(const Body& body, std::uint64_t share) const;
@@ -80,13 +86,21 @@ class BodyWindows {
   void grant(std::int32_t stream, Body& body);
   // Gives window past the bound to the body being finished, or to the owing body nearest its end in its place.
   void press(Clock::time_point now);
+  // Passes over, for good, each body being finished that has sent nothing for `kStall`, and takes back its part.
+  void pass_over_stalled(Clock::time_point now);
+  // Sets when to look again for a stall of those given window past the bound that hold it.
+  void recheck_stalling();
+  // The window given to a body as the one nearest its end stops counting: it is whole or let go.
+  void hand_back(std::int32_t stream, Body& body);
   // What is left to come of a body.
   std::uint64_t left(const Body& body) const;
 
   std::uint64_t limit_;
   std::uint64_t bound_;
   std::uint64_t held_ = 0;
+  // The window given to the bodies in `pressing_`: those given window past the bound that still send.
   std::uint64_t pressed_ = 0;
+  std::vector<std::int32_t> pressing_;
   std::size_t incoming_ = 0;
   boost::unordered_flat_map<std::int32_t, Body> bodies_;
   // The streams owed window, in the order they became so.

@@ -94,6 +94,26 @@ test('uploads finish beside a slow body opened before them and bodies that never
   }
 });
 
+// Each of these bodies is in turn the one nearest its end, given window past its share, and then stalls.
+test('an upload finishes after bodies past the bound stalled near their ends one after another', async () => {
+  const session = http2.connect(url, { maxSessionMemory: 4096 });
+  try {
+    for (let index = 0; index < 30; ++index) {
+      const stalled = session.request(post('/size'));
+      stalled.on('error', () => {});
+      stalled.write(Buffer.alloc(8 * 1024 * 1024, 'n'));
+    }
+    await sleep(1500);
+    const answer = await Promise.race([
+      send(session, post('/size'), Buffer.alloc(UPLOAD, 'f')),
+      sleep(4000, { text: 'none in 4 s' }, { ref: false }),
+    ]);
+    assert.equal(answer.text, String(UPLOAD));
+  } finally {
+    session.destroy();
+  }
+});
+
 test('a head over the limit gets 414 or 431 as over HTTP/1.1, and the connection goes on', async () => {
   const session = http2.connect(url, { maxSendHeaderBlockLength: 1 << 20 });
   try {

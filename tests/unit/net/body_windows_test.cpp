@@ -131,15 +131,34 @@ TEST(BodyWindows, LetsEveryBodyThatIsSentFinishBesideStalledAndSlowOnes) {
   }
 }
 
-// Bodies that stop short of their end, on every stream a connection may open, are held within about the bound and
-// one body; and a small request sent after them is still taken in whole.
+// Bodies past the bound that stall one after another, each once given window to finish, hold back no body sent after
+// them.
+TEST(BodyWindows, LetsBodiesFinishAfterOthersStalledNearTheirEnds) {
+  struct Case {
+    int stalled;
+    std::uint64_t size;
+    int uploads;
+  };
+  for (const Case& test : {Case{30, kLimit * 8 / 10, 1}, Case{20, kLimit * 99 / 100, 5}}) {
+    Connection connection(true);
+    std::int32_t id = 1;
+    for (int index = 0; index < test.stalled; ++index, id += 2) connection.open(id, {.size = test.size, .ends = false});
+    connection.run(100'000);
+    for (int index = 0; index < test.uploads; ++index, id += 2) connection.open(id, {.size = kLimit * 9 / 10});
+    connection.run(10'000);
+    EXPECT_EQ(connection.finished(), test.uploads) << test.stalled;
+  }
+}
+
+// Bodies that stop short of their end, on every stream a connection may open, are held within twice the bound and one
+// body; and a small request sent after them is still taken in whole.
 TEST(BodyWindows, BoundsBodiesThatNeverEnd) {
   Connection connection(true);
   std::int32_t id = 1;
   for (int index = 0; index < 255; ++index, id += 2) connection.open(id, {.size = kLimit * 8 / 10, .ends = false});
   connection.run(100'000);
   EXPECT_GT(connection.windows.held(), BodyWindows::kBodies * kLimit);
-  EXPECT_LE(connection.windows.held(), (BodyWindows::kBodies + 1) * kLimit + 255 * kWindow);
+  EXPECT_LE(connection.windows.held(), (2 * BodyWindows::kBodies + 1) * kLimit + 255 * kWindow);
   connection.open(id, {.size = 200'000, .declared = 200'000});
   connection.run(1'000);
   EXPECT_TRUE(connection.senders.at(id).finished);
