@@ -77,12 +77,6 @@ std::uint16_t refusal_status(ParseError error) {
   return 400;
 }
 
-// What a lingering connection reads is dropped, so the connections of a thread share one place to drop it.
-asio::mutable_buffer discarded() {
-  thread_local std::array<char, 16 * 1024> bytes;
-  return asio::buffer(bytes);
-}
-
 // Leaves the server's roll when the connection's task ends, however it ends.
 struct Membership {
   ServerCore& core;
@@ -251,7 +245,7 @@ runtime::Task<> Connection::linger() {
       if (error && error != asio::error::operation_aborted) break;
     }
     boost::system::error_code failure;
-    std::ignore = socket_.read_some(discarded(), failure);
+    std::ignore = socket_.read_some(discarded_input(), failure);
     may_have_more = !failure;
     if (failure == asio::error::would_block || failure == asio::error::try_again) continue;
     // The client's end, or a failure: nothing more can reset the answer.

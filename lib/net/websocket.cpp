@@ -44,8 +44,11 @@ namespace {
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t kReadSize = std::size_t{16} * 1024;
 constexpr std::size_t kMaxCloseReason = 123;
-// How long a closing end waits for the peer's Close before it drops the connection.
+// How long a closing end waits on a peer that does not move (takes nothing of what was sent to it, or, holding all of
+// it, sends nothing) before it drops the connection.
 constexpr auto kCloseWait = std::chrono::seconds(1);
+// The longest a closing end waits for a peer that has taken all it was sent and talks on.
+constexpr auto kTalkingMost = std::chrono::seconds(30);
 // What may wait to be written to one peer. A sender that finds more than this waiting is held until the write in
 // flight has taken it, so that a peer that sends and never reads stops being read instead of filling memory.
 constexpr std::size_t kMaxPending = std::size_t{256} * 1024;
@@ -115,6 +118,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
         written_(socket_.get_executor()),
         read_done_(socket_.get_executor()),
         drop_timer_(socket_.get_executor()),
+        close_timer_(socket_.get_executor()),
+        abort_timer_(socket_.get_executor()),
         server_(server),
         limits_(limits) {
     boost::system::error_code ignored;
@@ -160,18 +165,16 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   }
 
   void interrupt_reads() override {
-    asio::post(socket_.get_executor(), [self = shared_from_this()] {
-      // The connection is about to end: a peer that does not read, and so holds up a write or the session's Close,
-      // is dropped once it has had the time to take what was sent and to answer the Close.
-      self->drop_timer_.expires_after(2 * kCloseWait);
-      self->drop_timer_.async_wait([weak = self->weak_from_this()](const boost::system::error_code& error) {
+    end_reads([](BasicWebSocket& self) {
+      self.drop_timer_.expires_after(2 * kCloseWait);
+      self.drop_timer_.async_wait([weak = self.weak_from_this()](const boost::system::error_code& error) {
         if (auto open = weak.lock(); open && !error) open->fail();
       });
-      // Once the connection is ending, its reads wait for the peer's Close.
-      if (self->ended_) return;
-      self->interrupted_ = true;
-      self->read_cancel_.emit(asio::cancellation_type::terminal);
     });
+  }
+
+  void let_go() override {
+    end_reads([](BasicWebSocket& self) { self.drop_when_stalled(self.drop_timer_, 2 * kCloseWait); });
   }
 
   void spawn_here(runtime::Task<> task) override {
@@ -200,16 +203,91 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     }
   }
 
-  // Frames already sent, a batch held back among them, still go out, for as long as a closing end waits; then the
-  // connection drops.
-  static runtime::Task<> drop(std::shared_ptr<BasicWebSocket> self) {
-    asio::steady_timer timer(self->socket_.get_executor(), kCloseWait);
-    timer.async_wait([weak = self->weak_from_this()](const boost::system::error_code& error) {
-      if (auto open = weak.lock(); open && !error) open->fail();
+  // The connection is about to end: a peer that does not read, and so holds up a write or the session's Close, is
+  // dropped by the timer that `arm_drop` sets, once it has had the time to take what was sent and to answer the Close.
+  template <typename ArmDrop>
+  void end_reads(ArmDrop arm_drop) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), arm_drop] {
+      arm_drop(*self);
+      // Once the connection is ending, its reads wait for the peer's Close.
+      if (self->ended_) return;
+      self->interrupted_ = true;
+      self->read_cancel_.emit(asio::cancellation_type::terminal);
     });
+  }
+
+  // Frames already sent, a batch held back among them, still go out and are taken by the peer, for as long as it
+  // goes on taking them; then the connection drops.
+  static runtime::Task<> drop(std::shared_ptr<BasicWebSocket> self) {
+    self->drop_when_stalled(self->abort_timer_, kCloseWait);
     co_await self->write_queued();
-    timer.cancel();
+    co_await self->linger();
+    self->abort_timer_.cancel();
     self->fail();
+  }
+
+  // What this end can tell of a closing peer: what was handed to the system for it, what the system still holds
+  // that it has not acknowledged, and what it sent.
+  struct Progress {
+    std::uint64_t handed = 0;
+    std::size_t unacknowledged = 0;
+    std::uint64_t heard = 0;
+  };
+  Progress progress() { return {handed_, unacknowledged(tcp_of(socket_).native_handle()), heard_}; }
+
+  // Whether the peer moved since `seen`: it took some of what was sent to it, or, holding all of it, still talks, as
+  // a peer does that has yet to read what it was sent and come to our Close (for half a minute after `since` at most).
+  bool moved(const Progress& seen, asio::steady_timer::time_point since) {
+    const Progress now = progress();
+    if (now.handed != seen.handed || now.unacknowledged != seen.unacknowledged) return true;
+    return now.unacknowledged == 0 && now.heard != seen.heard &&
+           asio::steady_timer::clock_type::now() < since + kTalkingMost;
+  }
+
+  // Arms `timer` to drop the connection once `moment` passes in which the peer did not move: a peer that reads,
+  // however slowly, keeps it.
+  void drop_when_stalled(asio::steady_timer& timer, asio::steady_timer::duration moment,
+                         asio::steady_timer::time_point since = asio::steady_timer::clock_type::now()) {
+    timer.expires_after(moment);
+    timer.async_wait(
+        [weak = weak_from_this(), &timer, moment, since, seen = progress()](const boost::system::error_code& error) {
+          const auto open = weak.lock();
+          if (!open || error || open->broken_ || !tcp_of(open->socket_).is_open()) return;
+          if (open->moved(seen, since)) {
+            open->drop_when_stalled(timer, moment, since);
+          } else {
+            open->fail();
+          }
+        });
+  }
+
+  // Closed with input unread, the socket would be reset, and the peer lose what it had not read yet of what was sent
+  // to it: so the end of the stream follows what was sent, and what the peer sends is read and dropped until it ends
+  // its side too, or the timer that watches the closing gives up on it. A peer that reads only while it can write
+  // reads on meanwhile.
+  runtime::Task<> linger() {
+    auto& tcp = tcp_of(socket_);
+    ended_ = true;
+    more_.wake();
+    boost::system::error_code ignored;
+    std::ignore = tcp.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    while (!broken_ && tcp.is_open()) {
+      if (reading_) {
+        co_await read_done_.wait();
+        continue;
+      }
+      boost::system::error_code failure;
+      const std::size_t read = tcp.read_some(discarded_input(), failure);
+      if (!failure) {
+        heard_ += read;
+        // One read at a time, so that a peer that never stops sending leaves the thread to the others on it.
+        co_await asio::post(socket_.get_executor(), asio::use_awaitable);
+        continue;
+      }
+      // Else the peer has ended its side.
+      if (failure != asio::error::would_block && failure != asio::error::try_again) co_return;
+      std::ignore = co_await tcp.async_wait(asio::socket_base::wait_read, kNoThrow);
+    }
   }
 
   void fail() {
@@ -237,6 +315,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
           asio::buffer(in_.data() + old_size, chunk), asio::bind_cancellation_slot(read_cancel_.slot(), kNoThrow));
       in_.resize(old_size + (error ? 0 : read));
       if (error) co_return false;
+      heard_ += read;
     }
     co_return true;
   }
@@ -411,21 +490,25 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
       boost::system::error_code error;
       const std::size_t written = socket_.write_some(buffers, error);
       if (error && error != asio::error::would_block && error != asio::error::try_again) co_return false;
+      handed_ += written;
       if (written == first.size() + second.size()) co_return true;
       rest.consume(written);
     }
-    const auto [failed, count] = co_await asio::async_write(socket_, rest, kNoThrow);
-    co_return !failed;
+    // A piece at a time, so that the watch on a closing end sees a slow peer take a large frame.
+    while (asio::buffer_size(rest) > 0) {
+      const auto [failed, count] = co_await socket_.async_write_some(rest, kNoThrow);
+      if (failed) co_return false;
+      handed_ += count;
+      rest.consume(count);
+    }
+    co_return true;
   }
 
   // After our Close, the peer answers with its own: the handshake is done once it is read, and the connection ends
-  // then, without waiting for the peer to close its side. Messages before it are dropped. A peer that does not
-  // answer within a moment is dropped.
+  // then, without waiting for the peer to close its side. Messages before it are dropped. A peer that does not move
+  // for a moment is dropped.
   runtime::Task<> await_peer_close() {
-    asio::steady_timer timer(socket_.get_executor(), kCloseWait);
-    timer.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-      if (auto open = weak.lock(); open && !error) open->fail();
-    });
+    drop_when_stalled(close_timer_, kCloseWait);
     // Reads are this task's now, also after a removal interrupted them.
     interrupted_ = false;
     while (!close_received_ && !broken_) {
@@ -438,7 +521,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
       read_ended();
       if (!dropped) break;
     }
-    timer.cancel();
+    close_timer_.cancel();
   }
 
   Stream socket_;
@@ -453,6 +536,13 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   Signal read_done_;
   // Armed once reads are interrupted: ends a connection whose peer holds up its end.
   asio::steady_timer drop_timer_;
+  // Armed while a closing end waits for the peer's Close.
+  asio::steady_timer close_timer_;
+  // Armed while a connection dropped without a Close hands the peer what was sent to it.
+  asio::steady_timer abort_timer_;
+  // Bytes handed to the system so far, and read from it.
+  std::uint64_t handed_ = 0;
+  std::uint64_t heard_ = 0;
   asio::cancellation_signal read_cancel_;
   const bool server_;
   const WsLimits limits_;

@@ -74,13 +74,17 @@ class WebSocket {
   virtual runtime::Task<> finish() = 0;
   // Runs `task` on the connection's executor, where its members may be used.
   virtual void spawn_here(runtime::Task<> task) = 0;
-  // Drops the connection without a closing handshake, once the frames sent before have gone out (or a moment has
-  // passed).
+  // Drops the connection without a closing handshake, once the peer has taken the frames sent before (or a moment
+  // has passed in which it took none of them).
   virtual void abort() = 0;
 
   // From any thread: a read in progress, and every later one, gives none, without touching the connection otherwise,
   // so that a Close can still be sent. The connection is to end soon: two seconds on, it is dropped if still open.
   virtual void interrupt_reads() = 0;
+  // From any thread: reads end as `interrupt_reads` ends them, for a connection that is let go of, which is given the
+  // time to hand the peer what was sent to it: it is dropped only once a moment passes in which the peer takes none
+  // of it (or, holding all of it, sends nothing, for half a minute at most).
+  virtual void let_go() = 0;
 
   // Reads in a task of its own on the connection's executor: each message goes to `deliver`, up to a
   // Close or, at any other end, none.

@@ -287,7 +287,7 @@ runtime::Task<> relay(const types::WsScript& script, Ends& ends, const std::shar
   }
   if (ends.upstream) {
     // An upstream that does not read is not waited for long.
-    ends.upstream->interrupt_reads();
+    ends.upstream->let_go();
     ends.to_upstream.reset();
   }
 }

@@ -33,7 +33,7 @@ runtime::Task<> forward_commands(runtime::UnboundedReceiver<WsUpstreamCmd> comma
     if (last) let_go->store(true, std::memory_order_release);
     const bool taken = input.send({PumpInput::Command{std::move(command)}});
     if (last) {
-      if (auto open = upstream.lock()) open->interrupt_reads();
+      if (auto open = upstream.lock()) open->let_go();
     }
     if (!taken || last) co_return;
   }

@@ -1264,14 +1264,12 @@ test('a WebSocket script with an upstream forwards what no rule answers and rela
   }
 });
 
-test('a scripted relay and a ws.handler relay pass on to an upstream that reads only while it can write, without stalling', async () => {
-  // An echo through a stream pipe stops reading while what it echoes is not read.
+// A real WebSocket server whose connections go to `onConnection`, behind a scripted relay and a ws.handler relay:
+// `relays` holds the path and the headers that reach each.
+async function relaying(onConnection) {
   const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
   await new Promise((resolve) => real.once('listening', resolve));
-  real.on('connection', (socket) => {
-    const duplex = createWebSocketStream(socket);
-    duplex.pipe(duplex);
-  });
+  real.on('connection', (socket) => onConnection(socket));
   const realUrl = `ws://127.0.0.1:${real.address().port}`;
   const { server, ws } = await serving([{ id: 'piped', match: { url: '/piped' }, ws: { upstream: `${realUrl}/` } }]);
   server.use([
@@ -1280,15 +1278,21 @@ test('a scripted relay and a ws.handler relay pass on to an upstream that reads 
       return false;
     }),
   ]);
+  return { real, server, ws, relays: [['/piped', {}], ['/handled', { host: new URL(realUrl).host }]] };
+}
+
+test('a scripted relay and a ws.handler relay pass on to an upstream that reads only while it can write, without stalling', async () => {
+  // An echo through a stream pipe stops reading while what it echoes is not read.
+  const { real, server, ws, relays } = await relaying((socket) => {
+    const duplex = createWebSocketStream(socket);
+    duplex.pipe(duplex);
+  });
   const count = 4000;
   const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
   const expected = Array.from({ length: count }, (_, i) => message(i)).join('');
   const sockets = [];
   try {
-    for (const [path, headers] of [
-      ['/piped', {}],
-      ['/handled', { host: new URL(realUrl).host }],
-    ]) {
+    for (const [path, headers] of relays) {
       const socket = new WebSocket(`${ws}${path}`, { headers });
       sockets.push(socket);
       let received = '';
@@ -1336,18 +1340,8 @@ function pipedEnd(socket, { count, size, draining = false, hasty = false }) {
 }
 
 test('both relays pass each direction on as fast as its own reader takes it, whichever end reads only while it can write', async () => {
-  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
-  await new Promise((resolve) => real.once('listening', resolve));
-  const realUrl = `ws://127.0.0.1:${real.address().port}`;
   let arrived;
-  real.on('connection', (socket) => arrived(socket));
-  const { server, ws } = await serving([{ id: 'piped', match: { url: '/piped' }, ws: { upstream: `${realUrl}/` } }]);
-  server.use([
-    wsNamespace.handler(`${realUrl}/handled`, async (event) => {
-      if (event.type === 'connection') event.server.connect();
-      return false;
-    }),
-  ]);
+  const { real, server, ws, relays } = await relaying((socket) => arrived(socket));
   // What a stalled relay gives: nothing, after a while.
   const inTime = async (promise) => {
     let timer;
@@ -1362,7 +1356,7 @@ test('both relays pass each direction on as fast as its own reader takes it, whi
     return digest.digest('hex');
   };
   try {
-    for (const [path, headers] of [['/piped', {}], ['/handled', { host: new URL(realUrl).host }]]) {
+    for (const [path, headers] of relays) {
       // More than the systems' buffers of both connections hold, in many messages or in a few large ones.
       for (const [count, size] of [[300, 64 * 1024], [3, 8 * 1024 * 1024]]) {
         for (const drainingEnd of ['client', 'upstream']) {
@@ -1386,6 +1380,42 @@ test('both relays pass each direction on as fast as its own reader takes it, whi
       pipedEnd(socket, { count: 300, size: 65536, hasty: true });
       const upstream = await upstreamEnd;
       assert.equal(await inTime(upstream.done), expected(300, 65536), `${path}: ${upstream.messagesRead()} of 300`);
+    }
+  } finally {
+    await server.close();
+    real.close();
+  }
+});
+
+test('both relays hand an upstream that reads slowly all a client sent before it closed, while the upstream talks on', async () => {
+  let arrived;
+  const { real, server, ws, relays } = await relaying((socket) => arrived(socket));
+  // Taking one message every quarter of a second, the upstream needs longer for them than a closing end waits on a
+  // peer that takes nothing; what it sends meanwhile is never read once the client has gone.
+  const count = 12;
+  const size = 64 * 1024;
+  try {
+    for (const [path, headers] of relays) {
+      const upstreamRead = new Promise((resolve) => {
+        arrived = (socket) => {
+          let read = 0;
+          const talk = setInterval(() => socket.bufferedAmount < 1 << 20 && socket.send(Buffer.alloc(size)), 2);
+          socket.on('close', () => clearInterval(talk));
+          const sink = new Writable({
+            highWaterMark: 1,
+            write(chunk, _encoding, next) {
+              read += chunk.length;
+              setTimeout(next, 250);
+            },
+          });
+          pipeline(createWebSocketStream(socket), sink, () => resolve(read / size));
+        };
+      });
+      const socket = new WebSocket(`${ws}${path}`, { headers });
+      await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+      for (let i = 0; i < count; ++i) socket.send(Buffer.alloc(size, i));
+      socket.close();
+      assert.equal(await upstreamRead, count, path);
     }
   } finally {
     await server.close();
