@@ -857,10 +857,15 @@ test('a record made up for a type without records, and one made up below it, is 
       return posts.data.posts;
     };
     const first = await read();
-    // Generated keys count back from the moment the world was built, so a second later they are others.
-    await new Promise((resolve) => setTimeout(resolve, 1100));
-    const second = await read();
-    assert.notDeepEqual(second.map(({ id }) => id), first.map(({ id }) => id));
+    // Generated keys count back from the moment the world was built, so that some seconds later they are others: the
+    // hours of the week that most records arrive in pack a few seconds of that moment into one.
+    const keys = (posts) => posts.map(({ id }) => id).join();
+    let second;
+    for (let tries = 0; tries < 10 && (!second || keys(second) === keys(first)); ++tries) {
+      await new Promise((resolve) => setTimeout(resolve, 1100));
+      second = await read();
+    }
+    assert.notEqual(keys(second), keys(first));
     assert.deepEqual(second.map(({ title, author }) => ({ title, author })), first.map(({ title, author }) => ({ title, author })));
     assert.equal(new Set(first.map(({ author }) => author.name)).size, 3);
     assert.equal(new Set(first.map(({ author }) => author.agent.name)).size, 3);
