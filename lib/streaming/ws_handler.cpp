@@ -43,12 +43,6 @@ runtime::Task<> run_handler_task(WsHandlerFn handler, WsConnection connection,
   std::ignore = done.send({SessionInput::HandlerDone{std::move(outcome)}});
 }
 
-runtime::Task<bool> send_frame(net::WebSocket& socket, const WsFrame& frame) {
-  if (const auto* text = std::get_if<WsFrame::Text>(&frame.data)) co_return co_await socket.send_text(text->text);
-  const auto& bytes = std::get<WsFrame::Binary>(frame.data).bytes;
-  co_return co_await socket.send_binary(bytes ? std::string_view(*bytes) : std::string_view());
-}
-
 runtime::Task<> send_close(net::WebSocket& socket, const WsClose& close) {
   std::ignore = co_await socket.send_close(close.code.value_or(1000), close.reason.value_or(std::string()));
 }
@@ -69,6 +63,12 @@ runtime::Task<> drain(net::WebSocket& socket, runtime::UnboundedReceiver<Session
 WsFrame frame_of(net::WsReceived message) {
   if (message.kind == net::WsReceived::Kind::Text) return {WsFrame::Text{std::move(message.payload)}};
   return {WsFrame::Binary{types::make_bytes(std::move(message.payload))}};
+}
+
+runtime::Task<bool> send_frame(net::WebSocket& socket, const WsFrame& frame) {
+  if (const auto* text = std::get_if<WsFrame::Text>(&frame.data)) co_return co_await socket.send_text(text->text);
+  const auto& bytes = std::get<WsFrame::Binary>(frame.data).bytes;
+  co_return co_await socket.send_binary(bytes ? std::string_view(*bytes) : std::string_view());
 }
 
 namespace {

@@ -30,6 +30,9 @@ using types::WsFrame;
 // A frame as received: a text, or bytes shared by every copy.
 WsFrame frame_of(net::WsReceived message);
 
+// Writes `frame` to `socket` as a text or a binary message; false when the connection failed or has sent its Close.
+runtime::Task<bool> send_frame(net::WebSocket& socket, const WsFrame& frame);
+
 struct WsClose {
   std::optional<std::uint16_t> code;
   std::optional<std::string> reason;

@@ -68,12 +68,7 @@ runtime::Task<> pump(std::shared_ptr<net::WebSocket> upstream, runtime::Unbounde
     std::optional<WsUpstreamCmd>& command = std::get<PumpInput::Command>(next->input).command;
     if (!command || std::holds_alternative<WsUpstreamCmd::Close>(command->command)) break;
     if (auto* send = std::get_if<WsUpstreamCmd::Send>(&command->command)) {
-      if (const auto* text = std::get_if<types::WsFrame::Text>(&send->frame.data)) {
-        std::ignore = co_await upstream->send_text(text->text);
-      } else {
-        const auto& bytes = std::get<types::WsFrame::Binary>(send->frame.data).bytes;
-        std::ignore = co_await upstream->send_binary(bytes ? std::string_view(*bytes) : std::string_view());
-      }
+      std::ignore = co_await send_frame(*upstream, send->frame);
     }
   }
   // The connection ends without a Close frame of ours.

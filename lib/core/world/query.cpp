@@ -396,36 +396,6 @@ std::size_t parts_for(std::size_t records) {
 // requests are made, it takes a share of the cores before it scans.
 constexpr std::uint64_t kHeavyScan = kLeastPerPart;
 
-Failure client_gone() { return fail("the client has left"); }
-
-// Whether the one who asked for a list has gone: asked every so many records by each thread that scans for it, so
-// that a list stops soon after its client left. Asking may cost a system call.
-class Abandonment {
- public:
-  explicit Abandonment(const std::function<bool()>* abandoned)
-      : abandoned_(abandoned && *abandoned ? abandoned : nullptr) {}
-
-  // Whether to stop at the record at `index` of a scan.
-  bool at(std::size_t index) { return index % kAskEvery == 0 && now(); }
-
-  // Whether to stop, asked at once.
-  bool now() {
-    if (!abandoned_) return false;
-    if (!gone_.load(std::memory_order_relaxed) && (*abandoned_)()) gone_.store(true, std::memory_order_relaxed);
-    return gone_.load(std::memory_order_relaxed);
-  }
-
-  // Whether an earlier ask found the client gone; asks nothing.
-  bool known() const { return gone_.load(std::memory_order_relaxed); }
-
- private:
-  // Some milliseconds of records.
-  static constexpr std::size_t kAskEvery = 4096;
-
-  const std::function<bool()>* abandoned_;
-  std::atomic<bool> gone_ = false;
-};
-
 // Whether generating a value of `spec` renders a template. A template renders under the limits of the thread that
 // asks, and its guard against a value that lists its own type again, so records with one are generated there alone.
 bool renders(const ValueSpec& spec) {
@@ -750,6 +720,8 @@ PageResult paginate(std::vector<Record> records, const Page& page) {
   }
   return result;
 }
+
+Failure client_gone() { return fail("the client has left"); }
 
 Result<PageResult> list(const EntityStore& store, std::string_view type, const Selection& selection,
                         const std::function<bool()>* abandoned) {

@@ -3,7 +3,9 @@
 
 #pragma once
 
+#include <atomic>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -85,6 +87,37 @@ PageResult paginate(std::vector<Record> records, const Page& page);
 
 // The index of the first key whose text is `text`.
 std::optional<std::size_t> key_position(const std::vector<EntityKey>& keys, std::string_view text);
+
+// Whether the one who asked for a list has gone: asked every so many records by each thread that scans for it, so
+// that a list stops soon after its client left. Asking may cost a system call.
+class Abandonment {
+ public:
+  explicit Abandonment(const std::function<bool()>* abandoned)
+      : abandoned_(abandoned && *abandoned ? abandoned : nullptr) {}
+
+  // Whether to stop at the record at `index` of a scan.
+  bool at(std::size_t index) { return index % kAskEvery == 0 && now(); }
+
+  // Whether to stop, asked at once.
+  bool now() {
+    if (!abandoned_) return false;
+    if (!gone_.load(std::memory_order_relaxed) && (*abandoned_)()) gone_.store(true, std::memory_order_relaxed);
+    return gone_.load(std::memory_order_relaxed);
+  }
+
+  // Whether an earlier ask found the client gone; asks nothing.
+  bool known() const { return gone_.load(std::memory_order_relaxed); }
+
+ private:
+  // Some milliseconds of records.
+  static constexpr std::size_t kAskEvery = 4096;
+
+  const std::function<bool()>* abandoned_;
+  std::atomic<bool> gone_ = false;
+};
+
+// What a list whose client has left fails with.
+Failure client_gone();
 
 // The matching live records of `type`, sorted and paged. A page without filter or sort reads only its own records.
 // A filtered or sorted page over many records, asked on the compute pool, first waits for a share of the cores

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/world/model.h"
+#include "core/world/store.h"
 #include "types/http.h"
 
 namespace tarnwhisk::core::world::viewer {
@@ -25,6 +26,9 @@ struct Credential {
   // The live key of the viewer type that the credential names; none without a credential or keys.
   static std::optional<EntityKey> bound_to(const std::optional<Credential>& credential, std::uint64_t seed,
                                            std::string_view viewer_type, std::span<const EntityKey> keys);
+  // The same key, found among the live keys of `store` for its seed without a copy of them.
+  static std::optional<EntityKey> bound_to(const std::optional<Credential>& credential, const EntityStore& store,
+                                           std::string_view viewer_type);
 };
 
 }  // namespace tarnwhisk::core::world::viewer

@@ -152,8 +152,7 @@ class RootCall {
     if (std::ranges::find(types, *viewer) == types.end()) return first_record(types);
     const auto* credential = std::any_cast<std::optional<core::world::viewer::Credential>>(&context_.request);
     if (!credential || !*credential || (*credential)->text.empty()) return fail("no credential was presented");
-    const std::vector<EntityKey> keys = store_->keys(*viewer);
-    const auto key = core::world::viewer::Credential::bound_to(*credential, store_->config().seed, *viewer, keys);
+    const auto key = core::world::viewer::Credential::bound_to(*credential, *store_, *viewer);
     if (!key) return Resolved::null();
     std::optional<Record> record = store_->get(*viewer, *key);
     if (!record) return Resolved::null();
@@ -184,7 +183,9 @@ class RootCall {
     if (!store_->graph().contains(data_.type_name)) {
       return json_field_value(generated_value(*data_.spec, context_.field.name, "__root", *store_, context_.arguments));
     }
-    const std::vector<EntityKey> keys = store_->keys(data_.type_name);
+    // The first live keys alone: a type may hold millions.
+    const std::vector<EntityKey> keys =
+        store_->live_keys_between(data_.type_name, 0, data_.list ? kDeclaredRecords : 1).second;
     if (!data_.list) {
       if (keys.empty() && data_.required) {
         const std::uint64_t naming = args_ordinal(context_.field.name, context_.arguments);
@@ -195,7 +196,7 @@ class RootCall {
       return record ? entity_value(*std::move(record), data_.abstract) : Resolved::null();
     }
     std::vector<Resolved> items;
-    for (const EntityKey& key : std::span(keys).first(std::min(keys.size(), kDeclaredRecords))) {
+    for (const EntityKey& key : keys) {
       if (auto record = store_->get(data_.type_name, key))
         items.push_back(entity_value(*std::move(record), data_.abstract));
     }

@@ -232,13 +232,13 @@ Result<PageResult> list_records(const core::world::EntityStore& store, const std
                                 const core::world::Selection& selection, const std::function<bool()>* abandoned) {
   if (types.size() == 1) return core::world::list(store, types.front(), selection, abandoned);
   // The records of several types are all read, so the list asks now and then whether its client has left.
-  constexpr std::size_t kAskEvery = 4096;
+  core::world::Abandonment stop(abandoned);
   std::size_t read = 0;
   std::vector<Record> records;
   for (const std::string& type : types) {
     if (!store.graph().contains(type)) continue;
     for (const core::world::EntityKey& key : store.keys(type)) {
-      if (++read % kAskEvery == 0 && abandoned && *abandoned && (*abandoned)()) return fail("the client has left");
+      if (stop.at(++read)) return core::world::client_gone();
       std::optional<Record> record = store.get(type, key);
       if (!record) continue;
       const bool passes = std::ranges::all_of(selection.predicates, [&](const core::world::Predicate& predicate) {

@@ -319,8 +319,7 @@ types::DynamicResponse BoundOperation::answer_viewer(const types::RequestContext
     refusal.headers->emplace("www-authenticate", R"(Bearer realm="tarnwhisk")");
     return refusal;
   }
-  const std::vector<world::EntityKey> keys = store->keys(*viewer_type);
-  const auto key = world::viewer::Credential::bound_to(credential, store->config().seed, *viewer_type, keys);
+  const auto key = world::viewer::Credential::bound_to(credential, *store, *viewer_type);
   std::optional<world::Record> record = key ? store->get(*viewer_type, *key) : std::nullopt;
   if (!record) return failure(404, "the credential names nobody");
   return ok(status, wrap_payload(expand_with(*store, *viewer_type, *record, 0)));
