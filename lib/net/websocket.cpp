@@ -159,8 +159,11 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     ended_ = true;
     more_.wake();
     if (broken_ || !tcp_of(socket_).is_open()) co_return;
+    // A peer that stops taking what waits for it, our Close among it, is dropped as one that does not answer the Close.
+    drop_when_stalled(close_timer_, kCloseWait);
     co_await write_queued();
     if (close_sent_ && !close_received_) co_await await_peer_close();
+    close_timer_.cancel();
     close_socket(tcp_of(socket_));
   }
 
@@ -420,7 +423,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
     if (writing_ || corked_) {
       pending_.append(head_view);
       pending_.append(payload);
-      if (pending_.size() <= kMaxPending) co_return true;
+      // A Close is the last frame: its sender goes on to the closing, which drops a peer that takes none of it.
+      if (pending_.size() <= kMaxPending || opcode == Close) co_return true;
       co_return co_await hold_back();
     }
     if (buffered() > 0) {
@@ -506,9 +510,8 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
 
   // After our Close, the peer answers with its own: the handshake is done once it is read, and the connection ends
   // then, without waiting for the peer to close its side. Messages before it are dropped. A peer that does not move
-  // for a moment is dropped.
+  // for a moment is dropped by the watch that `finish` sets.
   runtime::Task<> await_peer_close() {
-    drop_when_stalled(close_timer_, kCloseWait);
     // Reads are this task's now, also after a removal interrupted them.
     interrupted_ = false;
     while (!close_received_ && !broken_) {
@@ -521,7 +524,6 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
       read_ended();
       if (!dropped) break;
     }
-    close_timer_.cancel();
   }
 
   Stream socket_;
@@ -536,7 +538,7 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
   Signal read_done_;
   // Armed once reads are interrupted: ends a connection whose peer holds up its end.
   asio::steady_timer drop_timer_;
-  // Armed while a closing end waits for the peer's Close.
+  // Armed while a closing end hands the peer what waits for it and waits for the peer's Close.
   asio::steady_timer close_timer_;
   // Armed while a connection dropped without a Close hands the peer what was sent to it.
   asio::steady_timer abort_timer_;

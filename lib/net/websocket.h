@@ -66,11 +66,13 @@ class WebSocket {
   virtual runtime::Task<bool> send_text(std::string_view text) = 0;
   virtual runtime::Task<bool> send_binary(std::string_view bytes) = 0;
   // Without a code the frame is empty, and the reason is not sent. A reason is cut to 123 bytes at a character
-  // boundary, as the frame allows no more. Nothing is sent after it.
+  // boundary, as the frame allows no more. Nothing is sent after it, so it is queued past the bound, and `finish`
+  // then drops a peer that takes none of what waits for it.
   virtual runtime::Task<bool> send_close(std::optional<std::uint16_t> code, std::string_view reason) = 0;
 
   // Ends the connection once what was sent has gone out: after a Close of our own, as soon as the peer's Close is
-  // read, or after a moment when none comes.
+  // read. A peer that does not move for a moment (takes nothing of what was sent to it, or, holding all of it, sends
+  // nothing; half a minute at most while it talks on) is dropped sooner.
   virtual runtime::Task<> finish() = 0;
   // Runs `task` on the connection's executor, where its members may be used.
   virtual void spawn_here(runtime::Task<> task) = 0;

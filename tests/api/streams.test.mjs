@@ -353,6 +353,45 @@ test('removing the mock of a client that sends without reading drops that client
   }
 });
 
+test('a script that closes a client that reads nothing of what its upstream sends drops that client after a moment', async () => {
+  const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
+  await new Promise((resolve) => real.once('listening', resolve));
+  real.on('connection', (socket) => {
+    const talk = setInterval(() => socket.bufferedAmount < 1 << 20 && socket.send(Buffer.alloc(64 * 1024)), 2);
+    socket.on('close', () => clearInterval(talk));
+  });
+  const { server, ws } = await serving([
+    {
+      id: 'bye',
+      match: { url: '/bye' },
+      ws: {
+        upstream: `ws://127.0.0.1:${real.address().port}/`,
+        on_message: [{ match: { regex: '^bye' }, actions: [{ close: { code: 4000, reason: 'done' } }] }],
+      },
+    },
+  ]);
+  try {
+    const socket = new WebSocket(`${ws}/bye`);
+    await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
+    socket.on('error', () => {});
+    const closed = new Promise((resolve) => socket.on('close', () => resolve(performance.now())));
+    socket.pause();
+    // The relay's write of what the upstream sends waits on the client, and the Close queues behind it.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    socket.send('bye');
+    const asked = performance.now();
+    // A paused socket learns that its peer has gone only when a write fails.
+    const probe = setInterval(() => socket.ping(), 50);
+    const after = await Promise.race([closed, new Promise((resolve) => setTimeout(resolve, 6000, Infinity))]);
+    clearInterval(probe);
+    assert.ok(after - asked < 4000, `${after - asked} ms`);
+    socket.terminate();
+  } finally {
+    await server.close();
+    real.close();
+  }
+});
+
 test('protocol violations end that connection only', async () => {
   const { server, url, ws } = await serving([{ id: 'v', match: { url: '/v' }, ws: { echo: true } }]);
   const port = Number(new URL(url).port);
