@@ -309,11 +309,11 @@ class BasicWebSocket final : public WebSocket, public std::enable_shared_from_th
       position_ = 0;
     }
     while (buffered() < count) {
-      if (!tcp_of(socket_).is_open()) co_return false;
+      // An interrupted read leaves the buffer as it was, so that a closing end that reads on parses what it holds.
+      if (!tcp_of(socket_).is_open() || interrupted_) co_return false;
       const std::size_t old_size = in_.size();
       const std::size_t chunk = std::max(kReadSize, count - buffered());
       in_.resize(old_size + chunk);
-      if (interrupted_) co_return false;
       const auto [error, read] = co_await socket_.async_read_some(
           asio::buffer(in_.data() + old_size, chunk), asio::bind_cancellation_slot(read_cancel_.slot(), kNoThrow));
       in_.resize(old_size + (error ? 0 : read));
