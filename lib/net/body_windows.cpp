@@ -75,10 +75,13 @@ void BodyWindows::press(Clock::time_point now) {
   auto candidates =
       owing_ | std::views::filter([this](std::int32_t stream) { return !bodies_.find(stream)->second.passed; });
   if (candidates.empty()) return;
-  // One that sent of late goes before those that have long waited: some of them may have nothing more to send.
+  // One that sent of late goes before those that have long waited: some of them may have nothing more to send. Of
+  // those, the one that sent last goes first: held back while others are finished and stall one after another, a body
+  // sent after them would otherwise wait behind each one nearer its end.
   const std::int32_t nearest = std::ranges::min(candidates, {}, [&](std::int32_t stream) {
     const Body& body = bodies_.find(stream)->second;
-    return std::tuple(now - body.last >= kStall, left(body), stream);
+    const bool waited = now - body.last >= kStall;
+    return std::tuple(waited, waited ? now - body.last : Clock::duration::zero(), left(body), stream);
   });
   // The body being finished keeps its turn while it sends, unless another has at most half as much left to come (bodies
   // about as near their ends would otherwise take turns and none would finish) and the window given so leaves room.

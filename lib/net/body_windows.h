@@ -9,12 +9,12 @@
 //   given only while the connection holds at most twice the bound, which bounds streams that took their share while
 //   they were fewer;
 // - and to the sending stream nearest its end (by its declared length, else by what it has sent; one that sent within
-//   `kStall` goes first), while the window given so, to bodies still coming in, stays within one body limit and the
-//   connection holds at most twice the bound less one body: bodies that pass the bound together still finish one after
-//   another. While that body sends, no other is given window so, unless another has at most half as much left to come.
-//   One that has sent nothing for `kStall` since it was last given window so is passed over for good and holds what it
-//   has, which no longer counts against that body limit: bodies that stall one after another hold back none that
-//   follows.
+//   `kStall` goes first, and of the others the one that sent last), while the window given so, to bodies still coming
+//   in, stays within one body limit and the connection holds at most twice the bound less one body: bodies that pass
+//   the bound together still finish one after another. While that body sends, no other is given window so, unless
+//   another has at most half as much left to come. One that has sent nothing for `kStall` since it was last given
+//   window so is passed over for good and holds what it has, which no longer counts against that body limit: bodies
+//   that stall one after another hold back none that follows, even one sent while they are still being finished.
 // A connection whose streams send and stop as they please thus holds never more than twice the bound and one body,
 // besides a window for each stream.
 // What a stream sends past the window it was given is the flow control's to refuse. Not thread-safe.

@@ -313,7 +313,7 @@ test('a client that sends without reading is no longer read, and once it reads g
       }
       assert.ok(waiting > 0, path);
       socket.resume();
-      for (let i = 0; i < 1000 && answers.length < expected.length; ++i) await new Promise((resolve) => setTimeout(resolve, 10));
+      await whileMoving(() => answers.length === expected.length, () => answers.length);
       assert.equal(answers.length, expected.length, path);
       assert.ok(answers.every((answer, i) => answer === expected[i]), path);
       socket.terminate();
@@ -914,6 +914,16 @@ async function settled(amount) {
   return last;
 }
 
+// Waits until `done()` holds, for as long as `progress()` keeps changing, and gives whether it holds: what stops short
+// for ten seconds is stuck. A slow machine passes many megabytes through a relay slowly, but steadily.
+async function whileMoving(done, progress = () => 0) {
+  for (let still = 0, last = progress(); !done() && still < 1000; ++still) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    if (progress() !== last) [still, last] = [0, progress()];
+  }
+  return done();
+}
+
 test('a ws.handler relay holds back each end while the other does not read, then passes everything on in order', async () => {
   const real = new WebSocketServer({ port: 0, host: '127.0.0.1' });
   await new Promise((resolve) => real.once('listening', resolve));
@@ -935,10 +945,7 @@ test('a ws.handler relay holds back each end while the other does not read, then
   const count = 8000;
   const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
   const expected = Array.from({ length: count }, (_, i) => message(i));
-  const until = async (done) => {
-    for (let i = 0; i < 1000 && !done(); ++i) await new Promise((resolve) => setTimeout(resolve, 10));
-    assert.ok(done());
-  };
+  const until = async (done, progress) => assert.ok(await whileMoving(done, progress));
   const socket = new WebSocket(`${ws}/relay`, { headers: { host: new URL(realUrl).host } });
   const received = [];
   socket.on('message', (data) => received.push(data.toString()));
@@ -952,7 +959,7 @@ test('a ws.handler relay holds back each end while the other does not read, then
       for (const payload of expected) from.send(payload);
       assert.ok((await settled(() => from.bufferedAmount)) > 0);
       to.resume();
-      await until(() => arrived.length === count);
+      await until(() => arrived.length === count, () => arrived.length);
       assert.ok(arrived.every((payload, i) => payload === expected[i]));
     };
     await heldBack(peer, socket, received);

@@ -150,6 +150,21 @@ TEST(BodyWindows, LetsBodiesFinishAfterOthersStalledNearTheirEnds) {
   }
 }
 
+// A body sent while others past the bound are still being given window and stalling one after another waits for none
+// of them: it is held back for a moment at most, whenever it comes. Held back, it has sent nothing of late, as they
+// have not, yet it was sending last.
+TEST(BodyWindows, LetsABodyFinishWhileOthersStallOneAfterAnother) {
+  for (int opened = 1000; opened <= 4000; opened += 100) {
+    Connection connection(true);
+    std::int32_t id = 1;
+    for (int index = 0; index < 30; ++index, id += 2) connection.open(id, {.size = kLimit * 8 / 10, .ends = false});
+    connection.run(opened);
+    connection.open(id, {.size = kLimit * 9 / 10});
+    connection.run(1500);
+    EXPECT_TRUE(connection.senders.at(id).finished) << opened;
+  }
+}
+
 // Bodies that stop short of their end, on every stream a connection may open, are held within twice the bound and one
 // body; and a small request sent after them is still taken in whole.
 TEST(BodyWindows, BoundsBodiesThatNeverEnd) {
