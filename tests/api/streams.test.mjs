@@ -289,9 +289,11 @@ test('a client that sends without reading is no longer read, and once it reads g
   const count = 8000;
   const message = (i) => `${i}:`.padEnd(16 * 1024, '.');
   const pings = 1_000_000;
+  const sockets = [];
   try {
     for (const path of ['/echo', '/told', '/handled', '/echo pings']) {
       const socket = new WebSocket(`${ws}${path.split(' ')[0]}`);
+      sockets.push(socket);
       await new Promise((resolve, reject) => socket.on('open', resolve).on('error', reject));
       const answers = [];
       const expected = [];
@@ -316,9 +318,10 @@ test('a client that sends without reading is no longer read, and once it reads g
       await whileMoving(() => answers.length === expected.length, () => answers.length);
       assert.equal(answers.length, expected.length, path);
       assert.ok(answers.every((answer, i) => answer === expected[i]), path);
-      socket.terminate();
     }
   } finally {
+    // The server's close does not end the connections that are open: a client left open would keep the tests running.
+    sockets.forEach((socket) => socket.terminate());
     await server.close();
   }
 });
