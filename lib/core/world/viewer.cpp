@@ -20,25 +20,12 @@ std::optional<Credential> Credential::read(const types::HeaderMap& headers) {
   return std::nullopt;
 }
 
-namespace {
-
-// Where among the viewer type's keys the credential points, before it is taken modulo their number.
-std::uint64_t pick(const Credential& credential, std::uint64_t seed, std::string_view viewer_type) {
-  return scope_hash(seed, fmt::format("{}#viewer:{}", viewer_type, credential.text), 0);
-}
-
-}  // namespace
-
-std::optional<EntityKey> Credential::bound_to(const std::optional<Credential>& credential, std::uint64_t seed,
-                                              std::string_view viewer_type, std::span<const EntityKey> keys) {
-  if (!credential || keys.empty()) return std::nullopt;
-  return keys[pick(*credential, seed, viewer_type) % keys.size()];
-}
-
 std::optional<EntityKey> Credential::bound_to(const std::optional<Credential>& credential, const EntityStore& store,
                                               std::string_view viewer_type) {
   if (!credential) return std::nullopt;
-  return store.picked_live_key(viewer_type, pick(*credential, store.config().seed, viewer_type));
+  const std::uint64_t pick =
+      scope_hash(store.config().seed, fmt::format("{}#viewer:{}", viewer_type, credential->text), 0);
+  return store.picked_live_key(viewer_type, pick);
 }
 
 }  // namespace tarnwhisk::core::world::viewer

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,10 +22,8 @@ struct Credential {
   // is dropped.
   static std::optional<Credential> read(const types::HeaderMap& headers);
 
-  // The live key of the viewer type that the credential names; none without a credential or keys.
-  static std::optional<EntityKey> bound_to(const std::optional<Credential>& credential, std::uint64_t seed,
-                                           std::string_view viewer_type, std::span<const EntityKey> keys);
-  // The same key, found among the live keys of `store` for its seed without a copy of them.
+  // The live key of the viewer type that the credential names among those of `store`, for its seed, found without a
+  // copy of them; none without a credential or keys.
   static std::optional<EntityKey> bound_to(const std::optional<Credential>& credential, const EntityStore& store,
                                            std::string_view viewer_type);
 };

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <memory>
 #include <set>
 
 #include "core/world/viewer.h"
+#include "tests/unit/core/world/graphs.h"
 #include "tests/unit/testing/testing.h"
 
 namespace tarnwhisk::core::world::viewer {
@@ -26,21 +29,28 @@ TEST(WorldViewer, CredentialsComeFromTheFirstHeaderWithAValue) {
   }
 }
 
-TEST(WorldViewer, CredentialsBindToKeysByHash) {
-  std::vector<EntityKey> keys;
-  for (int i = 0; i < 40; ++i) keys.push_back(EntityKey{{std::to_string(i)}});
+TEST(WorldViewer, CredentialsBindToLiveKeysByHash) {
+  const auto users = std::make_shared<const EntityGraph>(testing::shop(40, 0));
+  const auto bound = [&](const std::optional<Credential>& credential, std::uint64_t seed) {
+    const EntityStore store(users, {.seed = seed});
+    return Credential::bound_to(credential, store, "User");
+  };
   const std::optional<Credential> token = Credential{"token-1"};
-  const auto bound = Credential::bound_to(token, 42, "User", keys);
-  ASSERT_TRUE(bound);
-  EXPECT_EQ(bound, Credential::bound_to(token, 42, "User", keys));
+  const auto first = bound(token, 42);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, bound(token, 42));
+  const EntityStore store(users, {.seed = 42});
+  const std::vector<EntityKey> live = store.keys("User");
+  EXPECT_TRUE(std::ranges::find(live, *first) != live.end());
   std::set<EntityKey> picks;
-  for (const std::uint64_t seed : {1, 2, 3, 4, 5, 6}) picks.insert(*Credential::bound_to(token, seed, "User", keys));
+  for (const std::uint64_t seed : {1, 2, 3, 4, 5, 6}) picks.insert(*bound(token, seed));
   EXPECT_GT(picks.size(), 3u);
   std::set<EntityKey> spread;
-  for (int i = 0; i < 40; ++i) spread.insert(*Credential::bound_to(Credential{std::to_string(i)}, 42, "User", keys));
+  for (int i = 0; i < 40; ++i) spread.insert(*bound(Credential{std::to_string(i)}, 42));
   EXPECT_GT(spread.size(), 15u);
-  EXPECT_EQ(Credential::bound_to(std::nullopt, 42, "User", keys), std::nullopt);
-  EXPECT_EQ(Credential::bound_to(token, 42, "User", {}), std::nullopt);
+  EXPECT_EQ(bound(std::nullopt, 42), std::nullopt);
+  const EntityStore nobody(std::make_shared<const EntityGraph>(testing::shop(0, 0)), {.seed = 42});
+  EXPECT_EQ(Credential::bound_to(token, nobody, "User"), std::nullopt);
 }
 
 }  // namespace

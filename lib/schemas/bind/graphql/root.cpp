@@ -1,7 +1,6 @@
 #include "schemas/bind/graphql/root.h"
 
 #include <optional>
-#include <span>
 #include <utility>
 
 #include "core/world/query.h"
