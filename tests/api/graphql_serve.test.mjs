@@ -967,19 +967,25 @@ test('a long request leaves its worker to the small requests of other connection
   }
 });
 
-// A delete may cascade over every record that links to the deleted one, here its 100,000 posts: with one worker
-// thread, the requests of other connections are answered meanwhile, whether a served mutation or a template deletes.
-test('a delete that may cascade leaves its worker to the requests of other connections', async () => {
-  const dir = makeFolder({
+// A folder whose `blog.yaml` serves a blog of users and their posts, each post needing its user, as GraphQL, with
+// `counts` of each, beside a template that deletes the user `/drop?id=` names and the `more` mocks.
+function deletingBlog(counts, more = '') {
+  return makeFolder({
     'blog.graphql':
       'type Query { ping: String } type Mutation { deleteUser(id: ID!): User }' +
       ' type User { id: ID! posts: [Post!]! } type Post { id: ID! user: User! }',
     'blog.yaml':
-      'world: { seed: 3, counts: { User: 1, Post: 100000 }, schemas: [blog.graphql] }\n' +
+      `world: { seed: 3, counts: ${counts}, schemas: [blog.graphql] }\n` +
       'mocks:\n  - { id: api, match: { url: /graphql }, serve: graphql }\n' +
-      '  - { id: ping, match: { url: /ping }, response: { body: pong } }\n' +
+      more +
       `  - { id: drop, match: { url: /drop }, response: { template: '{{ entity_delete(type="User", key=query.id) }}gone' } }\n`,
   });
+}
+
+// A delete may cascade over every record that links to the deleted one, here its 100,000 posts: with one worker
+// thread, the requests of other connections are answered meanwhile, whether a served mutation or a template deletes.
+test('a delete that may cascade leaves its worker to the requests of other connections', async () => {
+  const dir = deletingBlog('{ User: 1, Post: 100000 }', "  - { id: ping, match: { url: /ping }, response: { body: pong } }\n");
   const id = "world.list('User').records[0].id";
   const longs = {
     mutation: [
@@ -1001,15 +1007,7 @@ test('a delete that may cascade leaves its worker to the requests of other conne
 // A client that sends its request and closes its side at once counts as gone, but what it asked to write is written:
 // a served mutation and a template that deletes alike.
 test('a write whose client closes its side at once is made all the same', async () => {
-  const dir = makeFolder({
-    'blog.graphql':
-      'type Query { ping: String } type Mutation { deleteUser(id: ID!): User }' +
-      ' type User { id: ID! posts: [Post!]! } type Post { id: ID! user: User! }',
-    'blog.yaml':
-      'world: { seed: 3, counts: { User: 3, Post: 30 }, schemas: [blog.graphql] }\n' +
-      'mocks:\n  - { id: api, match: { url: /graphql }, serve: graphql }\n' +
-      `  - { id: drop, match: { url: /drop }, response: { template: '{{ entity_delete(type="User", key=query.id) }}gone' } }\n`,
-  });
+  const dir = deletingBlog('{ User: 3, Post: 30 }');
   const result = await runScript(`
     const net = require('node:net');
     const { TarnwhiskServer, world } = require(${JSON.stringify(packageMain)});
